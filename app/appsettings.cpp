@@ -1,0 +1,39 @@
+#include "app/appsettings.h"
+
+#include "app/applogger.h"
+#include "platform/appdir.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString appSettingsPath()
+{
+    return platform::applicationDirectory() + QStringLiteral("/Tolmar.ini");
+}
+
+QSettings appSettings()
+{
+    return QSettings(appSettingsPath(), QSettings::IniFormat);
+}
+
+QSettings sectionSettings(const QString& section)
+{
+    return QSettings(platform::applicationDirectory() + QLatin1Char('/') + section
+                         + QStringLiteral(".ini"),
+                     QSettings::IniFormat);
+}
+
+bool warnIfReadableByOthers(const QString& path, const QString& what)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QFile::Permissions perms = info.permissions();
+    if (!(perms & (QFile::ReadGroup | QFile::ReadOther)))
+        return false;
+    AppLogger::instance()->log(
+        AppLogger::Warning, QStringLiteral("Main"),
+        QStringLiteral("%1 %2 is readable by other users; restrict it to its owner")
+            .arg(what, QDir::toNativeSeparators(path)));
+    return true;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// Tolmar.ini beside the executable, INI format, every key at the top level. Opened for each use
+// and never cached, so a value written by one handler is what the next one reads.
+QSettings appSettings();
+QString appSettingsPath();
+
+// A separate INI file beside the executable named after the section ("FuelPresets" → FuelPresets.ini).
+QSettings sectionSettings(const QString& section);
+
+// The settings file can hold the online navigation token: warn when other users can read it.
+// Returns true when a warning was logged.
+bool warnIfReadableByOthers(const QString& path, const QString& what);

@@ -1,0 +1,180 @@
+#include "app/mainwindow.h"
+
+#include "app/appsettings.h"
+#include "app/placeholderpage.h"
+#include "platform/appdir.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct PageTitle
+{
+    const char* prefix;
+    const char* name;
+};
+
+// Prefix symbols are literal; the names are translated.
+const PageTitle pageTitles[MainWindow::PageCount] = {
+    {"🗺 ", QT_TRANSLATE_NOOP("MainWindow", "地图")},
+    {"✈ ", QT_TRANSLATE_NOOP("MainWindow", "飞机")},
+    {"📋 ", QT_TRANSLATE_NOOP("MainWindow", "飞行计划")},
+    {"🚜 ", QT_TRANSLATE_NOOP("MainWindow", "推机")},
+    {"⚠ ", QT_TRANSLATE_NOOP("MainWindow", "故障")},
+    {"🌤 ", QT_TRANSLATE_NOOP("MainWindow", "天气")},
+    {"📷 ", QT_TRANSLATE_NOOP("MainWindow", "视角")},
+    {"📊 ", QT_TRANSLATE_NOOP("MainWindow", "仪表")},
+    {"📈 ", QT_TRANSLATE_NOOP("MainWindow", "统计")},
+    {"🎓 ", QT_TRANSLATE_NOOP("MainWindow", "远程控制")},
+    {"🌐 ", QT_TRANSLATE_NOOP("MainWindow", "联飞")},
+    {"⚙ ", QT_TRANSLATE_NOOP("MainWindow", "设置")},
+};
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setupUI();
+    setupMenuBar();
+    setupStatusBar();
+    setupUpdateSystem();
+    connectSignals();
+    loadNavDataAsync();
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::pageTitle(int index) const
+{
+    if (index < 0 || index >= PageCount)
+        return QString();
+    return QString::fromUtf8(pageTitles[index].prefix) + tr(pageTitles[index].name);
+}
+
+void MainWindow::setupUI()
+{
+    setWindowTitle(QStringLiteral("Tolmar"));
+    setMinimumSize(1024, 700);
+    resize(1400, 900);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        move((available.width() - width()) / 2, (available.height() - height()) / 2);
+    }
+
+    m_tabWidget = new QTabWidget(this);
+    m_tabWidget->setTabPosition(QTabWidget::North);
+    m_tabWidget->setDocumentMode(true);
+
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    splitter->addWidget(m_tabWidget);
+    splitter->setStretchFactor(0, 1);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter, 1);
+    setCentralWidget(central);
+
+    for (int i = 0; i < PageCount; ++i)
+        addPage(i, new PlaceholderPage(pageTitles[i].name, this));
+
+    m_startupDbPath = navDbPathFromSettings();
+}
+
+void MainWindow::addPage(int index, QWidget* page)
+{
+    m_tabWidget->insertTab(index, page, pageTitle(index));
+}
+
+QString MainWindow::navDbPathFromSettings()
+{
+    QString path = appSettings().value(QStringLiteral("navDbPath")).toString();
+    if (!path.isEmpty() && QDir::isRelativePath(path))
+        path = platform::applicationDirectory() + QLatin1Char('/') + path;
+    return path;
+}
+
+void MainWindow::setupMenuBar()
+{
+}
+
+void MainWindow::setupStatusBar()
+{
+    m_simStatusLabel = new QLabel(tr("模拟器: 未连接"));
+    statusBar()->addWidget(m_simStatusLabel, 1);
+
+    m_updateLink = new QLabel;
+    m_updateLink->setStyleSheet(QStringLiteral("color: #4caf50; padding: 0 8px;"));
+    m_updateLink->setCursor(Qt::PointingHandCursor);
+    m_updateLink->hide();
+    statusBar()->addPermanentWidget(m_updateLink, 0);
+
+    m_navCycleLabel = new QLabel;
+    m_navCycleLabel->setStyleSheet(QStringLiteral("color: #82b1ff; padding: 0 4px;"));
+    statusBar()->addPermanentWidget(m_navCycleLabel, 0);
+
+    m_fpsLabel = new QLabel(tr("FPS: --"));
+    statusBar()->addPermanentWidget(m_fpsLabel, 0);
+
+    m_positionLabel = new QLabel(tr("位置: --"));
+    statusBar()->addPermanentWidget(m_positionLabel, 0);
+}
+
+void MainWindow::setupUpdateSystem()
+{
+}
+
+void MainWindow::connectSignals()
+{
+}
+
+void MainWindow::loadNavDataAsync()
+{
+}
+
+void MainWindow::updateNavCycleLabel()
+{
+}
+
+// The simulator label follows the link's current state, also after a language change.
+void MainWindow::refreshSimStatusLabel()
+{
+    if (!m_simStatusLabel)
+        return;
+    m_simStatusLabel->setText(tr("模拟器: 未连接"));
+}
+
+void MainWindow::retranslateUi()
+{
+    if (!m_tabWidget)
+        return;
+    refreshSimStatusLabel();
+    if (m_fpsLabel)
+        m_fpsLabel->setText(tr("FPS: --"));
+    if (m_positionLabel)
+        m_positionLabel->setText(tr("位置: --"));
+    updateNavCycleLabel();
+    for (int i = 0; i < PageCount && i < m_tabWidget->count(); ++i)
+        m_tabWidget->setTabText(i, pageTitle(i));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QMainWindow::changeEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QLabel;
+class QTabWidget;
+class QSplitter;
+class SettingsTab;
+
+// The one top-level window and the composition root: it creates every service and page,
+// hands each the pointers it needs and wires them together.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Fixed page order: the handlers and menus find pages by these indexes.
+    enum PageIndex {
+        MapPage = 0,
+        AircraftPage,
+        FlightPlanPage,
+        PushbackPage,
+        FailuresPage,
+        WeatherPage,
+        ViewPage,
+        InstrumentsPage,
+        StatisticsPage,
+        RemoteControlPage,
+        NetworkPage,
+        SettingsPage,
+        PageCount
+    };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    QTabWidget* tabWidget() const { return m_tabWidget; }
+    QString startupDatabasePath() const { return m_startupDbPath; }
+    QString pageTitle(int index) const;
+
+    void updateNavCycleLabel();
+    void retranslateUi();
+
+    // The start-up navigation database when the settings page names none that exists:
+    // "navDbPath", relative values taken from the application directory.
+    static QString navDbPathFromSettings();
+
+Q_SIGNALS:
+    void navDataReady();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupUI();
+    void setupMenuBar();
+    void setupStatusBar();
+    void setupUpdateSystem();
+    void connectSignals();
+    void loadNavDataAsync();
+    void addPage(int index, QWidget* page);
+    void refreshSimStatusLabel();
+
+    QString m_startupDbPath;
+    SettingsTab* m_settingsTab = nullptr;
+    QStringList m_taxiQueue;
+    bool m_taxiBusy = false;
+    QTabWidget* m_tabWidget = nullptr;
+    QLabel* m_simStatusLabel = nullptr;
+    QLabel* m_fpsLabel = nullptr;
+    QLabel* m_positionLabel = nullptr;
+    QLabel* m_navCycleLabel = nullptr;
+    QLabel* m_updateLink = nullptr;
+    QString m_offeredVersion;
+};

@@ -1,0 +1,83 @@
+#include "app/languagemanager.h"
+#include "app/mainwindow.h"
+#include "support/testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { LanguageManager::resetForTesting(); }
+
+    void pagesInFixedOrder()
+    {
+        TestEnv env(true);
+        MainWindow w;
+        QTabWidget* tabs = w.tabWidget();
+        QCOMPARE(tabs->count(), int(MainWindow::PageCount));
+        const QStringList expected = {"🗺 地图", "✈ 飞机", "📋 飞行计划", "🚜 推机", "⚠ 故障", "🌤 天气",
+                                      "📷 视角", "📊 仪表", "📈 统计", "🎓 远程控制", "🌐 联飞", "⚙ 设置"};
+        for (int i = 0; i < tabs->count(); ++i)
+            QCOMPARE(tabs->tabText(i), expected.at(i));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tolmar"));
+        QCOMPARE(w.minimumSize(), QSize(1024, 700));
+    }
+
+    void statusBarLabels()
+    {
+        TestEnv env(true);
+        MainWindow w;
+        QStringList texts;
+        for (QLabel* l : w.statusBar()->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("模拟器: 未连接")));
+        QVERIFY(texts.contains(QStringLiteral("FPS: --")));
+        QVERIFY(texts.contains(QStringLiteral("位置: --")));
+    }
+
+    void navDbPath_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("relative") << "tolmar_navdata_xp12.db" << true;
+        QTest::newRow("absolute") << "/data/nav.db" << false;
+    }
+    void navDbPath()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, relative);
+        TestEnv env(true);
+        if (!value.isEmpty())
+            TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=" + value.toUtf8() + "\n");
+        MainWindow w;
+        QCOMPARE(w.startupDatabasePath(), relative ? env.appDir() + QLatin1Char('/') + value : value);
+    }
+
+    void retranslatesOnLanguageChange()
+    {
+        TestEnv env(true);
+        QDir().mkpath(env.appPath(QStringLiteral("translations")));
+        QVERIFY(QFile::copy(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm"),
+                            env.appPath(QStringLiteral("translations/tolmar_en_US.qm"))));
+        MainWindow w;
+        LanguageManager::initLanguage(QStringLiteral("zh_CN"));
+        LanguageManager::switchLanguage(QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.tabWidget()->tabText(0), QStringLiteral("🗺 Map"), 2000);
+        QCOMPARE(w.tabWidget()->tabText(11), QStringLiteral("⚙ Settings"));
+        bool found = false;
+        for (QLabel* l : w.statusBar()->findChildren<QLabel*>())
+            found = found || l->text() == QStringLiteral("Simulator: Not connected");
+        QVERIFY(found);
+    }
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
