@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sim/aircraftdata.h"
+#include "sim/simtype.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+// What every simulator link offers: SimConnect (MSFS), X-Plane over UDP, and the bridge program
+// (Prepar3D, FSX). The back-end manager owns the one current back-end; everyone else borrows it until
+// the next backendChanged.
+//
+// Note for implementers: connect() and disconnect() hide QObject's functions of the same name inside
+// derived classes; make signal connections there with QObject::connect(...).
+class ISimBackend : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ISimBackend(QObject* parent = nullptr);
+    ~ISimBackend() override;
+
+    virtual bool connect() = 0;
+    virtual void disconnect() = 0;
+    virtual bool isConnected() const = 0;
+    virtual SimType simType() const = 0;
+    virtual AircraftData aircraftData() const = 0;
+    virtual QString simPath() const;
+    virtual void setData(const QString& name, double value) = 0;
+    virtual void setData(const QString& name, double value, const QString& unit);
+    virtual void transmitEvent(const QString& event, quint32 data) = 0;
+    virtual void requestSimVarOnce(const QString& var, const QString& unit, int requestId);
+    virtual void setPosition(double lat, double lon, double altMetres, double pitch, double bank,
+                             double heading, bool onGround, double speed) = 0;
+    virtual void setCameraRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
+                                       float heading);
+    virtual void setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
+                                             float heading, float smoothTime);
+    virtual void cameraZoomIn();
+    virtual void cameraZoomOut();
+    virtual void loadFlightPlan(const QString& path);
+    virtual void setWeatherObservation(const QString& text);
+    virtual void requestWeatherObservation(double lat, double lon);
+
+Q_SIGNALS:
+    void connected();
+    void disconnected();
+    void connectionFailed(const QString& reason);
+    void aircraftDataChanged(const AircraftData& data);
+    void aiAircraftUpdated(const QList<AiAircraft>& aircrafts);
+    void eventReceived(const QString& eventId, uint32_t data);
+    void fuelConfigChanged(double totalCapacityLbs, QList<double> tankRatios);
+    void tankQuantitiesReceived(QList<double> quantities);
+    void simVarValueReceived(int requestId, double value);
+};
