@@ -1,0 +1,266 @@
+#include "sim/agentprotocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QUuid>
+
+namespace AgentProtocol {
+
+QString readString(const QJsonObject& message, const QString& key)
+{
+    return message.value(key).toString();
+}
+
+double readNumber(const QJsonObject& message, const QString& key, double fallback)
+{
+    return message.value(key).toDouble(fallback);
+}
+
+bool readBool(const QJsonObject& message, const QString& key)
+{
+    return message.value(key).toBool(false);
+}
+
+int readInt(const QJsonObject& message, const QString& key)
+{
+    return message.value(key).toInt(0);
+}
+
+qint64 readInt64(const QJsonObject& message, const QString& key)
+{
+    return message.value(key).toInteger(0);
+}
+
+QByteArray encode(const QJsonObject& message)
+{
+    QByteArray bytes = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    bytes.append('\n');
+    return bytes;
+}
+
+bool takeLines(QByteArray& buffer, QList<QByteArray>& lines, qsizetype maxLineBytes)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype newline = buffer.indexOf('\n', start);
+        if (newline < 0)
+            break;
+        if (newline - start > maxLineBytes) {
+            buffer.clear();
+            return false;
+        }
+        const QByteArray line = buffer.mid(start, newline - start).trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+        start = newline + 1;
+    }
+    buffer.remove(0, start);
+    if (buffer.size() > maxLineBytes) {
+        buffer.clear();
+        return false;
+    }
+    return true;
+}
+
+bool parseLine(const QByteArray& line, QJsonObject& message, QString& error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = parseError.errorString();
+        return false;
+    }
+    message = doc.isObject() ? doc.object() : QJsonObject();
+    return true;
+}
+
+namespace {
+
+// Engine i takes element i of the array while the array has one; the rest keep their values.
+void applyDoubles(double (&field)[4], const QJsonValue& value)
+{
+    const QJsonArray array = value.toArray();
+    for (int i = 0; i < 4 && i < array.size(); ++i)
+        field[i] = array.at(i).toDouble(0.0);
+}
+
+void applyBools(bool (&field)[4], const QJsonValue& value)
+{
+    const QJsonArray array = value.toArray();
+    for (int i = 0; i < 4 && i < array.size(); ++i)
+        field[i] = array.at(i).toBool(false);
+}
+
+} // namespace
+
+RemoteAircraft applyPosition(const RemoteAircraft& current, const QJsonObject& message,
+                             const QString& registeredCallsign, qint64 nowMs)
+{
+    RemoteAircraft a = current;
+    a.agentId = readString(message, QStringLiteral("agentId"));
+    a.callsign = registeredCallsign;
+    a.lat = readNumber(message, QStringLiteral("lat"));
+    a.lon = readNumber(message, QStringLiteral("lon"));
+    a.alt = readNumber(message, QStringLiteral("alt"));
+    a.hdg = readNumber(message, QStringLiteral("hdg"));
+    a.gs = readNumber(message, QStringLiteral("gs"));
+    a.vs = readNumber(message, QStringLiteral("vs"));
+    a.pitch = readNumber(message, QStringLiteral("pitch"));
+    a.roll = readNumber(message, QStringLiteral("roll"));
+    a.lastUpdate = nowMs;
+    return a;
+}
+
+RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& message, qint64 nowMs)
+{
+    RemoteAircraft a = current;
+    a.agentId = readString(message, QStringLiteral("agentId"));
+    const QJsonValue callsign = message.value(QStringLiteral("callsign"));
+    if (callsign.isString())
+        a.callsign = callsign.toString();
+
+    // Kinematics only when the agent sent them, so a status without a position keeps the last one.
+    const auto kinematic = [&message](const char* key, double& field) {
+        const QString k = QLatin1String(key);
+        if (message.contains(k))
+            field = message.value(k).toDouble(0.0);
+    };
+    kinematic("lat", a.lat);
+    kinematic("lon", a.lon);
+    kinematic("alt", a.alt);
+    kinematic("hdg", a.hdg);
+    kinematic("hdg_true", a.hdg_true);
+    kinematic("gs", a.gs);
+    kinematic("track", a.track);
+    kinematic("vs", a.vs);
+    kinematic("pitch", a.pitch);
+    kinematic("roll", a.roll);
+    if (message.contains(QStringLiteral("on_ground")))
+        a.on_ground = readBool(message, QStringLiteral("on_ground"));
+
+    const auto flag = [&message](const char* key) { return readBool(message, QLatin1String(key)); };
+    const auto number = [&message](const char* key) { return readNumber(message, QLatin1String(key)); };
+    const auto integer = [&message](const char* key) { return readInt(message, QLatin1String(key)); };
+
+    a.paused = flag("paused");
+    a.frozen_pos = flag("frozen_pos");
+    a.gear_down = flag("gear_down");
+    a.ap_on = flag("ap_on");
+    a.ap_hdg = flag("ap_hdg");
+    a.ap_alt = flag("ap_alt");
+    a.ap_vs = flag("ap_vs");
+    a.ap_spd = flag("ap_spd");
+    a.ap_vnav = flag("ap_vnav");
+    a.ap_lnav = flag("ap_lnav");
+    a.ap_app = flag("ap_app");
+    a.ap_nav = flag("ap_nav");
+
+    a.ias = number("ias");
+    a.tas = number("tas");
+    a.mach = number("mach");
+    a.agl = number("agl");
+    a.spoiler = number("spoiler");
+    a.com1 = number("com1");
+    a.com1_stby = number("com1_stby");
+    a.com2 = number("com2");
+    a.com2_stby = number("com2_stby");
+    a.nav1 = number("nav1");
+    a.nav1_stby = number("nav1_stby");
+    a.nav2 = number("nav2");
+    a.nav2_stby = number("nav2_stby");
+    a.adf = number("adf");
+    a.xpdr = number("xpdr");
+    a.ap_tgt_alt = number("ap_tgt_alt");
+    a.ap_tgt_hdg = number("ap_tgt_hdg");
+    a.ap_tgt_spd = number("ap_tgt_spd");
+    a.ap_tgt_vs = number("ap_tgt_vs");
+    a.trim_elv = number("trim_elv");
+    a.trim_rud = number("trim_rud");
+    a.trim_ail = number("trim_ail");
+    a.fuel_total = number("fuel_total");
+    a.fuel_left = number("fuel_left");
+    a.fuel_right = number("fuel_right");
+    a.weight = number("weight");
+    a.cg = number("cg");
+    a.temp = number("temp");
+    a.baro = number("baro");
+    a.wind_dir = number("wind_dir");
+    a.wind_spd = number("wind_spd");
+    a.g_force = readNumber(message, QStringLiteral("g_force"), 1.0);
+
+    a.eng_count = integer("eng_count");
+    a.eng_type = integer("eng_type");
+    a.flaps = integer("flaps");
+    a.brake = integer("brake");
+    a.xpdr_mode = integer("xpdr_mode");
+
+    applyBools(a.eng_running, message.value(QStringLiteral("eng_running")));
+    applyDoubles(a.eng_n1, message.value(QStringLiteral("eng_n1")));
+    applyDoubles(a.eng_n2, message.value(QStringLiteral("eng_n2")));
+    applyDoubles(a.eng_rpm, message.value(QStringLiteral("eng_rpm")));
+    applyDoubles(a.eng_egt, message.value(QStringLiteral("eng_egt")));
+    applyDoubles(a.eng_ff, message.value(QStringLiteral("eng_ff")));
+    applyDoubles(a.throttle, message.value(QStringLiteral("throttle")));
+    applyBools(a.eng_on_fire, message.value(QStringLiteral("eng_on_fire")));
+
+    a.failures.clear();
+    const QJsonArray failures = message.value(QStringLiteral("failures")).toArray();
+    for (const QJsonValue& id : failures)
+        a.failures.append(id.toString());
+
+    a.lastUpdate = nowMs;
+    a.ts = readInt64(message, QStringLiteral("ts"));
+    return a;
+}
+
+QString newRequestId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QJsonObject commandMessage(const QString& requestId, const QString& action,
+                           const QMap<QString, QVariant>& params)
+{
+    QJsonObject command;
+    command.insert(QStringLiteral("type"), QStringLiteral("command"));
+    command.insert(QStringLiteral("requestId"), requestId);
+    command.insert(QStringLiteral("action"), action);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        command.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    return command;
+}
+
+QJsonObject heartbeatAck()
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("heartbeat_ack")}};
+}
+
+QJsonObject emptyAgentIdError()
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("error")},
+                       {QStringLiteral("message"),
+                        QStringLiteral("Registration requires a non-empty agentId")}};
+}
+
+QJsonObject machineIdMismatchError()
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("error")},
+                       {QStringLiteral("reason"), QStringLiteral("machine_id_mismatch")},
+                       {QStringLiteral("message"),
+                        QStringLiteral("Agent ID already bound to a different machine")}};
+}
+
+QJsonObject handoffRequest(const QString& transferId, const QString& agentId,
+                           const QString& callsign, const QString& targetHost, int targetPort)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("handoff_request")},
+                       {QStringLiteral("transferId"), transferId},
+                       {QStringLiteral("agentId"), agentId},
+                       {QStringLiteral("callsign"), callsign},
+                       {QStringLiteral("targetHost"), targetHost},
+                       {QStringLiteral("targetPort"), targetPort}};
+}
+
+} // namespace AgentProtocol

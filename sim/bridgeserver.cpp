@@ -1,0 +1,357 @@
+#include "sim/bridgeserver.h"
+
+#include "app/appsettings.h"
+#include "platform/appdir.h"
+#include "sim/agentprotocol.h"
+#include "sim/ssltcpserver.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTimer>
+
+#ifndef TOLMAR_AGENT_CA_FINGERPRINT
+#define TOLMAR_AGENT_CA_FINGERPRINT ""
+#endif
+
+namespace {
+
+QString& fingerprintOverride()
+{
+    static QString value;
+    return value;
+}
+
+QString normalisedFingerprint(QString text)
+{
+    text.remove(QLatin1Char(':'));
+    return text.trimmed().toLower();
+}
+
+QString settingPath(const char* key, const char* defaultName)
+{
+    return appSettings()
+        .value(QLatin1String(key),
+               platform::applicationDirectory() + QLatin1String(defaultName))
+        .toString();
+}
+
+} // namespace
+
+BridgeServer::BridgeServer(QObject* parent)
+    : QObject(parent)
+    , m_listener(new SslTcpServer(this))
+{
+    qRegisterMetaType<AgentConnection>();
+    qRegisterMetaType<RemoteAircraft>();
+    connect(m_listener, &QTcpServer::newConnection, this, &BridgeServer::onNewConnection);
+    connect(m_listener, &SslTcpServer::sslErrors, this, &BridgeServer::onSslErrors);
+    loadCertificates();
+}
+
+BridgeServer::~BridgeServer()
+{
+    stop();
+}
+
+void BridgeServer::setExpectedCaFingerprint(const QString& fingerprint)
+{
+    fingerprintOverride() = normalisedFingerprint(fingerprint);
+}
+
+QString BridgeServer::expectedCaFingerprint()
+{
+    if (!fingerprintOverride().isEmpty())
+        return fingerprintOverride();
+    return normalisedFingerprint(QStringLiteral(TOLMAR_AGENT_CA_FINGERPRINT));
+}
+
+void BridgeServer::setHandshakeTimeout(int milliseconds)
+{
+    m_handshakeTimeoutMs = milliseconds;
+}
+
+void BridgeServer::setMaxLineBytes(qsizetype bytes)
+{
+    m_maxLineBytes = bytes;
+}
+
+void BridgeServer::loadCertificates()
+{
+    const QString caPath = settingPath("agentCaCertFile", "/certs/tolmar-ca.crt");
+    const QString certPath = settingPath("agentServerCertFile", "/certs/tolmar-server.crt");
+    const QString keyPath = settingPath("agentServerKeyFile", "/certs/tolmar-server.key");
+
+    QFile caFile(caPath);
+    if (!caFile.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[Bridge] Cannot open CA cert:" << caFile.errorString();
+        return;
+    }
+    const QSslCertificate ca(caFile.readAll(), QSsl::Pem);
+
+    // The CA decides whom the station trusts; a swapped CA file would let anyone in.
+    const QString expected = expectedCaFingerprint();
+    const QString actual = QString::fromLatin1(ca.digest(QCryptographicHash::Sha256).toHex());
+    if (ca.isNull() || actual != expected) {
+        qWarning().noquote() << "[Bridge] CA certificate FINGERPRINT MISMATCH — possible tampering!";
+        qWarning().noquote() << "[Bridge] Expected:" << expected;
+        qWarning().noquote() << "[Bridge] Got:     " << actual;
+        return;
+    }
+    qDebug().noquote() << "[Bridge] CA certificate fingerprint verified";
+
+    QFile certFile(certPath);
+    if (!certFile.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[Bridge] Cannot open server cert:" << certFile.errorString();
+        return;
+    }
+    const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+
+    QFile keyFile(keyPath);
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "[Bridge] Cannot open server key:" << keyFile.errorString();
+        return;
+    }
+    warnIfReadableByOthers(keyPath, QStringLiteral("Agent server key file"));
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+
+    if (ca.isNull() || cert.isNull() || key.isNull()) {
+        qWarning().noquote() << "[Bridge] Invalid certificate or key";
+        return;
+    }
+
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(cert);
+    configuration.setPrivateKey(key);
+    configuration.setCaCertificates({ca});
+    configuration.setProtocol(QSsl::TlsV1_3);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_sslConfiguration = configuration;
+    m_listener->setSslConfiguration(configuration);
+    m_tlsReady = true;
+    qDebug().noquote() << "[Bridge] TLS certificates loaded successfully";
+}
+
+bool BridgeServer::start(int port)
+{
+    if (m_listener->isListening()) {
+        qWarning().noquote() << "[Bridge] Server already running";
+        return false;
+    }
+    // Without TLS material every handshake would fail, so listening would only look like success.
+    if (!m_tlsReady) {
+        const QString error = QStringLiteral("No TLS certificates loaded");
+        qWarning().noquote() << "[Bridge] Cannot start server:" << error;
+        emit serverError(error);
+        return false;
+    }
+    if (!m_listener->listen(QHostAddress::Any, quint16(port))) {
+        const QString error = m_listener->errorString();
+        qWarning().noquote() << "[Bridge] Cannot start server:" << error;
+        emit serverError(error);
+        return false;
+    }
+    // Port 0 asks the system for a free port; keep the one actually bound.
+    m_port = m_listener->serverPort();
+    qDebug().noquote() << "[Bridge] TLS server started on port" << m_port;
+    emit serverStarted(m_port);
+    return true;
+}
+
+void BridgeServer::stop()
+{
+    m_listener->close();
+
+    const QList<QTcpSocket*> registered = m_agentSockets.values();
+    for (QTcpSocket* socket : registered)
+        closeConnection(socket);
+
+    // Connections that never registered are closed as well, so a stopped server holds no peer.
+    const QList<QSslSocket*> accepted =
+        m_listener->findChildren<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QSslSocket* socket : accepted)
+        closeConnection(socket);
+
+    m_agentSockets.clear();
+    m_buffers.clear();
+    m_agents.clear();
+    m_aircraft.clear();
+    m_machineBindings.clear();
+    qDebug().noquote() << "[Bridge] Server stopped";
+}
+
+// Closes at once and runs the closing steps even when the socket does not report it.
+void BridgeServer::closeConnection(QTcpSocket* socket)
+{
+    if (socket->state() != QAbstractSocket::UnconnectedState) {
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->abort();
+    }
+    forgetConnection(socket);
+}
+
+bool BridgeServer::isRunning() const
+{
+    return m_listener->isListening();
+}
+
+int BridgeServer::port() const
+{
+    return m_port;
+}
+
+void BridgeServer::onNewConnection()
+{
+    while (m_listener->hasPendingConnections()) {
+        QTcpSocket* pending = m_listener->nextPendingConnection();
+        auto* socket = qobject_cast<QSslSocket*>(pending);
+        if (!socket) {
+            qWarning().noquote() << "[Bridge] Non-SSL connection rejected";
+            pending->deleteLater();
+            continue;
+        }
+        const QString peer = socket->peerAddress().toString();
+
+        // A peer that never finishes the handshake would otherwise hold its socket for ever.
+        auto* handshakeTimer = new QTimer(socket);
+        handshakeTimer->setSingleShot(true);
+        connect(handshakeTimer, &QTimer::timeout, this, [this, socket, peer]() {
+            if (socket->isEncrypted())
+                return;
+            qWarning().noquote() << "[Bridge] TLS handshake timed out with" << peer;
+            closeConnection(socket);
+        });
+        handshakeTimer->start(m_handshakeTimeoutMs);
+
+        connect(socket, &QSslSocket::encrypted, this, [this, socket, peer, handshakeTimer]() {
+            handshakeTimer->stop();
+            qDebug().noquote() << "[Bridge] TLS handshake completed with" << peer;
+            m_buffers[socket] = QByteArray();
+        });
+        connect(socket, &QSslSocket::readyRead, this, &BridgeServer::onReadyRead);
+        connect(socket, &QSslSocket::disconnected, this, &BridgeServer::onClientDisconnected);
+        qDebug().noquote() << "[Bridge] New TLS connection from" << peer;
+    }
+}
+
+void BridgeServer::onSslErrors(QSslSocket* socket, const QList<QSslError>& errors)
+{
+    QList<QSslError> tolerable;
+    for (const QSslError& error : errors) {
+        if (error.error() == QSslError::HostNameMismatch)
+            tolerable.append(error);
+        else
+            qWarning().noquote() << "[Bridge] Rejecting SSL error:" << error.errorString();
+    }
+    if (tolerable.size() == errors.size()) {
+        qDebug().noquote() << "[Bridge] Ignoring" << tolerable.size() << "tolerable SSL errors";
+        socket->ignoreSslErrors(tolerable);
+        return;
+    }
+    qWarning().noquote() << "[Bridge] SSL handshake rejected:" << errors.size() << "errors,"
+                         << tolerable.size() << "expected";
+}
+
+void BridgeServer::onClientDisconnected()
+{
+    if (auto* socket = qobject_cast<QTcpSocket*>(sender()))
+        forgetConnection(socket);
+}
+
+// Closing steps of one connection. Every agent id bound to it is forgotten: a connection may
+// have registered more than one id, and none may keep pointing at a socket about to be deleted.
+void BridgeServer::forgetConnection(QTcpSocket* socket)
+{
+    QStringList agentIds;
+    for (auto it = m_agentSockets.constBegin(); it != m_agentSockets.constEnd(); ++it) {
+        if (it.value() == socket)
+            agentIds.append(it.key());
+    }
+    m_buffers.remove(socket);
+    for (const QString& agentId : agentIds) {
+        m_agentSockets.remove(agentId);
+        m_agents.remove(agentId);
+        m_aircraft.remove(agentId);
+        m_machineBindings.remove(agentId);
+    }
+    socket->deleteLater();
+    for (const QString& agentId : agentIds) {
+        qDebug().noquote() << "[Bridge] Agent disconnected:" << agentId;
+        emit agentDisconnected(agentId);
+    }
+}
+
+void BridgeServer::sendToAgent(const QString& agentId, const QJsonObject& message)
+{
+    QTcpSocket* socket = m_agentSockets.value(agentId);
+    if (!socket)
+        return;
+    socket->write(AgentProtocol::encode(message));
+}
+
+void BridgeServer::broadcast(const QJsonObject& message)
+{
+    const QByteArray bytes = AgentProtocol::encode(message);
+    for (QTcpSocket* socket : std::as_const(m_agentSockets))
+        socket->write(bytes);
+}
+
+void BridgeServer::setInstructionMode(const QString& agentId, const QString& mode)
+{
+    auto it = m_agents.find(agentId);
+    if (it == m_agents.end())
+        return;
+    it->instructionMode = mode;
+    sendToAgent(agentId, AgentProtocol::commandMessage(
+                             QStringLiteral("mode-") + agentId,
+                             QStringLiteral("set_instruction_mode"),
+                             {{QStringLiteral("mode"), mode}}));
+}
+
+QString BridgeServer::instructionMode(const QString& agentId) const
+{
+    return m_agents.value(agentId).instructionMode;
+}
+
+void BridgeServer::requestHandoff(const QString& agentId, const QString& targetHost, int targetPort)
+{
+    const auto it = m_aircraft.constFind(agentId);
+    if (it == m_aircraft.constEnd())
+        return;
+    sendToAgent(agentId, AgentProtocol::handoffRequest(AgentProtocol::newRequestId(), agentId,
+                                                       it->callsign, targetHost, targetPort));
+    qDebug().noquote() << "[Bridge] Handoff requested:" << agentId << "→"
+                       << QStringLiteral("%1:%2").arg(targetHost).arg(targetPort);
+}
+
+void BridgeServer::acceptHandoff(const QString& id)
+{
+    emit handoffAccepted(id);
+}
+
+void BridgeServer::rejectHandoff(const QString& id)
+{
+    emit handoffRejected(id, QStringLiteral("Rejected by operator"));
+}
+
+QList<AgentConnection> BridgeServer::connections() const
+{
+    return m_agents.values();
+}
+
+RemoteAircraft BridgeServer::aircraft(const QString& agentId) const
+{
+    return m_aircraft.value(agentId);
+}
+
+QList<RemoteAircraft> BridgeServer::aircraftList() const
+{
+    return m_aircraft.values();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "sim/agentconnection.h"
+#include "sim/remoteaircraft.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QString>
+
+class QSslSocket;
+class QTcpSocket;
+class SslTcpServer;
+
+// The instructor station's TLS server for agents (other simulator seats). Agents must present a
+// client certificate issued by the configured CA; they register, report their aircraft and receive
+// commands. Runs on the GUI thread.
+class BridgeServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int DefaultPort = 19999;
+    static constexpr int DefaultHandshakeTimeoutMs = 10000;
+    static constexpr qsizetype DefaultMaxLineBytes = 1024 * 1024;
+
+    explicit BridgeServer(QObject* parent = nullptr);
+    ~BridgeServer() override;
+
+    bool start(int port);
+    void stop();
+    bool isRunning() const;
+    int port() const;
+
+    void sendToAgent(const QString& agentId, const QJsonObject& message);
+    void broadcast(const QJsonObject& message);
+
+    void setInstructionMode(const QString& agentId, const QString& mode);
+    QString instructionMode(const QString& agentId) const;
+
+    void requestHandoff(const QString& agentId, const QString& targetHost, int targetPort);
+    void acceptHandoff(const QString& id);
+    void rejectHandoff(const QString& id);
+
+    QList<AgentConnection> connections() const;
+    RemoteAircraft aircraft(const QString& agentId) const;
+    QList<RemoteAircraft> aircraftList() const;
+
+    // The CA fingerprint the TLS material must match (SHA-256 of the CA certificate's DER form,
+    // lower-case hex). Fixed by the build; tests replace it with the one of the CA they generate
+    // before constructing a server. An empty text restores the build's value.
+    static void setExpectedCaFingerprint(const QString& fingerprint);
+    static QString expectedCaFingerprint();
+
+    // Bounds on peers that do not speak the protocol; tests shorten them.
+    void setHandshakeTimeout(int milliseconds);
+    void setMaxLineBytes(qsizetype bytes);
+
+Q_SIGNALS:
+    void agentRegistered(const AgentConnection& agent);
+    void agentDisconnected(const QString& agentId);
+    void agentRejected(const QString& agentId, const QString& reason);
+    void aircraftUpdated(const RemoteAircraft& aircraft);
+    void messageReceived(const QString& agentId, const QJsonObject& message);
+    void serverStarted(int port);
+    void serverError(const QString& error);
+    void handoffRequested(const QString& transferId, const QString& agentId,
+                          const QString& sourceHost, const QString& callsign);
+    void handoffAccepted(const QString& id);
+    void handoffRejected(const QString& id, const QString& reason);
+
+private Q_SLOTS:
+    void onNewConnection();
+    void onReadyRead();
+    void onClientDisconnected();
+
+private:
+    void loadCertificates();
+    void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
+    void handleLine(QTcpSocket* socket, const QByteArray& line);
+    void handleRegister(QTcpSocket* socket, const QJsonObject& message);
+    void handleHeartbeat(QTcpSocket* socket, const QJsonObject& message);
+    void handlePosition(QTcpSocket* socket, const QJsonObject& message);
+    void handleStatus(QTcpSocket* socket, const QJsonObject& message);
+    void handleCommandResult(QTcpSocket* socket, const QJsonObject& message);
+    // The agent id bound to `socket` that `message` names, or empty when the message is not
+    // from that agent's own connection.
+    QString senderAgentId(QTcpSocket* socket, const QJsonObject& message) const;
+    void forgetConnection(QTcpSocket* socket);
+    void closeConnection(QTcpSocket* socket);
+
+    SslTcpServer* m_listener = nullptr;
+    QSslConfiguration m_sslConfiguration;
+    QMap<QString, QTcpSocket*> m_agentSockets;
+    QMap<QTcpSocket*, QByteArray> m_buffers;
+    QMap<QString, AgentConnection> m_agents;
+    QMap<QString, RemoteAircraft> m_aircraft;
+    QMap<QString, QString> m_machineBindings;
+    int m_port = DefaultPort;
+    bool m_tlsReady = false;
+    int m_handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
+    qsizetype m_maxLineBytes = DefaultMaxLineBytes;
+};

@@ -1,0 +1,160 @@
+// Receiving side of the agent server: cutting the byte stream into lines and the handler of each
+// message type.
+#include "sim/bridgeserver.h"
+
+#include "sim/agentprotocol.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpSocket>
+
+void BridgeServer::onReadyRead()
+{
+    auto* socket = qobject_cast<QTcpSocket*>(sender());
+    // Only connections that finished the handshake and are not closed yet have a buffer.
+    if (!socket || !m_buffers.contains(socket))
+        return;
+    QByteArray& buffer = m_buffers[socket];
+    buffer.append(socket->readAll());
+
+    QList<QByteArray> lines;
+    const bool withinBound = AgentProtocol::takeLines(buffer, lines, m_maxLineBytes);
+    QPointer<QTcpSocket> guard(socket);
+    for (const QByteArray& line : std::as_const(lines)) {
+        handleLine(socket, line);
+        // A handler may have closed this connection (a refused registration).
+        if (!guard || socket->state() != QAbstractSocket::ConnectedState)
+            return;
+    }
+    if (!withinBound) {
+        qWarning().noquote() << "[Bridge] Line longer than" << m_maxLineBytes
+                             << "bytes, closing connection from"
+                             << socket->peerAddress().toString();
+        closeConnection(socket);
+    }
+}
+
+void BridgeServer::handleLine(QTcpSocket* socket, const QByteArray& line)
+{
+    QJsonObject message;
+    QString error;
+    if (!AgentProtocol::parseLine(line, message, error)) {
+        qWarning().noquote() << "[Bridge] JSON parse error:" << error;
+        return;
+    }
+    const QString type = AgentProtocol::readString(message, QStringLiteral("type"));
+    if (type == QLatin1String("register"))
+        handleRegister(socket, message);
+    else if (type == QLatin1String("heartbeat"))
+        handleHeartbeat(socket, message);
+    else if (type == QLatin1String("position"))
+        handlePosition(socket, message);
+    else if (type == QLatin1String("status"))
+        handleStatus(socket, message);
+    else if (type == QLatin1String("command_result"))
+        handleCommandResult(socket, message);
+    else
+        qDebug().noquote() << "[Bridge] Unknown message type:" << type;
+}
+
+void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message)
+{
+    const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
+    if (agentId.isEmpty()) {
+        qDebug().noquote() << "[Bridge] Registration rejected: empty agentId";
+        socket->write(AgentProtocol::encode(AgentProtocol::emptyAgentIdError()));
+        return;
+    }
+
+    // Once an id is bound to a machine, only that machine may use it: a seat that leaves the
+    // machine id out must not take over another seat's agent.
+    const QString machineId = AgentProtocol::readString(message, QStringLiteral("machineId"));
+    const auto bound = m_machineBindings.constFind(agentId);
+    if (bound != m_machineBindings.constEnd() && bound.value() != machineId) {
+        qDebug().noquote() << "[Bridge] Agent rejected (machineId mismatch):" << agentId;
+        socket->write(AgentProtocol::encode(AgentProtocol::machineIdMismatchError()));
+        socket->flush();
+        socket->disconnectFromHost();
+        emit agentRejected(agentId, QStringLiteral("machine_id_mismatch"));
+        return;
+    }
+    if (!machineId.isEmpty())
+        m_machineBindings.insert(agentId, machineId);
+
+    QTcpSocket* previous = m_agentSockets.value(agentId);
+    if (previous && previous != socket) {
+        // The agent came back on a new connection: drop the old one quietly.
+        m_buffers.remove(previous);
+        QObject::disconnect(previous, nullptr, this, nullptr);
+        previous->deleteLater();
+    }
+    m_agentSockets.insert(agentId, socket);
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    AgentConnection agent;
+    agent.agentId = agentId;
+    agent.callsign = AgentProtocol::readString(message, QStringLiteral("callsign"));
+    agent.sim = AgentProtocol::readString(message, QStringLiteral("sim"));
+    agent.host = socket->peerAddress().toString();
+    agent.port = socket->peerPort();
+    agent.machineId = machineId;
+    agent.connected = true;
+    agent.connectedAt = now;
+    agent.lastHeartbeat = now;
+    agent.instructionMode = QStringLiteral("auto");
+    m_agents.insert(agentId, agent);
+
+    qDebug().noquote() << "[Bridge] Agent registered:" << agentId << agent.callsign << agent.sim;
+    emit agentRegistered(agent);
+    socket->write(AgentProtocol::encode(AgentProtocol::heartbeatAck()));
+}
+
+QString BridgeServer::senderAgentId(QTcpSocket* socket, const QJsonObject& message) const
+{
+    const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
+    if (agentId.isEmpty() || !m_agents.contains(agentId) || m_agentSockets.value(agentId) != socket)
+        return QString();
+    return agentId;
+}
+
+void BridgeServer::handleHeartbeat(QTcpSocket* socket, const QJsonObject& message)
+{
+    const QString agentId = senderAgentId(socket, message);
+    if (agentId.isEmpty())
+        return;
+    m_agents[agentId].lastHeartbeat = QDateTime::currentMSecsSinceEpoch();
+    socket->write(AgentProtocol::encode(AgentProtocol::heartbeatAck()));
+}
+
+void BridgeServer::handlePosition(QTcpSocket* socket, const QJsonObject& message)
+{
+    const QString agentId = senderAgentId(socket, message);
+    if (agentId.isEmpty())
+        return;
+    const RemoteAircraft updated = AgentProtocol::applyPosition(
+        m_aircraft.value(agentId), message, m_agents.value(agentId).callsign,
+        QDateTime::currentMSecsSinceEpoch());
+    m_aircraft.insert(agentId, updated);
+    emit aircraftUpdated(updated);
+}
+
+void BridgeServer::handleStatus(QTcpSocket* socket, const QJsonObject& message)
+{
+    const QString agentId = senderAgentId(socket, message);
+    if (agentId.isEmpty())
+        return;
+    const RemoteAircraft updated = AgentProtocol::applyStatus(
+        m_aircraft.value(agentId), message, QDateTime::currentMSecsSinceEpoch());
+    m_aircraft.insert(agentId, updated);
+    emit aircraftUpdated(updated);
+}
+
+void BridgeServer::handleCommandResult(QTcpSocket* socket, const QJsonObject& message)
+{
+    const QString agentId = senderAgentId(socket, message);
+    if (agentId.isEmpty())
+        return;
+    emit messageReceived(agentId, message);
+}

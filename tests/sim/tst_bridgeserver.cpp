@@ -1,0 +1,555 @@
+#include "sim/bridgeserver.h"
+
+#include "app/applogger.h"
+#include "app/appsettings.h"
+#include "support/certificatefactory.h"
+#include "support/testenv.h"
+#include "support/tlsagentclient.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(QSsl::SslProtocol)
+
+namespace {
+
+constexpr int Timeout = 5000;
+
+QJsonObject message(const QString& type, const QString& agentId, QJsonObject extra = {})
+{
+    extra.insert(QStringLiteral("type"), type);
+    extra.insert(QStringLiteral("agentId"), agentId);
+    return extra;
+}
+
+} // namespace
+
+class tst_BridgeServer : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> m_env;
+    AgentServerTlsFiles m_tls;
+    TestCertificate m_client;
+    TestCertificate m_foreignClient;
+    TestCertificate m_selfSigned;
+    std::unique_ptr<BridgeServer> m_server;
+    QList<TlsAgentClient*> m_clients;
+
+    quint16 startServer()
+    {
+        m_server = std::make_unique<BridgeServer>();
+        if (!m_server->start(0))
+            return 0;
+        return quint16(m_server->port());
+    }
+
+    TlsAgentClient* connectClient(const TestCertificate& certificate)
+    {
+        auto* client = new TlsAgentClient(this);
+        m_clients.append(client);
+        client->setServerCa(m_tls.ca.certificatePem);
+        if (certificate.isValid())
+            client->setClientCertificate(certificate);
+        client->connectToServer(quint16(m_server->port()));
+        return client;
+    }
+
+    // A connected agent that has registered and received its acknowledgement.
+    TlsAgentClient* registeredAgent(const QString& agentId, const QString& machineId = QString(),
+                                    const QString& callsign = QStringLiteral("CCA101"))
+    {
+        TlsAgentClient* client = connectClient(m_client);
+        if (!QTest::qWaitFor([client]() { return client->isEncrypted(); }, Timeout))
+            return nullptr;
+        client->sendRegister(agentId, callsign, QStringLiteral("msfs2020"), machineId);
+        if (!QTest::qWaitFor([client]() { return client->count("heartbeat_ack") == 1; }, Timeout))
+            return nullptr;
+        return client;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_tls = AgentServerTlsFiles::create(m_env->appDir());
+        QVERIFY(m_tls.ca.isValid() && m_tls.server.isValid());
+        m_client = CertificateFactory::createIssued(m_tls.ca, QStringLiteral("seat-1"));
+        const TestCertificate otherCa = CertificateFactory::createCa(QStringLiteral("Other CA"));
+        m_foreignClient = CertificateFactory::createIssued(otherCa, QStringLiteral("intruder"));
+        m_selfSigned = CertificateFactory::createSelfSigned(QStringLiteral("self"));
+        QVERIFY(m_client.isValid() && m_foreignClient.isValid() && m_selfSigned.isValid());
+        BridgeServer::setExpectedCaFingerprint(m_tls.caFingerprint);
+    }
+
+    void cleanup()
+    {
+        qDeleteAll(m_clients);
+        m_clients.clear();
+        m_server.reset();
+        BridgeServer::setExpectedCaFingerprint(m_tls.caFingerprint);
+    }
+
+    void cleanupTestCase()
+    {
+        BridgeServer::setExpectedCaFingerprint(QString());
+        m_env.reset();
+    }
+
+    void tlsBackendOffersTls13()
+    {
+        QVERIFY(QSslSocket::supportsSsl());
+        QCOMPARE(QSslSocket::activeBackend(), QStringLiteral("openssl"));
+        QVERIFY(QSslSocket::isProtocolSupported(QSsl::TlsV1_3));
+    }
+
+    void refusedPeers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QSsl::SslProtocol>("protocol");
+        QTest::newRow("no client certificate") << 0 << QSsl::TlsV1_3;
+        QTest::newRow("certificate of another CA") << 1 << QSsl::TlsV1_3;
+        QTest::newRow("self-signed certificate") << 2 << QSsl::TlsV1_3;
+        QTest::newRow("TLS 1.2 only") << 3 << QSsl::TlsV1_2;
+    }
+
+    void refusedPeers()
+    {
+        QFETCH(int, kind);
+        QFETCH(QSsl::SslProtocol, protocol);
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        const TestCertificate certificate = kind == 1 ? m_foreignClient
+                                          : kind == 2 ? m_selfSigned
+                                          : kind == 3 ? m_client
+                                                      : TestCertificate();
+        auto* client = new TlsAgentClient(this);
+        m_clients.append(client);
+        client->setServerCa(m_tls.ca.certificatePem);
+        client->setProtocol(protocol);
+        if (certificate.isValid())
+            client->setClientCertificate(certificate);
+        // With TLS 1.3 the client may believe the handshake done before the server has looked
+        // at its certificate; the registration it sends then must never be answered.
+        connect(client->socket(), &QSslSocket::encrypted, client, [client]() {
+            client->sendRegister(QStringLiteral("A1"), QStringLiteral("X"), QStringLiteral("msfs"));
+        });
+        client->connectToServer(quint16(m_server->port()));
+        QTRY_VERIFY_WITH_TIMEOUT(client->isClosed(), Timeout);
+        QCOMPARE(client->count("heartbeat_ack"), 0);
+        QCOMPARE(registered.count(), 0);
+        QVERIFY(m_server->connections().isEmpty());
+    }
+
+    void registration()
+    {
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        TlsAgentClient* client = connectClient(m_client);
+        QTRY_VERIFY_WITH_TIMEOUT(client->isEncrypted(), Timeout);
+
+        // An empty id is answered with an error and the connection stays usable.
+        client->send(QJsonObject{{"type", "register"}, {"callsign", "X"}});
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("error"), 1, Timeout);
+        QCOMPARE(client->last("error"),
+                 (QJsonObject{{"type", "error"},
+                              {"message", "Registration requires a non-empty agentId"}}));
+        QVERIFY(!client->isClosed());
+
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        client->sendRegister(QStringLiteral("A1"), QStringLiteral("CCA101"), QStringLiteral("xplane12"),
+                             QStringLiteral("machine-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 1, Timeout);
+        QCOMPARE(client->last("heartbeat_ack"), (QJsonObject{{"type", "heartbeat_ack"}}));
+        QCOMPARE(registered.count(), 1);
+        const AgentConnection agent = registered.at(0).at(0).value<AgentConnection>();
+        QCOMPARE(agent.agentId, QStringLiteral("A1"));
+        QCOMPARE(agent.callsign, QStringLiteral("CCA101"));
+        QCOMPARE(agent.sim, QStringLiteral("xplane12"));
+        QCOMPARE(agent.machineId, QStringLiteral("machine-1"));
+        QVERIFY(QHostAddress(agent.host).isEqual(QHostAddress::LocalHost, QHostAddress::ConvertV4MappedToIPv4));
+        QCOMPARE(agent.port, client->socket()->localPort());
+        QVERIFY(agent.connected);
+        QVERIFY(agent.connectedAt >= before);
+        QCOMPARE(agent.lastHeartbeat, agent.connectedAt);
+        QCOMPARE(agent.instructionMode, QStringLiteral("auto"));
+
+        // Registering again on the same connection keeps it.
+        client->sendRegister(QStringLiteral("A1"), QStringLiteral("CCA101"), QStringLiteral("xplane12"),
+                             QStringLiteral("machine-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 2, Timeout);
+        QCOMPARE(m_server->connections().size(), 1);
+
+        QTest::qWait(5);
+        client->send(message("heartbeat", "A1"));
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 3, Timeout);
+        QVERIFY(m_server->connections().at(0).lastHeartbeat > agent.lastHeartbeat);
+    }
+
+    void aircraftReports()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* client = registeredAgent("A1", QString(), "CCA101");
+        QVERIFY(client);
+        QSignalSpy updated(m_server.get(), &BridgeServer::aircraftUpdated);
+
+        client->send(message("position", "A1", {{"lat", 31.5}, {"lon", 121.25}, {"alt", 3500},
+                                               {"hdg", 90}, {"gs", 180}, {"vs", -500},
+                                               {"pitch", 2}, {"roll", -3}}));
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, Timeout);
+        RemoteAircraft a = updated.at(0).at(0).value<RemoteAircraft>();
+        QCOMPARE(a.agentId, QStringLiteral("A1"));
+        QCOMPARE(a.callsign, QStringLiteral("CCA101"));
+        QCOMPARE(a.lat, 31.5);
+        QCOMPARE(a.roll, -3.0);
+        QCOMPARE(a.g_force, 1.0);
+        QCOMPARE(a.ias, 0.0);
+        QVERIFY(a.lastUpdate > 0);
+
+        client->send(message("status", "A1", {{"callsign", "CES5"}, {"ias", 150}, {"flaps", 20},
+                                             {"eng_n1", QJsonArray{85.5, 86}},
+                                             {"failures", QJsonArray{"eng1_fire"}},
+                                             {"g_force", 1.3}, {"ts", 42}}));
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, Timeout);
+        a = m_server->aircraft("A1");
+        QCOMPARE(a.lat, 31.5);          // no "lat" in the status
+        QCOMPARE(a.callsign, QStringLiteral("CES5"));
+        QCOMPARE(a.ias, 150.0);
+        QCOMPARE(a.eng_n1[1], 86.0);
+        QCOMPARE(a.failures, QStringList{"eng1_fire"});
+        QCOMPARE(a.g_force, 1.3);
+        QCOMPARE(a.ts, qint64(42));
+
+        // The next position brings back the registered callsign.
+        client->send(message("position", "A1", {{"lat", 32}}));
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 3, Timeout);
+        a = m_server->aircraft("A1");
+        QCOMPARE(a.callsign, QStringLiteral("CCA101"));
+        QCOMPARE(a.lon, 0.0);
+        QCOMPARE(a.ias, 150.0);
+        QCOMPARE(m_server->aircraftList().size(), 1);
+
+        QCOMPARE(m_server->aircraft("nobody").g_force, 1.0);
+        QCOMPARE(m_server->aircraft("nobody").lat, 0.0);
+        QCOMPARE(m_server->instructionMode("nobody"), QStringLiteral("auto"));
+    }
+
+    void foreignAndUnregisteredMessagesIgnored()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* a = registeredAgent("A");
+        TlsAgentClient* b = registeredAgent("B");
+        QVERIFY(a && b);
+        QSignalSpy updated(m_server.get(), &BridgeServer::aircraftUpdated);
+        QSignalSpy results(m_server.get(), &BridgeServer::messageReceived);
+
+        a->send(message("position", "B", {{"lat", 10}}));
+        a->send(message("heartbeat", "B"));
+        a->send(message("command_result", "B"));
+        a->send(message("status", "ghost"));
+        a->send(message("heartbeat", ""));
+        // A line that is answered proves the ones before it were read.
+        a->send(message("heartbeat", "A"));
+        QTRY_COMPARE_WITH_TIMEOUT(a->count("heartbeat_ack"), 2, Timeout);
+        QCOMPARE(updated.count(), 0);
+        QCOMPARE(results.count(), 0);
+        QCOMPARE(b->count("heartbeat_ack"), 1);
+
+        a->send(message("command_result", "A", {{"requestId", "r1"}, {"success", true}}));
+        QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, Timeout);
+        QCOMPARE(results.at(0).at(0).toString(), QStringLiteral("A"));
+        QCOMPARE(results.at(0).at(1).toJsonObject(),
+                 message("command_result", "A", {{"requestId", "r1"}, {"success", true}}));
+    }
+
+    void badInputKeepsConnection()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* client = registeredAgent("A1");
+        QVERIFY(client);
+        QSignalSpy updated(m_server.get(), &BridgeServer::aircraftUpdated);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[Bridge\\] JSON parse error: .+"));
+        QTest::ignoreMessage(QtDebugMsg, "[Bridge] Unknown message type: ");
+        QTest::ignoreMessage(QtDebugMsg, "[Bridge] Unknown message type: ");
+        QTest::ignoreMessage(QtDebugMsg, "[Bridge] Unknown message type: teleport");
+        client->sendRaw("this is not json\n"
+                        "[{\"type\":\"heartbeat\",\"agentId\":\"A1\"}]\n"
+                        "{\"agentId\":\"A1\"}\n"
+                        "{\"type\":\"teleport\",\"agentId\":\"A1\"}\n"
+                        "   \r\n"
+                        "{\"type\":\"status\",\"agentId\":\"A1\",\"ias\":\"fast\",\"eng_count\":2.5,"
+                        "\"eng_n1\":{\"0\":1},\"lat\":true}\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, Timeout);
+        const RemoteAircraft a = m_server->aircraft("A1");
+        QCOMPARE(a.ias, 0.0);
+        QCOMPARE(a.eng_count, 0);
+        QCOMPARE(a.lat, 0.0);
+        QCOMPARE(client->count("error"), 0);
+
+        // Split across writes: handled once the line feed arrives.
+        client->sendRaw("{\"type\":\"heart");
+        QTest::qWait(50);
+        QCOMPARE(client->count("heartbeat_ack"), 1);
+        client->sendRaw("beat\",\"agentId\":\"A1\"}\n");
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 2, Timeout);
+        QVERIFY(!client->isClosed());
+    }
+
+    void machineBinding()
+    {
+        QVERIFY(startServer());
+        QSignalSpy rejected(m_server.get(), &BridgeServer::agentRejected);
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        TlsAgentClient* first = registeredAgent("seat", "machine-1");
+        QVERIFY(first);
+
+        const QJsonObject mismatch{{"type", "error"},
+                                   {"reason", "machine_id_mismatch"},
+                                   {"message", "Agent ID already bound to a different machine"}};
+        // Another machine, and a seat that leaves its machine id out, are both refused.
+        for (const QString& machineId : {QStringLiteral("machine-2"), QString()}) {
+            TlsAgentClient* second = connectClient(m_client);
+            QTRY_VERIFY_WITH_TIMEOUT(second->isEncrypted(), Timeout);
+            second->sendRegister("seat", "OTHER", "msfs", machineId);
+            QTRY_VERIFY_WITH_TIMEOUT(second->isClosed(), Timeout);
+            QCOMPARE(second->last("error"), mismatch);
+            QCOMPARE(second->count("heartbeat_ack"), 0);
+        }
+        QCOMPARE(rejected.count(), 2);
+        QCOMPARE(rejected.at(0).at(0).toString(), QStringLiteral("seat"));
+        QCOMPARE(rejected.at(0).at(1).toString(), QStringLiteral("machine_id_mismatch"));
+        QCOMPARE(disconnected.count(), 0);
+        QCOMPARE(m_server->connections().size(), 1);
+        QCOMPARE(m_server->connections().at(0).callsign, QStringLiteral("CCA101"));
+
+        // The first seat keeps working, and once it leaves the other machine may take the id.
+        first->send(message("heartbeat", "seat"));
+        QTRY_COMPARE_WITH_TIMEOUT(first->count("heartbeat_ack"), 2, Timeout);
+        first->disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, Timeout);
+        QVERIFY(registeredAgent("seat", "machine-2"));
+    }
+
+    void reRegistrationOnNewConnection()
+    {
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        TlsAgentClient* first = registeredAgent("A1", "machine-1");
+        QVERIFY(first);
+        first->send(message("position", "A1", {{"lat", 45}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->aircraft("A1").lat, 45.0, Timeout);
+        m_server->setInstructionMode("A1", "display");
+        QCOMPARE(m_server->instructionMode("A1"), QStringLiteral("display"));
+
+        TlsAgentClient* second = registeredAgent("A1", "machine-1");
+        QVERIFY(second);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isClosed(), Timeout);
+        QCOMPARE(registered.count(), 2);
+        QCOMPARE(disconnected.count(), 0);
+        QCOMPARE(m_server->aircraft("A1").lat, 45.0);
+        QCOMPARE(m_server->instructionMode("A1"), QStringLiteral("auto"));
+
+        m_server->sendToAgent("A1", QJsonObject{{"type", "command"}, {"action", "ping"}});
+        QTRY_COMPARE_WITH_TIMEOUT(second->count("command"), 1, Timeout);
+    }
+
+    void commandsToAgents()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* a = registeredAgent("A");
+        TlsAgentClient* b = registeredAgent("B");
+        QVERIFY(a && b);
+
+        m_server->setInstructionMode("A", "display");
+        QTRY_COMPARE_WITH_TIMEOUT(a->count("command"), 1, Timeout);
+        QCOMPARE(a->last("command"), (QJsonObject{{"type", "command"},
+                                                   {"requestId", "mode-A"},
+                                                   {"action", "set_instruction_mode"},
+                                                   {"mode", "display"}}));
+        m_server->setInstructionMode("nobody", "display");
+        m_server->sendToAgent("nobody", QJsonObject{{"type", "command"}});
+
+        m_server->broadcast(QJsonObject{{"type", "command"}, {"action", "all"}});
+        QTRY_COMPARE_WITH_TIMEOUT(b->count("command"), 1, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(a->count("command"), 2, Timeout);
+
+        // A handoff needs an aircraft record.
+        m_server->requestHandoff("B", "10.0.0.2", 19998);
+        b->send(message("position", "B", {{"lat", 1}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->aircraftList().size(), 1, Timeout);
+        m_server->requestHandoff("B", "10.0.0.2", 19998);
+        QTRY_COMPARE_WITH_TIMEOUT(b->count("handoff_request"), 1, Timeout);
+        QJsonObject handoff = b->last("handoff_request");
+        QCOMPARE(handoff.value("transferId").toString().size(), 36);
+        handoff.remove("transferId");
+        QCOMPARE(handoff, (QJsonObject{{"type", "handoff_request"}, {"agentId", "B"},
+                                       {"callsign", "CCA101"}, {"targetHost", "10.0.0.2"},
+                                       {"targetPort", 19998}}));
+
+        QSignalSpy accepted(m_server.get(), &BridgeServer::handoffAccepted);
+        QSignalSpy refused(m_server.get(), &BridgeServer::handoffRejected);
+        m_server->acceptHandoff("t1");
+        m_server->rejectHandoff("t2");
+        QCOMPARE(accepted.at(0).at(0).toString(), QStringLiteral("t1"));
+        QCOMPARE(refused.at(0).at(1).toString(), QStringLiteral("Rejected by operator"));
+    }
+
+    void stopClosesEveryConnection()
+    {
+        QVERIFY(startServer());
+        QList<TlsAgentClient*> agents;
+        for (const char* id : {"C", "A", "B"}) {
+            agents.append(registeredAgent(id));
+            QVERIFY(agents.last());
+            agents.last()->send(message("position", id, {{"lat", 1}}));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->aircraftList().size(), 3, Timeout);
+        QCOMPARE(m_server->connections().at(0).agentId, QStringLiteral("A"));
+        TlsAgentClient* unregistered = connectClient(m_client);
+        QTRY_VERIFY_WITH_TIMEOUT(unregistered->isEncrypted(), Timeout);
+        auto* plain = new TlsAgentClient(this);
+        m_clients.append(plain);
+        plain->connectPlain(quint16(m_server->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(plain->socket()->state(), QAbstractSocket::ConnectedState, Timeout);
+
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        m_server->stop();
+        QCOMPARE(disconnected.count(), 3);
+        QStringList ids;
+        for (const QList<QVariant>& args : std::as_const(disconnected))
+            ids.append(args.at(0).toString());
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"A", "B", "C"}));
+        QVERIFY(m_server->connections().isEmpty());
+        QVERIFY(m_server->aircraftList().isEmpty());
+        QVERIFY(!m_server->isRunning());
+        for (TlsAgentClient* client : std::as_const(agents))
+            QTRY_VERIFY_WITH_TIMEOUT(client->isClosed(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(unregistered->isClosed(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(plain->isClosed(), Timeout);
+
+        // It can be started again.
+        QVERIFY(m_server->start(0));
+        QVERIFY(registeredAgent("A"));
+    }
+
+    void startAndFailures()
+    {
+        QVERIFY(startServer());
+        const int port = m_server->port();
+        QVERIFY(port > 0);
+        QVERIFY(m_server->isRunning());
+        QVERIFY(!m_server->start(0));
+
+        QTcpServer occupier;
+        QVERIFY(occupier.listen(QHostAddress::Any, 0));
+        BridgeServer other;
+        QSignalSpy errors(&other, &BridgeServer::serverError);
+        QVERIFY(other.start(0));
+        const int firstPort = other.port();
+        other.stop();
+        QVERIFY(!other.start(occupier.serverPort()));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!errors.at(0).at(0).toString().isEmpty());
+        QCOMPARE(other.port(), firstPort);
+    }
+
+    void withoutTlsMaterialStartFails_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("fingerprint mismatch") << 0;
+        QTest::newRow("missing CA file") << 1;
+        QTest::newRow("missing key file") << 2;
+        QTest::newRow("unparsable server certificate") << 3;
+    }
+
+    void withoutTlsMaterialStartFails()
+    {
+        QFETCH(int, fault);
+        QSettings settings = appSettings();
+        const QString broken = m_env->appPath("broken.pem");
+        TestEnv::writeFile(broken, "not a certificate");
+        const QString missing = m_env->appPath("absent/none.pem");
+        if (fault == 0)
+            BridgeServer::setExpectedCaFingerprint(QString(64, QLatin1Char('0')));
+        else if (fault == 1)
+            settings.setValue("agentCaCertFile", missing);
+        else if (fault == 2)
+            settings.setValue("agentServerKeyFile", missing);
+        else
+            settings.setValue("agentServerCertFile", broken);
+        settings.sync();
+
+        BridgeServer server;
+        settings.remove("agentCaCertFile");
+        settings.remove("agentServerKeyFile");
+        settings.remove("agentServerCertFile");
+        settings.sync();
+        QSignalSpy errors(&server, &BridgeServer::serverError);
+        QSignalSpy started(&server, &BridgeServer::serverStarted);
+        QVERIFY(!server.start(0));
+        QVERIFY(!server.isRunning());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(started.count(), 0);
+    }
+
+    void keyReadableByOthersIsWarned()
+    {
+        AppLogger::instance()->clear();
+        QFile::setPermissions(m_tls.serverKeyPath, QFile::ReadOwner | QFile::WriteOwner);
+        { BridgeServer quiet; }
+        const auto warnings = [] {
+            int n = 0;
+            for (const AppLogger::Entry& e : AppLogger::instance()->recentEntries(100))
+                n += e.level == AppLogger::Warning && e.message.contains("tolmar-server.key");
+            return n;
+        };
+        QCOMPARE(warnings(), 0);
+        QFile::setPermissions(m_tls.serverKeyPath,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        { BridgeServer loud; }
+        QFile::setPermissions(m_tls.serverKeyPath, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(warnings(), 1);
+    }
+
+    void unresponsivePeersAreClosed()
+    {
+        QVERIFY(startServer());
+        m_server->setHandshakeTimeout(200);
+        m_server->setMaxLineBytes(4096);
+        TlsAgentClient* good = registeredAgent("A1");
+        QVERIFY(good);
+
+        auto* silent = new TlsAgentClient(this);
+        m_clients.append(silent);
+        silent->connectPlain(quint16(m_server->port()));
+        QTRY_VERIFY_WITH_TIMEOUT(silent->isClosed(), Timeout);
+
+        TlsAgentClient* flooder = registeredAgent("B1");
+        QVERIFY(flooder);
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        flooder->sendRaw(QByteArray(3000, 'x'));
+        QTest::qWait(50);
+        QVERIFY(!flooder->isClosed());
+        flooder->sendRaw(QByteArray(3000, 'x'));
+        QTRY_VERIFY_WITH_TIMEOUT(flooder->isClosed(), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 1, Timeout);
+        QCOMPARE(disconnected.at(0).at(0).toString(), QStringLiteral("B1"));
+
+        good->send(message("heartbeat", "A1"));
+        QTRY_COMPARE_WITH_TIMEOUT(good->count("heartbeat_ack"), 2, Timeout);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_BridgeServer)
+#include "tst_bridgeserver.moc"
