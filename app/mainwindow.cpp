@@ -3,6 +3,8 @@
 #include "app/appsettings.h"
 #include "app/placeholderpage.h"
 #include "platform/appdir.h"
+#include "sim/bridgeserver.h"
+#include "sim/simoperationdispatcher.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -43,6 +45,9 @@ const PageTitle pageTitles[MainWindow::PageCount] = {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
+    // Services, in the order later services may rely on.
+    m_bridgeServer = new BridgeServer(this);
+
     setupUI();
     setupMenuBar();
     setupStatusBar();
@@ -73,6 +78,9 @@ void MainWindow::setupUI()
     m_tabWidget = new QTabWidget(this);
     m_tabWidget->setTabPosition(QTabWidget::North);
     m_tabWidget->setDocumentMode(true);
+
+    m_dispatcher = new SimOperationDispatcher(this);
+    m_dispatcher->setBridgeServer(m_bridgeServer);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(m_tabWidget);

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+class BridgeServer;
 class QLabel;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
+class SimOperationDispatcher;
 
 // The one top-level window and the composition root: it creates every service and page,
 // hands each the pointers it needs and wires them together.
@@ -36,6 +38,8 @@ public:
     ~MainWindow() override;
 
     QTabWidget* tabWidget() const { return m_tabWidget; }
+    BridgeServer* bridgeServer() const { return m_bridgeServer; }
+    SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
@@ -74,4 +78,6 @@ private:
     QLabel* m_navCycleLabel = nullptr;
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
+    BridgeServer* m_bridgeServer = nullptr;
+    SimOperationDispatcher* m_dispatcher = nullptr;
 };

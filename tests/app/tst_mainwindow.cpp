@@ -1,5 +1,7 @@
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
+#include "sim/bridgeserver.h"
+#include "sim/simoperationdispatcher.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -28,6 +30,19 @@ private Q_SLOTS:
             QCOMPARE(tabs->tabText(i), expected.at(i));
         QCOMPARE(w.windowTitle(), QStringLiteral("Tolmar"));
         QCOMPARE(w.minimumSize(), QSize(1024, 700));
+    }
+
+    void agentServerAndDispatcher()
+    {
+        TestEnv env(true);
+        MainWindow w;
+        QVERIFY(w.bridgeServer());
+        QCOMPARE(w.bridgeServer()->parent(), &w);
+        QVERIFY(!w.bridgeServer()->isRunning());
+        QCOMPARE(w.bridgeServer()->port(), 19999);
+        QVERIFY(w.dispatcher());
+        QCOMPARE(w.dispatcher()->parent(), &w);
+        QVERIFY(w.dispatcher()->target().isEmpty());
     }
 
     void statusBarLabels()
