@@ -363,6 +363,25 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(second->count("command"), 1, Timeout);
     }
 
+    // One connection that registered two ids: closing it must forget both, so that no id keeps
+    // pointing at a deleted connection.
+    void connectionWithTwoIdsForgetsBoth()
+    {
+        QVERIFY(startServer());
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        TlsAgentClient* client = registeredAgent("A");
+        QVERIFY(client);
+        client->sendRegister("B", "CCA202", "fsx");
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 2, Timeout);
+        QCOMPARE(m_server->connections().size(), 2);
+        client->disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(disconnected.count(), 2, Timeout);
+        QVERIFY(m_server->connections().isEmpty());
+        m_server->sendToAgent("B", QJsonObject{{"type", "command"}});
+        QTest::qWait(20);   // let the scheduled deletion run before anything could use it
+        m_server->broadcast(QJsonObject{{"type", "command"}});
+    }
+
     void commandsToAgents()
     {
         QVERIFY(startServer());
