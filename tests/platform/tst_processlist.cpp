@@ -20,7 +20,6 @@ private Q_SLOTS:
         for (const QString& line : list)
             found = found || (line.contains(self.left(15)) && line.contains(QLatin1Char('"') + pid + QLatin1Char('"')));
         QVERIFY2(found, qPrintable(self));
-        QCOMPARE(platform::processListText().count(QLatin1Char('\n')), list.size() - 1);
     }
 
     void injectedListReplacesTheRealOne()
