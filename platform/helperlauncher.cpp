@@ -1,6 +1,7 @@
 #include "platform/helperlauncher.h"
 
 #include "platform/appdir.h"
+#include "platform/replaceable.h"
 
 #include <QProcess>
 
@@ -52,19 +53,23 @@ public:
     }
 };
 
-HelperLauncher* installed = nullptr;
+Replaceable<HelperLauncher>& launcher()
+{
+    static SystemLauncher system;
+    static Replaceable<HelperLauncher> slot(&system);
+    return slot;
+}
 
 } // namespace
 
 HelperLauncher* HelperLauncher::instance()
 {
-    static SystemLauncher system;
-    return installed ? installed : &system;
+    return launcher().get();
 }
 
-void HelperLauncher::setInstance(HelperLauncher* launcher)
+void HelperLauncher::setInstance(HelperLauncher* replacement)
 {
-    installed = launcher;
+    launcher().install(replacement);
 }
 
 QString bridgeProgramPath()

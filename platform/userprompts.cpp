@@ -1,5 +1,7 @@
 #include "platform/userprompts.h"
 
+#include "platform/replaceable.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -52,19 +54,23 @@ public:
     }
 };
 
-UserPrompts* installed = nullptr;
+Replaceable<UserPrompts>& prompts()
+{
+    static DialogPrompts dialogs;
+    static Replaceable<UserPrompts> slot(&dialogs);
+    return slot;
+}
 
 } // namespace
 
 UserPrompts* UserPrompts::instance()
 {
-    static DialogPrompts dialogs;
-    return installed ? installed : &dialogs;
+    return prompts().get();
 }
 
-void UserPrompts::setInstance(UserPrompts* prompts)
+void UserPrompts::setInstance(UserPrompts* replacement)
 {
-    installed = prompts;
+    prompts().install(replacement);
 }
 
 QMessageBox::StandardButton UserPrompts::question(QWidget* parent, const QString& title, const QString& text,
