@@ -13,6 +13,9 @@ class SimDetector : public QObject
 {
     Q_OBJECT
 public:
+    // How often detection runs while no simulator is connected.
+    static constexpr int DefaultWatchIntervalMs = 5000;
+
     explicit SimDetector(QObject* parent = nullptr);
 
     // One detection: the simulator types seen, each once, smallest first.

@@ -78,7 +78,7 @@ private Q_SLOTS:
         SimDetector detector;
         QVERIFY(!detector.isWatching());
         detector.stopWatching(); // nothing to stop yet
-        detector.startWatching(5000);
+        detector.startWatching(SimDetector::DefaultWatchIntervalMs);
         QCOMPARE(detector.watchInterval(), 5000);
         detector.setIntervalOverride(30);
         QCOMPARE(detector.watchInterval(), 30);
