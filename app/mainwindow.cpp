@@ -2,12 +2,14 @@
 
 #include "app/appsettings.h"
 #include "app/placeholderpage.h"
+#include "app/settingstab.h"
 #include "platform/appdir.h"
 #include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -92,10 +94,16 @@ void MainWindow::setupUI()
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
 
-    for (int i = 0; i < PageCount; ++i)
+    for (int i = 0; i < SettingsPage; ++i)
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
+    m_settingsTab = new SettingsTab(this);
+    addPage(SettingsPage, m_settingsTab);
 
-    m_startupDbPath = navDbPathFromSettings();
+    // The settings page knows which database belongs to the chosen data source; the stored path
+    // of the last import is the fallback.
+    m_startupDbPath = m_settingsTab->resolveNavDbPath(NoSim);
+    if (m_startupDbPath.isEmpty() || !QFileInfo::exists(m_startupDbPath))
+        m_startupDbPath = navDbPathFromSettings();
 }
 
 void MainWindow::addPage(int index, QWidget* page)

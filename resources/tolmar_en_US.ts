@@ -20,4 +20,67 @@
     <message><source>位置: --</source><translation>Position: --</translation></message>
     <message><source>内置数据</source><translation>Built-in data</translation></message>
 </context>
+<context>
+    <name>SettingsTab</name>
+    <message><source>模拟器连接</source><translation>Simulator Connection</translation></message>
+    <message><source>启动时自动连接模拟器</source><translation>Connect to the simulator automatically at start</translation></message>
+    <message><source>X-Plane 所在机器的 IP</source><translation>IP of the machine running X-Plane</translation></message>
+    <message><source>端口:</source><translation>Port:</translation></message>
+    <message><source>X-Plane UDP 端口(默认 49000)</source><translation>X-Plane UDP port (default 49000)</translation></message>
+    <message><source>测试连接</source><translation>Test Connection</translation></message>
+    <message><source>导航数据</source><translation>Navigation Data</translation></message>
+    <message><source>获取方式:</source><translation>Source mode:</translation></message>
+    <message><source>离线数据库</source><translation>Offline database</translation></message>
+    <message><source>自动（在线优先）</source><translation>Automatic (online first)</translation></message>
+    <message><source>数据源:</source><translation>Data source:</translation></message>
+    <message><source>设为默认</source><translation>Set as default</translation></message>
+    <message><source>勾选后,无模拟器连接时使用此数据源</source><translation>When checked, this data source is used while no simulator is connected</translation></message>
+    <message><source>加载</source><translation>Load</translation></message>
+    <message><source>加载已导入的导航数据到当前地图</source><translation>Load the imported navigation data into the map</translation></message>
+    <message><source>导入导航数据</source><translation>Import Navigation Data</translation></message>
+    <message><source>从下方选择的目录导入导航数据</source><translation>Import navigation data from the folder chosen below</translation></message>
+    <message><source>浏览...</source><translation>Browse...</translation></message>
+    <message><source>X-Plane 安装目录(自动检测)</source><translation>X-Plane installation folder (detected automatically)</translation></message>
+    <message><source>自动从 x-plane_install_*.txt 检测</source><translation>Detected automatically from x-plane_install_*.txt</translation></message>
+    <message><source>MSFS LocalCache 目录(自动检测)</source><translation>MSFS LocalCache folder (detected automatically)</translation></message>
+    <message><source>自动检测 MSFS 2020/2024 LocalCache 目录</source><translation>Detects the MSFS 2020/2024 LocalCache folders automatically</translation></message>
+    <message><source>Prepar3D / FSX 安装目录(自动检测)</source><translation>Prepar3D / FSX installation folder (detected automatically)</translation></message>
+    <message><source>自动检测 Prepar3D / FSX 安装目录</source><translation>Detects the Prepar3D / FSX installation folders automatically</translation></message>
+    <message><source>连接模拟器时自动切换数据源</source><translation>Switch the data source when a simulator connects</translation></message>
+    <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
+    <message><source>刷新数据</source><translation>Refresh Data</translation></message>
+    <message><source>清除缓存</source><translation>Clear Cache</translation></message>
+    <message><source>正在刷新...</source><translation>Refreshing...</translation></message>
+    <message><source>确定清除所有在线导航数据缓存？清除后需要重新下载。</source><translation>Clear all cached online navigation data? It will have to be downloaded again.</translation></message>
+    <message><source>缓存已清除</source><translation>Cache cleared</translation></message>
+    <message><source>通用</source><translation>General</translation></message>
+    <message><source>语言:</source><translation>Language:</translation></message>
+    <message><source>最小化到系统托盘</source><translation>Minimize to system tray</translation></message>
+    <message><source>自动检查更新</source><translation>Check for updates automatically</translation></message>
+    <message><source>检查更新</source><translation>Check Updates</translation></message>
+    <message><source>日志级别:</source><translation>Log level:</translation></message>
+    <message><source>用户名:</source><translation>User name:</translation></message>
+    <message><source>SimBrief 用户名</source><translation>SimBrief user name</translation></message>
+    <message><source>关于</source><translation>About</translation></message>
+    <message><source>Tolmar v0.3.0
+飞行模拟器辅助控制软件
+模拟器连接 · 导航数据 · 教员席
+
+支持 MSFS 2020/2024, P3D, FSX, X-Plane</source><translation>Tolmar v0.3.0
+Flight simulator companion and control software
+Simulator link · Navigation data · Instructor station
+
+Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
+    <message><source>选择 X-Plane 安装目录</source><translation>Choose the X-Plane installation folder</translation></message>
+    <message><source>选择 MSFS LocalCache 目录</source><translation>Choose the MSFS LocalCache folder</translation></message>
+    <message><source>选择 Prepar3D / FSX 安装目录</source><translation>Choose the Prepar3D / FSX installation folder</translation></message>
+    <message><source>已加载: %1</source><translation>Loaded: %1</translation></message>
+    <message><source>数据库不存在，请先导入</source><translation>Database not found, please import first</translation></message>
+    <message><source>选择 X-Plane 根目录或 Navigraph 数据目录</source><translation>Choose the X-Plane root folder or a Navigraph data folder</translation></message>
+    <message><source>选择 MSFS 2020 LocalCache 目录</source><translation>Choose the MSFS 2020 LocalCache folder</translation></message>
+    <message><source>选择 MSFS LocalCache 或 Navigraph 数据目录</source><translation>Choose the MSFS LocalCache folder or a Navigraph data folder</translation></message>
+    <message><source>导入 %1 导航数据将增量更新现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will update the existing database %2. Continue?</translation></message>
+    <message><source>导入 %1 导航数据将覆盖现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will overwrite the existing database %2. Continue?</translation></message>
+    <message><source>确认导入</source><translation>Confirm Import</translation></message>
+</context>
 </TS>

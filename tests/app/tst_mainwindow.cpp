@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
+#include "app/settingstab.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@ private Q_SLOTS:
                                       "📷 视角", "📊 仪表", "📈 统计", "🎓 远程控制", "🌐 联飞", "⚙ 设置"};
         for (int i = 0; i < tabs->count(); ++i)
             QCOMPARE(tabs->tabText(i), expected.at(i));
+        QVERIFY(qobject_cast<SettingsTab*>(tabs->widget(MainWindow::SettingsPage)));
         QCOMPARE(w.windowTitle(), QStringLiteral("Tolmar"));
         QCOMPARE(w.minimumSize(), QSize(1024, 700));
     }
@@ -74,6 +76,28 @@ private Q_SLOTS:
             TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=" + value.toUtf8() + "\n");
         MainWindow w;
         QCOMPARE(w.startupDatabasePath(), relative ? env.appDir() + QLatin1Char('/') + value : value);
+    }
+
+    // The settings page's database comes first; "navDbPath" only when that file is missing.
+    void startupPathFromSettingsPage_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("default source's file") << QStringList{"tolmar_navdata_xp12.db", "elsewhere.db"}
+                                               << "tolmar_navdata_xp12.db";
+        QTest::newRow("fallback file") << QStringList{"tolmar_navdata_p3d.db", "elsewhere.db"} << "tolmar_navdata_p3d.db";
+        QTest::newRow("none: stored path") << QStringList{"tolmar_navdata_msfs2020.db"} << "elsewhere.db";
+    }
+    void startupPathFromSettingsPage()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, expected);
+        TestEnv env(true);
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=elsewhere.db\n");
+        for (const QString& file : files)
+            TestEnv::writeFile(env.appPath(file), "data");
+        MainWindow w;
+        QCOMPARE(w.startupDatabasePath(), env.appPath(expected));
     }
 
     void retranslatesOnLanguageChange()

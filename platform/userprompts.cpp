@@ -1,0 +1,98 @@
+#include "platform/userprompts.h"
+
+#include "platform/replaceable.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace platform {
+
+namespace {
+
+class DialogPrompts : public UserPrompts
+{
+public:
+    QMessageBox::StandardButton message(Icon icon, QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override
+    {
+        switch (icon) {
+        case Icon::Information: return QMessageBox::information(parent, title, text, buttons, defaultButton);
+        case Icon::Question: return QMessageBox::question(parent, title, text, buttons, defaultButton);
+        case Icon::Warning: return QMessageBox::warning(parent, title, text, buttons, defaultButton);
+        case Icon::Critical: break;
+        }
+        return QMessageBox::critical(parent, title, text, buttons, defaultButton);
+    }
+
+    QString existingDirectory(QWidget* parent, const QString& title, const QString& startDir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, title, startDir, QFileDialog::ShowDirsOnly);
+    }
+
+    QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, title, dir, filter);
+    }
+
+    QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+    }
+
+    QString text(QWidget* parent, const QString& title, const QString& label, const QString& initial,
+                 bool* ok) override
+    {
+        return QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, ok);
+    }
+
+    QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                 int current, bool editable, bool* ok) override
+    {
+        return QInputDialog::getItem(parent, title, label, items, current, editable, ok);
+    }
+};
+
+Replaceable<UserPrompts>& prompts()
+{
+    static DialogPrompts dialogs;
+    static Replaceable<UserPrompts> slot(&dialogs);
+    return slot;
+}
+
+} // namespace
+
+UserPrompts* UserPrompts::instance()
+{
+    return prompts().get();
+}
+
+void UserPrompts::setInstance(UserPrompts* replacement)
+{
+    prompts().install(replacement);
+}
+
+QMessageBox::StandardButton UserPrompts::question(QWidget* parent, const QString& title, const QString& text,
+                                                  QMessageBox::StandardButtons buttons,
+                                                  QMessageBox::StandardButton defaultButton)
+{
+    return instance()->message(Icon::Question, parent, title, text, buttons, defaultButton);
+}
+
+void UserPrompts::information(QWidget* parent, const QString& title, const QString& text)
+{
+    instance()->message(Icon::Information, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void UserPrompts::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    instance()->message(Icon::Warning, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+void UserPrompts::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    instance()->message(Icon::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+} // namespace platform

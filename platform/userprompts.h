@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace platform {
+
+// Every question, message and file, folder or text dialog the program shows goes through here,
+// so that tests can answer them without a modal loop.
+class UserPrompts
+{
+public:
+    enum class Icon { Information, Question, Warning, Critical };
+
+    virtual ~UserPrompts() = default;
+
+    // A message box; returns the button that closed it.
+    virtual QMessageBox::StandardButton message(Icon icon, QWidget* parent, const QString& title,
+                                                const QString& text, QMessageBox::StandardButtons buttons,
+                                                QMessageBox::StandardButton defaultButton) = 0;
+    // Directory chooser showing directories only; empty when cancelled.
+    virtual QString existingDirectory(QWidget* parent, const QString& title, const QString& startDir) = 0;
+    // File choosers; empty when cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& dir,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
+                                 const QString& filter) = 0;
+    // A one-line text input with normal echo; `ok` tells whether it was accepted.
+    virtual QString text(QWidget* parent, const QString& title, const QString& label,
+                         const QString& initial, bool* ok) = 0;
+    // A choice from a list; `ok` tells whether it was accepted.
+    virtual QString item(QWidget* parent, const QString& title, const QString& label,
+                         const QStringList& items, int current, bool editable, bool* ok) = 0;
+
+    // The installed prompts: the ones given to setInstance, else the real dialogs.
+    static UserPrompts* instance();
+    // Does not take ownership; nullptr brings back the real dialogs.
+    static void setInstance(UserPrompts* prompts);
+
+    // Shorthands for the common boxes.
+    static QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                                QMessageBox::StandardButtons buttons
+                                                = QMessageBox::Yes | QMessageBox::No,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static void information(QWidget* parent, const QString& title, const QString& text);
+    static void warning(QWidget* parent, const QString& title, const QString& text);
+    static void critical(QWidget* parent, const QString& title, const QString& text);
+};
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#include "support/scriptedprompts.h"
+
+ScriptedPrompts::ScriptedPrompts()
+{
+    platform::UserPrompts::setInstance(this);
+}
+
+ScriptedPrompts::~ScriptedPrompts()
+{
+    platform::UserPrompts::setInstance(nullptr);
+}
+
+QMessageBox::StandardButton ScriptedPrompts::message(Icon icon, QWidget*, const QString& title, const QString& text,
+                                                     QMessageBox::StandardButtons buttons,
+                                                     QMessageBox::StandardButton defaultButton)
+{
+    asked.append({QStringLiteral("message"), icon, title, text, buttons, defaultButton});
+    if (!buttonAnswers.isEmpty())
+        return buttonAnswers.takeFirst();
+    if (defaultButton != QMessageBox::NoButton)
+        return defaultButton;
+    return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+}
+
+QString ScriptedPrompts::nextText(const QString& kind, const QString& title, const QString& text)
+{
+    asked.append({kind, Icon::Question, title, text, {}, QMessageBox::NoButton});
+    return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+}
+
+QString ScriptedPrompts::existingDirectory(QWidget*, const QString& title, const QString& startDir)
+{
+    return nextText(QStringLiteral("directory"), title, startDir);
+}
+
+QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QString& dir, const QString&)
+{
+    return nextText(QStringLiteral("openFile"), title, dir);
+}
+
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& dir, const QString&)
+{
+    return nextText(QStringLiteral("saveFile"), title, dir);
+}
+
+QString ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok)
+{
+    const QString answer = nextText(QStringLiteral("text"), title, label);
+    if (ok)
+        *ok = !answer.isEmpty();
+    return answer;
+}
+
+QString ScriptedPrompts::item(QWidget*, const QString& title, const QString& label, const QStringList&, int, bool,
+                              bool* ok)
+{
+    const QString answer = nextText(QStringLiteral("item"), title, label);
+    if (ok)
+        *ok = !answer.isEmpty();
+    return answer;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/userprompts.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Answers the program's dialogs from a script and records what was asked. Installed for its
+// lifetime. Unscripted questions answer with their default button (else No), unscripted
+// directory, file and text dialogs are cancelled.
+class ScriptedPrompts : public platform::UserPrompts
+{
+public:
+    struct Prompt
+    {
+        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item"
+        Icon icon = Icon::Information;
+        QString title;
+        QString text; // message text, input label or start directory
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    };
+
+    ScriptedPrompts();
+    ~ScriptedPrompts() override;
+
+    QList<QMessageBox::StandardButton> buttonAnswers;
+    QStringList textAnswers; // directory, file, text and item dialogs, in order; "" cancels
+    QList<Prompt> asked;
+
+    QMessageBox::StandardButton message(Icon icon, QWidget* parent, const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString existingDirectory(QWidget* parent, const QString& title, const QString& startDir) override;
+    QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override;
+    QString text(QWidget* parent, const QString& title, const QString& label, const QString& initial,
+                 bool* ok) override;
+    QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                 int current, bool editable, bool* ok) override;
+
+private:
+    QString nextText(const QString& kind, const QString& title, const QString& text);
+};
