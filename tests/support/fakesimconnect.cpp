@@ -1,4 +1,4 @@
-#include "fakesimconnect.h"
+#include "support/fakesimconnect.h"
 
 #include <QtEndian>
 
@@ -202,6 +202,21 @@ QList<FakeSimConnect::Call> FakeSimConnect::callsOf(const QByteArray& function, 
             result.append(call);
     }
     return result;
+}
+
+QMap<quint32, QList<FakeSimConnect::Variable>> FakeSimConnect::dataDefinitions(int connection) const
+{
+    QMap<quint32, QList<Variable>> definitions;
+    for (const Call& call : m_calls) {
+        if (call.connection != connection)
+            continue;
+        if (call.function == "AddToDataDefinition")
+            definitions[call.args[0].toUInt()].append({call.args[1].toByteArray(),
+                                                       call.args[2].toByteArray()});
+        else if (call.function == "ClearDataDefinition")
+            definitions.remove(call.args[0].toUInt());
+    }
+    return definitions;
 }
 
 void FakeSimConnect::record(int connection, const QByteArray& function, const QVariantList& args,

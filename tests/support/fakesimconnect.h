@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QQueue>
 #include <QVariant>
 
@@ -44,6 +46,10 @@ public:
     QList<Call> calls() const { return m_calls; }
     QList<Call> callsOf(const QByteArray& function, int connection = -1) const;
     void clearCalls() { m_calls.clear(); }
+    // The variables (name, unit) of each data definition of a connection as the calls left it
+    // (a ClearDataDefinition empties one).
+    using Variable = QPair<QByteArray, QByteArray>;
+    QMap<quint32, QList<Variable>> dataDefinitions(int connection) const;
 
     // Messages for the latest connection.
     void queueMessage(const QByteArray& raw);
