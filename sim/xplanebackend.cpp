@@ -21,6 +21,7 @@ constexpr double KgPerPound = 0.4536;
 constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
 constexpr quint32 AllTankRatios = 0x1FF;
+constexpr int ReceiveBufferBytes = 1024 * 1024;
 
 // Strict threshold; a value that is not a number is false.
 inline bool above(float value, double threshold)
@@ -110,6 +111,8 @@ bool XPlaneBackend::connect()
                                    QStringLiteral("bind failed"));
         return false;
     }
+    // Room for a few hundred replies, so that a busy GUI thread does not make the kernel drop them.
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     registerAll();
     m_requestTimer->start();
     return true;
