@@ -265,9 +265,6 @@ void VantrelClient::onReadyRead()
                 continue;
         }
         parseMessage(doc.object());
-        // A handler may have closed the connection (a signal receiver calling disconnect()).
-        if (m_socket->state() == QAbstractSocket::UnconnectedState)
-            break;
     }
     m_buffer.remove(0, start);
 

@@ -17,6 +17,7 @@ constexpr double MetresToFeet = 3.28084;
 constexpr double MetresPerSecondToKnots = 1.94384;
 constexpr double InHgToMillibar = 33.8639;
 constexpr double KnotsToMetresPerSecond = 0.514444;
+constexpr double Pi = 3.14159265358979323846;
 constexpr double KgPerPound = 0.4536;
 constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
@@ -178,7 +179,7 @@ void XPlaneBackend::pushbackSetHeading(double deg)
 void XPlaneBackend::pushbackStart(double knots)
 {
     const double v = knots * KnotsToMetresPerSecond;
-    const double theta = double(m_localState[4]) * M_PI / 180.0 + M_PI;
+    const double theta = double(m_localState[4]) * Pi / 180.0 + Pi;
     sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vx"), float(v * std::sin(theta)));
     sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vy"), 0.0f);
     sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vz"), float(v * std::cos(theta)));

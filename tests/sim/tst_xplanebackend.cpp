@@ -492,7 +492,7 @@ private Q_SLOTS:
             QCOMPARE(pathOf(i), "sim/flightmodel/position/" + order.at(i % 6));
 
         const double v = 2.0 * 0.514444;
-        const double theta = M_PI / 2 + M_PI;
+        const double theta = 1.5 * 3.14159265358979323846;
         QCOMPARE(valueOf(0), float(v * std::sin(theta)));
         QCOMPARE(valueOf(2), float(v * std::cos(theta)));
         QCOMPARE(valueOf(5), 0.0f);
