@@ -1,0 +1,93 @@
+#pragma once
+
+#include "sim/isimbackend.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QString>
+
+class QTimer;
+class QUdpSocket;
+
+// X-Plane 11 and 12 over the simulator's UDP interface: a fixed set of RREF subscriptions (sent
+// again every 5 s, since X-Plane forgets them when it reloads an aircraft), DREF writes, CMND
+// commands and PREL repositioning. Counts as connected from the first RREF reply; a simulator that
+// falls silent for about 10 s counts as lost.
+class XPlaneBackend : public ISimBackend
+{
+    Q_OBJECT
+public:
+    explicit XPlaneBackend(QObject* parent = nullptr);
+    ~XPlaneBackend() override;
+
+    void setHost(const QString& host, quint16 port);
+    void setLocalPort(quint16 port);
+    void setSimPath(const QString& path);
+    void setXPlaneVersion(int version);
+
+    bool connect() override;
+    void disconnect() override;
+    bool isConnected() const override;
+    SimType simType() const override;
+    AircraftData aircraftData() const override;
+    QString simPath() const override;
+    using ISimBackend::setData;
+    void setData(const QString& name, double value) override;
+    void transmitEvent(const QString& name, quint32 data) override;
+    void setPosition(double lat, double lon, double alt, double pitch, double bank, double heading,
+                     bool onGround, double speed) override;
+
+    // Ground handling through the local velocity datarefs; kept for callers that drive a pushback
+    // directly instead of through X-Plane's own tug.
+    void pushbackSetHeading(double deg);
+    void pushbackStart(double knots);
+    void pushbackStop();
+    void pushbackSetDirection(int direction);
+
+    void sendPosi(double a, double b, double c, double d, double e, double f);
+
+    // The request timer ticks this often (default 1000 ms); every fifth tick re-subscribes.
+    void setRequestInterval(int ms);
+    // A connected simulator that sends no RREF reply for this long counts as lost (default 10 s).
+    void setSilenceTimeout(int ms);
+
+    // Read by the main window right after it connects the fuel signals, so that a configuration
+    // emitted before that still reaches the fuel manager.
+    bool fuelConfigSent = false;
+    double totalFuelCapacity = 0;
+    double tankRatios[9] = {};
+
+public Q_SLOTS:
+    void onReadyRead();
+    void onRequestData();
+
+private:
+    void registerDataref(int index, const char* name, int frequency);
+    void registerAll();
+    void subscribeDataRefs();
+    void sendDrefSet(const QString& path, float value);
+    void sendCmnd(const QString& command);
+    void sendPrel(double lat, double lon, double alt, double heading);
+    void send(const QByteArray& datagram);
+    void applyValue(quint32 index, float value);
+    void processTankQuantities();
+    void processFuelConfig();
+    void finishDatagram();
+
+    QUdpSocket* m_socket = nullptr;
+    QTimer* m_requestTimer = nullptr;
+    QString m_host = QStringLiteral("127.0.0.1");
+    quint16 m_port = 49000;
+    QHostAddress m_target;
+    bool m_connected = false;
+    AircraftData m_data;
+    QString m_simPath;
+    int m_version = 11;
+    quint32 m_ratioMask = 0;
+    double m_tankQuantities[9] = {};
+    // local x, y, z, ground speed, heading, velocity x, y, z (indices 112-119)
+    float m_localState[8] = {};
+    int m_silenceTimeoutMs = 10000;
+    QElapsedTimer m_lastReply;
+    QByteArray m_receiveBuffer;
+};

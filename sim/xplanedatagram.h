@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstring>
+
+// X-Plane's UDP packets, built and read without any socket so that every byte can be checked on
+// its own. All numbers are little-endian; the four-letter tags are ASCII.
+
+struct XPlaneDataref
+{
+    qint32 index;      // the number X-Plane echoes in its RREF replies
+    const char* path;
+};
+
+// The datarefs the back-end subscribes to, in the order they are sent.
+constexpr int XPlaneDatarefCount = 111;
+extern const XPlaneDataref s_datarefs[XPlaneDatarefCount];
+
+constexpr int RrefRequestSize = 413;
+constexpr int DrefPacketSize = 509;
+constexpr int CmndPacketSize = 255;
+constexpr int PrelPacketSize = 69;
+constexpr int PosiPacketSize = 45;
+
+// "RREF" subscription: frequency (per second) and index, then the path in a 400-byte field whose
+// last byte always stays 0.
+QByteArray buildRrefRequest(qint32 index, const char* path, qint32 frequency);
+// "DREF" write: value, then the UTF-8 path zero-filled or cut to 500 bytes.
+QByteArray buildDrefPacket(const QString& path, float value);
+// "CMND": the UTF-8 command path zero-filled or cut to 250 bytes.
+QByteArray buildCmndPacket(const QString& command);
+// "PREL" with start type 6 (reposition at a position in flight or on the ground).
+QByteArray buildPrelPacket(double latitude, double longitude, double altitudeMetres, double heading);
+// "POSI": three 64-bit and three 32-bit numbers.
+QByteArray buildPosiPacket(double a, double b, double c, double d, double e, double f);
+
+// Length of an RREF reply's header: 5 when byte 4 is a separator (0, 'O' or ','), else 4.
+// Returns 0 for a datagram that is not an RREF reply (4 bytes or shorter, or another tag).
+int rrefHeaderLength(const char* data, int size);
+
+// Calls apply(index, value) for every whole 8-byte record of an RREF reply, in order; trailing
+// bytes are ignored. Returns false (and calls nothing) when the datagram is not an RREF reply.
+template<typename Apply>
+bool decodeRrefReply(const char* data, int size, Apply&& apply)
+{
+    const int header = rrefHeaderLength(data, size);
+    if (header == 0)
+        return false;
+    const int records = (size - header) / 8;
+    const uchar* p = reinterpret_cast<const uchar*>(data) + header;
+    for (int i = 0; i < records; ++i, p += 8) {
+        const quint32 index = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16
+            | quint32(p[3]) << 24;
+        const quint32 bits = quint32(p[4]) | quint32(p[5]) << 8 | quint32(p[6]) << 16
+            | quint32(p[7]) << 24;
+        float value;
+        static_assert(sizeof(value) == sizeof(bits), "IEEE single expected");
+        memcpy(&value, &bits, sizeof(value));
+        apply(index, value);
+    }
+    return true;
+}

@@ -1,0 +1,604 @@
+#include "app/applogger.h"
+#include "sim/xplanebackend.h"
+#include "sim/xplanedatagram.h"
+#include "support/xplanepeer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+#include <QtEndian>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using Record = XPlanePeer::Record;
+using Field = std::function<double(const AircraftData&)>;
+
+const float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// Record fields by name, so that the decoding table can name what each row checks.
+const QHash<QString, Field>& fields()
+{
+    static const QHash<QString, Field> map{
+        {"latitude", [](const AircraftData& d) { return d.latitude; }},
+        {"longitude", [](const AircraftData& d) { return d.longitude; }},
+        {"altitude", [](const AircraftData& d) { return d.altitude; }},
+        {"altitudeAgl", [](const AircraftData& d) { return d.altitudeAgl; }},
+        {"tas", [](const AircraftData& d) { return d.tas; }},
+        {"groundSpeed", [](const AircraftData& d) { return d.groundSpeed; }},
+        {"gearDown", [](const AircraftData& d) { return double(d.gearDown); }},
+        {"flaps", [](const AircraftData& d) { return double(d.flaps); }},
+        {"onGround", [](const AircraftData& d) { return double(d.onGround); }},
+        {"throttle0", [](const AircraftData& d) { return d.throttle[0]; }},
+        {"throttle1", [](const AircraftData& d) { return d.throttle[1]; }},
+        {"engineCount", [](const AircraftData& d) { return double(d.engineCount); }},
+        {"engineType", [](const AircraftData& d) { return double(d.engineType); }},
+        {"engineN1_3", [](const AircraftData& d) { return d.engineN1[3]; }},
+        {"running3", [](const AircraftData& d) { return double(d.engineRunning[3]); }},
+        {"fire1", [](const AircraftData& d) { return double(d.engineFire[1]); }},
+        {"rpm3", [](const AircraftData& d) { return d.rpm[3]; }},
+        {"parkingBrake", [](const AircraftData& d) { return double(d.parkingBrake); }},
+        {"nav1", [](const AircraftData& d) { return d.nav1; }},
+        {"com2Standby", [](const AircraftData& d) { return d.com2Standby; }},
+        {"adf", [](const AircraftData& d) { return d.adf; }},
+        {"apMaster", [](const AircraftData& d) { return double(d.apMaster); }},
+        {"apHeadingHold", [](const AircraftData& d) { return double(d.apHeadingHold); }},
+        {"apAltitudeHold", [](const AircraftData& d) { return double(d.apAltitudeHold); }},
+        {"apVerticalSpeedHold", [](const AircraftData& d) { return double(d.apVerticalSpeedHold); }},
+        {"apSpeedHold", [](const AircraftData& d) { return double(d.apSpeedHold); }},
+        {"apVnav", [](const AircraftData& d) { return double(d.apVnav); }},
+        {"apNav", [](const AircraftData& d) { return double(d.apNav); }},
+        {"apApproach", [](const AircraftData& d) { return double(d.apApproach); }},
+        {"gForce", [](const AircraftData& d) { return d.gForce; }},
+        {"cdi", [](const AircraftData& d) { return d.cdi; }},
+        {"gsi", [](const AircraftData& d) { return d.gsi; }},
+        {"seaLevelPressure", [](const AircraftData& d) { return d.seaLevelPressure; }},
+        {"altimeterSetting", [](const AircraftData& d) { return d.altimeterSetting; }},
+        {"visibility", [](const AircraftData& d) { return d.visibility; }},
+    };
+    return map;
+}
+
+// The subscribed indexes in the order they go out: latitude … indicated altitude, N1 … engine
+// type, engine speeds, trims … radios … autopilot, fuel and weights, texts and local state,
+// forces and deviations, fuel layout, weather.
+QList<int> expectedIndexes()
+{
+    QList<int> out;
+    auto range = [&out](int from, int to) {
+        for (int i = from; i <= to; ++i)
+            out.append(i);
+    };
+    range(0, 21);
+    range(30, 48);
+    range(147, 150);
+    range(50, 54);
+    range(60, 80);
+    range(90, 100);
+    range(110, 122);
+    range(130, 145);
+    return out;
+}
+
+qint32 le32(const QByteArray& bytes, int offset)
+{
+    return qFromLittleEndian<qint32>(bytes.constData() + offset);
+}
+
+float leFloat(const QByteArray& bytes, int offset)
+{
+    return qFromLittleEndian<float>(bytes.constData() + offset);
+}
+
+double leDouble(const QByteArray& bytes, int offset)
+{
+    return qFromLittleEndian<double>(bytes.constData() + offset);
+}
+
+} // namespace
+
+class tst_XPlaneBackend : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<XPlanePeer> m_peer;
+    std::unique_ptr<XPlaneBackend> m_backend;
+
+    // A back-end subscribed to a fresh peer, with its first batch of requests received.
+    void start()
+    {
+        m_peer = std::make_unique<XPlanePeer>();
+        QVERIFY(m_peer->isBound());
+        m_backend = std::make_unique<XPlaneBackend>();
+        // Re-subscriptions only where a test asks for them.
+        m_backend->setRequestInterval(60000);
+        m_backend->setHost(QStringLiteral("127.0.0.1"), m_peer->port());
+        QVERIFY(m_backend->connect());
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagrams().size(), XPlaneDatarefCount, 3000);
+    }
+
+    // Sends one reply and waits until the back-end has handled it.
+    void reply(const QList<Record>& records)
+    {
+        QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
+        m_peer->sendReply(records);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+    }
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        m_backend.reset();
+        m_peer.reset();
+    }
+
+    void subscriptions()
+    {
+        start();
+        const QList<XPlanePeer::Datagram>& got = m_peer->datagrams();
+        const QList<int> indexes = expectedIndexes();
+        QCOMPARE(indexes.size(), 111);
+        for (int row = 0; row < got.size(); ++row) {
+            const QByteArray& d = got.at(row).data;
+            QCOMPARE(d.size(), 413);
+            QCOMPARE(d.left(5), QByteArray("RREF\0", 5));
+            QCOMPARE(le32(d, 5), 5);
+            QCOMPARE(le32(d, 9), indexes.at(row));
+            const QByteArray path = d.mid(13);
+            const int end = path.indexOf('\0');
+            QVERIFY(end > 0);
+            QCOMPARE(path.mid(end), QByteArray(400 - end, '\0'));
+            QVERIFY(path.startsWith("sim/"));
+        }
+        QCOMPARE(got.at(0).data.mid(13).constData(), "sim/flightmodel/position/latitude");
+        QCOMPARE(got.at(41).data.mid(13).constData(),
+                 "sim/cockpit2/engine/indicators/engine_speed_rpm[0]");
+        QCOMPARE(got.at(110).data.mid(13).constData(),
+                 "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot");
+        QVERIFY(!m_backend->isConnected());
+    }
+
+    void resubscribes()
+    {
+        start();
+        m_peer->clear();
+        m_backend->setRequestInterval(10);
+        // Every fifth tick sends the whole list again.
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->datagrams().size() >= 2 * XPlaneDatarefCount, 3000);
+        QCOMPARE(le32(m_peer->datagrams().at(XPlaneDatarefCount).data, 9), 0);
+    }
+
+    void longPathIsCut()
+    {
+        const QByteArray path(450, 'a');
+        const QByteArray d = buildRrefRequest(7, path.constData(), 5);
+        QCOMPARE(d.size(), 413);
+        QCOMPARE(d.mid(13, 399), path.left(399));
+        QCOMPARE(d.at(412), '\0');
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QList<Record>>("records");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<double>("expected");
+
+        auto row = [](const char* name, QList<Record> records, const char* field, double expected) {
+            QTest::newRow(name) << records << QString::fromLatin1(field) << expected;
+        };
+        row("latitude as received", {{0, 47.5f}}, "latitude", 47.5);
+        row("elevation m to ft", {{2, 1000.0f}}, "altitude", 3280.84);
+        row("agl m to ft", {{17, 12.5f}}, "altitudeAgl", 12.5 * 3.28084);
+        row("groundspeed m/s to kt", {{5, 10.0f}}, "groundSpeed", 19.4384);
+        row("tas unconverted", {{4, 123.25f}}, "tas", 123.25);
+        row("gear 0.5 is up", {{12, 0.5f}}, "gearDown", 0);
+        row("gear 0.51 is down", {{12, 0.51f}}, "gearDown", 1);
+        row("gear NaN is up", {{12, 1.0f}, {12, NaN}}, "gearDown", 0);
+        row("flaps truncated", {{13, 0.499f}}, "flaps", 49);
+        row("flaps full", {{13, 1.0f}}, "flaps", 100);
+        row("flaps NaN keeps", {{13, 0.25f}, {13, NaN}}, "flaps", 25);
+        row("on ground", {{14, 0.6f}}, "onGround", 1);
+        row("throttle above 1 keeps", {{18, 0.3f}, {18, 1.2f}}, "throttle0", double(0.3f));
+        row("throttle below 0 keeps", {{18, 0.3f}, {18, -0.1f}}, "throttle0", double(0.3f));
+        row("throttle NaN keeps", {{18, 0.4f}, {18, NaN}}, "throttle0", double(0.4f));
+        row("throttle exactly 1", {{19, 0.5f}, {19, 1.0f}}, "throttle1", 1);
+        row("throttle exactly 0", {{19, 0.5f}, {19, 0.0f}}, "throttle1", 0);
+        row("engine count 6 is 4", {{20, 6.0f}}, "engineCount", 4);
+        row("engine count -1 is 0", {{20, -1.0f}}, "engineCount", 0);
+        row("engine count truncated", {{20, 2.9f}}, "engineCount", 2);
+        row("engine count NaN keeps", {{20, 2.0f}, {20, NaN}}, "engineCount", 2);
+        row("engine count huge is 4", {{20, 1e30f}}, "engineCount", 4);
+        row("engine type 5 is 4", {{48, 5.0f}}, "engineType", 4);
+        row("engine type -3 is 0", {{48, -3.0f}}, "engineType", 0);
+        row("engine type truncated", {{48, 1.7f}}, "engineType", 1);
+        row("N1 engine 4", {{33, 88.5f}}, "engineN1_3", 88.5);
+        row("running 0.5 is off", {{45, 0.5f}}, "running3", 0);
+        row("running 1 is on", {{45, 1.0f}}, "running3", 1);
+        row("fire engine 2", {{47, 0.9f}}, "fire1", 1);
+        row("rpm engine 4", {{150, 2400.0f}}, "rpm3", 2400);
+        row("parking brake truncated", {{53, 0.999f}}, "parkingBrake", 99);
+        row("parking brake set", {{53, 1.0f}}, "parkingBrake", 100);
+        row("nav1 10 kHz units to MHz", {{60, 11030.0f}}, "nav1", 110.30);
+        row("com2 standby", {{67, 12180.0f}}, "com2Standby", 121.80);
+        row("adf as received", {{68, 350.0f}}, "adf", 350);
+        row("ap master 0.5 off", {{70, 0.5f}}, "apMaster", 0);
+        row("ap master 2 on", {{70, 2.0f}}, "apMaster", 1);
+        row("heading mode 11", {{75, 11.0f}}, "apHeadingHold", 1);
+        row("heading mode 11.9", {{75, 11.9f}}, "apHeadingHold", 1);
+        row("heading mode 10.9", {{75, 10.9f}}, "apHeadingHold", 0);
+        row("altitude mode 14 is vs", {{76, 14.0f}}, "apVerticalSpeedHold", 1);
+        row("altitude mode 14 not alt", {{76, 14.0f}}, "apAltitudeHold", 0);
+        row("altitude mode 16 is alt", {{76, 16.0f}}, "apAltitudeHold", 1);
+        row("altitude mode 16 not vs", {{76, 16.0f}}, "apVerticalSpeedHold", 0);
+        row("altitude mode 15 clears alt", {{76, 16.0f}, {76, 15.0f}}, "apAltitudeHold", 0);
+        row("altitude mode 15 clears vs", {{76, 14.0f}, {76, 15.0f}}, "apVerticalSpeedHold", 0);
+        row("speed mode 13", {{77, 13.0f}}, "apSpeedHold", 1);
+        row("speed mode 12", {{77, 12.0f}}, "apSpeedHold", 0);
+        row("vnav 0.5 off", {{78, 0.5f}}, "apVnav", 0);
+        row("nav mode 21", {{79, 21.0f}}, "apNav", 1);
+        row("nav mode 22", {{79, 22.0f}}, "apNav", 1);
+        row("nav mode 20", {{79, 20.0f}}, "apNav", 0);
+        row("nav mode 23", {{79, 23.0f}}, "apNav", 0);
+        row("approach mode 23", {{80, 23.0f}}, "apApproach", 1);
+        row("approach mode 22", {{80, 22.0f}}, "apApproach", 0);
+        row("g load", {{120, 1.25f}}, "gForce", 1.25);
+        row("localizer deviation", {{121, -1.5f}}, "cdi", -1.5);
+        row("glideslope deviation", {{122, 0.75f}}, "gsi", 0.75);
+        row("visibility", {{143, 9999.0f}}, "visibility", 9999);
+        row("sea level inHg to mbar", {{144, 29.92f}}, "seaLevelPressure", double(29.92f) * 33.8639);
+        row("altimeter inHg to mbar", {{145, 30.0f}}, "altimeterSetting", 30.0 * 33.8639);
+    }
+
+    void decode()
+    {
+        QFETCH(QList<Record>, records);
+        QFETCH(QString, field);
+        QFETCH(double, expected);
+        start();
+        reply(records);
+        const double got = fields().value(field)(m_backend->aircraftData());
+        QCOMPARE(got, expected);
+    }
+
+    void unknownIndexesAreIgnored()
+    {
+        start();
+        // 90, 110 and 111 are subscribed but unused; the others have no row at all.
+        reply({{151, 5.0f}, {25, 7.0f}, {90, 9.0f}, {110, 3.0f}, {111, 4.0f}, {146, 2.0f},
+               {0xFFFFFFFFu, 1.0f}, {1, 12.0f}});
+        AircraftData expected;
+        expected.longitude = 12.0;
+        QVERIFY(m_backend->aircraftData() == expected);
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<QByteArray>("separator");
+        QTest::addColumn<double>("longitude");
+        QTest::newRow("zero byte") << QByteArray(1, '\0') << 3.5;
+        QTest::newRow("letter O") << QByteArray("O") << 3.5;
+        QTest::newRow("comma") << QByteArray(",") << 3.5;
+        // No separator: byte 4 is the low byte of the first index (1), so the record starts there.
+        QTest::newRow("none") << QByteArray() << 3.5;
+    }
+
+    void headers()
+    {
+        QFETCH(QByteArray, separator);
+        QFETCH(double, longitude);
+        start();
+        QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
+        // Three trailing bytes that make no whole record.
+        m_peer->sendRaw(XPlanePeer::rrefReply({{1, 3.5f}}, separator) + QByteArray("\x02\0\0", 3));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+        QCOMPARE(m_backend->aircraftData().longitude, longitude);
+        QCOMPARE(changed.at(0).at(0).value<AircraftData>().longitude, longitude);
+    }
+
+    void emptyReplyConnectsOnce()
+    {
+        start();
+        QSignalSpy connectedSpy(m_backend.get(), &ISimBackend::connected);
+        QSignalSpy tanks(m_backend.get(), &ISimBackend::tankQuantitiesReceived);
+        reply({});
+        QVERIFY(m_backend->isConnected());
+        reply({});
+        QCOMPARE(connectedSpy.size(), 1);
+        QCOMPARE(tanks.size(), 2);
+    }
+
+    void badDatagramsAreIgnored()
+    {
+        start();
+        QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
+        m_peer->sendRaw(QByteArray());
+        m_peer->sendRaw("RREF");
+        m_peer->sendRaw("RREX\0\0\0\0\0\0\0\0\0");
+        m_peer->sendRaw("DATA*0123456789");
+        m_peer->sendRaw(QByteArray(2000, '\xFF'));
+        // The back-end keeps going: the next good reply is decoded.
+        m_peer->sendReply({{0, 51.0f}});
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+        QCOMPARE(m_backend->aircraftData().latitude, 51.0);
+        QVERIFY(m_backend->isConnected());
+    }
+
+    void otherSendersAreIgnored()
+    {
+        start();
+        QUdpSocket stranger;
+        if (!stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0))
+            QSKIP("no second loopback address");
+        QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
+        stranger.writeDatagram(XPlanePeer::rrefReply({{0, 66.0f}}), QHostAddress::LocalHost,
+                               m_peer->clientPort());
+        // Then the simulator itself; its reply is handled and the stranger's is not.
+        QTest::qWait(50);
+        m_peer->sendReply({{1, 7.0f}});
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 2000);
+        QCOMPARE(m_backend->aircraftData().latitude, 0.0);
+        QCOMPARE(m_backend->aircraftData().longitude, 7.0);
+    }
+
+    void tankQuantitiesAndFuelTotal()
+    {
+        start();
+        QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
+        QSignalSpy tanks(m_backend.get(), &ISimBackend::tankQuantitiesReceived);
+        reply({{92, 100.0f}, {93, 200.0f}, {100, 50.0f}, {11, 999.0f}});
+        // The signal carries the simulator's own total; afterwards the tank sum stands.
+        QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, 999.0);
+        QCOMPARE(m_backend->aircraftData().fuelTotal, 350 * 0.4536);
+        QCOMPARE(tanks.size(), 1);
+        QCOMPARE(tanks.at(0).at(0).value<QList<double>>(),
+                 (QList<double>{100, 200, 0, 0, 0, 0, 0, 0, 50}));
+        changed.clear();
+        reply({});
+        QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, 350 * 0.4536);
+    }
+
+    void fuelConfiguration()
+    {
+        start();
+        QSignalSpy config(m_backend.get(), &ISimBackend::fuelConfigChanged);
+        QList<Record> ratios;
+        for (quint32 i = 0; i < 9; ++i)
+            ratios.append({131 + i, 0.1f * float(i + 1)});
+
+        // Eight ratios are not enough.
+        reply(QList<Record>{{130, 500.0f}} + ratios.mid(0, 8));
+        QCOMPARE(config.size(), 0);
+        QVERIFY(!m_backend->fuelConfigSent);
+        reply({ratios.at(8)});
+        QCOMPARE(config.size(), 1);
+        QCOMPARE(config.at(0).at(0).toDouble(), 500.0);
+        const QList<double> sent = config.at(0).at(1).value<QList<double>>();
+        QCOMPARE(sent.size(), 9);
+        QCOMPARE(sent.at(8), double(ratios.at(8).second));
+        QVERIFY(m_backend->fuelConfigSent);
+        QCOMPARE(m_backend->totalFuelCapacity, 500.0);
+        QCOMPARE(m_backend->tankRatios[0], double(ratios.at(0).second));
+
+        // The same aircraft keeps reporting: nothing new.
+        reply(QList<Record>{{130, 500.9f}} + ratios);
+        QCOMPARE(config.size(), 1);
+
+        // Another aircraft: the layout is learnt again from all nine ratios.
+        reply({{130, 502.0f}});
+        QVERIFY(!m_backend->fuelConfigSent);
+        QCOMPARE(m_backend->tankRatios[3], 0.0);
+        reply(ratios.mid(0, 5));
+        QCOMPARE(config.size(), 1);
+        reply(ratios.mid(5));
+        QCOMPARE(config.size(), 2);
+        QCOMPARE(config.at(1).at(0).toDouble(), 502.0);
+
+        // A new connection starts over.
+        m_backend->disconnect();
+        QVERIFY(!m_backend->fuelConfigSent);
+        QCOMPARE(m_backend->totalFuelCapacity, 0.0);
+        QVERIFY(m_backend->connect());
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer->datagrams().size() >= 2 * XPlaneDatarefCount, 3000);
+        reply({{130, 502.0f}});
+        QCOMPARE(config.size(), 2);
+        reply(ratios);
+        QCOMPARE(config.size(), 3);
+    }
+
+    void writes()
+    {
+        start();
+        m_peer->clear();
+        m_backend->setData(QStringLiteral("sim/cockpit/radios/com1_freq_hz"), 12345.5);
+        m_backend->setData(QStringLiteral("sim/cockpit/radios/com1_freq_hz"), 12345.5,
+                           QStringLiteral("MHz"));
+        m_backend->setData(QString(520, QLatin1Char('p')), 1.0);
+        m_backend->transmitEvent(QStringLiteral("sim/autopilot/servos_toggle"), 7);
+        m_backend->setPosition(47.25, -122.5, 150.75, 3.0, 4.0, 271.5, true, 140.0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagrams().size(), 5, 2000);
+
+        const QByteArray dref = m_peer->datagrams().at(0).data;
+        QCOMPARE(dref.size(), 509);
+        QCOMPARE(dref.left(5), QByteArray("DREF\0", 5));
+        QCOMPARE(leFloat(dref, 5), 12345.5f);
+        const QByteArray path("sim/cockpit/radios/com1_freq_hz");
+        QCOMPARE(dref.mid(9, path.size()), path);
+        QCOMPARE(dref.mid(9 + path.size()), QByteArray(500 - path.size(), '\0'));
+        // The unit is ignored: the very same packet.
+        QCOMPARE(m_peer->datagrams().at(1).data, dref);
+
+        const QByteArray longDref = m_peer->datagrams().at(2).data;
+        QCOMPARE(longDref.size(), 509);
+        QCOMPARE(longDref.mid(9), QByteArray(500, 'p'));
+
+        const QByteArray cmnd = m_peer->datagrams().at(3).data;
+        QByteArray expectedCmnd("CMND\0sim/autopilot/servos_toggle", 32);
+        expectedCmnd.append(QByteArray(255 - expectedCmnd.size(), '\0'));
+        QCOMPARE(cmnd, expectedCmnd);
+
+        const QByteArray prel = m_peer->datagrams().at(4).data;
+        QCOMPARE(prel.size(), 69);
+        QCOMPARE(prel.left(5), QByteArray("PREL\0", 5));
+        QCOMPARE(le32(prel, 5), 6);
+        QCOMPARE(prel.mid(9, 20), QByteArray(20, '\0'));
+        QCOMPARE(leDouble(prel, 29), 47.25);
+        QCOMPARE(leDouble(prel, 37), -122.5);
+        QCOMPARE(leDouble(prel, 45), 150.75);
+        QCOMPARE(leDouble(prel, 53), 271.5);
+        QCOMPARE(prel.mid(61), QByteArray(8, '\0'));
+    }
+
+    void writesFollowThePort()
+    {
+        start();
+        XPlanePeer other;
+        m_backend->setHost(QStringLiteral("127.0.0.1"), other.port());
+        m_backend->transmitEvent(QStringLiteral("sim/none"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(other.datagramsTagged("CMND").size(), 1, 2000);
+    }
+
+    void posi()
+    {
+        const QByteArray d = buildPosiPacket(1.5, 2.5, 3.5, 4.5, 5.5, 6.5);
+        QCOMPARE(d.size(), 45);
+        QCOMPARE(d.left(8), QByteArray("POSI\0\0\0\0", 8));
+        QCOMPARE(leDouble(d, 8), 1.5);
+        QCOMPARE(leDouble(d, 24), 3.5);
+        QCOMPARE(leFloat(d, 32), 4.5f);
+        QCOMPARE(leFloat(d, 40), 6.5f);
+        QCOMPARE(d.at(44), '\0');
+    }
+
+    void pushback()
+    {
+        start();
+        // Last reported ground speed 10, velocity x 1.5, velocity z -2.5.
+        reply({{115, 10.0f}, {117, 1.5f}, {119, -2.5f}});
+        m_peer->clear();
+        m_backend->pushbackSetHeading(90.0);
+        m_backend->pushbackStart(2.0);
+        m_backend->pushbackSetDirection(-1);
+        m_backend->pushbackStop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagrams().size(), 18, 2000);
+
+        auto pathOf = [this](int i) { return QByteArray(m_peer->datagrams().at(i).data.constData() + 9); };
+        auto valueOf = [this](int i) { return leFloat(m_peer->datagrams().at(i).data, 5); };
+        const QList<QByteArray> order{"local_vx", "local_vy", "local_vz", "P", "Q", "R"};
+        for (int i = 0; i < 18; ++i)
+            QCOMPARE(pathOf(i), "sim/flightmodel/position/" + order.at(i % 6));
+
+        const double v = 2.0 * 0.514444;
+        const double theta = 1.5 * 3.14159265358979323846;
+        QCOMPARE(valueOf(0), float(v * std::sin(theta)));
+        QCOMPARE(valueOf(2), float(v * std::cos(theta)));
+        QCOMPARE(valueOf(5), 0.0f);
+        QCOMPARE(valueOf(6), 1.5f);
+        QCOMPARE(valueOf(8), -2.5f);
+        QCOMPARE(valueOf(11), float(-1 * 20.0 / (10.0 * 0.514444)));
+        for (int i = 12; i < 18; ++i)
+            QCOMPARE(valueOf(i), 0.0f);
+    }
+
+    void silenceDisconnects()
+    {
+        start();
+        m_backend->setRequestInterval(10);
+        m_backend->setSilenceTimeout(150);
+        QSignalSpy lost(m_backend.get(), &ISimBackend::disconnected);
+        QSignalSpy back(m_backend.get(), &ISimBackend::connected);
+        reply({});
+        QVERIFY(m_backend->isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 2000);
+        QVERIFY(!m_backend->isConnected());
+        QTest::qWait(200);
+        QCOMPARE(lost.size(), 1);
+        // The simulator comes back: connected again from its next reply.
+        reply({});
+        QCOMPARE(back.size(), 2);
+        QVERIFY(m_backend->isConnected());
+    }
+
+    void steadyRepliesKeepTheConnection()
+    {
+        start();
+        m_backend->setRequestInterval(10);
+        m_backend->setSilenceTimeout(150);
+        QSignalSpy lost(m_backend.get(), &ISimBackend::disconnected);
+        for (int i = 0; i < 10; ++i) {
+            reply({});
+            QTest::qWait(40);
+        }
+        QCOMPARE(lost.size(), 0);
+    }
+
+    void hostMustBeNumeric_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("name") << "localhost";
+        QTest::newRow("empty") << "";
+        QTest::newRow("garbage") << "127.0.0.1;rm";
+    }
+
+    void hostMustBeNumeric()
+    {
+        QFETCH(QString, host);
+        XPlaneBackend backend;
+        backend.setHost(host, 49000);
+        QVERIFY(!backend.connect());
+        const auto last = AppLogger::instance()->recentEntries(1);
+        QCOMPARE(last.size(), 1);
+        QCOMPARE(last.at(0).level, AppLogger::Warning);
+        QCOMPARE(last.at(0).category, QStringLiteral("XPlane"));
+        QVERIFY(last.at(0).message.contains(host));
+        QVERIFY(!backend.isConnected());
+    }
+
+    void ipv6Host()
+    {
+        XPlanePeer peer(QHostAddress::LocalHostIPv6);
+        if (!peer.isBound())
+            QSKIP("no IPv6 loopback");
+        XPlaneBackend backend;
+        backend.setHost(QStringLiteral("::1"), peer.port());
+        QVERIFY(backend.connect());
+        QTRY_COMPARE_WITH_TIMEOUT(peer.datagrams().size(), XPlaneDatarefCount, 3000);
+        QSignalSpy connectedSpy(&backend, &ISimBackend::connected);
+        peer.sendReply({});
+        QTRY_COMPARE_WITH_TIMEOUT(connectedSpy.size(), 1, 2000);
+    }
+
+    void disconnectAndIdentity()
+    {
+        start();
+        reply({});
+        QSignalSpy lost(m_backend.get(), &ISimBackend::disconnected);
+        m_backend->disconnect();
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(!m_backend->isConnected());
+        // No more re-subscriptions once disconnected.
+        m_backend->setRequestInterval(5);
+        m_peer->clear();
+        QTest::qWait(100);
+        QCOMPARE(m_peer->datagrams().size(), 0);
+
+        QCOMPARE(m_backend->simType(), XPlane11);
+        m_backend->setXPlaneVersion(12);
+        QCOMPARE(m_backend->simType(), XPlane12);
+        m_backend->setSimPath(QStringLiteral("/opt/X-Plane 12"));
+        QCOMPARE(m_backend->simPath(), QStringLiteral("/opt/X-Plane 12"));
+
+        // Destroying reports the disconnection too.
+        XPlaneBackend* raw = m_backend.get();
+        int seen = 0;
+        QObject::connect(raw, &ISimBackend::disconnected, [&seen] { ++seen; });
+        m_backend.reset();
+        QCOMPARE(seen, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_XPlaneBackend)
+#include "tst_xplanebackend.moc"

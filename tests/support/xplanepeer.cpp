@@ -1,0 +1,77 @@
+#include "support/xplanepeer.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <cstring>
+
+XPlanePeer::XPlanePeer(const QHostAddress& address, QObject* parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+{
+    m_socket->bind(address, 0);
+    connect(m_socket, &QUdpSocket::readyRead, this, &XPlanePeer::onReadyRead);
+}
+
+bool XPlanePeer::isBound() const
+{
+    return m_socket->state() == QAbstractSocket::BoundState;
+}
+
+quint16 XPlanePeer::port() const
+{
+    return m_socket->localPort();
+}
+
+QList<QByteArray> XPlanePeer::datagramsTagged(const char* tag) const
+{
+    QList<QByteArray> out;
+    for (const Datagram& d : m_datagrams) {
+        if (d.data.startsWith(tag))
+            out.append(d.data);
+    }
+    return out;
+}
+
+void XPlanePeer::setClient(const QHostAddress& address, quint16 port)
+{
+    m_clientAddress = address;
+    m_clientPort = port;
+}
+
+QByteArray XPlanePeer::rrefReply(const QList<Record>& records, const QByteArray& separator)
+{
+    QByteArray out("RREF");
+    out += separator;
+    for (const Record& r : records) {
+        const quint32 index = r.first;
+        quint32 bits;
+        memcpy(&bits, &r.second, 4);
+        for (quint32 word : {index, bits}) {
+            for (int shift = 0; shift < 32; shift += 8)
+                out.append(char((word >> shift) & 0xFF));
+        }
+    }
+    return out;
+}
+
+void XPlanePeer::sendReply(const QList<Record>& records)
+{
+    sendRaw(rrefReply(records));
+}
+
+void XPlanePeer::sendRaw(const QByteArray& datagram)
+{
+    m_socket->writeDatagram(datagram, m_clientAddress, m_clientPort);
+}
+
+void XPlanePeer::onReadyRead()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket->receiveDatagram();
+        m_datagrams.append({d.data(), d.senderAddress(), quint16(d.senderPort())});
+        m_clientAddress = d.senderAddress();
+        m_clientPort = quint16(d.senderPort());
+    }
+    Q_EMIT datagramReceived();
+}
