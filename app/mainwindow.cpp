@@ -5,6 +5,7 @@
 #include "app/settingstab.h"
 #include "platform/appdir.h"
 #include "sim/bridgeserver.h"
+#include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QCloseEvent>
@@ -48,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
     // Services, in the order later services may rely on.
+    m_backendManager = new SimBackendManager(this);
     m_bridgeServer = new BridgeServer(this);
 
     setupUI();
@@ -149,24 +151,12 @@ void MainWindow::setupUpdateSystem()
 {
 }
 
-void MainWindow::connectSignals()
-{
-}
-
 void MainWindow::loadNavDataAsync()
 {
 }
 
 void MainWindow::updateNavCycleLabel()
 {
-}
-
-// The simulator label follows the link's current state, also after a language change.
-void MainWindow::refreshSimStatusLabel()
-{
-    if (!m_simStatusLabel)
-        return;
-    m_simStatusLabel->setText(tr("模拟器: 未连接"));
 }
 
 void MainWindow::retranslateUi()

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "sim/aircraftdata.h"
+#include "sim/simtype.h"
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
 class BridgeServer;
+class ISimBackend;
+class SimBackendManager;
 class QLabel;
 class QTabWidget;
 class QSplitter;
@@ -38,12 +43,14 @@ public:
     ~MainWindow() override;
 
     QTabWidget* tabWidget() const { return m_tabWidget; }
+    SimBackendManager* backendManager() const { return m_backendManager; }
     BridgeServer* bridgeServer() const { return m_bridgeServer; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
     void updateNavCycleLabel();
+    void updateRemoteAircraftDisplay();
     void retranslateUi();
 
     // The start-up navigation database when the settings page names none that exists:
@@ -67,6 +74,17 @@ private:
     void addPage(int index, QWidget* page);
     void refreshSimStatusLabel();
 
+    // Simulator link (mainwindow_simwiring.cpp).
+    void onBackendChanged(ISimBackend* backend);
+    void onAircraftPosition(const AircraftData& data);
+    void onAircraftMapAndTraffic(const AircraftData& data);
+    void onConnectionFailed(const QString& message);
+    void onTestConnection();
+    void onSimConnectionChanged();
+    void onXPlanePathChanged(const QString& path);
+    void showSimConnected(SimType type);
+    void showSimDisconnected();
+
     QString m_startupDbPath;
     SettingsTab* m_settingsTab = nullptr;
     QStringList m_taxiQueue;
@@ -78,6 +96,7 @@ private:
     QLabel* m_navCycleLabel = nullptr;
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
+    SimBackendManager* m_backendManager = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
 };

@@ -19,6 +19,9 @@
     <message><source>FPS: --</source><translation>FPS: --</translation></message>
     <message><source>位置: --</source><translation>Position: --</translation></message>
     <message><source>内置数据</source><translation>Built-in data</translation></message>
+    <message><source>模拟器: %1 已连接</source><translation>Simulator: %1 connected</translation></message>
+    <message><source>位置: %1 %2 | ALT: %3ft</source><translation>Position: %1 %2 | ALT: %3ft</translation></message>
+    <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>

@@ -1,0 +1,126 @@
+#include "app/mainwindow.h"
+
+#include "app/settingstab.h"
+#include "sim/bridgeserver.h"
+#include "sim/isimbackend.h"
+#include "sim/simbackendmanager.h"
+#include "sim/simoperationdispatcher.h"
+#include "sim/xplanebackend.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+const QString failureMark = QStringLiteral("❌");
+}
+
+void MainWindow::connectSignals()
+{
+    QObject::connect(m_backendManager, &SimBackendManager::backendChanged, this,
+                     &MainWindow::onBackendChanged);
+    // An aircraft update runs its handlers in this order.
+    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
+                     &MainWindow::onAircraftPosition);
+    QObject::connect(m_backendManager, &SimBackendManager::connectionFailed, this,
+                     &MainWindow::onConnectionFailed);
+    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
+                     &MainWindow::onAircraftMapAndTraffic);
+
+    if (m_settingsTab) {
+        QObject::connect(m_settingsTab, &SettingsTab::testConnectionRequested, this,
+                         &MainWindow::onTestConnection);
+        QObject::connect(m_settingsTab, &SettingsTab::simConnectionChanged, this,
+                         &MainWindow::onSimConnectionChanged);
+        QObject::connect(m_settingsTab, &SettingsTab::xplanePathChanged, this,
+                         &MainWindow::onXPlanePathChanged);
+    }
+
+    QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this,
+                     [this](const RemoteAircraft&) { updateRemoteAircraftDisplay(); });
+}
+
+void MainWindow::showSimConnected(SimType type)
+{
+    m_simStatusLabel->setText(tr("模拟器: %1 已连接").arg(simTypeDisplayName(type)));
+    m_simStatusLabel->setStyleSheet(QStringLiteral("color: #2ecc71; font-weight: bold;"));
+}
+
+void MainWindow::showSimDisconnected()
+{
+    // A failure text stays until the next connection or connection test replaces it.
+    if (m_simStatusLabel->text().startsWith(failureMark))
+        return;
+    m_simStatusLabel->setText(tr("模拟器: 未连接"));
+    m_simStatusLabel->setStyleSheet(QStringLiteral("color: #aaa;"));
+}
+
+// The simulator label follows the link's current state, also after a language change.
+void MainWindow::refreshSimStatusLabel()
+{
+    if (!m_simStatusLabel)
+        return;
+    ISimBackend* backend = m_backendManager ? m_backendManager->backend() : nullptr;
+    if (backend && backend->isConnected())
+        showSimConnected(backend->simType());
+    else
+        showSimDisconnected();
+}
+
+void MainWindow::onBackendChanged(ISimBackend* backend)
+{
+    if (!backend) {
+        m_dispatcher->setLocalBackend(nullptr);
+        showSimDisconnected();
+        return;
+    }
+    const SimType type = backend->simType();
+    m_simStatusLabel->setText(tr("模拟器: %1 已连接").arg(simTypeDisplayName(type)));
+    m_dispatcher->setLocalBackend(backend);
+    m_simStatusLabel->setStyleSheet(QStringLiteral("color: #2ecc71; font-weight: bold;"));
+}
+
+void MainWindow::onAircraftPosition(const AircraftData& data)
+{
+    m_positionLabel->setText(tr("位置: %1 %2 | ALT: %3ft")
+                                 .arg(data.latitude, 0, 'f', 4)
+                                 .arg(data.longitude, 0, 'f', 4)
+                                 .arg(data.altitude, 0, 'f', 0));
+}
+
+void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
+{
+    Q_UNUSED(data);
+    updateRemoteAircraftDisplay();
+}
+
+void MainWindow::updateRemoteAircraftDisplay()
+{
+    // The map page takes the agents' traffic once it exists.
+}
+
+void MainWindow::onConnectionFailed(const QString& message)
+{
+    m_simStatusLabel->setText(QStringLiteral("❌ %1").arg(message));
+    m_simStatusLabel->setStyleSheet(QStringLiteral("color: #e74c3c; font-weight: bold;"));
+    m_simStatusLabel->setWordWrap(true);
+}
+
+void MainWindow::onTestConnection()
+{
+    m_simStatusLabel->setText(tr("正在连接 X-Plane..."));
+    m_simStatusLabel->setStyleSheet(QStringLiteral("color: orange; font-weight: bold;"));
+    m_backendManager->connectTo(XPlane11);
+}
+
+void MainWindow::onSimConnectionChanged()
+{
+    m_backendManager->disconnect();
+    QTimer::singleShot(500, this, [this] { m_backendManager->connectTo(NoSim); });
+}
+
+void MainWindow::onXPlanePathChanged(const QString& path)
+{
+    // Otherwise the manager reads "xplanePath" when it next creates an X-Plane back-end.
+    if (auto* xplane = qobject_cast<XPlaneBackend*>(m_backendManager->backend()))
+        xplane->setSimPath(path);
+}

@@ -1,0 +1,176 @@
+#include "sim/simbackendmanager.h"
+
+#include "app/appsettings.h"
+#include "platform/helperlauncher.h"
+#include "sim/isimbackend.h"
+#include "sim/simdetector.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <exception>
+
+namespace {
+SimBackendManager::BackendFactory& factoryOverride()
+{
+    static SimBackendManager::BackendFactory factory;
+    return factory;
+}
+} // namespace
+
+void SimBackendManager::setBackendFactory(BackendFactory factory)
+{
+    factoryOverride() = std::move(factory);
+}
+
+SimBackendManager::SimBackendManager(QObject* parent)
+    : QObject(parent)
+    , m_detector(new SimDetector(this))
+{
+    QObject::connect(m_detector, &SimDetector::simulatorsChanged, this,
+                     &SimBackendManager::onSimulatorsChanged);
+    m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
+    if (appSettings().value(QStringLiteral("autoConnect"), true).toBool())
+        QTimer::singleShot(StartupConnectDelayMs, Qt::CoarseTimer, this,
+                           &SimBackendManager::startupConnect);
+}
+
+SimBackendManager::~SimBackendManager()
+{
+    // The back-end goes first: its signals must not reach a half-destroyed manager.
+    ISimBackend* old = m_backend;
+    m_backend = nullptr;
+    if (old) {
+        old->QObject::disconnect(this);
+        delete old;
+    }
+}
+
+ISimBackend* SimBackendManager::createBackend(SimType type)
+{
+    if (factoryOverride())
+        return factoryOverride()(type, this);
+    return createDefaultBackend(type, this);
+}
+
+void SimBackendManager::connectTo(SimType type)
+{
+    if (m_backend) {
+        ISimBackend* old = m_backend;
+        old->disconnect();
+        m_backend = nullptr;
+        old->QObject::disconnect(this);
+        delete old;
+    }
+
+    if (type == NoSim)
+        type = simTypeFromSettingText(
+            appSettings().value(QStringLiteral("lastSimType"), QStringLiteral("xplane")).toString());
+    m_currentType = type;
+
+    if (type == P3D || type == FSX)
+        startBridgeProgram(
+            appSettings().value(QStringLiteral("bridgePort"), int(DefaultBridgePort)).toInt());
+
+    m_backend = createBackend(type);
+    if (!m_backend)
+        return;
+    QObject::connect(m_backend, &ISimBackend::connected, this, &SimBackendManager::onBackendConnected);
+    QObject::connect(m_backend, &ISimBackend::disconnected, this,
+                     &SimBackendManager::onBackendDisconnected);
+    QObject::connect(m_backend, &ISimBackend::aircraftDataChanged, this,
+                     &SimBackendManager::aircraftDataChanged);
+    QObject::connect(m_backend, &ISimBackend::connectionFailed, this,
+                     &SimBackendManager::connectionFailed);
+    try {
+        m_backend->connect();
+    } catch (...) {
+        // A back-end that throws while connecting is simply retried later.
+    }
+}
+
+void SimBackendManager::disconnect()
+{
+    if (m_backend)
+        m_backend->disconnect();
+    if (m_reconnectTimer)
+        m_reconnectTimer->stop();
+}
+
+bool SimBackendManager::isConnected() const
+{
+    return m_backend && m_backend->isConnected();
+}
+
+AircraftData SimBackendManager::aircraftData() const
+{
+    return m_backend ? m_backend->aircraftData() : AircraftData();
+}
+
+void SimBackendManager::onBackendConnected()
+{
+    if (m_reconnectTimer)
+        m_reconnectTimer->stop();
+    m_detector->stopWatching();
+    const QString text = simTypeSettingText(m_currentType);
+    if (!text.isEmpty())
+        appSettings().setValue(QStringLiteral("lastSimType"), text);
+    Q_EMIT backendChanged(m_backend);
+}
+
+void SimBackendManager::onBackendDisconnected()
+{
+    Q_EMIT backendChanged(nullptr);
+    m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
+    if (!m_reconnectTimer) {
+        m_reconnectTimer = new QTimer(this);
+        QObject::connect(m_reconnectTimer, &QTimer::timeout, this,
+                         &SimBackendManager::onReconnectTick);
+    }
+    m_reconnectTimer->start(m_reconnectInterval);
+}
+
+void SimBackendManager::onReconnectTick()
+{
+    if (m_backend && m_backend->isConnected())
+        return;
+    connectTo(m_currentType);
+}
+
+void SimBackendManager::onSimulatorsChanged(const QList<SimType>& sims)
+{
+    if (sims.isEmpty()) {
+        m_currentType = NoSim;
+        return;
+    }
+    const SimType first = sims.first();
+    if (m_backend && m_backend->isConnected() && first == m_currentType)
+        return;
+    connectTo(first);
+}
+
+void SimBackendManager::startupConnect()
+{
+    if (m_backend && m_backend->isConnected())
+        return;
+    const QList<SimType> sims = m_detector->detect();
+    if (!sims.isEmpty())
+        connectTo(sims.first());
+}
+
+void SimBackendManager::startBridgeProgram(int port)
+{
+    if (m_bridgeProcess && m_bridgeProcess->isRunning())
+        return;
+    const QString program = platform::bridgeProgramPath();
+    if (!QFileInfo::exists(program))
+        return;
+    if (!m_bridgeProcess) {
+        m_bridgeProcess = platform::HelperLauncher::instance()->createProcess(this);
+        QObject::connect(m_bridgeProcess, &platform::HelperProcess::errorOccurred, this, [] {});
+    }
+    QStringList args;
+    if (port != DefaultBridgePort)
+        args << QString::number(port);
+    m_bridgeProcess->start(program, args);
+}

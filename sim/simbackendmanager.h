@@ -1,0 +1,73 @@
+#pragma once
+
+#include "sim/aircraftdata.h"
+#include "sim/simtype.h"
+
+#include <QObject>
+
+#include <functional>
+
+class ISimBackend;
+class SimDetector;
+class QTimer;
+
+namespace platform {
+class HelperProcess;
+}
+
+// Owns the one current simulator back-end: chooses and creates it for a simulator type, connects
+// it, re-emits its aircraft data, and keeps trying — at start-up, whenever detection sees a
+// simulator, and every 5 s after a lost connection. Prepar3D and FSX need the bridge program,
+// which is started beside the executable first.
+class SimBackendManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool connected READ isConnected)
+    Q_PROPERTY(SimType simType READ currentSimType)
+public:
+    static constexpr int ReconnectIntervalMs = 5000;
+    static constexpr int StartupConnectDelayMs = 2000;
+    static constexpr quint16 DefaultBridgePort = 48448;
+
+    // Creates the back-end for a type, configured from the settings; the manager parents it.
+    using BackendFactory = std::function<ISimBackend*(SimType type, QObject* parent)>;
+
+    explicit SimBackendManager(QObject* parent = nullptr);
+    ~SimBackendManager() override;
+
+    void connectTo(SimType type);
+    void disconnect();
+    bool isConnected() const;
+    SimType currentSimType() const { return m_currentType; }
+    AircraftData aircraftData() const;
+    ISimBackend* backend() const { return m_backend; }
+    SimDetector* detector() const { return m_detector; }
+
+    void onSimulatorsChanged(const QList<SimType>& sims);
+
+    // The real back-ends; tests install their own factory before constructing managers.
+    static ISimBackend* createDefaultBackend(SimType type, QObject* parent);
+    static void setBackendFactory(BackendFactory factory);
+    // Tests shorten the 5 s reconnect interval.
+    void setReconnectInterval(int ms) { m_reconnectInterval = ms; }
+
+Q_SIGNALS:
+    void backendChanged(ISimBackend* backend);
+    void aircraftDataChanged(const AircraftData& data);
+    void connectionFailed(const QString& reason);
+
+private:
+    void onBackendConnected();
+    void onBackendDisconnected();
+    void onReconnectTick();
+    void startupConnect();
+    void startBridgeProgram(int port);
+    ISimBackend* createBackend(SimType type);
+
+    SimDetector* m_detector = nullptr;
+    ISimBackend* m_backend = nullptr;
+    platform::HelperProcess* m_bridgeProcess = nullptr;
+    QTimer* m_reconnectTimer = nullptr;
+    SimType m_currentType = NoSim;
+    int m_reconnectInterval = ReconnectIntervalMs;
+};

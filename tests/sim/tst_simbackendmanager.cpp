@@ -1,0 +1,272 @@
+#include "app/appsettings.h"
+#include "platform/processlist.h"
+#include "sim/isimbackend.h"
+#include "sim/simbackendmanager.h"
+#include "sim/simdetector.h"
+#include "support/recordinghelperlauncher.h"
+#include "support/testenv.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A back-end the test connects and drops by hand.
+class ScriptedBackend : public ISimBackend
+{
+public:
+    ScriptedBackend(SimType type, QObject* parent)
+        : ISimBackend(parent)
+        , type(type)
+    {
+    }
+    bool connect() override
+    {
+        ++connectCalls;
+        return true;
+    }
+    void disconnect() override
+    {
+        if (up) {
+            up = false;
+            Q_EMIT disconnected();
+        }
+    }
+    bool isConnected() const override { return up; }
+    SimType simType() const override { return type; }
+    AircraftData aircraftData() const override { return data; }
+    void setData(const QString&, double) override {}
+    void transmitEvent(const QString&, quint32) override {}
+    void setPosition(double, double, double, double, double, double, bool, double) override {}
+
+    void goUp()
+    {
+        up = true;
+        Q_EMIT connected();
+    }
+    void drop()
+    {
+        up = false;
+        Q_EMIT disconnected();
+    }
+
+    SimType type;
+    bool up = false;
+    int connectCalls = 0;
+    AircraftData data;
+};
+
+} // namespace
+
+class tst_SimBackendManager : public QObject
+{
+    Q_OBJECT
+
+    QList<SimType> created;
+    QStringList processes;
+
+    ScriptedBackend* current(SimBackendManager& m) { return static_cast<ScriptedBackend*>(m.backend()); }
+
+private Q_SLOTS:
+    void init()
+    {
+        created.clear();
+        processes.clear();
+        SimBackendManager::setBackendFactory([this](SimType type, QObject* parent) -> ISimBackend* {
+            created.append(type);
+            return new ScriptedBackend(type, parent);
+        });
+        platform::setProcessListSource([this] { return processes; });
+    }
+    void cleanup()
+    {
+        SimBackendManager::setBackendFactory({});
+        platform::setProcessListSource({});
+    }
+
+    void lastSimTypeChoosesBackend_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("no key") << QString() << int(XPlane11);
+        QTest::newRow("msfs2020") << "msfs2020" << int(MSFS2020);
+        QTest::newRow("msfs2024") << "msfs2024" << int(MSFS2024);
+        QTest::newRow("xplane12") << "xplane12" << int(XPlane12);
+        QTest::newRow("case differs") << "MSFS2020" << int(XPlane11);
+        QTest::newRow("default text") << "xplane" << int(XPlane11);
+    }
+    void lastSimTypeChoosesBackend()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        TestEnv env;
+        if (!stored.isEmpty())
+            appSettings().setValue(QStringLiteral("lastSimType"), stored);
+        SimBackendManager m;
+        m.connectTo(NoSim);
+        QCOMPARE(created, QList<SimType>{SimType(expected)});
+        QCOMPARE(int(m.currentSimType()), expected);
+        QCOMPARE(current(m)->connectCalls, 1);
+    }
+
+    void connectedWritesLastSimType()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        QSignalSpy changed(&m, &SimBackendManager::backendChanged);
+        m.connectTo(MSFS2024);
+        QCOMPARE(changed.count(), 0); // only once it reports connected
+        current(m)->goUp();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<ISimBackend*>(), m.backend());
+        QCOMPARE(appSettings().value(QStringLiteral("lastSimType")).toString(), QStringLiteral("msfs2024"));
+        QVERIFY(m.isConnected());
+        QVERIFY(!m.detector()->isWatching());
+    }
+
+    void aircraftDataIsRelayed()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        QCOMPARE(m.aircraftData().gForce, 1.0);
+        m.connectTo(XPlane12);
+        QSignalSpy data(&m, &SimBackendManager::aircraftDataChanged);
+        AircraftData d;
+        d.latitude = 31.14;
+        Q_EMIT current(m)->aircraftDataChanged(d);
+        QCOMPARE(data.count(), 1);
+        QCOMPARE(data.at(0).at(0).value<AircraftData>().latitude, 31.14);
+    }
+
+    void lostConnectionRetriesCurrentType()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        m.setReconnectInterval(30);
+        m.connectTo(XPlane11);
+        current(m)->goUp();
+        QSignalSpy changed(&m, &SimBackendManager::backendChanged);
+        current(m)->drop();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<ISimBackend*>(), nullptr);
+        QVERIFY(m.detector()->isWatching());
+        QTRY_VERIFY_WITH_TIMEOUT(created.size() >= 3, 2000);
+        for (SimType t : created)
+            QCOMPARE(t, XPlane11);
+        current(m)->goUp();
+        const int after = created.size();
+        QTest::qWait(120);
+        QCOMPARE(created.size(), after); // connected again: the timer stopped
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void detectionConnectsSmallestType()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        m.onSimulatorsChanged({FSX, XPlane11});
+        QCOMPARE(created, QList<SimType>{FSX});
+        current(m)->goUp();
+        m.onSimulatorsChanged({FSX, XPlane11});
+        QCOMPARE(created.size(), 1); // already connected to it
+        m.onSimulatorsChanged({});
+        QCOMPARE(m.currentSimType(), NoSim);
+        QVERIFY(m.backend()); // left alone
+    }
+
+    void detectorTicksReachManager()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        processes = {QStringLiteral("\"fsx.exe\",\"10\",\"/games/fsx.exe\""),
+                     QStringLiteral("\"X-Plane\",\"11\",\"/games/X-Plane\"")};
+        m.detector()->setIntervalOverride(20);
+        m.detector()->startWatching(SimDetector::DefaultWatchIntervalMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 2000);
+        QCOMPARE(created.first(), FSX);
+    }
+
+    void bridgeProgramStart_data()
+    {
+        QTest::addColumn<QVariant>("port");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("default port") << QVariant() << QStringList();
+        QTest::newRow("port 5000") << QVariant(5000) << QStringList{"5000"};
+    }
+    void bridgeProgramStart()
+    {
+        QFETCH(QVariant, port);
+        QFETCH(QStringList, arguments);
+        TestEnv env;
+        RecordingHelperLauncher launcher;
+        TestEnv::writeFile(env.appPath(QStringLiteral("vantrel.exe")), "bridge");
+        if (port.isValid())
+            appSettings().setValue(QStringLiteral("bridgePort"), port);
+        {
+            SimBackendManager m;
+            m.connectTo(P3D);
+            m.connectTo(FSX); // still running: not started again
+            QCOMPARE(launcher.calls.size(), 1);
+            QCOMPARE(launcher.calls.at(0).program, env.appPath(QStringLiteral("vantrel.exe")));
+            QCOMPARE(launcher.calls.at(0).arguments, arguments);
+            launcher.childrenRunning = false;
+            m.connectTo(P3D);
+            QCOMPARE(launcher.calls.size(), 2);
+        }
+    }
+
+    void missingBridgeProgramIsSkipped()
+    {
+        TestEnv env;
+        RecordingHelperLauncher launcher;
+        SimBackendManager m;
+        m.connectTo(P3D);
+        QVERIFY(launcher.calls.isEmpty());
+        QCOMPARE(created, QList<SimType>{P3D});
+    }
+
+    void disconnectWithoutBackend()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        QSignalSpy changed(&m, &SimBackendManager::backendChanged);
+        m.disconnect();
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!m.isConnected());
+    }
+
+    void replacingDeletesOldBackend()
+    {
+        TestEnv env;
+        SimBackendManager m;
+        m.connectTo(MSFS2020);
+        QPointer<ISimBackend> old = m.backend();
+        current(m)->goUp();
+        QSignalSpy changed(&m, &SimBackendManager::backendChanged);
+        m.connectTo(XPlane12);
+        QVERIFY(old.isNull());
+        // The old back-end's disconnect() was reported before it went.
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<ISimBackend*>(), nullptr);
+    }
+
+    void throwingConnectIsSwallowed()
+    {
+        TestEnv env;
+        SimBackendManager::setBackendFactory([](SimType type, QObject* parent) -> ISimBackend* {
+            struct Thrower : ScriptedBackend
+            {
+                using ScriptedBackend::ScriptedBackend;
+                bool connect() override { throw std::runtime_error("no simulator"); }
+            };
+            return new Thrower(type, parent);
+        });
+        SimBackendManager m;
+        m.connectTo(MSFS2020);
+        QVERIFY(m.backend());
+        QVERIFY(!m.isConnected());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SimBackendManager)
+#include "tst_simbackendmanager.moc"
