@@ -73,10 +73,8 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         showSimDisconnected();
         return;
     }
-    const SimType type = backend->simType();
-    m_simStatusLabel->setText(tr("模拟器: %1 已连接").arg(simTypeDisplayName(type)));
+    showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
-    m_simStatusLabel->setStyleSheet(QStringLiteral("color: #2ecc71; font-weight: bold;"));
 }
 
 void MainWindow::onAircraftPosition(const AircraftData& data)
