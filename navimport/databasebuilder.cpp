@@ -1,0 +1,207 @@
+#include "navimport/databasebuilder.h"
+
+#include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+constexpr double kEarthRadiusNm = 3440.065;
+constexpr double kDegToRad = kPi / 180.0;
+} // namespace
+
+DatabaseBuilder::DatabaseBuilder(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DatabaseBuilder::~DatabaseBuilder() = default;
+
+bool DatabaseBuilder::executeSql(const QString& dbPath, const QList<QString>& statements)
+{
+    NavDbConnection conn(QStringLiteral("exec"), dbPath);
+    if (!conn.open())
+        return false;
+    for (const QString& sql : statements) {
+        QSqlQuery query(conn.database());
+        if (!query.exec(sql)) {
+            qWarning() << "SQL error:" << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseBuilder::createSchema(const QString& dbPath)
+{
+    NavDbConnection conn(QStringLiteral("builder"), dbPath);
+    if (!conn.open()) {
+        qWarning() << "Cannot create database:" << dbPath;
+        return false;
+    }
+    return executeSql(dbPath, navdb::baseSchemaStatements());
+}
+
+int DatabaseBuilder::countRows(const QString& dbPath, const QString& connection, const QString& table) const
+{
+    NavDbConnection conn(connection, dbPath);
+    if (!conn.open())
+        return 0;
+    QSqlQuery query(conn.database());
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && query.next())
+        return query.value(0).toInt();
+    return 0;
+}
+
+int DatabaseBuilder::airportCount(const QString& dbPath) const
+{
+    return countRows(dbPath, QStringLiteral("count_airport"), QStringLiteral("airports"));
+}
+
+int DatabaseBuilder::navaidCount(const QString& dbPath) const
+{
+    return countRows(dbPath, QStringLiteral("count_navaid"), QStringLiteral("navaids"));
+}
+
+int DatabaseBuilder::waypointCount(const QString& dbPath) const
+{
+    return countRows(dbPath, QStringLiteral("count_wp"), QStringLiteral("waypoints"));
+}
+
+int DatabaseBuilder::procedureCount(const QString& dbPath) const
+{
+    return countRows(dbPath, QStringLiteral("count_proc"), QStringLiteral("procedures"));
+}
+
+bool DatabaseBuilder::clearAllData(const QString& dbPath)
+{
+    NavDbConnection conn(QStringLiteral("clear_all"), dbPath);
+    if (!conn.open())
+        return false;
+    QSqlDatabase& db = conn.database();
+    db.transaction();
+    static const char* const tables[] = {"airports", "runways", "taxiway_nodes", "taxiway_edges",
+                                         "parkings", "towers", "navaids", "waypoints", "airways",
+                                         "procedures", "procedure_legs", "airspaces", "aptmeta"};
+    {
+        QSqlQuery query(db);
+        for (const char* table : tables)
+            query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+    db.commit();
+    qInfo() << "clearAllData: all nav tables cleared";
+    return true;
+}
+
+double DatabaseBuilder::distanceNm(double lat1, double lon1, double lat2, double lon2)
+{
+    const double phi1 = lat1 * kDegToRad;
+    const double phi2 = lat2 * kDegToRad;
+    const double dPhi = (lat2 - lat1) * kDegToRad;
+    const double dLambda = (lon2 - lon1) * kDegToRad;
+    const double s1 = std::sin(dPhi / 2.0);
+    const double s2 = std::sin(dLambda / 2.0);
+    const double a = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
+    const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
+    return c * kEarthRadiusNm;
+}
+
+double DatabaseBuilder::bearingDeg(double lat1, double lon1, double lat2, double lon2)
+{
+    const double phi1 = lat1 * kDegToRad;
+    const double phi2 = lat2 * kDegToRad;
+    const double dLambda = (lon2 - lon1) * kDegToRad;
+    const double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
+                                    std::cos(phi1) * std::sin(phi2)
+                                        - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
+    return std::fmod(theta * 180.0 / kPi + 360.0, 360.0);
+}
+
+bool DatabaseBuilder::importCycleInfo(const QString& dbPath, const QString& folderPath)
+{
+    const QString filePath = QDir(folderPath).filePath(QStringLiteral("cycle_info.txt"));
+    if (!QFile::exists(filePath)) {
+        qInfo() << "importCycleInfo: cycle_info.txt not found, clearing meta";
+        NavDbConnection conn(QStringLiteral("cycle_clear"), dbPath);
+        if (conn.open()) {
+            QSqlQuery query(conn.database());
+            query.exec(QStringLiteral("DELETE FROM navdata_meta"));
+        }
+        return false;
+    }
+
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qWarning() << "importCycleInfo: cannot open" << filePath;
+        return false;
+    }
+    int cycle = 0;
+    int revision = 0;
+    {
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString line = in.readLine().trimmed();
+            const bool isCycle = line.startsWith(QLatin1String("AIRAC cycle"), Qt::CaseInsensitive);
+            const bool isRevision = line.startsWith(QLatin1String("Version"), Qt::CaseInsensitive)
+                || line.startsWith(QLatin1String("Revision"), Qt::CaseInsensitive);
+            if (!isCycle && !isRevision)
+                continue;
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            if (colon < 0)
+                continue;
+            bool ok = false;
+            int value = line.mid(colon + 1).trimmed().toInt(&ok, 10);
+            if (!ok)
+                value = 0;
+            if (isCycle)
+                cycle = value;
+            else
+                revision = value;
+        }
+    }
+    file.close();
+
+    QString provider;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString all = QString::fromUtf8(file.readAll());
+        if (all.contains(QLatin1String("Navigraph"), Qt::CaseInsensitive))
+            provider = QStringLiteral("Navigraph");
+        else if (all.contains(QLatin1String("Aerosoft"), Qt::CaseInsensitive))
+            provider = QStringLiteral("Aerosoft");
+        file.close();
+    }
+
+    if (cycle < 1) {
+        qWarning() << "importCycleInfo: no valid cycle found in" << filePath;
+        return false;
+    }
+
+    NavDbConnection conn(QStringLiteral("cycle_write"), dbPath);
+    if (!conn.open())
+        return false;
+    {
+        QSqlQuery query(conn.database());
+        query.exec(QStringLiteral("DELETE FROM navdata_meta"));
+        query.prepare(QStringLiteral("INSERT INTO navdata_meta (key, value) VALUES (?, ?)"));
+        auto put = [&query](const QString& key, const QString& value) {
+            query.bindValue(0, key);
+            query.bindValue(1, value);
+            query.exec();
+        };
+        put(QStringLiteral("cycle_major"), QString::number(cycle));
+        put(QStringLiteral("cycle_minor"), QString::number(revision));
+        if (!provider.isEmpty())
+            put(QStringLiteral("provider"), provider);
+    }
+    conn.close();
+    qInfo() << "importCycleInfo: imported" << provider << cycle << "rev" << revision;
+    return true;
+}

@@ -1,0 +1,138 @@
+#include "navimport/databasebuilder.h"
+
+#include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
+#include "navimport/textlines.h"
+#include "navimport/xplaneformat.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
+
+using namespace textlines;
+
+namespace {
+const QString kStageProcedures = QStringLiteral("procedures");
+} // namespace
+
+// Departure and arrival procedures of a CIFP folder, one file per airport, for the airports the
+// database already holds. The legs table is dropped and recreated inside the import's own
+// transaction, so it always ends in the current shape and a failed import keeps the old rows.
+bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cifpFolder)
+{
+    const QDir folder(cifpFolder);
+    if (cifpFolder.isEmpty() || !folder.exists()) {
+        qWarning() << "CIFP directory not found:" << cifpFolder;
+        emit importFinished(kStageProcedures, false);
+        return false;
+    }
+    createSchema(dbPath);
+
+    NavDbConnection conn(QStringLiteral("cifp_import"), dbPath);
+    if (!conn.open() || !conn.begin()) {
+        emit importFinished(kStageProcedures, false);
+        return false;
+    }
+    QSqlDatabase& db = conn.database();
+
+    int procedureCount = 0;
+    int legCount = 0;
+    int fileCount = 0;
+    {
+        QSqlQuery setup(db);
+        setup.exec(QStringLiteral("DROP TABLE IF EXISTS procedure_legs"));
+        setup.exec(navdb::createProcedureLegsTable());
+        setup.exec(navdb::createProcedureLegsIndex());
+        setup.exec(QStringLiteral("DELETE FROM procedure_legs"));
+        setup.exec(QStringLiteral("DELETE FROM procedures"));
+
+        QSet<QString> airports;
+        setup.setForwardOnly(true);
+        if (setup.exec(QStringLiteral("SELECT icao FROM airports"))) {
+            while (setup.next())
+                airports.insert(setup.value(0).toString());
+        }
+        setup.finish();
+
+        QSqlQuery insertProcedure(db);
+        insertProcedure.prepare(QStringLiteral(
+            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES (?, ?, ?, ?)"));
+        QSqlQuery insertLeg(db);
+        insertLeg.prepare(QStringLiteral(
+            "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
+            "fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)"));
+
+        const QFileInfoList files =
+            folder.entryInfoList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
+        fileCount = int(files.size());
+        Fields fields;
+        xplane::CifpLine row;
+        QSet<QString> procedureKeys;
+        QSet<QString> legKeys;
+        int fileNumber = 0;
+        for (const QFileInfo& info : files) {
+            ++fileNumber;
+            const QString airport = info.completeBaseName().toUpper();
+            if (!airports.contains(airport))
+                continue;
+            if (fileNumber % 500 == 0)
+                emit importProgress(kStageProcedures, fileNumber, fileCount);
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            procedureKeys.clear();
+            legKeys.clear();
+            LineReader lines(&file);
+            QByteArrayView line;
+            while (lines.next(line)) {
+                if (!xplane::parseCifpLine(line, row, fields))
+                    continue;
+                const QString procKey = row.type + QLatin1Char(':') + row.name + QLatin1Char(':') + row.runway;
+                if (!procedureKeys.contains(procKey)) {
+                    procedureKeys.insert(procKey);
+                    insertProcedure.bindValue(0, airport);
+                    insertProcedure.bindValue(1, row.type);
+                    insertProcedure.bindValue(2, row.runway);
+                    insertProcedure.bindValue(3, row.name);
+                    insertProcedure.exec();
+                    ++procedureCount;
+                }
+                if (!row.hasLeg)
+                    continue;
+                const QString legKey = procKey + QLatin1Char(':') + QString::number(row.seq) + QLatin1Char(':')
+                    + row.fixIdent;
+                if (legKeys.contains(legKey))
+                    continue;
+                legKeys.insert(legKey);
+                insertLeg.bindValue(0, airport);
+                insertLeg.bindValue(1, row.name);
+                insertLeg.bindValue(2, row.type);
+                insertLeg.bindValue(3, row.runway);
+                insertLeg.bindValue(4, row.seq);
+                insertLeg.bindValue(5, row.fixIdent);
+                insertLeg.bindValue(6, row.fixRegion);
+                insertLeg.bindValue(7, row.fixType1);
+                insertLeg.bindValue(8, row.fixType2);
+                insertLeg.bindValue(9, row.fixType3);
+                insertLeg.bindValue(10, row.legType);
+                insertLeg.bindValue(11, row.altitude);
+                insertLeg.bindValue(12, row.speedLimit);
+                insertLeg.exec();
+                ++legCount;
+            }
+        }
+    }
+    if (!conn.commit()) {
+        emit importFinished(kStageProcedures, false);
+        return false;
+    }
+    conn.close();
+    qInfo() << "Imported" << procedureCount << "procedures and" << legCount << "legs from" << fileCount
+            << "CIFP files";
+    emit importFinished(kStageProcedures, true);
+    return true;
+}

@@ -1,0 +1,52 @@
+#include "navimport/navdbconnection.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+NavDbConnection::NavDbConnection(const QString& name, const QString& path)
+    : m_name(name)
+{
+    // A name already registered (by an earlier call that is still unwinding elsewhere cannot
+    // happen on one thread) is replaced, as the database layer would on a second addDatabase.
+    if (QSqlDatabase::contains(name))
+        QSqlDatabase::removeDatabase(name);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    m_db.setDatabaseName(path);
+}
+
+NavDbConnection::~NavDbConnection()
+{
+    close();
+}
+
+bool NavDbConnection::open()
+{
+    return m_db.isValid() && m_db.open();
+}
+
+void NavDbConnection::close()
+{
+    if (m_name.isEmpty())
+        return;
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+}
+
+bool NavDbConnection::begin()
+{
+    if (m_db.transaction())
+        return true;
+    qWarning() << "Cannot begin transaction on" << m_db.databaseName() << m_db.lastError().text();
+    return false;
+}
+
+bool NavDbConnection::commit()
+{
+    if (m_db.commit())
+        return true;
+    qWarning() << "Commit failed on" << m_db.databaseName() << m_db.lastError().text();
+    m_db.rollback();
+    return false;
+}

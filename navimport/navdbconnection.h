@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// One SQLite connection of the navigation database, registered under the fixed name of the
+// operation that uses it. The connection is closed and unregistered when the object goes out of
+// scope, so every early return leaves nothing open; queries on it must be destroyed first.
+class NavDbConnection
+{
+public:
+    NavDbConnection(const QString& name, const QString& path);
+    ~NavDbConnection();
+
+    NavDbConnection(const NavDbConnection&) = delete;
+    NavDbConnection& operator=(const NavDbConnection&) = delete;
+
+    bool open();
+    void close();
+    // Begins the run's transaction; false when the database refuses it (locked, not a database),
+    // in which case the caller writes nothing rather than committing row by row.
+    bool begin();
+    // Commits the run's transaction; when that fails everything the run wrote is rolled back
+    // and false is returned, so no half-written import stays behind.
+    bool commit();
+    QSqlDatabase& database() { return m_db; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+};

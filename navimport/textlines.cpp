@@ -1,0 +1,177 @@
+#include "navimport/textlines.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
+namespace textlines {
+
+LineReader::LineReader(QIODevice* device, qsizetype blockSize)
+    : m_device(device)
+    , m_blockSize(blockSize)
+{
+    m_buffer.resize(m_blockSize);
+}
+
+bool LineReader::fill()
+{
+    if (m_atEnd)
+        return false;
+    // Move the unfinished line to the front and grow the buffer when it is already full of it.
+    const qsizetype pending = m_end - m_begin;
+    if (m_begin > 0 && pending > 0)
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_begin, size_t(pending));
+    m_begin = 0;
+    m_end = pending;
+    if (m_buffer.size() - m_end < m_blockSize / 2)
+        m_buffer.resize(m_buffer.size() + m_blockSize);
+    const qint64 got = m_device->read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+    if (got <= 0) {
+        m_atEnd = true;
+        return false;
+    }
+    m_end += got;
+    return true;
+}
+
+bool LineReader::next(QByteArrayView& line)
+{
+    for (;;) {
+        const char* start = m_buffer.constData() + m_begin;
+        const void* nl = std::memchr(start, '\n', size_t(m_end - m_begin));
+        if (nl) {
+            const qsizetype length = static_cast<const char*>(nl) - start;
+            line = QByteArrayView(start, length);
+            m_begin += length + 1;
+            return true;
+        }
+        if (!fill()) {
+            if (m_end > m_begin) {
+                line = QByteArrayView(m_buffer.constData() + m_begin, m_end - m_begin);
+                m_begin = m_end;
+                return true;
+            }
+            return false;
+        }
+    }
+}
+
+qint64 countLines(QIODevice* device)
+{
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    qint64 lines = 0;
+    char last = '\n';
+    for (;;) {
+        const qint64 got = device->read(block.data(), block.size());
+        if (got <= 0)
+            break;
+        lines += std::count(block.constData(), block.constData() + got, '\n');
+        last = block.at(got - 1);
+    }
+    if (last != '\n')
+        ++lines;
+    return lines;
+}
+
+namespace {
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+} // namespace
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+void splitRuns(QByteArrayView line, char separator, Fields& out)
+{
+    out.clear();
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p < end) {
+        while (p < end && *p == separator)
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p < end && *p != separator)
+            ++p;
+        out.append(QByteArrayView(start, p - start));
+    }
+}
+
+void splitBlanksAndTabs(QByteArrayView line, Fields& out)
+{
+    out.clear();
+    const char* p = line.data();
+    const char* end = p + line.size();
+    auto sep = [](char c) { return c == ' ' || c == '\t'; };
+    while (p < end) {
+        while (p < end && sep(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p < end && !sep(*p))
+            ++p;
+        out.append(QByteArrayView(start, p - start));
+    }
+}
+
+int toInt(QByteArrayView field)
+{
+    bool ok = false;
+    const int value = field.toInt(&ok, 10);
+    return ok ? value : 0;
+}
+
+double toDouble(QByteArrayView field)
+{
+    bool ok = false;
+    const double value = field.toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+QString text(QByteArrayView field)
+{
+    // Empty, never null: a null QString would be stored as SQL NULL.
+    if (field.isEmpty())
+        return QStringLiteral("");
+    return QString::fromUtf8(field);
+}
+
+QString joined(const Fields& fields, int first)
+{
+    if (first >= fields.size())
+        return QStringLiteral("");
+    if (first == fields.size() - 1)
+        return text(fields[first]);
+    QByteArray all;
+    for (int i = first; i < fields.size(); ++i) {
+        if (i > first)
+            all.append(' ');
+        all.append(fields[i]);
+    }
+    return QString::fromUtf8(all);
+}
+
+bool startsWith(QByteArrayView text, const char* prefix)
+{
+    return text.startsWith(QByteArrayView(prefix));
+}
+
+bool contains(QByteArrayView text, const char* needle)
+{
+    return text.indexOf(QByteArrayView(needle)) >= 0;
+}
+
+} // namespace textlines

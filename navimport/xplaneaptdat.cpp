@@ -1,0 +1,175 @@
+#include "navimport/xplaneaptdat.h"
+
+using namespace textlines;
+
+namespace xplane {
+
+namespace {
+enum RowCode {
+    AirportHeader = 1,
+    TowerViewpoint = 14,
+    StartupLocation = 15,
+    SeaplaneHeader = 16,
+    HeliportHeader = 17,
+    LandRunway = 100,
+    Frequency = 1055,
+    TaxiNode = 1201,
+    TaxiEdge = 1202,
+    RampStart = 1300,
+};
+} // namespace
+
+AptDatReader::AptDatReader(AptDatSink& sink)
+    : m_sink(sink)
+{
+}
+
+void AptDatReader::readLine(QByteArrayView line)
+{
+    line = trimmed(line);
+    if (line.isEmpty() || line.front() == 'A' || line.front() == 'I')
+        return;
+    splitRuns(line, ' ', m_fields);
+    const Fields& f = m_fields;
+    const int code = toInt(f[0]);
+
+    if (code == AirportHeader || code == SeaplaneHeader || code == HeliportHeader) {
+        header(f);
+        return;
+    }
+    // Rows before the first header, or after a header too short to name its airport, belong to
+    // no airport and are not written.
+    if (!m_inAirport || m_airport.ident.isEmpty())
+        return;
+
+    switch (code) {
+    case TowerViewpoint:
+        if (f.size() >= 3) {
+            m_airport.lat = toDouble(f[1]);
+            m_airport.lon = toDouble(f[2]);
+        }
+        break;
+    case StartupLocation:
+        if (f.size() >= 3 && m_airport.lat == 0.0) {
+            m_airport.lat = toDouble(f[1]);
+            m_airport.lon = toDouble(f[2]);
+        }
+        break;
+    case LandRunway:
+        landRunway(f);
+        break;
+    case Frequency:
+        if (f.size() >= 3)
+            frequency(f);
+        break;
+    case TaxiNode:
+        if (f.size() >= 5) {
+            AptTaxiNode node;
+            node.nodeId = toInt(f[4]);
+            node.lat = toDouble(f[1]);
+            node.lon = toDouble(f[2]);
+            node.usage = text(f[3]);
+            node.name = f.size() > 5 ? text(f[5]) : QStringLiteral("");
+            m_sink.taxiNode(m_airport, node);
+        }
+        break;
+    case TaxiEdge:
+        if (f.size() >= 6) {
+            AptTaxiEdge edge;
+            edge.fromNode = toInt(f[1]);
+            edge.toNode = toInt(f[2]);
+            edge.direction = text(f[3]);
+            edge.restriction = text(f[4]);
+            edge.name = text(f[5]);
+            m_sink.taxiEdge(m_airport, edge);
+        }
+        break;
+    case RampStart:
+        if (f.size() >= 4)
+            rampStart(f);
+        break;
+    default:
+        // Water runways, helipads, pavement, lights, signs, metadata, ramp-start details (1301)
+        // and the end mark carry nothing the database keeps.
+        break;
+    }
+}
+
+void AptDatReader::header(const Fields& f)
+{
+    flushAirport();
+    m_inAirport = true;
+    if (f.size() < 5)
+        return;
+    m_airport = AptAirport();
+    m_airport.ident = text(f[4]);
+    m_airport.name = f.size() > 5 ? joined(f, 5) : m_airport.ident;
+    m_airport.elevation = toInt(f[1]);
+    bool ok = false;
+    m_airport.hasTower = f[2].toInt(&ok, 10) == 1 && ok;
+    m_rampNames.reset();
+}
+
+void AptDatReader::landRunway(const Fields& f)
+{
+    if (f.size() >= 20) {
+        AptRunway rwy;
+        rwy.end1.ident = text(f[8]);
+        rwy.end1.lat = toDouble(f[9]);
+        rwy.end1.lon = toDouble(f[10]);
+        rwy.end2.ident = text(f[17]);
+        rwy.end2.lat = toDouble(f[18]);
+        rwy.end2.lon = toDouble(f[19]);
+        const RunwayGeometry g = runwayGeometry(rwy.end1.lat, rwy.end1.lon, rwy.end2.lat, rwy.end2.lon);
+        rwy.end1.heading = g.heading1;
+        rwy.end2.heading = g.heading2;
+        rwy.lengthFt = g.lengthFt;
+        rwy.width = int(toDouble(f[1]));
+        rwy.surface = text(f[2]);
+        m_sink.runway(m_airport, rwy);
+        if (m_airport.lat == 0.0 && m_airport.lon == 0.0) {
+            m_airport.lat = (rwy.end1.lat + rwy.end2.lat) / 2.0;
+            m_airport.lon = (rwy.end1.lon + rwy.end2.lon) / 2.0;
+        }
+    }
+    ++m_airport.runwayCount;
+}
+
+void AptDatReader::frequency(const Fields& f)
+{
+    AptFrequency freq;
+    freq.frequency = toDouble(f[1]);
+    freq.kindCode = toInt(f[2]);
+    freq.type = frequencyType(freq.kindCode);
+    freq.name = joined(f, 3);
+    m_sink.frequency(m_airport, freq);
+}
+
+void AptDatReader::rampStart(const Fields& f)
+{
+    AptParking parking;
+    parking.lat = toDouble(f[1]);
+    parking.lon = toDouble(f[2]);
+    parking.heading = toDouble(f[3]);
+    const RampStartNamer::Result named = m_rampNames.name(f);
+    parking.name = named.name;
+    parking.type = named.type;
+    m_sink.parking(m_airport, parking);
+}
+
+void AptDatReader::flushAirport()
+{
+    if (m_inAirport && !m_airport.ident.isEmpty()) {
+        m_sink.airport(m_airport);
+        ++m_airportsWritten;
+    }
+}
+
+void AptDatReader::finish()
+{
+    flushAirport();
+    m_inAirport = false;
+    m_airport = AptAirport();
+}
+
+} // namespace xplane

@@ -1,0 +1,213 @@
+#include "navimport/xplaneformat.h"
+
+#include "navimport/databasebuilder.h"
+
+#include <cmath>
+
+using namespace textlines;
+
+namespace xplane {
+
+RunwayGeometry runwayGeometry(double lat1, double lon1, double lat2, double lon2)
+{
+    RunwayGeometry g;
+    g.heading1 = DatabaseBuilder::bearingDeg(lat1, lon1, lat2, lon2);
+    g.heading2 = std::fmod(g.heading1 + 180.0, 360.0);
+    g.lengthFt = int(DatabaseBuilder::distanceNm(lat1, lon1, lat2, lon2) * 6076.12);
+    return g;
+}
+
+QString frequencyType(int kindCode)
+{
+    switch (kindCode) {
+    case 2: return QStringLiteral("ATIS");
+    case 4: return QStringLiteral("GND");
+    case 5: return QStringLiteral("TWR");
+    case 6: return QStringLiteral("APP");
+    case 7: return QStringLiteral("DEP");
+    case 8: return QStringLiteral("CTAF");
+    case 9: return QStringLiteral("CLD");
+    case 10: return QStringLiteral("GMP");
+    case 11: return QStringLiteral("RMP");
+    case 12: return QStringLiteral("TFC");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+RampStartNamer::Result RampStartNamer::numbered(const QByteArray& locationType, const QString& type)
+{
+    const int number = ++m_counters[locationType];
+    QString word;
+    if (locationType == "gate")
+        word = QStringLiteral("Gate");
+    else if (locationType == "hangar")
+        word = QStringLiteral("Hangar");
+    else if (locationType == "tie_down")
+        word = QStringLiteral("Tie-down");
+    else
+        word = QStringLiteral("Ramp");
+    return {QStringLiteral("%1 %2").arg(word).arg(number), type};
+}
+
+RampStartNamer::Result RampStartNamer::name(const Fields& fields)
+{
+    // A row without a location type is counted with the ramps.
+    if (fields.size() < 5)
+        return numbered(QByteArrayLiteral("ramp"), QStringLiteral("GATE"));
+
+    const QByteArray locationType = fields[4].toByteArray().toLower();
+    const bool usualType = locationType == "gate" || locationType == "ramp" || locationType == "hangar"
+        || locationType == "tie_down";
+    if (fields.size() >= 6 && !usualType) {
+        bool numeric = false;
+        (void)fields[4].toInt(&numeric, 10);
+        return {text(trimmed(fields[5])), numeric ? QStringLiteral("GATE") : text(fields[4])};
+    }
+    return numbered(locationType, fields.size() >= 6 ? text(fields[5]) : QStringLiteral("GATE"));
+}
+
+bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
+{
+    line = trimmed(line);
+    if (line.isEmpty() || line.front() == 'I')
+        return false;
+    splitRuns(line, ' ', f);
+    if (f.size() < 6)
+        return false;
+    switch (toInt(f[0])) {
+    case 2: row.type = QStringLiteral("NDB"); break;
+    case 3: row.type = QStringLiteral("VOR"); break;
+    case 4: row.type = QStringLiteral("ILS"); break;
+    case 11: row.type = QStringLiteral("DME"); break;
+    default: return false;
+    }
+    if (f.size() < 10)
+        return false;
+    row.ident = text(f[7]);
+    row.lat = toDouble(f[1]);
+    row.lon = toDouble(f[2]);
+    row.freq = toDouble(f[4]);
+    row.rangeNm = toDouble(f[5]);
+    row.region = text(f[9]);
+    return true;
+}
+
+bool parseFixLine(QByteArrayView line, FixRow& row, Fields& f)
+{
+    line = trimmed(line);
+    if (line.isEmpty() || line.front() == 'I' || contains(line, "Version"))
+        return false;
+    splitRuns(line, ' ', f);
+    if (f.size() < 3)
+        return false;
+    row.ident = text(f[2]);
+    row.lat = toDouble(f[0]);
+    row.lon = toDouble(f[1]);
+    return true;
+}
+
+bool parseAirwayLine(QByteArrayView line, AirwayRow& row, Fields& f)
+{
+    line = trimmed(line);
+    if (line.isEmpty())
+        return false;
+    splitBlanksAndTabs(line, f);
+    if (f.size() < 11)
+        return false;
+    row.fromIdent = text(f[0]);
+    row.fromRegion = text(f[1]);
+    row.fromType = toInt(f[2]);
+    row.toIdent = text(f[3]);
+    row.toRegion = text(f[4]);
+    row.toType = toInt(f[5]);
+    row.direction = f[6] == "F" ? QStringLiteral("F") : QStringLiteral("B");
+    row.level = f[7] == "1" ? QStringLiteral("LOW") : QStringLiteral("HIGH");
+    row.name = text(f[10]);
+    return true;
+}
+
+bool parseAptMetaLine(QByteArrayView line, AptMetaRow& row, Fields& f)
+{
+    line = trimmed(line);
+    if (line.isEmpty() || line.front() == 'I' || contains(line, "Version"))
+        return false;
+    splitRuns(line, ' ', f);
+    if (f.size() < 7)
+        return false;
+    row.icao = text(f[0]);
+    row.region = text(f[1]);
+    row.lat = toDouble(f[2]);
+    row.lon = toDouble(f[3]);
+    row.elevation = toInt(f[4]);
+    row.type = text(f[5]);
+    row.longestRunway = toInt(f[6]);
+    row.transitionAltitude = f.size() >= 9 ? toInt(f[8]) : 0;
+    row.transitionLevel = f.size() >= 10 ? text(f[9]) : QStringLiteral("");
+    return true;
+}
+
+namespace {
+// The sequence number is the run of digits that ends the first field ("SID:010" gives 10).
+int trailingNumber(QByteArrayView field)
+{
+    qsizetype start = field.size();
+    while (start > 0 && field[start - 1] >= '0' && field[start - 1] <= '9')
+        --start;
+    if (start == field.size())
+        return 0;
+    return toInt(field.sliced(start));
+}
+
+QString trimmedText(QByteArrayView field)
+{
+    return text(trimmed(field));
+}
+} // namespace
+
+bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
+{
+    line = trimmed(line);
+    const bool sid = startsWith(line, "SID");
+    if (!sid && !startsWith(line, "STAR"))
+        return false;
+    splitRuns(line, ',', f);
+    if (f.size() < 4)
+        return false;
+    row.type = sid ? QStringLiteral("SID") : QStringLiteral("STAR");
+    row.name = trimmedText(f[2]);
+    QByteArrayView runway = trimmed(f[3]);
+    if (runway.startsWith(QByteArrayView("RW")))
+        runway = runway.sliced(2);
+    row.runway = runway == "ALL" ? QStringLiteral("") : text(runway);
+
+    row.hasLeg = false;
+    if (f.size() < 12)
+        return true;
+    const QByteArrayView fixIdent = trimmed(f[4]);
+    const QByteArrayView legType = trimmed(f[11]);
+    if (fixIdent.isEmpty() || legType.isEmpty())
+        return true;
+    row.hasLeg = true;
+    row.seq = trailingNumber(f[0]);
+    row.fixIdent = text(fixIdent);
+    row.fixRegion = trimmedText(f[5]);
+    row.fixType1 = trimmedText(f[6]);
+    row.fixType2 = trimmedText(f[7]);
+    row.fixType3 = trimmedText(f[8]);
+    row.legType = text(legType);
+    row.altitude = 0.0;
+    if (f.size() >= 19) {
+        const QByteArrayView alt = trimmed(f[18]);
+        if (!alt.isEmpty())
+            row.altitude = toDouble(alt) / 10.0;
+    }
+    row.speedLimit = 0;
+    if (f.size() >= 21) {
+        const QByteArrayView speed = trimmed(f[20]);
+        if (!speed.isEmpty())
+            row.speedLimit = int(toDouble(speed) / 10.0);
+    }
+    return true;
+}
+
+} // namespace xplane
