@@ -1,0 +1,269 @@
+#include "navimport/textlines.h"
+#include "navimport/xplaneformat.h"
+
+#include <QBuffer>
+#include <QTest>
+
+using namespace textlines;
+
+class tst_XPlaneFormat : public QObject
+{
+    Q_OBJECT
+private:
+    static QStringList readAll(const QByteArray& data, qsizetype blockSize)
+    {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        LineReader reader(&buffer, blockSize);
+        QStringList lines;
+        QByteArrayView line;
+        while (reader.next(line))
+            lines << QString::fromUtf8(line);
+        return lines;
+    }
+
+private Q_SLOTS:
+    void lineReader_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty") << QByteArray() << QStringList();
+        QTest::newRow("final newline") << QByteArray("a\nb\n") << QStringList({"a", "b"});
+        QTest::newRow("no final newline") << QByteArray("a\n\nb") << QStringList({"a", "", "b"});
+        QTest::newRow("crlf kept for trimming") << QByteArray("a\r\nb\r\n") << QStringList({"a\r", "b\r"});
+        const QByteArray longLine(100, 'x');
+        QTest::newRow("lines longer than a block")
+            << (longLine + "\n" + longLine) << QStringList({QString(longLine), QString(longLine)});
+    }
+    void lineReader()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QStringList, lines);
+        QCOMPARE(readAll(data, 8), lines);
+        QCOMPARE(readAll(data, 1 << 16), lines);
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QCOMPARE(countLines(&buffer), qint64(lines.size()));
+    }
+
+    void split_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("spaces");
+        QTest::addColumn<QStringList>("commas");
+        QTest::newRow("runs of blanks") << QByteArray("1  2   abc") << QStringList({"1", "2", "abc"})
+                                        << QStringList({"1  2   abc"});
+        QTest::newRow("tabs stay inside fields") << QByteArray("a\tb c") << QStringList({"a\tb", "c"})
+                                                 << QStringList({"a\tb c"});
+        QTest::newRow("empty comma fields dropped, blank kept")
+            << QByteArray("SID:010,,X, ,Y") << QStringList({"SID:010,,X,", ",Y"})
+            << QStringList({"SID:010", "X", " ", "Y"});
+    }
+    void split()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, spaces);
+        QFETCH(QStringList, commas);
+        Fields f;
+        auto asStrings = [&f]() {
+            QStringList out;
+            for (const auto& v : f)
+                out << QString::fromUtf8(v);
+            return out;
+        };
+        splitRuns(line, ' ', f);
+        QCOMPARE(asStrings(), spaces);
+        splitRuns(line, ',', f);
+        QCOMPARE(asStrings(), commas);
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<double>("number");
+        QTest::newRow("integer") << QByteArray("1300") << 1300 << 1300.0;
+        QTest::newRow("decimal") << QByteArray("45.72") << 0 << 45.72;
+        QTest::newRow("negative") << QByteArray("-122.5") << 0 << -122.5;
+        QTest::newRow("text") << QByteArray("abc") << 0 << 0.0;
+        QTest::newRow("beyond 32 bits") << QByteArray("99999999999") << 0 << 99999999999.0;
+    }
+    void numbers()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(int, integer);
+        QFETCH(double, number);
+        QCOMPARE(toInt(field), integer);
+        QCOMPARE(toDouble(field), number);
+    }
+
+    void textDecoding()
+    {
+        QCOMPARE(text("M\xc3\xbcnchen"), QString::fromUtf8("M\xc3\xbcnchen"));
+        const QString latin1 = text("M\xfcnchen");
+        QVERIFY(latin1.contains(QChar::ReplacementCharacter));
+        QVERIFY(latin1.startsWith('M') && latin1.endsWith("nchen"));
+        QVERIFY(!text("").isNull());
+    }
+
+    void runwayGeometry()
+    {
+        const xplane::RunwayGeometry g = xplane::runwayGeometry(50.0, 8.0, 50.01, 8.0);
+        QCOMPARE(g.lengthFt, 3648);
+        QVERIFY(qAbs(g.heading1) < 1e-9);
+        QCOMPARE(g.heading2, 180.0);
+        const xplane::RunwayGeometry w = xplane::runwayGeometry(0.0, 0.01, 0.0, 0.0);
+        QCOMPARE(w.heading1, 270.0);
+        QCOMPARE(w.heading2, 90.0);
+    }
+
+    void frequencyTypes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("type");
+        const QList<QPair<int, QString>> table = {{2, "ATIS"}, {4, "GND"}, {5, "TWR"}, {6, "APP"}, {7, "DEP"},
+                                                  {8, "CTAF"}, {9, "CLD"}, {10, "GMP"}, {11, "RMP"},
+                                                  {12, "TFC"}, {0, "OTHER"}, {3, "OTHER"}, {13, "OTHER"}};
+        for (const auto& [code, type] : table)
+            QTest::newRow(qPrintable(QString::number(code))) << code << type;
+    }
+    void frequencyTypes()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, type);
+        QCOMPARE(xplane::frequencyType(code), type);
+    }
+
+    void rampStartNames()
+    {
+        xplane::RampStartNamer namer;
+        Fields f;
+        auto name = [&](const QByteArray& line) {
+            splitRuns(line, ' ', f);
+            const auto r = namer.name(f);
+            return QStringList({r.name, r.type});
+        };
+        QCOMPARE(name("1300 1 2 90 gate jets|turboprops A1 Terminal"), QStringList({"Gate 1", "jets|turboprops"}));
+        QCOMPARE(name("1300 1 2 90 GATE"), QStringList({"Gate 2", "GATE"}));
+        QCOMPARE(name("1300 1 2 90 hangar props"), QStringList({"Hangar 1", "props"}));
+        QCOMPARE(name("1300 1 2 90 tie_down props"), QStringList({"Tie-down 1", "props"}));
+        QCOMPARE(name("1300 1 2 90 ramp all"), QStringList({"Ramp 1", "all"}));
+        QCOMPARE(name("1300 1 2 90 misc Stand 5"), QStringList({"Stand", "misc"}));
+        QCOMPARE(name("1300 1 2 90 Misc Cargo"), QStringList({"Cargo", "Misc"}));
+        QCOMPARE(name("1300 1 2 90 7 Apron"), QStringList({"Apron", "GATE"}));
+        QCOMPARE(name("1300 1 2 90 misc"), QStringList({"Ramp 1", "GATE"}));
+        QCOMPARE(name("1300 1 2 90"), QStringList({"Ramp 2", "GATE"}));
+        namer.reset();
+        QCOMPARE(name("1300 1 2 90 gate"), QStringList({"Gate 1", "GATE"}));
+    }
+
+    void navaidRows_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("VOR, ten fields")
+            << QByteArray("3  47.435 -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC") << true << "VOR";
+        QTest::newRow("VOR, nine fields") << QByteArray("3 47.4 -122.3 354 11680 130 19.0 SEA ENRT") << false << "";
+        QTest::newRow("NDB") << QByteArray("2 47.4 -122.3 0 362 50 0.0 BF ENRT K1 NOLLA NDB") << true << "NDB";
+        QTest::newRow("ILS") << QByteArray("4 47.4 -122.3 0 11030 18 180.0 ISEA KSEA K1 16L ILS-cat-I") << true
+                             << "ILS";
+        QTest::newRow("DME") << QByteArray("11 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << true << "DME";
+        QTest::newRow("glide slope") << QByteArray("6 47.4 -122.3 0 11030 10 300180.0 ISEA KSEA K1 16L GS") << false
+                                     << "";
+        QTest::newRow("code 12") << QByteArray("12 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "";
+        QTest::newRow("code 13") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "";
+        QTest::newRow("header mark") << QByteArray("I") << false << "";
+        QTest::newRow("end mark") << QByteArray("99") << false << "";
+    }
+    void navaidRows()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, accepted);
+        QFETCH(QString, type);
+        xplane::NavaidRow row;
+        Fields f;
+        QCOMPARE(xplane::parseNavaidLine(line, row, f), accepted);
+        if (accepted) {
+            QCOMPARE(row.type, type);
+            QCOMPARE(row.region, QStringLiteral("K1"));
+            QCOMPARE(row.lat, 47.4 + (type == "VOR" ? 0.035 : 0.0));
+        }
+    }
+
+    void airwayRow()
+    {
+        xplane::AirwayRow row;
+        Fields f;
+        QVERIFY(xplane::parseAirwayLine("ABC\tED 11 FFM ED 3 F 2 180 460 UL1-UL2\r", row, f));
+        QCOMPARE(row.fromIdent, QStringLiteral("ABC"));
+        QCOMPARE(row.fromType, 11);
+        QCOMPARE(row.toRegion, QStringLiteral("ED"));
+        QCOMPARE(row.toType, 3);
+        QCOMPARE(row.direction, QStringLiteral("F"));
+        QCOMPARE(row.level, QStringLiteral("HIGH"));
+        QCOMPARE(row.name, QStringLiteral("UL1-UL2"));
+        QVERIFY(xplane::parseAirwayLine("ABC ED 11 FFM ED 3 N 1 0 180 V1", row, f));
+        QCOMPARE(row.direction, QStringLiteral("B"));
+        QCOMPARE(row.level, QStringLiteral("LOW"));
+        QVERIFY(!xplane::parseAirwayLine("ABC ED 11 FFM ED 3 N 1 0 180", row, f));
+        QVERIFY(!xplane::parseAirwayLine("99", row, f));
+    }
+
+    void cifpLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("runway");
+        QTest::addColumn<bool>("leg");
+        QTest::addColumn<int>("seq");
+        QTest::addColumn<double>("altitude");
+        QTest::addColumn<int>("speed");
+        const QByteArray legTail = ",TOBAK,ED,E,A,E, , ,TF, , , , , , ,05000, ,2300";
+        QTest::newRow("leg with altitude and speed")
+            << ("SID:010,5,TOBAK1A,RW25C" + legTail) << true << "25C" << true << 10 << 500.0 << 230;
+        QTest::newRow("all runways") << ("STAR:020,5,ABC1B,ALL" + legTail) << true << "" << true << 20 << 500.0
+                                     << 230;
+        QTest::newRow("transition") << ("STAR:030,6,ABC1B,ROKIL" + legTail) << true << "ROKIL" << true << 30
+                                    << 500.0 << 230;
+        QTest::newRow("eleven fields") << QByteArray("SID:010,5,X1,RW07,FIX,ED,E,A,E,1,2") << true << "07" << false
+                                       << 0 << 0.0 << 0;
+        QTest::newRow("blank leg type")
+            << QByteArray("SID:010,5,X1,RW07,FIX,ED,E,A,E, , , ,X") << true << "07" << false << 0 << 0.0 << 0;
+        QTest::newRow("blank altitude and speed")
+            << QByteArray("SID:040,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , , , , ") << true << "07" << true << 40
+            << 0.0 << 0;
+        QTest::newRow("three fields") << QByteArray("SID:010,5,X1") << false << "" << false << 0 << 0.0 << 0;
+        QTest::newRow("approach") << ("APPCH:010,5,I25C,RW25C" + legTail) << false << "" << false << 0 << 0.0 << 0;
+        QTest::newRow("runway record") << QByteArray("RWY:RW25C,,,,N50,E008") << false << "" << false << 0 << 0.0
+                                       << 0;
+    }
+    void cifpLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, accepted);
+        QFETCH(QString, runway);
+        QFETCH(bool, leg);
+        QFETCH(int, seq);
+        QFETCH(double, altitude);
+        QFETCH(int, speed);
+        xplane::CifpLine row;
+        Fields f;
+        QCOMPARE(xplane::parseCifpLine(line, row, f), accepted);
+        if (!accepted)
+            return;
+        QCOMPARE(row.runway, runway);
+        QVERIFY(!row.runway.isNull());
+        QCOMPARE(row.hasLeg, leg);
+        if (!leg)
+            return;
+        QCOMPARE(row.seq, seq);
+        QCOMPARE(row.altitude, altitude);
+        QCOMPARE(row.speedLimit, speed);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_XPlaneFormat)
+#include "tst_xplaneformat.moc"

@@ -1,0 +1,250 @@
+#include "navimport/databasebuilder.h"
+
+#include "navdbtestutil.h"
+#include "support/testenv.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using navdbtest::columns;
+using navdbtest::count;
+using navdbtest::exec;
+using navdbtest::rows;
+using navdbtest::value;
+
+class tst_XPlaneNavImport : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+
+    QString freshDb() { return m_dir.filePath(QStringLiteral("nav%1.db").arg(++m_serial)); }
+    QString write(const QByteArray& content)
+    {
+        return TestEnv::writeFile(m_dir.filePath(QStringLiteral("data%1.dat").arg(++m_serial)), content);
+    }
+
+    // Navaids and fixes of the airway cases: namesakes far apart, one ident in two regions, an
+    // NDB and a VOR sharing an ident.
+    QString airwayDatabase()
+    {
+        const QString db = freshDb();
+        DatabaseBuilder builder;
+        const QString nav = write("I\n1150 Version\n"
+                                  "3 50.1 8.1 0 11480 130 1.0 FFM ENRT ED FRANKFURT VOR\n"
+                                  "3 40.0 -100.0 0 11480 130 1.0 FFM ENRT K1 OTHER FFM\n"
+                                  "3 10.0 10.0 0 11300 130 1.0 XYZ ENRT ED FAR XYZ\n"
+                                  "3 50.2 8.2 0 11300 130 1.0 XYZ ENRT ED NEAR XYZ\n"
+                                  "3 30.0 30.0 0 11300 130 1.0 ONLY ENRT LF ONLY VOR\n"
+                                  "2 51.0 9.0 0 350 50 0.0 FF ENRT ED FF NDB\n"
+                                  "3 52.0 10.0 0 11500 130 1.0 FF ENRT ED FF VOR\n"
+                                  "99\n");
+        const QString fix = write("I\n1101 Version - data cycle 2401\n"
+                                  "-30.0 150.0 ABC ENRT YM\n"
+                                  "50.0 8.0 ABC ENRT ED\n"
+                                  "0.5 0.5 DUP ENRT XX\n"
+                                  "40.0 -70.0 DUP ENRT K6\n"
+                                  "41.0 -71.0 TWO ENRT K6\n"
+                                  "1.0 1.0 TWO ENRT XX\n"
+                                  "0.0 0.0 ZERO ENRT XX\n"
+                                  "60.0 60.0 ZERO ENRT XX\n"
+                                  "99\n");
+        builder.importXPlaneNavData(db, nav);
+        builder.importXPlaneWaypoints(db, fix);
+        return db;
+    }
+
+private Q_SLOTS:
+    void navaids()
+    {
+        const QString db = freshDb();
+        DatabaseBuilder builder;
+        QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
+        QSignalSpy progress(&builder, &DatabaseBuilder::importProgress);
+        const QString file = write("I\r\n1150 Version - data cycle 2401\r\n"
+                                   "3  47.435 -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC\r\n"
+                                   "3 47.4 -122.3 354 11680 130 19.0 NINE ENRT\r\n"
+                                   "2 47.5 -122.4 0 362 50 0.0 BF ENRT K1 NOLLA NDB\r\n"
+                                   "4 47.6 -122.5 0 11030 18 180.0 ISEA KSEA K1 16L ILS-cat-I\r\n"
+                                   "6 47.6 -122.5 0 11030 10 300180.0 ISEA KSEA K1 16L GS\r\n"
+                                   "11 47.7 -122.6 0 11680 130 0.0 SEA ENRT K1 SEATTLE DME\r\n"
+                                   "12 47.7 -122.6 0 11680 130 0.0 SEB ENRT K1 DME\r\n"
+                                   "13 47.7 -122.6 0 11680 130 0.0 SEC ENRT K1 DME\r\n"
+                                   "3 abc -122.0 0 11000 40 0.0 BAD ENRT K2 BAD VOR\r\n"
+                                   "99\r\n");
+        QVERIFY(builder.importXPlaneNavData(db, file));
+        QCOMPARE(rows(db, "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids ORDER BY id"),
+                 QList<QVariantList>({{"SEA", "VOR", 47.435, -122.309, 11680.0, 130.0, "K1"},
+                                      {"BF", "NDB", 47.5, -122.4, 362.0, 50.0, "K1"},
+                                      {"ISEA", "ILS", 47.6, -122.5, 11030.0, 18.0, "K1"},
+                                      {"SEA", "DME", 47.7, -122.6, 11680.0, 130.0, "K1"},
+                                      {"BAD", "VOR", 0.0, -122.0, 11000.0, 40.0, "K2"}}));
+        QCOMPARE(finished.takeFirst(), QVariantList({"navaids", true}));
+        QCOMPARE(progress.count(), 0);
+
+        // A new import replaces every row.
+        QVERIFY(builder.importXPlaneNavData(db, write("3 1 2 0 11000 40 0.0 ONE ENRT K2 ONE VOR\n")));
+        QCOMPARE(rows(db, "SELECT ident FROM navaids"), QList<QVariantList>({{"ONE"}}));
+
+        // A missing file leaves the table as it is.
+        QVERIFY(!builder.importXPlaneNavData(db, m_dir.filePath("missing.dat")));
+        QCOMPARE(finished.takeLast(), QVariantList({"navaids", false}));
+        QCOMPARE(count(db, "navaids"), 1);
+    }
+
+    void fixes()
+    {
+        const QString db = freshDb();
+        DatabaseBuilder builder;
+        QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
+        QVERIFY(builder.importXPlaneWaypoints(db, write("I\n1101 Version - data cycle 2401, build 20240101\n\n"
+                                                        "50.0 8.0 ABC ENRT ED 2\n"
+                                                        " 51.5   9.5   DEF\n"
+                                                        "52.0 10.0\n"
+                                                        "99\n")));
+        QCOMPARE(rows(db, "SELECT ident, lat, lon, type FROM waypoints ORDER BY id"),
+                 QList<QVariantList>({{"ABC", 50.0, 8.0, "FIX"}, {"DEF", 51.5, 9.5, "FIX"}}));
+        QCOMPARE(finished.takeFirst(), QVariantList({"waypoints", true}));
+
+        QVERIFY(!builder.importXPlaneWaypoints(db, m_dir.filePath("missing.dat")));
+        QCOMPARE(finished.takeFirst(), QVariantList({"waypoints", false}));
+        QCOMPARE(count(db, "waypoints"), 2);
+    }
+
+    void airwayEnds_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QVariantList>("ends");
+        QTest::newRow("fix to VOR known only in another region")
+            << QByteArray("ABC ED 11 ONLY ED 3 N 2 180 460 UL1") << QVariantList({50.0, 8.0, 30.0, 30.0});
+        QTest::newRow("namesake fix far away is passed over")
+            << QByteArray("ABC ED 11 FFM ED 3 N 2 180 460 UL2") << QVariantList({50.0, 8.0, 50.1, 8.1});
+        QTest::newRow("namesake VOR of the same region far away is passed over")
+            << QByteArray("ABC ED 11 XYZ ED 3 N 2 180 460 UL3") << QVariantList({50.0, 8.0, 50.2, 8.2});
+        QTest::newRow("region first, even when the other region lies nearer")
+            << QByteArray("ABC ED 11 FFM K1 3 N 2 180 460 UL4") << QVariantList({50.0, 8.0, 40.0, -100.0});
+        QTest::newRow("both ends with namesakes: the nearest pair")
+            << QByteArray("DUP XX 11 TWO XX 11 N 1 0 180 V5") << QVariantList({0.5, 0.5, 1.0, 1.0});
+        QTest::newRow("NDB by type code") << QByteArray("FF ED 2 ABC ED 11 N 1 0 180 V6")
+                                          << QVariantList({51.0, 9.0, 50.0, 8.0});
+        QTest::newRow("VOR by type code") << QByteArray("FF ED 3 ABC ED 11 N 1 0 180 V7")
+                                          << QVariantList({52.0, 10.0, 50.0, 8.0});
+        QTest::newRow("a fix at 0, 0 is no position") << QByteArray("ZERO XX 11 NONE XX 11 N 1 0 180 V8")
+                                                      << QVariantList({60.0, 60.0, 0.0, 0.0});
+        QTest::newRow("first end only") << QByteArray("FFM ED 3 NONE ED 11 N 1 0 180 V9")
+                                        << QVariantList({50.1, 8.1, 0.0, 0.0});
+        QTest::newRow("other type codes are not looked up")
+            << QByteArray("ABC ED 1 FFM ED 3 N 1 0 180 V10") << QVariantList({0.0, 0.0, 50.1, 8.1});
+    }
+    void airwayEnds()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QVariantList, ends);
+        const QString db = airwayDatabase();
+        DatabaseBuilder builder;
+        QVERIFY(builder.importXPlaneAirways(db, write("I\n1100 Version\n\n" + line + "\n99\n")));
+        QCOMPARE(rows(db, "SELECT from_lat, from_lon, to_lat, to_lon FROM airways"), QList<QVariantList>({ends}));
+    }
+
+    void airwayRows()
+    {
+        const QString db = airwayDatabase();
+        DatabaseBuilder builder;
+        QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
+        QSignalSpy progress(&builder, &DatabaseBuilder::importProgress);
+        const QString file = write("I\n1100 Version\n"
+                                   "ABC ED 11 FFM ED 3 N 2 180 460 DROPPED\n"
+                                   "ABC\tED\t11\tFFM\tED\t3\tF\t2\t180\t460\tUL1-UM2\r\n"
+                                   "ABC ED 11 FFM ED 3 B 1 0 180 V1\n"
+                                   "ABC ED 11 FFM ED 3 N 3 0 180 V2\n"
+                                   "NOPE ED 11 NADA ED 11 N 1 0 180 V3\n"
+                                   "ABC ED 11 FFM ED 3 N 1 0 180\n"
+                                   "99\n");
+        QVERIFY(builder.importXPlaneAirways(db, file));
+        QCOMPARE(rows(db, "SELECT name, level, direction, from_ident, to_ident, from_waypoint_id, to_waypoint_id, "
+                          "distance FROM airways ORDER BY id"),
+                 QList<QVariantList>({{"UL1-UM2", "HIGH", "F", "ABC", "FFM", 0, 0, 0.0},
+                                      {"V1", "LOW", "B", "ABC", "FFM", 0, 0, 0.0},
+                                      {"V2", "HIGH", "B", "ABC", "FFM", 0, 0, 0.0}}));
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(progress.count(), 0);
+
+        // Re-import replaces; a missing file changes nothing and says nothing.
+        QVERIFY(builder.importXPlaneAirways(db, write("\n\n\nABC ED 11 FFM ED 3 N 1 0 180 V9\n")));
+        QCOMPARE(rows(db, "SELECT name FROM airways"), QList<QVariantList>({{"V9"}}));
+        QVERIFY(!builder.importXPlaneAirways(db, m_dir.filePath("missing.dat")));
+        QCOMPARE(count(db, "airways"), 1);
+        QCOMPARE(finished.count(), 0);
+    }
+
+    void airwayColumnsAddedToOlderTable()
+    {
+        const QString db = freshDb();
+        QVERIFY(exec(db, {"CREATE TABLE airways (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, level TEXT, "
+                          "from_waypoint_id INTEGER, to_waypoint_id INTEGER)"}));
+        DatabaseBuilder builder;
+        QVERIFY(builder.importXPlaneWaypoints(db, write("50.0 8.0 ABC\n51.0 9.0 DEF\n")));
+        QVERIFY(builder.importXPlaneAirways(db, write("I\n1100\n\nABC ED 11 DEF ED 11 F 1 0 180 T1\n")));
+        QCOMPARE(columns(db, "airways"),
+                 QStringList({"id", "name", "level", "from_waypoint_id", "to_waypoint_id", "from_lat", "from_lon",
+                              "to_lat", "to_lon", "from_ident", "to_ident", "distance", "direction"}));
+        QCOMPARE(rows(db, "SELECT from_ident, from_lat, from_lon, to_ident, to_lat, to_lon, direction FROM airways"),
+                 QList<QVariantList>({{"ABC", 50.0, 8.0, "DEF", 51.0, 9.0, "F"}}));
+    }
+
+    void aptMeta()
+    {
+        const QString db = freshDb();
+        DatabaseBuilder builder;
+        QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
+        QSignalSpy progress(&builder, &DatabaseBuilder::importProgress);
+        QByteArray content = "I\n1000 Version\n"
+                             "EDDF ED 50.03 8.56 364 large 13123 x 5000 FL70\n"
+                             "EDDM ED 48.35 11.78 1487 large 13123 x\n"
+                             "EDDK ED 50.8 7.1 302 medium 12516 x 5000\n"
+                             "EDDS ED 48.7 9.2 1276 medium\n"
+                             "EDDH ED 53.6 10.0 53 large long x 5000 FL70\n"
+                             "EDDH ED 53.63 9.99 53 large 10663 x 6000 FL80\n";
+        for (int i = 0; i < 10000; ++i)
+            content += QByteArray("X") + QByteArray::number(i) + " XX 1 1 0 small 1000\n";
+        content += "99\n";
+        QVERIFY(builder.importAptMeta(db, write(content)));
+        QCOMPARE(rows(db, "SELECT icao, region, lat, lon, elevation, type, longest_rwy, trans_alt, trans_level "
+                          "FROM aptmeta WHERE icao LIKE 'EDD%' ORDER BY icao"),
+                 QList<QVariantList>({{"EDDF", "ED", 50.03, 8.56, 364, "large", 13123, 5000, "FL70"},
+                                      {"EDDH", "ED", 53.63, 9.99, 53, "large", 10663, 6000, "FL80"},
+                                      {"EDDK", "ED", 50.8, 7.1, 302, "medium", 12516, 5000, ""},
+                                      {"EDDM", "ED", 48.35, 11.78, 1487, "large", 13123, 0, ""}}));
+        QCOMPARE(count(db, "aptmeta"), 10004);
+        QCOMPARE(progress.count(), 2);
+        QCOMPARE(progress.at(0), QVariantList({"aptmeta", 5000, 0}));
+        QCOMPARE(progress.at(1), QVariantList({"aptmeta", 10000, 0}));
+        QCOMPARE(finished.takeFirst(), QVariantList({"aptmeta", true}));
+
+        // A missing file: false without a signal, table kept.
+        QVERIFY(!builder.importAptMeta(db, m_dir.filePath("missing.dat")));
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(count(db, "aptmeta"), 10004);
+    }
+
+    void unopenableDatabase()
+    {
+        const QString blocker = TestEnv::writeFile(m_dir.filePath("blocker"), "x");
+        const QString db = blocker + "/nav.db";
+        const QString file = write("3 1 2 0 11000 40 0.0 ONE ENRT K2 ONE VOR\n");
+        DatabaseBuilder builder;
+        QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
+        QVERIFY(!builder.importXPlaneNavData(db, file));
+        QVERIFY(!builder.importXPlaneWaypoints(db, file));
+        QVERIFY(!builder.importXPlaneAirways(db, file));
+        QVERIFY(!builder.importAptMeta(db, file));
+        QCOMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(0), QVariantList({"navaids", false}));
+        QCOMPARE(finished.at(1), QVariantList({"waypoints", false}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_XPlaneNavImport)
+#include "tst_xplanenavimport.moc"
