@@ -1,5 +1,6 @@
 #include "navimport/databasebuilder.h"
 
+#include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
 #include "navimport/textlines.h"
@@ -57,28 +58,28 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
         }
         setup.finish();
 
-        QSqlQuery insertProcedure(db);
-        insertProcedure.prepare(QStringLiteral(
-            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES (?, ?, ?, ?)"));
-        QSqlQuery insertLeg(db);
-        insertLeg.prepare(QStringLiteral(
-            "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
-            "fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)"));
+        BulkStatement insertProcedure(db, "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
+                                          "VALUES (?, ?, ?, ?)");
+        BulkStatement insertLeg(db, "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, "
+                                    "fix_ident, fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, "
+                                    "altitude, speed_limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)");
 
         const QFileInfoList files =
             folder.entryInfoList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
         fileCount = int(files.size());
         Fields fields;
         xplane::CifpLine row;
-        QSet<QString> procedureKeys;
-        QSet<QString> legKeys;
+        QSet<QByteArray> procedureKeys;
+        QSet<QByteArray> legKeys;
+        QByteArray procKey;
+        QByteArray legKey;
         int fileNumber = 0;
         for (const QFileInfo& info : files) {
             ++fileNumber;
             const QString airport = info.completeBaseName().toUpper();
             if (!airports.contains(airport))
                 continue;
+            const QByteArray airportUtf8 = airport.toUtf8();
             if (fileNumber % 500 == 0)
                 emit importProgress(kStageProcedures, fileNumber, fileCount);
             QFile file(info.filePath());
@@ -91,36 +92,37 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
             while (lines.next(line)) {
                 if (!xplane::parseCifpLine(line, row, fields))
                     continue;
-                const QString procKey = row.type + QLatin1Char(':') + row.name + QLatin1Char(':') + row.runway;
+                procKey.clear();
+                procKey.append(row.type).append(':').append(row.name).append(':').append(row.runway);
                 if (!procedureKeys.contains(procKey)) {
                     procedureKeys.insert(procKey);
-                    insertProcedure.bindValue(0, airport);
-                    insertProcedure.bindValue(1, row.type);
-                    insertProcedure.bindValue(2, row.runway);
-                    insertProcedure.bindValue(3, row.name);
+                    insertProcedure.bindText(0, airportUtf8);
+                    insertProcedure.bindText(1, row.type);
+                    insertProcedure.bindText(2, row.runway);
+                    insertProcedure.bindText(3, row.name);
                     insertProcedure.exec();
                     ++procedureCount;
                 }
                 if (!row.hasLeg)
                     continue;
-                const QString legKey = procKey + QLatin1Char(':') + QString::number(row.seq) + QLatin1Char(':')
-                    + row.fixIdent;
+                legKey = procKey;
+                legKey.append(':').append(QByteArray::number(row.seq)).append(':').append(row.fixIdent);
                 if (legKeys.contains(legKey))
                     continue;
                 legKeys.insert(legKey);
-                insertLeg.bindValue(0, airport);
-                insertLeg.bindValue(1, row.name);
-                insertLeg.bindValue(2, row.type);
-                insertLeg.bindValue(3, row.runway);
-                insertLeg.bindValue(4, row.seq);
-                insertLeg.bindValue(5, row.fixIdent);
-                insertLeg.bindValue(6, row.fixRegion);
-                insertLeg.bindValue(7, row.fixType1);
-                insertLeg.bindValue(8, row.fixType2);
-                insertLeg.bindValue(9, row.fixType3);
-                insertLeg.bindValue(10, row.legType);
-                insertLeg.bindValue(11, row.altitude);
-                insertLeg.bindValue(12, row.speedLimit);
+                insertLeg.bindText(0, airportUtf8);
+                insertLeg.bindText(1, row.name);
+                insertLeg.bindText(2, row.type);
+                insertLeg.bindText(3, row.runway);
+                insertLeg.bindInt(4, row.seq);
+                insertLeg.bindText(5, row.fixIdent);
+                insertLeg.bindText(6, row.fixRegion);
+                insertLeg.bindText(7, row.fixType1);
+                insertLeg.bindText(8, row.fixType2);
+                insertLeg.bindText(9, row.fixType3);
+                insertLeg.bindText(10, row.legType);
+                insertLeg.bindDouble(11, row.altitude);
+                insertLeg.bindInt(12, row.speedLimit);
                 insertLeg.exec();
                 ++legCount;
             }

@@ -1,5 +1,6 @@
 #include "navimport/databasebuilder.h"
 
+#include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/textlines.h"
 #include "navimport/xplaneaptdat.h"
@@ -23,49 +24,36 @@ const QString kStageNavaids = QStringLiteral("navaids");
 const QString kStageWaypoints = QStringLiteral("waypoints");
 const QString kStageAptMeta = QStringLiteral("aptmeta");
 
-QSqlQuery prepared(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery query(db);
-    query.prepare(sql);
-    return query;
-}
-
 // Writes what the apt.dat reader hands over through the seven statements of the airport import,
 // each prepared once for the whole file.
 class AptDbWriter : public xplane::AptDatSink
 {
 public:
     explicit AptDbWriter(QSqlDatabase& db)
-        : m_airports(prepared(db, QStringLiteral(
-              "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, has_tower, runway_count) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?)")))
-        , m_runways(prepared(db, QStringLiteral(
-              "INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) "
-              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")))
-        , m_nodes(prepared(db, QStringLiteral(
-              "INSERT OR REPLACE INTO taxiway_nodes (airport_icao, node_id, lat, lon, node_type, node_name) "
-              "VALUES (?, ?, ?, ?, ?, ?)")))
-        , m_edges(prepared(db, QStringLiteral(
-              "INSERT INTO taxiway_edges (airport_icao, from_node_id, to_node_id, direction, restriction, "
-              "taxiway_name) VALUES (?, ?, ?, ?, ?, ?)")))
-        , m_parkings(prepared(db, QStringLiteral(
-              "INSERT INTO parkings (airport_icao, name, type, lat, lon, heading) VALUES (?, ?, ?, ?, ?, ?)")))
-        , m_towers(prepared(db, QStringLiteral(
-              "INSERT OR REPLACE INTO towers (airport_icao, lat, lon, frequency, name) VALUES (?, ?, ?, ?, ?)")))
-        , m_frequencies(prepared(db, QStringLiteral(
-              "INSERT OR REPLACE INTO frequencies (airport_icao, type, frequency, name) VALUES (?, ?, ?, ?)")))
+        : m_airports(db, "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, has_tower, runway_count) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?)")
+        , m_runways(db, "INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        , m_nodes(db, "INSERT OR REPLACE INTO taxiway_nodes (airport_icao, node_id, lat, lon, node_type, node_name) "
+                      "VALUES (?, ?, ?, ?, ?, ?)")
+        , m_edges(db, "INSERT INTO taxiway_edges (airport_icao, from_node_id, to_node_id, direction, restriction, "
+                      "taxiway_name) VALUES (?, ?, ?, ?, ?, ?)")
+        , m_parkings(db, "INSERT INTO parkings (airport_icao, name, type, lat, lon, heading) VALUES (?, ?, ?, ?, ?, ?)")
+        , m_towers(db, "INSERT OR REPLACE INTO towers (airport_icao, lat, lon, frequency, name) VALUES (?, ?, ?, ?, ?)")
+        , m_frequencies(db, "INSERT OR REPLACE INTO frequencies (airport_icao, type, frequency, name) "
+                            "VALUES (?, ?, ?, ?)")
     {
     }
 
     void airport(const xplane::AptAirport& a) override
     {
-        m_airports.bindValue(0, a.ident);
-        m_airports.bindValue(1, a.name);
-        m_airports.bindValue(2, a.lat);
-        m_airports.bindValue(3, a.lon);
-        m_airports.bindValue(4, a.elevation);
-        m_airports.bindValue(5, a.hasTower ? 1 : 0);
-        m_airports.bindValue(6, a.runwayCount);
+        m_airports.bindText(0, a.ident);
+        m_airports.bindText(1, a.name);
+        m_airports.bindDouble(2, a.lat);
+        m_airports.bindDouble(3, a.lon);
+        m_airports.bindInt(4, a.elevation);
+        m_airports.bindInt(5, a.hasTower ? 1 : 0);
+        m_airports.bindInt(6, a.runwayCount);
         m_airports.exec();
     }
 
@@ -77,51 +65,51 @@ public:
 
     void taxiNode(const xplane::AptAirport& a, const xplane::AptTaxiNode& n) override
     {
-        m_nodes.bindValue(0, a.ident);
-        m_nodes.bindValue(1, n.nodeId);
-        m_nodes.bindValue(2, n.lat);
-        m_nodes.bindValue(3, n.lon);
-        m_nodes.bindValue(4, n.usage);
-        m_nodes.bindValue(5, n.name);
+        m_nodes.bindText(0, a.ident);
+        m_nodes.bindInt(1, n.nodeId);
+        m_nodes.bindDouble(2, n.lat);
+        m_nodes.bindDouble(3, n.lon);
+        m_nodes.bindText(4, n.usage);
+        m_nodes.bindText(5, n.name);
         m_nodes.exec();
     }
 
     void taxiEdge(const xplane::AptAirport& a, const xplane::AptTaxiEdge& e) override
     {
-        m_edges.bindValue(0, a.ident);
-        m_edges.bindValue(1, e.fromNode);
-        m_edges.bindValue(2, e.toNode);
-        m_edges.bindValue(3, e.direction);
-        m_edges.bindValue(4, e.restriction);
-        m_edges.bindValue(5, e.name);
+        m_edges.bindText(0, a.ident);
+        m_edges.bindInt(1, e.fromNode);
+        m_edges.bindInt(2, e.toNode);
+        m_edges.bindText(3, e.direction);
+        m_edges.bindText(4, e.restriction);
+        m_edges.bindText(5, e.name);
         m_edges.exec();
     }
 
     void parking(const xplane::AptAirport& a, const xplane::AptParking& p) override
     {
-        m_parkings.bindValue(0, a.ident);
-        m_parkings.bindValue(1, p.name);
-        m_parkings.bindValue(2, p.type);
-        m_parkings.bindValue(3, p.lat);
-        m_parkings.bindValue(4, p.lon);
-        m_parkings.bindValue(5, p.heading);
+        m_parkings.bindText(0, a.ident);
+        m_parkings.bindText(1, p.name);
+        m_parkings.bindText(2, p.type);
+        m_parkings.bindDouble(3, p.lat);
+        m_parkings.bindDouble(4, p.lon);
+        m_parkings.bindDouble(5, p.heading);
         m_parkings.exec();
     }
 
     void frequency(const xplane::AptAirport& a, const xplane::AptFrequency& f) override
     {
-        m_frequencies.bindValue(0, a.ident);
-        m_frequencies.bindValue(1, f.type);
-        m_frequencies.bindValue(2, f.frequency);
-        m_frequencies.bindValue(3, f.name);
+        m_frequencies.bindText(0, a.ident);
+        m_frequencies.bindText(1, f.type);
+        m_frequencies.bindDouble(2, f.frequency);
+        m_frequencies.bindText(3, f.name);
         m_frequencies.exec();
         if (f.kindCode == 5) {
             // The tower row carries the airport's name, not the frequency's.
-            m_towers.bindValue(0, a.ident);
-            m_towers.bindValue(1, a.lat);
-            m_towers.bindValue(2, a.lon);
-            m_towers.bindValue(3, f.frequency);
-            m_towers.bindValue(4, a.name);
+            m_towers.bindText(0, a.ident);
+            m_towers.bindDouble(1, a.lat);
+            m_towers.bindDouble(2, a.lon);
+            m_towers.bindDouble(3, f.frequency);
+            m_towers.bindText(4, a.name);
             m_towers.exec();
         }
     }
@@ -129,24 +117,24 @@ public:
 private:
     void runwayEnd(const xplane::AptAirport& a, const xplane::AptRunway& r, const xplane::AptRunwayEnd& end)
     {
-        m_runways.bindValue(0, a.ident);
-        m_runways.bindValue(1, end.ident);
-        m_runways.bindValue(2, r.lengthFt);
-        m_runways.bindValue(3, r.width);
-        m_runways.bindValue(4, end.heading);
-        m_runways.bindValue(5, end.lat);
-        m_runways.bindValue(6, end.lon);
-        m_runways.bindValue(7, r.surface);
+        m_runways.bindText(0, a.ident);
+        m_runways.bindText(1, end.ident);
+        m_runways.bindInt(2, r.lengthFt);
+        m_runways.bindInt(3, r.width);
+        m_runways.bindDouble(4, end.heading);
+        m_runways.bindDouble(5, end.lat);
+        m_runways.bindDouble(6, end.lon);
+        m_runways.bindText(7, r.surface);
         m_runways.exec();
     }
 
-    QSqlQuery m_airports;
-    QSqlQuery m_runways;
-    QSqlQuery m_nodes;
-    QSqlQuery m_edges;
-    QSqlQuery m_parkings;
-    QSqlQuery m_towers;
-    QSqlQuery m_frequencies;
+    BulkStatement m_airports;
+    BulkStatement m_runways;
+    BulkStatement m_nodes;
+    BulkStatement m_edges;
+    BulkStatement m_parkings;
+    BulkStatement m_towers;
+    BulkStatement m_frequencies;
 };
 
 // Positions of the navaids and fixes an airway end may name, read once from the tables the
@@ -169,28 +157,30 @@ public:
             while (query.next()) {
                 const Position p{query.value(1).toDouble(), query.value(2).toDouble()};
                 if (p.lat != 0.0 || p.lon != 0.0)
-                    m_fixes[query.value(0).toString()].append(p);
+                    m_fixes[query.value(0).toString().toUtf8()].append(p);
             }
         }
         if (query.exec(QStringLiteral("SELECT ident, type, airport_icao, lat, lon FROM navaids "
                                       "WHERE type IN ('VOR','VORTAC','TACAN','NDB')"))) {
             while (query.next()) {
                 const Navaid n{query.value(1).toString() == QLatin1String("NDB") ? Ndb : Vhf,
-                               query.value(2).toString(),
+                               query.value(2).toString().toUtf8(),
                                {query.value(3).toDouble(), query.value(4).toDouble()}};
                 if (n.pos.lat != 0.0 || n.pos.lon != 0.0)
-                    m_navaids[query.value(0).toString()].append(n);
+                    m_navaids[query.value(0).toString().toUtf8()].append(n);
             }
         }
     }
 
     // Fix type codes: 11 a fix, 3 a VHF navaid, 2 an NDB. Navaids are matched in the end's region
     // first and by ident alone when the region has none.
-    void candidates(const QString& ident, int typeCode, const QString& region, Candidates& out) const
+    void candidates(QByteArrayView ident, int typeCode, QByteArrayView region, Candidates& out) const
     {
         out.clear();
+        // Raw data: looks the ident up without copying it.
+        const QByteArray key = QByteArray::fromRawData(ident.data(), ident.size());
         if (typeCode == 11) {
-            const auto it = m_fixes.constFind(ident);
+            const auto it = m_fixes.constFind(key);
             if (it != m_fixes.constEnd())
                 out.append(it->constData(), it->size());
             return;
@@ -198,7 +188,7 @@ public:
         if (typeCode != 3 && typeCode != 2)
             return;
         const Kind kind = typeCode == 2 ? Ndb : Vhf;
-        const auto it = m_navaids.constFind(ident);
+        const auto it = m_navaids.constFind(key);
         if (it == m_navaids.constEnd())
             return;
         for (const Navaid& n : *it) {
@@ -218,11 +208,11 @@ private:
     struct Navaid
     {
         Kind kind;
-        QString region;
+        QByteArray region;
         Position pos;
     };
-    QHash<QString, QVector<Position>> m_fixes;
-    QHash<QString, QVector<Navaid>> m_navaids;
+    QHash<QByteArray, QVector<Position>> m_fixes;
+    QHash<QByteArray, QVector<Navaid>> m_navaids;
 };
 
 // Of the candidates of a segment's two ends, the pair that lies nearest each other: namesakes
@@ -317,11 +307,10 @@ namespace {
 
 // The common frame of the navaid and fix imports: replace the table's rows with the file's.
 template <typename Row, typename Parse, typename Bind>
-int importRows(QFile& file, QSqlDatabase& db, const QString& table, const QString& insert, Parse parse, Bind bind)
+int importRows(QFile& file, QSqlDatabase& db, const QString& table, const char* insert, Parse parse, Bind bind)
 {
-    QSqlQuery query(db);
-    query.exec(QStringLiteral("DELETE FROM %1").arg(table));
-    query.prepare(insert);
+    QSqlQuery(db).exec(QStringLiteral("DELETE FROM %1").arg(table));
+    BulkStatement query(db, insert);
     LineReader lines(&file);
     Fields fields;
     Row row;
@@ -354,16 +343,15 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
     }
     const int count = importRows<xplane::NavaidRow>(
         file, conn.database(), QStringLiteral("navaids"),
-        QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        xplane::parseNavaidLine, [](QSqlQuery& q, const xplane::NavaidRow& r) {
-            q.bindValue(0, r.ident);
-            q.bindValue(1, r.type);
-            q.bindValue(2, r.lat);
-            q.bindValue(3, r.lon);
-            q.bindValue(4, r.freq);
-            q.bindValue(5, r.rangeNm);
-            q.bindValue(6, r.region);
+        "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        xplane::parseNavaidLine, [](BulkStatement& q, const xplane::NavaidRow& r) {
+            q.bindText(0, r.ident);
+            q.bindText(1, r.type);
+            q.bindDouble(2, r.lat);
+            q.bindDouble(3, r.lon);
+            q.bindDouble(4, r.freq);
+            q.bindDouble(5, r.rangeNm);
+            q.bindText(6, r.region);
         });
     if (!conn.commit()) {
         emit importFinished(kStageNavaids, false);
@@ -390,11 +378,11 @@ bool DatabaseBuilder::importXPlaneWaypoints(const QString& dbPath, const QString
     }
     const int count = importRows<xplane::FixRow>(
         file, conn.database(), QStringLiteral("waypoints"),
-        QStringLiteral("INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, 'FIX')"),
-        xplane::parseFixLine, [](QSqlQuery& q, const xplane::FixRow& r) {
-            q.bindValue(0, r.ident);
-            q.bindValue(1, r.lat);
-            q.bindValue(2, r.lon);
+        "INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, 'FIX')",
+        xplane::parseFixLine, [](BulkStatement& q, const xplane::FixRow& r) {
+            q.bindText(0, r.ident);
+            q.bindDouble(1, r.lat);
+            q.bindDouble(2, r.lon);
         });
     if (!conn.commit()) {
         emit importFinished(kStageWaypoints, false);
@@ -431,12 +419,11 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     int imported = 0;
     int skipped = 0;
     {
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("DELETE FROM airways"));
+        QSqlQuery(db).exec(QStringLiteral("DELETE FROM airways"));
         const AirwayEndIndex ends(db);
-        query.prepare(QStringLiteral(
-            "INSERT INTO airways (name, level, from_waypoint_id, to_waypoint_id, from_ident, from_lat, from_lon, "
-            "to_ident, to_lat, to_lon, direction) VALUES (?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)"));
+        BulkStatement query(db, "INSERT INTO airways (name, level, from_waypoint_id, to_waypoint_id, from_ident, "
+                                "from_lat, from_lon, to_ident, to_lat, to_lon, direction) "
+                                "VALUES (?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
 
         LineReader lines(&file);
         QByteArrayView line;
@@ -457,15 +444,15 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
                 ++skipped;
                 continue;
             }
-            query.bindValue(0, row.name);
-            query.bindValue(1, row.level);
-            query.bindValue(2, row.fromIdent);
-            query.bindValue(3, from.lat);
-            query.bindValue(4, from.lon);
-            query.bindValue(5, row.toIdent);
-            query.bindValue(6, to.lat);
-            query.bindValue(7, to.lon);
-            query.bindValue(8, row.direction);
+            query.bindText(0, row.name);
+            query.bindText(1, row.level);
+            query.bindText(2, row.fromIdent);
+            query.bindDouble(3, from.lat);
+            query.bindDouble(4, from.lon);
+            query.bindText(5, row.toIdent);
+            query.bindDouble(6, to.lat);
+            query.bindDouble(7, to.lon);
+            query.bindText(8, row.direction);
             query.exec();
             ++imported;
         }
@@ -492,11 +479,9 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
 
     int count = 0;
     {
-        QSqlQuery query(conn.database());
-        query.exec(QStringLiteral("DELETE FROM aptmeta"));
-        query.prepare(QStringLiteral(
-            "INSERT OR REPLACE INTO aptmeta (icao, region, lat, lon, elevation, type, longest_rwy, trans_alt, "
-            "trans_level) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        QSqlQuery(conn.database()).exec(QStringLiteral("DELETE FROM aptmeta"));
+        BulkStatement query(conn.database(), "INSERT OR REPLACE INTO aptmeta (icao, region, lat, lon, elevation, type, "
+                                             "longest_rwy, trans_alt, trans_level) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
         LineReader lines(&file);
         QByteArrayView line;
         Fields fields;
@@ -504,15 +489,15 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
         while (lines.next(line)) {
             if (!xplane::parseAptMetaLine(line, row, fields))
                 continue;
-            query.bindValue(0, row.icao);
-            query.bindValue(1, row.region);
-            query.bindValue(2, row.lat);
-            query.bindValue(3, row.lon);
-            query.bindValue(4, row.elevation);
-            query.bindValue(5, row.type);
-            query.bindValue(6, row.longestRunway);
-            query.bindValue(7, row.transitionAltitude);
-            query.bindValue(8, row.transitionLevel);
+            query.bindText(0, row.icao);
+            query.bindText(1, row.region);
+            query.bindDouble(2, row.lat);
+            query.bindDouble(3, row.lon);
+            query.bindInt(4, row.elevation);
+            query.bindText(5, row.type);
+            query.bindInt(6, row.longestRunway);
+            query.bindInt(7, row.transitionAltitude);
+            query.bindText(8, row.transitionLevel);
             query.exec();
             ++count;
             if (count % 5000 == 0)

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QSqlError>
+#include <QSqlQuery>
 
 NavDbConnection::NavDbConnection(const QString& name, const QString& path)
     : m_name(name)
@@ -21,7 +22,12 @@ NavDbConnection::~NavDbConnection()
 
 bool NavDbConnection::open()
 {
-    return m_db.isValid() && m_db.open();
+    if (!m_db.isValid() || !m_db.open())
+        return false;
+    // Bulk imports insert into several indexes in file order, which is random order for the
+    // index; a page cache of 64 MiB instead of SQLite's 2 MiB keeps those pages in memory.
+    QSqlQuery(m_db).exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    return true;
 }
 
 void NavDbConnection::close()

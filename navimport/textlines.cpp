@@ -141,27 +141,15 @@ double toDouble(QByteArrayView field)
     return ok ? value : 0.0;
 }
 
-QString text(QByteArrayView field)
+QByteArray joined(const Fields& fields, int first)
 {
-    // Empty, never null: a null QString would be stored as SQL NULL.
-    if (field.isEmpty())
-        return QStringLiteral("");
-    return QString::fromUtf8(field);
-}
-
-QString joined(const Fields& fields, int first)
-{
-    if (first >= fields.size())
-        return QStringLiteral("");
-    if (first == fields.size() - 1)
-        return text(fields[first]);
     QByteArray all;
     for (int i = first; i < fields.size(); ++i) {
         if (i > first)
             all.append(' ');
         all.append(fields[i]);
     }
-    return QString::fromUtf8(all);
+    return all;
 }
 
 bool startsWith(QByteArrayView text, const char* prefix)

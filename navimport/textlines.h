@@ -7,10 +7,9 @@
 
 class QIODevice;
 
-// Line and field handling shared by the text-format importers. Files are read as bytes and only
-// the fields that end up in the database are decoded, so a global data file of millions of lines
-// is split without building a QString per line. Text is decoded as UTF-8; bytes that are not
-// UTF-8 (Latin-1 names in older files) become replacement characters.
+// Line and field handling shared by the text-format importers. Files are read as bytes and split
+// into views, so a global data file of millions of lines is read without building a QString per
+// field; texts reach the database as UTF-8 through BulkStatement.
 namespace textlines {
 
 using Fields = QVarLengthArray<QByteArrayView, 32>;
@@ -50,10 +49,8 @@ int toInt(QByteArrayView field);
 // Decimal number, 0 when the field is not one.
 double toDouble(QByteArrayView field);
 
-// Decoded field; an empty field gives an empty (not null) text.
-QString text(QByteArrayView field);
-// Fields from `first` to the end joined by single blanks; empty (not null) when there are none.
-QString joined(const Fields& fields, int first);
+// Fields from `first` to the end joined by single blanks; empty when there are none.
+QByteArray joined(const Fields& fields, int first);
 
 bool startsWith(QByteArrayView text, const char* prefix);
 bool contains(QByteArrayView text, const char* needle);

@@ -68,8 +68,8 @@ void AptDatReader::readLine(QByteArrayView line)
             node.nodeId = toInt(f[4]);
             node.lat = toDouble(f[1]);
             node.lon = toDouble(f[2]);
-            node.usage = text(f[3]);
-            node.name = f.size() > 5 ? text(f[5]) : QStringLiteral("");
+            node.usage = f[3];
+            node.name = f.size() > 5 ? f[5] : QByteArrayView();
             m_sink.taxiNode(m_airport, node);
         }
         break;
@@ -78,9 +78,9 @@ void AptDatReader::readLine(QByteArrayView line)
             AptTaxiEdge edge;
             edge.fromNode = toInt(f[1]);
             edge.toNode = toInt(f[2]);
-            edge.direction = text(f[3]);
-            edge.restriction = text(f[4]);
-            edge.name = text(f[5]);
+            edge.direction = f[3];
+            edge.restriction = f[4];
+            edge.name = f[5];
             m_sink.taxiEdge(m_airport, edge);
         }
         break;
@@ -102,7 +102,7 @@ void AptDatReader::header(const Fields& f)
     if (f.size() < 5)
         return;
     m_airport = AptAirport();
-    m_airport.ident = text(f[4]);
+    m_airport.ident = f[4].toByteArray();
     m_airport.name = f.size() > 5 ? joined(f, 5) : m_airport.ident;
     m_airport.elevation = toInt(f[1]);
     bool ok = false;
@@ -114,10 +114,10 @@ void AptDatReader::landRunway(const Fields& f)
 {
     if (f.size() >= 20) {
         AptRunway rwy;
-        rwy.end1.ident = text(f[8]);
+        rwy.end1.ident = f[8];
         rwy.end1.lat = toDouble(f[9]);
         rwy.end1.lon = toDouble(f[10]);
-        rwy.end2.ident = text(f[17]);
+        rwy.end2.ident = f[17];
         rwy.end2.lat = toDouble(f[18]);
         rwy.end2.lon = toDouble(f[19]);
         const RunwayGeometry g = runwayGeometry(rwy.end1.lat, rwy.end1.lon, rwy.end2.lat, rwy.end2.lon);
@@ -125,7 +125,7 @@ void AptDatReader::landRunway(const Fields& f)
         rwy.end2.heading = g.heading2;
         rwy.lengthFt = g.lengthFt;
         rwy.width = int(toDouble(f[1]));
-        rwy.surface = text(f[2]);
+        rwy.surface = f[2];
         m_sink.runway(m_airport, rwy);
         if (m_airport.lat == 0.0 && m_airport.lon == 0.0) {
             m_airport.lat = (rwy.end1.lat + rwy.end2.lat) / 2.0;

@@ -3,18 +3,20 @@
 #include "navimport/textlines.h"
 #include "navimport/xplaneformat.h"
 
-#include <QString>
+#include <QByteArray>
+#include <QByteArrayView>
 
 // Reads the rows of an X-Plane airport file (apt.dat) one line at a time and hands what they
 // describe to a sink. Rows belong to the airport of the last header line; the airport itself is
 // handed over when the next header arrives or the file ends, because its position, runway count
-// and name are only known by then.
+// and name are only known by then. Text fields of the row records are views into the line and
+// valid only during the sink's call; the airport's own texts are copies.
 namespace xplane {
 
 struct AptAirport
 {
-    QString ident;
-    QString name;
+    QByteArray ident;
+    QByteArray name;
     double lat = 0.0;
     double lon = 0.0;
     int elevation = 0;
@@ -24,7 +26,7 @@ struct AptAirport
 
 struct AptRunwayEnd
 {
-    QString ident;
+    QByteArrayView ident;
     double lat = 0.0;
     double lon = 0.0;
     double heading = 0.0;
@@ -36,7 +38,7 @@ struct AptRunway
     AptRunwayEnd end2;
     int lengthFt = 0;
     int width = 0;
-    QString surface;
+    QByteArrayView surface;
 };
 
 struct AptTaxiNode
@@ -44,23 +46,23 @@ struct AptTaxiNode
     int nodeId = 0;
     double lat = 0.0;
     double lon = 0.0;
-    QString usage;
-    QString name;
+    QByteArrayView usage;
+    QByteArrayView name;
 };
 
 struct AptTaxiEdge
 {
     int fromNode = 0;
     int toNode = 0;
-    QString direction;
-    QString restriction;
-    QString name;
+    QByteArrayView direction;
+    QByteArrayView restriction;
+    QByteArrayView name;
 };
 
 struct AptParking
 {
-    QString name;
-    QString type;
+    QByteArray name;
+    QByteArrayView type;
     double lat = 0.0;
     double lon = 0.0;
     double heading = 0.0;
@@ -69,9 +71,9 @@ struct AptParking
 struct AptFrequency
 {
     int kindCode = 0;
-    QString type;
+    QByteArrayView type;
     double frequency = 0.0;
-    QString name;
+    QByteArray name;
 };
 
 class AptDatSink

@@ -17,43 +17,44 @@ RunwayGeometry runwayGeometry(double lat1, double lon1, double lat2, double lon2
     return g;
 }
 
-QString frequencyType(int kindCode)
+QByteArrayView frequencyType(int kindCode)
 {
     switch (kindCode) {
-    case 2: return QStringLiteral("ATIS");
-    case 4: return QStringLiteral("GND");
-    case 5: return QStringLiteral("TWR");
-    case 6: return QStringLiteral("APP");
-    case 7: return QStringLiteral("DEP");
-    case 8: return QStringLiteral("CTAF");
-    case 9: return QStringLiteral("CLD");
-    case 10: return QStringLiteral("GMP");
-    case 11: return QStringLiteral("RMP");
-    case 12: return QStringLiteral("TFC");
-    default: return QStringLiteral("OTHER");
+    case 2: return "ATIS";
+    case 4: return "GND";
+    case 5: return "TWR";
+    case 6: return "APP";
+    case 7: return "DEP";
+    case 8: return "CTAF";
+    case 9: return "CLD";
+    case 10: return "GMP";
+    case 11: return "RMP";
+    case 12: return "TFC";
+    default: return "OTHER";
     }
 }
 
-RampStartNamer::Result RampStartNamer::numbered(const QByteArray& locationType, const QString& type)
+RampStartNamer::Result RampStartNamer::numbered(const QByteArray& locationType, QByteArrayView type)
 {
     const int number = ++m_counters[locationType];
-    QString word;
+    QByteArray name;
     if (locationType == "gate")
-        word = QStringLiteral("Gate");
+        name = QByteArrayLiteral("Gate ");
     else if (locationType == "hangar")
-        word = QStringLiteral("Hangar");
+        name = QByteArrayLiteral("Hangar ");
     else if (locationType == "tie_down")
-        word = QStringLiteral("Tie-down");
+        name = QByteArrayLiteral("Tie-down ");
     else
-        word = QStringLiteral("Ramp");
-    return {QStringLiteral("%1 %2").arg(word).arg(number), type};
+        name = QByteArrayLiteral("Ramp ");
+    name += QByteArray::number(number);
+    return {name, type};
 }
 
 RampStartNamer::Result RampStartNamer::name(const Fields& fields)
 {
     // A row without a location type is counted with the ramps.
     if (fields.size() < 5)
-        return numbered(QByteArrayLiteral("ramp"), QStringLiteral("GATE"));
+        return numbered(QByteArrayLiteral("ramp"), "GATE");
 
     const QByteArray locationType = fields[4].toByteArray().toLower();
     const bool usualType = locationType == "gate" || locationType == "ramp" || locationType == "hangar"
@@ -61,9 +62,9 @@ RampStartNamer::Result RampStartNamer::name(const Fields& fields)
     if (fields.size() >= 6 && !usualType) {
         bool numeric = false;
         (void)fields[4].toInt(&numeric, 10);
-        return {text(trimmed(fields[5])), numeric ? QStringLiteral("GATE") : text(fields[4])};
+        return {trimmed(fields[5]).toByteArray(), numeric ? QByteArrayView("GATE") : fields[4]};
     }
-    return numbered(locationType, fields.size() >= 6 ? text(fields[5]) : QStringLiteral("GATE"));
+    return numbered(locationType, fields.size() >= 6 ? fields[5] : QByteArrayView("GATE"));
 }
 
 bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
@@ -75,20 +76,20 @@ bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
     if (f.size() < 6)
         return false;
     switch (toInt(f[0])) {
-    case 2: row.type = QStringLiteral("NDB"); break;
-    case 3: row.type = QStringLiteral("VOR"); break;
-    case 4: row.type = QStringLiteral("ILS"); break;
-    case 11: row.type = QStringLiteral("DME"); break;
+    case 2: row.type = "NDB"; break;
+    case 3: row.type = "VOR"; break;
+    case 4: row.type = "ILS"; break;
+    case 11: row.type = "DME"; break;
     default: return false;
     }
     if (f.size() < 10)
         return false;
-    row.ident = text(f[7]);
+    row.ident = f[7];
     row.lat = toDouble(f[1]);
     row.lon = toDouble(f[2]);
     row.freq = toDouble(f[4]);
     row.rangeNm = toDouble(f[5]);
-    row.region = text(f[9]);
+    row.region = f[9];
     return true;
 }
 
@@ -100,7 +101,7 @@ bool parseFixLine(QByteArrayView line, FixRow& row, Fields& f)
     splitRuns(line, ' ', f);
     if (f.size() < 3)
         return false;
-    row.ident = text(f[2]);
+    row.ident = f[2];
     row.lat = toDouble(f[0]);
     row.lon = toDouble(f[1]);
     return true;
@@ -114,15 +115,15 @@ bool parseAirwayLine(QByteArrayView line, AirwayRow& row, Fields& f)
     splitBlanksAndTabs(line, f);
     if (f.size() < 11)
         return false;
-    row.fromIdent = text(f[0]);
-    row.fromRegion = text(f[1]);
+    row.fromIdent = f[0];
+    row.fromRegion = f[1];
     row.fromType = toInt(f[2]);
-    row.toIdent = text(f[3]);
-    row.toRegion = text(f[4]);
+    row.toIdent = f[3];
+    row.toRegion = f[4];
     row.toType = toInt(f[5]);
-    row.direction = f[6] == "F" ? QStringLiteral("F") : QStringLiteral("B");
-    row.level = f[7] == "1" ? QStringLiteral("LOW") : QStringLiteral("HIGH");
-    row.name = text(f[10]);
+    row.direction = f[6] == "F" ? "F" : "B";
+    row.level = f[7] == "1" ? "LOW" : "HIGH";
+    row.name = f[10];
     return true;
 }
 
@@ -134,15 +135,15 @@ bool parseAptMetaLine(QByteArrayView line, AptMetaRow& row, Fields& f)
     splitRuns(line, ' ', f);
     if (f.size() < 7)
         return false;
-    row.icao = text(f[0]);
-    row.region = text(f[1]);
+    row.icao = f[0];
+    row.region = f[1];
     row.lat = toDouble(f[2]);
     row.lon = toDouble(f[3]);
     row.elevation = toInt(f[4]);
-    row.type = text(f[5]);
+    row.type = f[5];
     row.longestRunway = toInt(f[6]);
     row.transitionAltitude = f.size() >= 9 ? toInt(f[8]) : 0;
-    row.transitionLevel = f.size() >= 10 ? text(f[9]) : QStringLiteral("");
+    row.transitionLevel = f.size() >= 10 ? f[9] : QByteArrayView();
     return true;
 }
 
@@ -158,10 +159,6 @@ int trailingNumber(QByteArrayView field)
     return toInt(field.sliced(start));
 }
 
-QString trimmedText(QByteArrayView field)
-{
-    return text(trimmed(field));
-}
 } // namespace
 
 bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
@@ -173,12 +170,12 @@ bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
     splitRuns(line, ',', f);
     if (f.size() < 4)
         return false;
-    row.type = sid ? QStringLiteral("SID") : QStringLiteral("STAR");
-    row.name = trimmedText(f[2]);
+    row.type = sid ? "SID" : "STAR";
+    row.name = trimmed(f[2]);
     QByteArrayView runway = trimmed(f[3]);
     if (runway.startsWith(QByteArrayView("RW")))
         runway = runway.sliced(2);
-    row.runway = runway == "ALL" ? QStringLiteral("") : text(runway);
+    row.runway = runway == "ALL" ? QByteArrayView() : runway;
 
     row.hasLeg = false;
     if (f.size() < 12)
@@ -189,12 +186,12 @@ bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
         return true;
     row.hasLeg = true;
     row.seq = trailingNumber(f[0]);
-    row.fixIdent = text(fixIdent);
-    row.fixRegion = trimmedText(f[5]);
-    row.fixType1 = trimmedText(f[6]);
-    row.fixType2 = trimmedText(f[7]);
-    row.fixType3 = trimmedText(f[8]);
-    row.legType = text(legType);
+    row.fixIdent = fixIdent;
+    row.fixRegion = trimmed(f[5]);
+    row.fixType1 = trimmed(f[6]);
+    row.fixType2 = trimmed(f[7]);
+    row.fixType3 = trimmed(f[8]);
+    row.legType = legType;
     row.altitude = 0.0;
     if (f.size() >= 19) {
         const QByteArrayView alt = trimmed(f[18]);

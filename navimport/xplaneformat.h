@@ -7,8 +7,9 @@
 #include <QString>
 
 // Row formats of X-Plane's text navigation files, read without any database: each function takes
-// one raw line and fills a plain record, returning false for lines that carry no row. The
-// importers of DatabaseBuilder bind these records; tests call them directly.
+// one raw line and fills a plain record, returning false for lines that carry no row. Text fields
+// are views into the line (UTF-8 or whatever the file holds) and stay valid until the line's
+// buffer changes. The importers of DatabaseBuilder bind these records; tests call them directly.
 namespace xplane {
 
 // Length (feet, truncated) and true headings of a land runway from its two thresholds.
@@ -21,7 +22,7 @@ struct RunwayGeometry
 RunwayGeometry runwayGeometry(double lat1, double lon1, double lat2, double lon2);
 
 // Type text of an airport frequency's kind code ("ATIS", "TWR" ... "OTHER").
-QString frequencyType(int kindCode);
+QByteArrayView frequencyType(int kindCode);
 
 // Names the ramp starts (row 1300) of one airport. Rows of the four usual location types are
 // numbered per type ("Gate 1", "Hangar 1"); rows of any other type that carry a name field keep
@@ -31,34 +32,34 @@ class RampStartNamer
 public:
     struct Result
     {
-        QString name;
-        QString type;
+        QByteArray name;
+        QByteArrayView type; // a field of the row, or "GATE"
     };
     // `fields` is the split row (at least four fields, field 0 the row code).
     Result name(const textlines::Fields& fields);
     void reset() { m_counters.clear(); }
 
 private:
-    Result numbered(const QByteArray& locationType, const QString& type);
+    Result numbered(const QByteArray& locationType, QByteArrayView type);
 
     QHash<QByteArray, int> m_counters;
 };
 
 struct NavaidRow
 {
-    QString ident;
-    QString type;
+    QByteArrayView ident;
+    QByteArrayView type;
     double lat = 0.0;
     double lon = 0.0;
     double freq = 0.0;
     double rangeNm = 0.0;
-    QString region;
+    QByteArrayView region;
 };
 bool parseNavaidLine(QByteArrayView line, NavaidRow& row, textlines::Fields& scratch);
 
 struct FixRow
 {
-    QString ident;
+    QByteArrayView ident;
     double lat = 0.0;
     double lon = 0.0;
 };
@@ -66,30 +67,30 @@ bool parseFixLine(QByteArrayView line, FixRow& row, textlines::Fields& scratch);
 
 struct AirwayRow
 {
-    QString fromIdent;
-    QString fromRegion;
+    QByteArrayView fromIdent;
+    QByteArrayView fromRegion;
     int fromType = 0;
-    QString toIdent;
-    QString toRegion;
+    QByteArrayView toIdent;
+    QByteArrayView toRegion;
     int toType = 0;
-    QString direction; // "F" one way, "B" both ways
-    QString level;     // "LOW" or "HIGH"
-    QString name;
+    QByteArrayView direction; // "F" one way, "B" both ways
+    QByteArrayView level;     // "LOW" or "HIGH"
+    QByteArrayView name;
 };
 // For lines after the file's three header lines.
 bool parseAirwayLine(QByteArrayView line, AirwayRow& row, textlines::Fields& scratch);
 
 struct AptMetaRow
 {
-    QString icao;
-    QString region;
+    QByteArrayView icao;
+    QByteArrayView region;
     double lat = 0.0;
     double lon = 0.0;
     int elevation = 0;
-    QString type;
+    QByteArrayView type;
     int longestRunway = 0;
     int transitionAltitude = 0;
-    QString transitionLevel;
+    QByteArrayView transitionLevel;
 };
 bool parseAptMetaLine(QByteArrayView line, AptMetaRow& row, textlines::Fields& scratch);
 
@@ -97,17 +98,17 @@ bool parseAptMetaLine(QByteArrayView line, AptMetaRow& row, textlines::Fields& s
 // enough and names both a fix and a leg type.
 struct CifpLine
 {
-    QString type; // "SID" or "STAR"
-    QString name;
-    QString runway;
+    QByteArrayView type; // "SID" or "STAR"
+    QByteArrayView name;
+    QByteArrayView runway;
     bool hasLeg = false;
     int seq = 0;
-    QString fixIdent;
-    QString fixRegion;
-    QString fixType1;
-    QString fixType2;
-    QString fixType3;
-    QString legType;
+    QByteArrayView fixIdent;
+    QByteArrayView fixRegion;
+    QByteArrayView fixType1;
+    QByteArrayView fixType2;
+    QByteArrayView fixType3;
+    QByteArrayView legType;
     double altitude = 0.0;
     int speedLimit = 0;
 };

@@ -6,6 +6,13 @@
 
 using namespace textlines;
 
+namespace {
+QString s(QByteArrayView v)
+{
+    return QString::fromUtf8(v);
+}
+} // namespace
+
 class tst_XPlaneFormat : public QObject
 {
     Q_OBJECT
@@ -99,15 +106,6 @@ private Q_SLOTS:
         QCOMPARE(toDouble(field), number);
     }
 
-    void textDecoding()
-    {
-        QCOMPARE(text("M\xc3\xbcnchen"), QString::fromUtf8("M\xc3\xbcnchen"));
-        const QString latin1 = text("M\xfcnchen");
-        QVERIFY(latin1.contains(QChar::ReplacementCharacter));
-        QVERIFY(latin1.startsWith('M') && latin1.endsWith("nchen"));
-        QVERIFY(!text("").isNull());
-    }
-
     void runwayGeometry()
     {
         const xplane::RunwayGeometry g = xplane::runwayGeometry(50.0, 8.0, 50.01, 8.0);
@@ -133,7 +131,7 @@ private Q_SLOTS:
     {
         QFETCH(int, code);
         QFETCH(QString, type);
-        QCOMPARE(xplane::frequencyType(code), type);
+        QCOMPARE(s(xplane::frequencyType(code)), type);
     }
 
     void rampStartNames()
@@ -143,7 +141,7 @@ private Q_SLOTS:
         auto name = [&](const QByteArray& line) {
             splitRuns(line, ' ', f);
             const auto r = namer.name(f);
-            return QStringList({r.name, r.type});
+            return QStringList({s(r.name), s(r.type)});
         };
         QCOMPARE(name("1300 1 2 90 gate jets|turboprops A1 Terminal"), QStringList({"Gate 1", "jets|turboprops"}));
         QCOMPARE(name("1300 1 2 90 GATE"), QStringList({"Gate 2", "GATE"}));
@@ -187,8 +185,8 @@ private Q_SLOTS:
         Fields f;
         QCOMPARE(xplane::parseNavaidLine(line, row, f), accepted);
         if (accepted) {
-            QCOMPARE(row.type, type);
-            QCOMPARE(row.region, QStringLiteral("K1"));
+            QCOMPARE(s(row.type), type);
+            QCOMPARE(s(row.region), QStringLiteral("K1"));
             QCOMPARE(row.lat, 47.4 + (type == "VOR" ? 0.035 : 0.0));
         }
     }
@@ -198,16 +196,16 @@ private Q_SLOTS:
         xplane::AirwayRow row;
         Fields f;
         QVERIFY(xplane::parseAirwayLine("ABC\tED 11 FFM ED 3 F 2 180 460 UL1-UL2\r", row, f));
-        QCOMPARE(row.fromIdent, QStringLiteral("ABC"));
+        QCOMPARE(s(row.fromIdent), QStringLiteral("ABC"));
         QCOMPARE(row.fromType, 11);
-        QCOMPARE(row.toRegion, QStringLiteral("ED"));
+        QCOMPARE(s(row.toRegion), QStringLiteral("ED"));
         QCOMPARE(row.toType, 3);
-        QCOMPARE(row.direction, QStringLiteral("F"));
-        QCOMPARE(row.level, QStringLiteral("HIGH"));
-        QCOMPARE(row.name, QStringLiteral("UL1-UL2"));
+        QCOMPARE(s(row.direction), QStringLiteral("F"));
+        QCOMPARE(s(row.level), QStringLiteral("HIGH"));
+        QCOMPARE(s(row.name), QStringLiteral("UL1-UL2"));
         QVERIFY(xplane::parseAirwayLine("ABC ED 11 FFM ED 3 N 1 0 180 V1", row, f));
-        QCOMPARE(row.direction, QStringLiteral("B"));
-        QCOMPARE(row.level, QStringLiteral("LOW"));
+        QCOMPARE(s(row.direction), QStringLiteral("B"));
+        QCOMPARE(s(row.level), QStringLiteral("LOW"));
         QVERIFY(!xplane::parseAirwayLine("ABC ED 11 FFM ED 3 N 1 0 180", row, f));
         QVERIFY(!xplane::parseAirwayLine("99", row, f));
     }
@@ -254,8 +252,7 @@ private Q_SLOTS:
         QCOMPARE(xplane::parseCifpLine(line, row, f), accepted);
         if (!accepted)
             return;
-        QCOMPARE(row.runway, runway);
-        QVERIFY(!row.runway.isNull());
+        QCOMPARE(s(row.runway), runway);
         QCOMPARE(row.hasLeg, leg);
         if (!leg)
             return;

@@ -1,0 +1,159 @@
+#include "navimport/bulkstatement.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVector>
+
+#include <algorithm>
+
+#ifdef TOLMAR_SQLITE_DIRECT
+#include <sqlite3.h>
+#endif
+
+namespace {
+
+bool isAscii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The stored form of a text: valid UTF-8 as it is, anything else decoded with replacement
+// characters and encoded again.
+QByteArray normalizedUtf8(QByteArrayView text)
+{
+    return QString::fromUtf8(text).toUtf8();
+}
+
+bool g_directEnabled = true;
+
+#ifdef TOLMAR_SQLITE_DIRECT
+sqlite3* directHandle(QSqlDatabase& db)
+{
+    if (!g_directEnabled)
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3* raw = *static_cast<sqlite3* const*>(handle.data());
+    if (!raw)
+        return nullptr;
+    // Only hand the handle to our SQLite when the driver was built on the same one.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) || !q.next())
+        return nullptr;
+    if (q.value(0).toString() != QLatin1String(sqlite3_libversion())
+        || q.value(1).toString() != QLatin1String(sqlite3_sourceid()))
+        return nullptr;
+    return raw;
+}
+#endif
+
+} // namespace
+
+struct BulkStatement::Impl
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    sqlite3_stmt* stmt = nullptr;
+#endif
+    std::unique_ptr<QSqlQuery> query;
+    QVector<QByteArray> owned;
+};
+
+BulkStatement::BulkStatement(QSqlDatabase& db, const char* sql)
+    : d(new Impl)
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (sqlite3* handle = directHandle(db)) {
+        if (sqlite3_prepare_v2(handle, sql, -1, &d->stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(d->stmt);
+            d->stmt = nullptr;
+        }
+        if (d->stmt) {
+            d->owned.resize(sqlite3_bind_parameter_count(d->stmt));
+            return;
+        }
+    }
+#endif
+    d->query = std::make_unique<QSqlQuery>(db);
+    d->query->prepare(QString::fromUtf8(sql));
+}
+
+BulkStatement::~BulkStatement()
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (d->stmt)
+        sqlite3_finalize(d->stmt);
+#endif
+}
+
+bool BulkStatement::isDirect(QSqlDatabase& db)
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    return directHandle(db) != nullptr;
+#else
+    Q_UNUSED(db);
+    return false;
+#endif
+}
+
+void BulkStatement::setDirectBindingEnabled(bool enabled)
+{
+    g_directEnabled = enabled;
+}
+
+void BulkStatement::bindInt(int pos, qint64 value)
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (d->stmt) {
+        sqlite3_bind_int64(d->stmt, pos + 1, value);
+        return;
+    }
+#endif
+    d->query->bindValue(pos, value);
+}
+
+void BulkStatement::bindDouble(int pos, double value)
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (d->stmt) {
+        sqlite3_bind_double(d->stmt, pos + 1, value);
+        return;
+    }
+#endif
+    d->query->bindValue(pos, value);
+}
+
+void BulkStatement::bindText(int pos, QByteArrayView utf8)
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (d->stmt) {
+        if (pos < 0 || pos >= d->owned.size())
+            return;
+        if (utf8.isEmpty()) {
+            sqlite3_bind_text(d->stmt, pos + 1, "", 0, SQLITE_STATIC);
+        } else if (isAscii(utf8)) {
+            // The line buffer stays unchanged until the row is executed.
+            sqlite3_bind_text(d->stmt, pos + 1, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+        } else {
+            d->owned[pos] = normalizedUtf8(utf8);
+            sqlite3_bind_text(d->stmt, pos + 1, d->owned[pos].constData(), int(d->owned[pos].size()), SQLITE_STATIC);
+        }
+        return;
+    }
+#endif
+    d->query->bindValue(pos, utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
+}
+
+bool BulkStatement::exec()
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (d->stmt) {
+        const int rc = sqlite3_step(d->stmt);
+        sqlite3_reset(d->stmt);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    }
+#endif
+    return d->query->exec();
+}
