@@ -4,6 +4,8 @@
 #include "support/testenv.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -304,6 +306,37 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), emitFinished ? 1 : 0);
         if (emitFinished)
             QCOMPARE(finished.takeFirst(), QVariantList({"airports", false}));
+    }
+
+    void failedImportLeavesNothingHalfWritten()
+    {
+        const QString db = freshDb();
+        QVERIFY(import(db, writeApt({"1 0 0 0 OLDA Old", runwayRow("09", 1, 1, "27", 1, 1.02),
+                                     "1300 1 1 0 gate jets"})));
+        const QString replacement = writeApt({"1 0 0 0 NEWA New", runwayRow("18", 2, 2, "36", 2.02, 2),
+                                              "1055 118.1 5 Tower"});
+        DatabaseBuilder builder;
+        QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
+        {
+            // A reader holds the file, so the import's commit cannot take the write lock.
+            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            reader.setDatabaseName(db);
+            QVERIFY(reader.open());
+            QSqlQuery hold(reader);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+            QVERIFY(hold.exec(QStringLiteral("SELECT icao FROM airports")));
+            QVERIFY(hold.next());
+            QVERIFY(!builder.importXPlaneScenery(db, replacement, true, true));
+            hold.finish();
+            QSqlQuery(reader).exec(QStringLiteral("COMMIT"));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+        QCOMPARE(finished.takeFirst(), QVariantList({"airports", false}));
+        QCOMPARE(rows(db, "SELECT icao FROM airports"), QList<QVariantList>({{"OLDA"}}));
+        QCOMPARE(rows(db, "SELECT ident FROM runways ORDER BY id"), QList<QVariantList>({{"09"}, {"27"}}));
+        QCOMPARE(count(db, "parkings"), 1);
+        QCOMPARE(count(db, "frequencies"), 0);
     }
 
     void emptyFileReadsToItsEnd()
