@@ -143,7 +143,7 @@ void writeAirport(TextFile& f, Generator& g, int index, double lat, double lon)
 
     const int runways = 1 + (index % 3 == 0) + (index % 10 == 0);
     for (int r = 0; r < runways; ++r) {
-        const double heading = g.uniform(0, 180) * M_PI / 180.0;
+        const double heading = g.uniform(0, 180) * 3.141592653589793 / 180.0;
         const double half = g.uniform(0.004, 0.02);
         const double dLat = std::cos(heading) * half;
         const double dLon = std::sin(heading) * half;
