@@ -2,9 +2,10 @@
 // chain, then writes the same rows into the same tables and indexes of a fresh database with one
 // plain prepared statement per table in one transaction, and prints both.
 //
-// bench_navimport_xplane [--data <folder>] [--db <file>]
-//   --data: use (or, when it holds no apt.dat, write) the data set in this folder
-//   --db:   keep the imported database at this path (for benchmarks that load it)
+// bench_navimport_xplane [--data <folder>] [--db <file>] [--no-direct]
+//   --data:      use (or, when it holds no apt.dat, write) the data set in this folder
+//   --db:        keep the imported database at this path (for benchmarks that load it)
+//   --no-direct: bind through QSqlQuery, as a build whose Qt driver brings its own SQLite does
 #include "navimport/bulkstatement.h"
 #include "navimport/databasebuilder.h"
 #include "navimport/navdbconnection.h"
@@ -256,6 +257,8 @@ int main(int argc, char** argv)
         else if (args.at(i) == QLatin1String("--db"))
             keepDb = args.at(++i);
     }
+    if (args.contains(QLatin1String("--no-direct")))
+        BulkStatement::setDirectBindingEnabled(false);
     QTemporaryDir temp;
     if (dataDir.isEmpty())
         dataDir = temp.filePath(QStringLiteral("xplane"));
@@ -338,7 +341,7 @@ int main(int argc, char** argv)
     const double directSeconds = directWrites(db, temp.filePath(QStringLiteral("direct.db")));
     std::printf("%-12s %9.3f %10lld %12.0f   (same rows, values ready, bound as the importers bind%s)\n", "direct",
                 directSeconds, plainRows, plainRows / directSeconds,
-                bindsDirectly ? "" : "; this build binds through QSqlQuery");
+                bindsDirectly ? "" : "; here through QSqlQuery");
     std::printf("\nimport / plain writes: %.2f   (goal <= 2.00)\n", importSeconds / plainSeconds);
     std::printf("import / direct writes: %.2f\n", importSeconds / directSeconds);
     std::printf("whole set imported in %.2f s   (goal < 10 s)\n", importSeconds);

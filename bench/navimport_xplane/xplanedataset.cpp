@@ -463,6 +463,10 @@ bool findXPlaneDataSet(const QString& folderPath, XPlaneDataSetFiles* files)
         out.cifpFolder = folder.filePath(QStringLiteral("CIFP"));
     for (const QString& path : {out.aptDat, out.navDat, out.fixDat, out.awyDat, out.aptMetaDat})
         out.bytes += path.isEmpty() ? 0 : QFileInfo(path).size();
+    if (!out.cifpFolder.isEmpty()) {
+        for (const QFileInfo& info : QDir(out.cifpFolder).entryInfoList(QDir::Files))
+            out.bytes += info.size();
+    }
     if (files)
         *files = out;
     return true;
