@@ -1,0 +1,100 @@
+#pragma once
+
+#include "navdata/inavdataprovider.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QWaitCondition>
+
+class OfflineNavDataProvider;
+
+// The program's one navigation-data object. Exactly one provider is active behind it (the offline
+// database provider or the online service provider); every query goes to that provider, and the
+// operations that exist for one kind only do nothing on the other.
+//
+// A load may run on a pool thread while the GUI thread switches providers. A provider that is
+// replaced while a load still runs on it is kept (inactive, disconnected) until that load has
+// finished, and the facade's destructor waits for running loads, so no provider is ever deleted
+// under a load.
+class NavDataProvider : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NavDataProvider(QObject* parent = nullptr);
+    ~NavDataProvider() override;
+
+    // Replaces the active provider by a new, empty offline provider.
+    void initializeOffline();
+
+    bool isOffline() const { return m_offline; }
+    INavDataProvider* activeProvider() const { return m_active; }
+
+    // Queries, answered by the active provider.
+    QList<AirportRecord> airports() const;
+    AirportRecord airport(const QString& icao) const;
+    QList<AirportRecord> searchAirports(const QString& query) const;
+    QList<AirportRecord> airportsInBounds(double minLat, double minLon, double maxLat, double maxLon) const;
+    QList<RunwayRecord> runways(const QString& icao) const;
+    QList<NavaidRecord> navaids() const;
+    QList<NavaidRecord> navaidsInBounds(double minLat, double minLon, double maxLat, double maxLon) const;
+    QList<NavaidRecord> searchNavaids(const QString& query) const;
+    NavaidRecord findNavaid(const QString& ident, const QString& airportIcao) const;
+    NavaidRecord findNavaidNearest(const QString& ident, double lat, double lon, const QString& type) const;
+    QList<WaypointRecord> waypoints() const;
+    WaypointRecord waypoint(const QString& ident) const;
+    WaypointRecord findWaypoint(const QString& ident) const;
+    WaypointRecord findWaypointNearest(const QString& ident, double lat, double lon) const;
+    QList<WaypointRecord> waypointsInBounds(double minLat, double minLon, double maxLat, double maxLon) const;
+    QList<WaypointRecord> searchWaypoints(const QString& query) const;
+    QList<INavDataProvider::Procedure> procedures(const QString& icao, const QString& type) const;
+    QList<INavDataProvider::ProcedureLeg> procedureLegs(const QString& icao, const QString& procName,
+                                                        const QString& procType, const QString& runway) const;
+    QList<AirwaySegment> airways() const;
+    QList<AirwaySegment> airwaysInBounds(double minLat, double minLon, double maxLat, double maxLon) const;
+    QList<AirspaceRecord> airspaces() const;
+    QList<AirspaceRecord> airspacesInBounds(double minLat, double minLon, double maxLat, double maxLon) const;
+    QMap<int, TaxiwayNode> taxiwayNodes(const QString& icao) const;
+    QList<TaxiwayEdge> taxiwayEdges(const QString& icao) const;
+    QList<ParkingRecord> parkings(const QString& icao) const;
+    TowerRecord tower(const QString& icao) const;
+    QList<FrequencyRecord> frequencies(const QString& icao) const;
+    INavDataProvider::CycleInfo cycleInfo() const;
+    INavDataProvider::Status status() const;
+    QString statusMessage() const;
+
+    // Offline only; the online provider answers with the defaults (false, empty, no-op).
+    // loadFromDatabase may run on a pool thread.
+    bool loadFromDatabase(const QString& path);
+    void setDbPath(const QString& path);
+    QString dbPath() const;
+    void loadSampleData();
+    void rebuildSpatialIndex();
+    QList<const AirportRecord*> airportsInBoundsFast(double minLat, double minLon, double maxLat, double maxLon) const;
+    QList<const NavaidRecord*> navaidsInBoundsFast(double minLat, double minLon, double maxLat, double maxLon) const;
+    QList<const WaypointRecord*> waypointsInBoundsFast(double minLat, double minLon, double maxLat,
+                                                       double maxLon) const;
+
+Q_SIGNALS:
+    void airportDiagramNeeded(const QString& icao);
+    void airportDiagramReady(const QString& icao);
+    void runwaysReady(const QString& icao);
+    void dataChanged();
+    void statusChanged(INavDataProvider::Status status);
+
+private:
+    OfflineNavDataProvider* offlineProvider() const;
+    // Deletes the provider now, or once the load running on it has finished.
+    void retire(INavDataProvider* provider);
+    void deleteRetired(OfflineNavDataProvider* provider);
+
+    bool m_offline = true;
+    INavDataProvider* m_active = nullptr;
+
+    // Guards the pointer hand-over to a load on another thread and the bookkeeping of loads.
+    mutable QMutex m_loadMutex;
+    QWaitCondition m_loadsFinished;
+    QHash<OfflineNavDataProvider*, int> m_runningLoads;
+    QSet<OfflineNavDataProvider*> m_retired;
+};

@@ -1,0 +1,441 @@
+#include "navdata/offlinenavdataprovider.h"
+
+#include "navdata/spatialindex.h"
+
+#include <QAtomicInt>
+#include <QDebug>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+// Process-wide: every load registers a connection under a name of its own, never reused, also
+// when loads of several providers run on different threads.
+QAtomicInt connCounter(0);
+
+// A plain SELECT whose rows are read once, front to back.
+QSqlQuery selectRows(QSqlDatabase& db, const QString& sql, bool* ok = nullptr)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const bool executed = query.exec(sql);
+    if (ok)
+        *ok = executed;
+    return query;
+}
+
+QString text(const QSqlQuery& q, int column)
+{
+    return q.value(column).toString();
+}
+
+double real(const QSqlQuery& q, int column)
+{
+    return q.value(column).toDouble();
+}
+
+int integer(const QSqlQuery& q, int column)
+{
+    return q.value(column).toInt();
+}
+
+// "lat,lon;lat,lon;…": empty parts and parts with fewer than two numbers are skipped.
+QList<QPointF> parseBoundary(const QString& boundary)
+{
+    QList<QPointF> points;
+    const QStringList parts = boundary.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QStringList pieces = part.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (pieces.size() < 2)
+            continue;
+        points.append(QPointF(pieces.at(0).toDouble(), pieces.at(1).toDouble()));
+    }
+    return points;
+}
+
+} // namespace
+
+OfflineNavDataProvider::OfflineNavDataProvider(QObject* parent)
+    : QObject(parent)
+    , m_index(new SpatialIndex)
+{
+}
+
+OfflineNavDataProvider::~OfflineNavDataProvider()
+{
+    delete m_index;
+}
+
+QString OfflineNavDataProvider::nextConnectionName()
+{
+    return QStringLiteral("navdata_%1").arg(connCounter.loadAcquire());
+}
+
+void OfflineNavDataProvider::setDbPath(const QString& path)
+{
+    QWriteLocker locker(&m_lock);
+    m_dbPath = path;
+}
+
+QString OfflineNavDataProvider::dbPath() const
+{
+    QReadLocker locker(&m_lock);
+    return m_dbPath;
+}
+
+bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
+{
+    QWriteLocker locker(&m_lock);
+    m_dbPath = path;
+
+    const QFileInfo info(path);
+    qInfo() << "loadFromDatabase:" << path << "size=" << (info.exists() ? info.size() / 1048576 : 0) << "MB";
+
+    const QString connectionName = QStringLiteral("navdata_%1").arg(connCounter.fetchAndAddOrdered(1));
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        opened = db.open();
+        // SQLite opens any file lazily; a file that is no database fails at its first statement.
+        // Treat that like a failed open so the data held so far are not thrown away.
+        if (opened && !QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            db.close();
+            opened = false;
+        }
+        if (opened) {
+            QSqlQuery pragma(db);
+            pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+            pragma.exec(QStringLiteral("PRAGMA cache_size=-64000"));
+            pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+            pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+            pragma.finish();
+
+            loadAirports(db);
+            loadRunways(db);
+            loadNavaidsAndWaypoints(db);
+            loadProcedures(db);
+            loadAirportFacilities(db);
+            loadAirwaysAndAirspaces(db);
+            loadCycle(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+
+    if (!opened) {
+        qWarning() << "Failed to open navdata:" << path;
+        return false;
+    }
+
+    qInfo() << "Loaded" << m_airports.size() << "airports," << m_runways.size() << "runway groups,"
+            << m_navaids.size() << "navaids," << m_waypoints.size() << "waypoints," << m_procedures.size()
+            << "procedures," << m_procedureLegs.size() << "procedure_legs from" << path;
+
+    rebuildIndexLocked();
+    return true;
+}
+
+void OfflineNavDataProvider::loadAirports(QSqlDatabase& db)
+{
+    m_airports.clear();
+    QSqlQuery q = selectRows(db, QStringLiteral("SELECT icao, name, lat, lon, elevation, city, country, has_tower, "
+                                                "runway_count FROM airports"));
+    while (q.next()) {
+        AirportRecord a;
+        a.icao = text(q, 0);
+        a.name = text(q, 1);
+        a.lat = real(q, 2);
+        a.lon = real(q, 3);
+        a.elevation = integer(q, 4);
+        a.city = text(q, 5);
+        a.country = text(q, 6);
+        a.hasTower = q.value(7).toBool();
+        a.runwayCount = integer(q, 8);
+        m_airports.insert(a.icao, a);
+    }
+
+    // Navigation-data folders list airports the scenery does not have; they fill the gaps.
+    bool hasMeta = false;
+    selectRows(db, QStringLiteral("SELECT 1 FROM aptmeta LIMIT 1"), &hasMeta);
+    if (!hasMeta)
+        return;
+    int added = 0;
+    QSqlQuery meta = selectRows(db, QStringLiteral("SELECT icao, region, lat, lon, elevation, type, longest_rwy "
+                                                   "FROM aptmeta"));
+    while (meta.next()) {
+        const QString icao = text(meta, 0);
+        if (m_airports.contains(icao))
+            continue;
+        AirportRecord a;
+        a.icao = icao;
+        a.name = icao;
+        a.lat = real(meta, 2);
+        a.lon = real(meta, 3);
+        a.elevation = integer(meta, 4);
+        a.city = text(meta, 1);
+        const int longest = integer(meta, 6);
+        if (longest > 0) {
+            a.longestRunway = QStringLiteral("%1 ft").arg(longest);
+            a.longestRunwayLength = longest;
+            a.isHardSurface = longest > 3000;
+        }
+        m_airports.insert(icao, a);
+        ++added;
+    }
+    if (added > 0)
+        qInfo() << "aptmeta fallback: added" << added << "airports not in airports table";
+}
+
+void OfflineNavDataProvider::loadRunways(QSqlDatabase& db)
+{
+    m_runways.clear();
+    QSqlQuery q = selectRows(db, QStringLiteral("SELECT airport_icao, ident, length, width, heading, lat, lon, surface "
+                                                "FROM runways"));
+    while (q.next()) {
+        RunwayRecord r;
+        r.airportIcao = text(q, 0);
+        r.ident = text(q, 1);
+        r.length = integer(q, 2);
+        r.width = integer(q, 3);
+        r.heading = real(q, 4);
+        r.lat = real(q, 5);
+        r.lon = real(q, 6);
+        r.surface = text(q, 7);
+        m_runways[r.airportIcao].append(r);
+    }
+
+    // The database stores ends without their partner: the first other end pointing the opposite
+    // way (more than 170° apart) is taken as the reciprocal.
+    for (auto it = m_runways.begin(); it != m_runways.end(); ++it) {
+        QList<RunwayRecord>& ends = it.value();
+        for (int i = 0; i < ends.size(); ++i) {
+            for (int j = 0; j < ends.size(); ++j) {
+                if (j == i)
+                    continue;
+                double d = qAbs(ends.at(i).heading - ends.at(j).heading);
+                if (d > 180.0)
+                    d = 360.0 - d;
+                if (d > 170.0) {
+                    ends[i].reciprocalIdent = ends.at(j).ident;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db)
+{
+    m_navaids.clear();
+    bool ok = false;
+    QSqlQuery q = selectRows(db, QStringLiteral("SELECT ident, type, lat, lon, freq, range_nm, airport_icao "
+                                                "FROM navaids"), &ok);
+    if (!ok)
+        qWarning() << "navaids query failed:" << q.lastError().text();
+    while (q.next()) {
+        NavaidRecord n;
+        n.ident = text(q, 0);
+        n.type = text(q, 1);
+        n.lat = real(q, 2);
+        n.lon = real(q, 3);
+        n.freq = real(q, 4);
+        n.rangeNm = real(q, 5);
+        n.airportIcao = text(q, 6);
+        m_navaids.append(n);
+    }
+
+    m_waypoints.clear();
+    QSqlQuery w = selectRows(db, QStringLiteral("SELECT ident, lat, lon, type FROM waypoints"), &ok);
+    if (!ok)
+        qWarning() << "waypoints query failed:" << w.lastError().text();
+    while (w.next()) {
+        WaypointRecord p;
+        p.ident = text(w, 0);
+        p.lat = real(w, 1);
+        p.lon = real(w, 2);
+        p.type = text(w, 3);
+        m_waypoints.append(p);
+    }
+}
+
+void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db)
+{
+    m_procedures.clear();
+    QSqlQuery q = selectRows(db, QStringLiteral("SELECT airport_icao, type, runway_ident, name FROM procedures"));
+    while (q.next()) {
+        Procedure p;
+        p.airportIcao = text(q, 0);
+        p.type = text(q, 1);
+        p.runway = text(q, 2);
+        p.name = text(q, 3);
+        m_procedures.append(p);
+    }
+
+    m_procedureLegs.clear();
+    QSet<QString> columns;
+    {
+        QSqlQuery info = selectRows(db, QStringLiteral("PRAGMA table_info(procedure_legs)"));
+        while (info.next())
+            columns.insert(text(info, 1).toLower());
+    }
+    if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
+        QSqlQuery legs = selectRows(db, QStringLiteral(
+            "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, fix_type1, fix_type2, "
+            "fix_type3, leg_type, lat, lon, altitude, speed_limit FROM procedure_legs"));
+        while (legs.next()) {
+            ProcedureLeg l;
+            l.airportIcao = text(legs, 0);
+            l.procName = text(legs, 1);
+            l.procType = text(legs, 2);
+            l.runway = text(legs, 3);
+            l.seq = integer(legs, 4);
+            l.fixIdent = text(legs, 5);
+            l.fixRegion = text(legs, 6);
+            l.fixType1 = text(legs, 7);
+            l.fixType2 = text(legs, 8);
+            l.fixType3 = text(legs, 9);
+            l.legType = text(legs, 10);
+            l.lat = real(legs, 11);
+            l.lon = real(legs, 12);
+            l.altitude = real(legs, 13);
+            l.speedLimit = integer(legs, 14);
+            m_procedureLegs.append(l);
+        }
+        return;
+    }
+    // The older leg table of the BGL writer: no positions, the transition where fix_type1 would be.
+    QSqlQuery legs = selectRows(db, QStringLiteral(
+        "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, altitude1, "
+        "speed_limit, transition FROM procedure_legs"));
+    while (legs.next()) {
+        ProcedureLeg l;
+        l.airportIcao = text(legs, 0);
+        l.procName = text(legs, 1);
+        l.procType = text(legs, 2);
+        l.runway = text(legs, 3);
+        l.seq = integer(legs, 4);
+        l.fixIdent = text(legs, 5);
+        l.fixRegion = text(legs, 6);
+        l.legType = text(legs, 7);
+        l.altitude = real(legs, 8);
+        l.speedLimit = integer(legs, 9);
+        l.fixType1 = text(legs, 10);
+        m_procedureLegs.append(l);
+    }
+}
+
+void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db)
+{
+    m_taxiwayNodes.clear();
+    m_taxiwayEdges.clear();
+    m_parkings.clear();
+    QSqlQuery p = selectRows(db, QStringLiteral("SELECT airport_icao, name, type, lat, lon, heading FROM parkings"));
+    while (p.next()) {
+        ParkingRecord r;
+        r.airportIcao = text(p, 0);
+        r.name = text(p, 1);
+        r.type = text(p, 2);
+        r.lat = real(p, 3);
+        r.lon = real(p, 4);
+        r.heading = real(p, 5);
+        m_parkings[r.airportIcao].append(r);
+    }
+
+    m_towers.clear();
+    QSqlQuery t = selectRows(db, QStringLiteral("SELECT airport_icao, lat, lon, frequency, name FROM towers"));
+    while (t.next()) {
+        TowerRecord r;
+        r.airportIcao = text(t, 0);
+        r.lat = real(t, 1);
+        r.lon = real(t, 2);
+        r.frequency = real(t, 3);
+        r.name = text(t, 4);
+        m_towers.insert(r.airportIcao, r);
+    }
+
+    m_frequencies.clear();
+    QSqlQuery f = selectRows(db, QStringLiteral("SELECT airport_icao, type, frequency, name FROM frequencies"));
+    while (f.next()) {
+        FrequencyRecord r;
+        r.airportIcao = text(f, 0);
+        r.type = text(f, 1);
+        r.frequency = real(f, 2);
+        r.name = text(f, 3);
+        m_frequencies[r.airportIcao].append(r);
+    }
+}
+
+void OfflineNavDataProvider::loadAirwaysAndAirspaces(QSqlDatabase& db)
+{
+    m_airways.clear();
+    bool ok = false;
+    QSqlQuery check = selectRows(db, QStringLiteral("SELECT from_ident FROM airways LIMIT 1"), &ok);
+    if (!ok)
+        qWarning() << "airways checkCol failed:" << check.lastError().text();
+    if (check.next()) {
+        QSqlQuery q = selectRows(db, QStringLiteral("SELECT name, level, from_lat, from_lon, to_lat, to_lon, "
+                                                    "from_ident, to_ident, distance FROM airways"));
+        while (q.next()) {
+            AirwaySegment s;
+            s.name = text(q, 0);
+            s.level = text(q, 1);
+            s.fromLat = real(q, 2);
+            s.fromLon = real(q, 3);
+            s.toLat = real(q, 4);
+            s.toLon = real(q, 5);
+            s.fromIdent = text(q, 6);
+            s.toIdent = text(q, 7);
+            s.distance = real(q, 8);
+            m_airways.append(s);
+        }
+    }
+    qInfo() << "Loaded" << m_airways.size() << "airway segments";
+
+    m_airspaces.clear();
+    QSqlQuery a = selectRows(db, QStringLiteral("SELECT id, name, type, bottom_alt, top_alt, boundary FROM airspaces"));
+    while (a.next()) {
+        AirspaceRecord r;
+        r.id = integer(a, 0);
+        r.name = text(a, 1);
+        r.type = text(a, 2);
+        r.bottomAlt = integer(a, 3);
+        r.topAlt = integer(a, 4);
+        r.boundary = parseBoundary(text(a, 5));
+        m_airspaces.append(r);
+    }
+}
+
+void OfflineNavDataProvider::loadCycle(QSqlDatabase& db)
+{
+    m_cycle = CycleInfo();
+    QSqlQuery q = selectRows(db, QStringLiteral("SELECT key, value FROM navdata_meta"));
+    while (q.next()) {
+        const QString key = text(q, 0);
+        if (key == QLatin1String("cycle_major"))
+            m_cycle.cycleMajor = text(q, 1).toInt();
+        else if (key == QLatin1String("cycle_minor"))
+            m_cycle.cycleMinor = text(q, 1).toInt();
+        else if (key == QLatin1String("provider"))
+            m_cycle.provider = text(q, 1);
+    }
+}
+
+void OfflineNavDataProvider::rebuildSpatialIndex()
+{
+    QWriteLocker locker(&m_lock);
+    rebuildIndexLocked();
+}
+
+void OfflineNavDataProvider::rebuildIndexLocked()
+{
+    m_index->indexAirports(m_airports.values());
+    m_index->indexNavaids(m_navaids);
+    m_index->indexWaypoints(m_waypoints);
+}

@@ -1,0 +1,303 @@
+#include "navdata/offlinenavdataprovider.h"
+
+#include "navdata/spatialindex.h"
+
+namespace {
+
+bool inBox(double lat, double lon, double minLat, double minLon, double maxLat, double maxLon)
+{
+    return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
+}
+
+// Squared distance in degrees, without scaling the longitude or wrapping at ±180°; the first of
+// equally near candidates wins.
+template <typename Record, typename Match>
+Record nearest(const QList<Record>& records, double lat, double lon, Match matches)
+{
+    Record best;
+    double bestScore = 1e18;
+    for (const Record& r : records) {
+        if (!matches(r))
+            continue;
+        const double dLat = r.lat - lat;
+        const double dLon = r.lon - lon;
+        const double score = dLat * dLat + dLon * dLon;
+        if (score < bestScore) {
+            bestScore = score;
+            best = r;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QList<AirportRecord> OfflineNavDataProvider::airports() const
+{
+    QReadLocker locker(&m_lock);
+    return m_airports.values();
+}
+
+AirportRecord OfflineNavDataProvider::airport(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_airports.value(icao);
+}
+
+QList<AirportRecord> OfflineNavDataProvider::searchAirports(const QString& query) const
+{
+    QReadLocker locker(&m_lock);
+    const QString upper = query.toUpper();
+    QList<AirportRecord> result;
+    for (const AirportRecord& a : m_airports) {
+        if (a.icao.startsWith(upper) || a.name.contains(query, Qt::CaseInsensitive)
+            || a.city.contains(query, Qt::CaseInsensitive))
+            result.append(a);
+    }
+    return result;
+}
+
+QList<AirportRecord> OfflineNavDataProvider::airportsInBounds(double minLat, double minLon, double maxLat,
+                                                              double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    QList<AirportRecord> result;
+    for (const AirportRecord& a : m_airports) {
+        if (inBox(a.lat, a.lon, minLat, minLon, maxLat, maxLon))
+            result.append(a);
+    }
+    return result;
+}
+
+QList<RunwayRecord> OfflineNavDataProvider::runways(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_runways.value(icao);
+}
+
+QList<NavaidRecord> OfflineNavDataProvider::navaids() const
+{
+    QReadLocker locker(&m_lock);
+    return m_navaids;
+}
+
+QList<NavaidRecord> OfflineNavDataProvider::navaidsInBounds(double minLat, double minLon, double maxLat,
+                                                            double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    QList<NavaidRecord> result;
+    for (const NavaidRecord& n : m_navaids) {
+        if (inBox(n.lat, n.lon, minLat, minLon, maxLat, maxLon))
+            result.append(n);
+    }
+    return result;
+}
+
+QList<NavaidRecord> OfflineNavDataProvider::searchNavaids(const QString& query) const
+{
+    QReadLocker locker(&m_lock);
+    const QString upper = query.toUpper();
+    QList<NavaidRecord> result;
+    for (const NavaidRecord& n : m_navaids) {
+        if (n.ident.startsWith(upper) || n.airportIcao == upper)
+            result.append(n);
+    }
+    return result;
+}
+
+NavaidRecord OfflineNavDataProvider::findNavaid(const QString& ident, const QString& airportIcao) const
+{
+    QReadLocker locker(&m_lock);
+    for (const NavaidRecord& n : m_navaids) {
+        if (n.ident == ident && n.airportIcao == airportIcao)
+            return n;
+    }
+    return NavaidRecord();
+}
+
+NavaidRecord OfflineNavDataProvider::findNavaidNearest(const QString& ident, double lat, double lon,
+                                                       const QString& type) const
+{
+    QReadLocker locker(&m_lock);
+    return nearest(m_navaids, lat, lon, [&](const NavaidRecord& n) {
+        return n.ident == ident && (type.isEmpty() || n.type == type);
+    });
+}
+
+QList<WaypointRecord> OfflineNavDataProvider::waypoints() const
+{
+    QReadLocker locker(&m_lock);
+    return m_waypoints;
+}
+
+WaypointRecord OfflineNavDataProvider::waypoint(const QString& ident) const
+{
+    QReadLocker locker(&m_lock);
+    for (const WaypointRecord& w : m_waypoints) {
+        if (w.ident == ident)
+            return w;
+    }
+    return WaypointRecord();
+}
+
+WaypointRecord OfflineNavDataProvider::findWaypoint(const QString& ident) const
+{
+    return waypoint(ident);
+}
+
+WaypointRecord OfflineNavDataProvider::findWaypointNearest(const QString& ident, double lat, double lon) const
+{
+    QReadLocker locker(&m_lock);
+    return nearest(m_waypoints, lat, lon, [&](const WaypointRecord& w) { return w.ident == ident; });
+}
+
+QList<WaypointRecord> OfflineNavDataProvider::waypointsInBounds(double minLat, double minLon, double maxLat,
+                                                                double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    QList<WaypointRecord> result;
+    for (const WaypointRecord& w : m_waypoints) {
+        if (inBox(w.lat, w.lon, minLat, minLon, maxLat, maxLon))
+            result.append(w);
+    }
+    return result;
+}
+
+QList<WaypointRecord> OfflineNavDataProvider::searchWaypoints(const QString& query) const
+{
+    QReadLocker locker(&m_lock);
+    const QString upper = query.toUpper();
+    QList<WaypointRecord> result;
+    for (const WaypointRecord& w : m_waypoints) {
+        if (w.ident.startsWith(upper))
+            result.append(w);
+    }
+    return result;
+}
+
+QList<INavDataProvider::Procedure> OfflineNavDataProvider::procedures(const QString& icao, const QString& type) const
+{
+    QReadLocker locker(&m_lock);
+    QList<Procedure> result;
+    for (const Procedure& p : m_procedures) {
+        if (p.airportIcao == icao && (type.isEmpty() || p.type == type))
+            result.append(p);
+    }
+    return result;
+}
+
+QList<AirwaySegment> OfflineNavDataProvider::airways() const
+{
+    QReadLocker locker(&m_lock);
+    return m_airways;
+}
+
+// A segment counts when one of its ends or its midpoint lies in the box.
+QList<AirwaySegment> OfflineNavDataProvider::airwaysInBounds(double minLat, double minLon, double maxLat,
+                                                             double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    QList<AirwaySegment> result;
+    for (const AirwaySegment& s : m_airways) {
+        if (inBox(s.fromLat, s.fromLon, minLat, minLon, maxLat, maxLon)
+            || inBox(s.toLat, s.toLon, minLat, minLon, maxLat, maxLon)
+            || inBox((s.fromLat + s.toLat) * 0.5, (s.fromLon + s.toLon) * 0.5, minLat, minLon, maxLat, maxLon))
+            result.append(s);
+    }
+    return result;
+}
+
+QList<AirspaceRecord> OfflineNavDataProvider::airspaces() const
+{
+    QReadLocker locker(&m_lock);
+    return m_airspaces;
+}
+
+// An airspace counts when the box overlaps the extent of its polygon, edges included.
+QList<AirspaceRecord> OfflineNavDataProvider::airspacesInBounds(double minLat, double minLon, double maxLat,
+                                                                double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    QList<AirspaceRecord> result;
+    for (const AirspaceRecord& a : m_airspaces) {
+        if (a.boundary.isEmpty())
+            continue;
+        double north = -90.0, south = 90.0, east = -180.0, west = 180.0;
+        for (const QPointF& p : a.boundary) {
+            north = qMax(north, p.x());
+            south = qMin(south, p.x());
+            east = qMax(east, p.y());
+            west = qMin(west, p.y());
+        }
+        if (minLat <= north && maxLat >= south && minLon <= east && maxLon >= west)
+            result.append(a);
+    }
+    return result;
+}
+
+QMap<int, TaxiwayNode> OfflineNavDataProvider::taxiwayNodes(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_taxiwayNodes.value(icao);
+}
+
+QList<TaxiwayEdge> OfflineNavDataProvider::taxiwayEdges(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_taxiwayEdges.value(icao);
+}
+
+QList<ParkingRecord> OfflineNavDataProvider::parkings(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_parkings.value(icao);
+}
+
+TowerRecord OfflineNavDataProvider::tower(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_towers.value(icao);
+}
+
+QList<FrequencyRecord> OfflineNavDataProvider::frequencies(const QString& icao) const
+{
+    QReadLocker locker(&m_lock);
+    return m_frequencies.value(icao);
+}
+
+INavDataProvider::CycleInfo OfflineNavDataProvider::cycleInfo() const
+{
+    QReadLocker locker(&m_lock);
+    return m_cycle;
+}
+
+INavDataProvider::Status OfflineNavDataProvider::status() const
+{
+    return Connected;
+}
+
+QString OfflineNavDataProvider::statusMessage() const
+{
+    return tr("离线数据库");
+}
+
+QList<const AirportRecord*> OfflineNavDataProvider::airportsInBoundsFast(double minLat, double minLon,
+                                                                         double maxLat, double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    return m_index->queryAirports(minLat, minLon, maxLat, maxLon);
+}
+
+QList<const NavaidRecord*> OfflineNavDataProvider::navaidsInBoundsFast(double minLat, double minLon, double maxLat,
+                                                                       double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    return m_index->queryNavaids(minLat, minLon, maxLat, maxLon);
+}
+
+QList<const WaypointRecord*> OfflineNavDataProvider::waypointsInBoundsFast(double minLat, double minLon,
+                                                                           double maxLat, double maxLon) const
+{
+    QReadLocker locker(&m_lock);
+    return m_index->queryWaypoints(minLat, minLon, maxLat, maxLon);
+}

@@ -1,0 +1,290 @@
+#include "navdata/navdataprovider.h"
+#include "navdata/offlinenavdataprovider.h"
+#include "support/navfixturedb.h"
+
+#include <QAtomicInt>
+#include <QFuture>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent>
+
+namespace {
+
+// Set when a load has taken the provider's write lock (its first diagnostic line).
+QAtomicInt loadStarted(0);
+QtMessageHandler previousHandler = nullptr;
+
+void watchLoads(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("loadFromDatabase:")))
+        loadStarted.storeRelease(1);
+    previousHandler(type, context, message);
+}
+
+// Holds an exclusive lock on a database file, so that a load reading it waits (SQLite's busy
+// wait) while holding the provider's write lock, until release().
+class FileLock
+{
+public:
+    explicit FileLock(const QString& path)
+        : m_name(QStringLiteral("filelock_%1").arg(quintptr(this)))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~FileLock()
+    {
+        release();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool locked() const { return m_locked; }
+    void release()
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+
+private:
+    QString m_name;
+    bool m_locked = false;
+};
+
+QStringList icaos(const QList<AirportRecord>& records)
+{
+    QStringList result;
+    for (const AirportRecord& r : records)
+        result << r.icao;
+    return result;
+}
+
+int offlineProviders(const NavDataProvider& nav)
+{
+    return nav.findChildren<OfflineNavDataProvider*>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
+} // namespace
+
+class tst_NavDataProvider : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString database(const QString& icao)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("nav%1.db").arg(m_files++));
+        if (!NavFixtureDb::createBaseSchema(path)
+            || !NavFixtureDb::exec(path, {QStringLiteral("INSERT INTO airports (icao, lat, lon) VALUES ('%1',1,1)")
+                                              .arg(icao)}))
+            return QString();
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { previousHandler = qInstallMessageHandler(watchLoads); }
+    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
+    void init() { loadStarted.storeRelease(0); }
+
+    void startsOfflineAndEmpty()
+    {
+        NavDataProvider nav;
+        QVERIFY(nav.isOffline());
+        QVERIFY(dynamic_cast<OfflineNavDataProvider*>(nav.activeProvider()));
+        QVERIFY(nav.airports().isEmpty());
+        QCOMPARE(nav.status(), INavDataProvider::Connected);
+        QCOMPARE(nav.statusMessage(), QStringLiteral("离线数据库"));
+        QVERIFY(nav.dbPath().isEmpty());
+        QCOMPARE(nav.cycleInfo().cycleMajor, 0);
+    }
+
+    void forwardsToTheOfflineProvider()
+    {
+        NavDataProvider nav;
+        const QString path = database(QStringLiteral("ZSPD"));
+        QVERIFY(nav.loadFromDatabase(path));
+        QCOMPARE(nav.dbPath(), path);
+        QCOMPARE(icaos(nav.airports()), QStringList({"ZSPD"}));
+        QCOMPARE(nav.airportsInBoundsFast(0, 0, 2, 2).size(), 1);
+        nav.setDbPath(QStringLiteral("/elsewhere.db"));
+        QCOMPARE(nav.dbPath(), QStringLiteral("/elsewhere.db"));
+        QCOMPARE(icaos(nav.airports()), QStringList({"ZSPD"}));
+
+        // A fresh offline provider starts empty.
+        nav.initializeOffline();
+        QVERIFY(nav.airports().isEmpty());
+        QVERIFY(nav.dbPath().isEmpty());
+        QCOMPARE(offlineProviders(nav), 1);
+    }
+
+    void relaysDiagramSignalsOfTheActiveProviderOnly()
+    {
+        NavDataProvider nav;
+        QSignalSpy needed(&nav, &NavDataProvider::airportDiagramNeeded);
+        auto* first = dynamic_cast<OfflineNavDataProvider*>(nav.activeProvider());
+        QPointer<OfflineNavDataProvider> firstGuard(first);
+        Q_EMIT first->airportDiagramNeeded(QStringLiteral("ZSPD"));
+        QCOMPARE(needed.size(), 1);
+        QCOMPARE(needed.first().first().toString(), QStringLiteral("ZSPD"));
+        nav.initializeOffline();
+        QVERIFY(firstGuard.isNull()); // no load ran on it: deleted at once
+        auto* second = dynamic_cast<OfflineNavDataProvider*>(nav.activeProvider());
+        Q_EMIT second->airportDiagramNeeded(QStringLiteral("ZBAA"));
+        QCOMPARE(needed.size(), 2);
+    }
+
+    void sampleData()
+    {
+        NavDataProvider nav;
+        nav.loadSampleData();
+        QCOMPARE(nav.airports().size(), 21);
+        QCOMPARE(nav.airports().first().icao, QStringLiteral("EGLL"));
+        QCOMPARE(nav.airports().last().icao, QStringLiteral("ZUUU"));
+        const AirportRecord pg = nav.airport(QStringLiteral("ZSPG"));
+        const AirportRecord pd = nav.airport(QStringLiteral("ZSPD"));
+        QCOMPARE(pg.name, pd.name);
+        QCOMPARE(pg.lat, pd.lat);
+        QCOMPARE(pg.lon, pd.lon);
+        QVERIFY(pd.hasTower);
+        QCOMPARE(pd.runwayCount, 2);
+        QVERIFY(pd.isHardSurface);
+        QCOMPARE(nav.airport(QStringLiteral("KLAX")).lon, -118.408);
+        QCOMPARE(nav.airport(QStringLiteral("ZUUU")).elevation, 496);
+
+        const QList<RunwayRecord> zspd = nav.runways(QStringLiteral("ZSPD"));
+        QStringList ends, recips;
+        for (const RunwayRecord& r : zspd) {
+            ends << r.ident;
+            recips << r.reciprocalIdent;
+        }
+        QCOMPARE(ends, QStringList({"16L", "34R", "16R", "34L", "17L", "35R"}));
+        QCOMPARE(recips, QStringList({"34R", "16L", "34L", "16R", "35R", "17L"}));
+        QCOMPARE(zspd.first().surface, QStringLiteral("ASPH"));
+        QCOMPARE(zspd.first().width, 0);
+        QCOMPARE(zspd.first().ilsWidth, 5.0);
+        QVERIFY(nav.runways(QStringLiteral("RJTT")).isEmpty());
+        int runwayEnds = 0;
+        for (const AirportRecord& a : nav.airports())
+            runwayEnds += nav.runways(a.icao).size();
+        QCOMPARE(runwayEnds, 30);
+
+        QCOMPARE(nav.navaids().size(), 6);
+        const NavaidRecord pek = nav.findNavaid(QStringLiteral("PEK"), QStringLiteral("ZBAA"));
+        QCOMPARE(pek.magVar, -5.5);
+        QVERIFY(pek.hasDme);
+        QCOMPARE(pek.freq, 114.5);
+        QCOMPARE(nav.findNavaid(QStringLiteral("SH"), QStringLiteral("ZSPD")).freq, 355.0);
+        QStringList zspdAids;
+        for (const NavaidRecord& n : nav.searchNavaids(QStringLiteral("ZSPD")))
+            zspdAids << n.ident;
+        QCOMPARE(zspdAids, QStringList({"SHA", "SH"}));
+
+        QStringList wpts;
+        for (const WaypointRecord& w : nav.waypoints()) {
+            wpts << w.ident;
+            QCOMPARE(w.type, QStringLiteral("WPT"));
+        }
+        QCOMPARE(wpts, QStringList({"KUBAT", "DUMET", "BEKOL", "ODULO", "ELATO"}));
+
+        const QList<AirwaySegment> awys = nav.airways();
+        QCOMPARE(awys.size(), 5);
+        QCOMPARE(awys.at(3).name, QStringLiteral("J35"));
+        QCOMPARE(awys.at(3).minAltitude, 18000);
+        QCOMPARE(awys.at(3).maxAltitude, 35000);
+        QCOMPARE(awys.at(3).direction, QStringLiteral("BOTH"));
+        QVERIFY(awys.at(3).fromIdent.isEmpty());
+        QCOMPARE(awys.at(3).distance, 0.0);
+
+        const QList<AirspaceRecord> spaces = nav.airspaces();
+        QCOMPARE(spaces.size(), 2);
+        QCOMPARE(spaces.at(0).name, QStringLiteral("Shanghai TMA"));
+        QCOMPARE(spaces.at(0).boundary.first(), QPointF(31.5, 121.0));
+        QCOMPARE(spaces.at(1).type, QStringLiteral("RESTRICTED"));
+        QCOMPARE(spaces.at(1).topAlt, 10000);
+
+        const INavDataProvider::CycleInfo c = nav.cycleInfo();
+        QCOMPARE(c.cycleMajor, 0);
+        QCOMPARE(c.cycleMinor, 0);
+        QVERIFY(c.provider.isEmpty());
+        // The grid index is rebuilt with the sample set.
+        QCOMPARE(nav.waypointsInBoundsFast(30, 120, 32, 123).size(), 5);
+    }
+
+    void sampleDataAddsToWhatIsHeld()
+    {
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(database(QStringLiteral("AAAA"))));
+        nav.loadSampleData();
+        QCOMPARE(nav.airports().size(), 22);
+        QCOMPARE(nav.dbPath().isEmpty(), false);
+    }
+
+    // The start-up load runs on a pool thread; a switch meanwhile must neither delete the provider
+    // under the load nor let the old load's data reach the new provider.
+    void switchWhileStartupLoadRuns()
+    {
+        const QString slow = database(QStringLiteral("OLDX"));
+        const QString other = database(QStringLiteral("NEWX"));
+        FileLock lock(slow);
+        QVERIFY(lock.locked());
+
+        NavDataProvider nav;
+        QFuture<bool> load = QtConcurrent::run(QThreadPool::globalInstance(), [&nav, slow] {
+            return nav.loadFromDatabase(slow);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(loadStarted.loadAcquire() == 1, 3000);
+
+        nav.initializeOffline();
+        QCOMPARE(offlineProviders(nav), 2); // the loading one is kept until its load ends
+        QVERIFY(nav.loadFromDatabase(other));
+        QCOMPARE(icaos(nav.airports()), QStringList({"NEWX"}));
+
+        lock.release();
+        load.waitForFinished();
+        QVERIFY(load.result());
+        QTRY_COMPARE_WITH_TIMEOUT(offlineProviders(nav), 1, 2000);
+        QCOMPARE(icaos(nav.airports()), QStringList({"NEWX"}));
+    }
+
+    void destroyWhileLoadRuns()
+    {
+        const QString slow = database(QStringLiteral("OLDX"));
+        // The lock lives on a thread of its own: it lets go shortly after the load has started,
+        // while the GUI thread sits in the facade's destructor.
+        QAtomicInt locked(0);
+        QThread* holder = QThread::create([&locked, slow] {
+            FileLock lock(slow);
+            locked.storeRelease(lock.locked() ? 1 : -1);
+            while (loadStarted.loadAcquire() == 0)
+                QThread::msleep(5);
+            QThread::msleep(100);
+        });
+        holder->start();
+        QTRY_VERIFY_WITH_TIMEOUT(locked.loadAcquire() != 0, 3000);
+        QCOMPARE(locked.loadAcquire(), 1);
+
+        auto* nav = new NavDataProvider;
+        QFuture<bool> load = QtConcurrent::run(QThreadPool::globalInstance(), [nav, slow] {
+            return nav->loadFromDatabase(slow);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(loadStarted.loadAcquire() == 1, 3000);
+        nav->initializeOffline(); // the loading provider is retired; the facade still owes its deletion
+        delete nav;               // waits for the load
+        QVERIFY(load.isFinished());
+        QVERIFY(load.result());
+        holder->wait();
+        delete holder;
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_NavDataProvider)
+#include "tst_navdataprovider.moc"

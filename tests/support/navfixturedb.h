@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Builds small navigation databases for the tests with plain SQL, in the table shapes the
+// importers write (the base shape and the older BGL leg table).
+class NavFixtureDb
+{
+public:
+    // Creates every table and index of the base shape that is missing.
+    static bool createBaseSchema(const QString& path);
+    // The older procedure_legs shape (transition, altitude1, no fix_type1).
+    static bool createLegacyLegTable(const QString& path);
+    // Runs the statements in order in one transaction; false (with a warning) at the first failure.
+    static bool exec(const QString& path, const QStringList& statements);
+    static QStringList baseSchemaStatements();
+};
