@@ -3,6 +3,7 @@
 #include "app/appsettings.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
+#include "navdata/navdataprovider.h"
 #include "platform/appdir.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -60,7 +62,13 @@ MainWindow::MainWindow(QWidget* parent)
     loadNavDataAsync();
 }
 
-MainWindow::~MainWindow() = default;
+// A start-up load still queued or running on the pool uses the navigation data: it must end
+// before the window's children go.
+MainWindow::~MainWindow()
+{
+    if (m_navLoadWatcher)
+        m_navLoadWatcher->waitForFinished();
+}
 
 QString MainWindow::pageTitle(int index) const
 {
@@ -95,6 +103,9 @@ void MainWindow::setupUI()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
+
+    m_navData = new NavDataProvider(this);
+    connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
     for (int i = 0; i < SettingsPage; ++i)
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
@@ -148,14 +159,6 @@ void MainWindow::setupStatusBar()
 }
 
 void MainWindow::setupUpdateSystem()
-{
-}
-
-void MainWindow::loadNavDataAsync()
-{
-}
-
-void MainWindow::updateNavCycleLabel()
 {
 }
 

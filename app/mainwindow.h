@@ -4,17 +4,23 @@
 #include "sim/simtype.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class BridgeServer;
 class ISimBackend;
 class SimBackendManager;
+class NavDataProvider;
 class QLabel;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
 class SimOperationDispatcher;
+template <typename T>
+class QFutureWatcher;
 
 // The one top-level window and the composition root: it creates every service and page,
 // hands each the pointers it needs and wires them together.
@@ -49,9 +55,27 @@ public:
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
+    NavDataProvider* navData() const { return m_navData; }
+
     void updateNavCycleLabel();
     void updateRemoteAircraftDisplay();
     void retranslateUi();
+
+    // Hands the airway segments of the current navigation data to the route finder.
+    void rebuildAirwayGraph();
+
+    // Handlers of the settings page's navigation-data signals.
+    void onFetchModeChanged(int mode);
+    void onNavDataSourceChanged(int source);
+    void onNavDbChanged(const QString& path);
+    // A new back-end connected: open the database that belongs to its simulator, when switching
+    // automatically and that file exists.
+    void switchNavDatabaseForSim(SimType type);
+
+    // Which database belongs to a simulator, and whether to switch automatically, is the settings
+    // page's choice; it is reached through these two functions.
+    void setNavDbSelection(std::function<QString(int simType)> resolveNavDbPath,
+                           std::function<bool()> autoSwitchDatasource);
 
     // The start-up navigation database when the settings page names none that exists:
     // "navDbPath", relative values taken from the application directory.
@@ -72,6 +96,9 @@ private:
     void connectSignals();
     void loadNavDataAsync();
     void addPage(int index, QWidget* page);
+    void onStartupNavDataLoaded();
+    QString resolveNavDbPath(int simType) const;
+    bool autoSwitchDatasource() const;
     void refreshSimStatusLabel();
 
     // Simulator link (mainwindow_simwiring.cpp).
@@ -99,4 +126,8 @@ private:
     SimBackendManager* m_backendManager = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
+    NavDataProvider* m_navData = nullptr;
+    QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
+    std::function<QString(int)> m_resolveNavDbPath;
+    std::function<bool()> m_autoSwitchDatasource;
 };

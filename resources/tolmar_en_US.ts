@@ -85,5 +85,11 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>导入 %1 导航数据将增量更新现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will update the existing database %2. Continue?</translation></message>
     <message><source>导入 %1 导航数据将覆盖现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will overwrite the existing database %2. Continue?</translation></message>
     <message><source>确认导入</source><translation>Confirm Import</translation></message>
+    <name>MainWindow</name>
+    <message><source>加载中...</source><translation>Loading...</translation></message>
+</context>
+<context>
+    <name>OfflineNavDataProvider</name>
+    <message><source>离线数据库</source><translation>Offline database</translation></message>
 </context>
 </TS>

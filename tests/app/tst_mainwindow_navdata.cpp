@@ -1,0 +1,181 @@
+#include "app/mainwindow.h"
+#include "navdata/navdataprovider.h"
+#include "support/navfixturedb.h"
+#include "support/testenv.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+QLabel* navCycleLabel(MainWindow& w)
+{
+    for (QLabel* l : w.statusBar()->findChildren<QLabel*>()) {
+        if (l->styleSheet().contains(QLatin1String("#82b1ff")))
+            return l;
+    }
+    return nullptr;
+}
+
+// A navigation database with one airport and the given cycle rows.
+QString navDb(const QString& path, const QString& icao, const QStringList& meta = {}, bool airway = false)
+{
+    QStringList rows{QStringLiteral("INSERT INTO airports (icao, lat, lon) VALUES ('%1',1,1)").arg(icao)};
+    for (const QString& m : meta)
+        rows << QStringLiteral("INSERT INTO navdata_meta VALUES (%1)").arg(m);
+    if (airway)
+        rows << QStringLiteral("INSERT INTO airways (name, from_ident, to_ident) VALUES ('A1','X','Y')");
+    if (!NavFixtureDb::createBaseSchema(path) || !NavFixtureDb::exec(path, rows))
+        return QString();
+    return path;
+}
+
+QStringList icaos(NavDataProvider* nav)
+{
+    QStringList result;
+    for (const AirportRecord& a : nav->airports())
+        result << a.icao;
+    return result;
+}
+
+} // namespace
+
+class tst_MainWindowNavData : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startupWithoutDatabaseShowsSampleData()
+    {
+        TestEnv env(true);
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=missing.db\n");
+        MainWindow w;
+        QVERIFY(w.navData());
+        QVERIFY(w.navData()->isOffline());
+        QCOMPARE(w.navData()->airports().size(), 21);
+        QVERIFY(navCycleLabel(w)->text().isEmpty());
+    }
+
+    void startupLoadsDatabaseOnThePool()
+    {
+        TestEnv env(true);
+        const QString path = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"),
+                                   {"'cycle_major','2403'", "'provider','Navigraph'"}, true);
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        MainWindow w;
+        QSignalSpy ready(&w, &MainWindow::navDataReady);
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("加载中..."));
+        QVERIFY(w.startupDatabasePath().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("Navigraph 2403"));
+        QCOMPARE(icaos(w.navData()), QStringList({"ZSPD"}));
+        QCOMPARE(w.navData()->dbPath(), path);
+        QTest::qWait(20);
+        QCOMPARE(ready.size(), 1);
+    }
+
+    void closingDuringStartupLoad()
+    {
+        TestEnv env(true);
+        navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"));
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        auto* w = new MainWindow;
+        delete w; // waits for the load that uses the navigation data
+    }
+
+    void cycleLabel_data()
+    {
+        QTest::addColumn<QStringList>("meta");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("built-in whatever else is set") << QStringList{"'cycle_major','0'", "'cycle_minor','3'",
+                                                                      "'provider','Navigraph'"}
+                                                       << "内置数据";
+        QTest::newRow("no provider, no revision") << QStringList{"'cycle_major','2401'"} << "AIRAC 2401";
+        QTest::newRow("provider and revision") << QStringList{"'cycle_major','2401'", "'cycle_minor','2'",
+                                                              "'provider','Aerosoft'"}
+                                               << "Aerosoft 2401 rev.2";
+    }
+    void cycleLabel()
+    {
+        QFETCH(QStringList, meta);
+        QFETCH(QString, text);
+        TestEnv env(true);
+        MainWindow w;
+        w.onNavDbChanged(navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("KXYZ"), meta));
+        QCOMPARE(icaos(w.navData()), QStringList({"KXYZ"}));
+        QCOMPARE(navCycleLabel(w)->text(), text);
+    }
+
+    void switchToOfflineLoadsTheChosenDatabase()
+    {
+        TestEnv env(true);
+        const QString path = navDb(env.appPath(QStringLiteral("tolmar_navdata_xp12.db")), QStringLiteral("EDDF"),
+                                   {"'cycle_major','2405'"});
+        MainWindow w;
+        QList<int> asked;
+        w.setNavDbSelection([&](int sim) {
+            asked << sim;
+            return path;
+        }, [] { return true; });
+        INavDataProvider* before = w.navData()->activeProvider();
+        w.onFetchModeChanged(1);
+        QVERIFY(w.navData()->activeProvider() != before);
+        QCOMPARE(asked, QList<int>({0}));
+        QCOMPARE(icaos(w.navData()), QStringList({"EDDF"}));
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2405"));
+
+        // Without a usable file the new provider stays empty.
+        w.setNavDbSelection([&](int) { return env.appPath(QStringLiteral("none.db")); }, [] { return true; });
+        w.onFetchModeChanged(2);
+        QVERIFY(w.navData()->airports().isEmpty());
+    }
+
+    void dataSourceChangeWhileOfflineDoesNothing()
+    {
+        TestEnv env(true);
+        MainWindow w;
+        INavDataProvider* before = w.navData()->activeProvider();
+        w.onNavDataSourceChanged(4);
+        QCOMPARE(w.navData()->activeProvider(), before);
+        QCOMPARE(w.navData()->airports().size(), 21);
+    }
+
+    void newSimulatorSwitchesDatabase_data()
+    {
+        QTest::addColumn<bool>("autoSwitch");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("switched");
+        QTest::newRow("auto switch, file present") << true << true << true;
+        QTest::newRow("auto switch off") << false << true << false;
+        QTest::newRow("file missing") << true << false << false;
+    }
+    void newSimulatorSwitchesDatabase()
+    {
+        QFETCH(bool, autoSwitch);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, switched);
+        TestEnv env(true);
+        const QString path = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
+        if (fileExists)
+            navDb(path, QStringLiteral("KSEA"), {"'cycle_major','2310'"});
+        MainWindow w;
+        int askedFor = -1;
+        w.setNavDbSelection([&](int sim) {
+            askedFor = sim;
+            return path;
+        }, [&] { return autoSwitch; });
+        w.switchNavDatabaseForSim(XPlane11);
+        if (switched) {
+            QCOMPARE(askedFor, int(XPlane11));
+            QCOMPARE(icaos(w.navData()), QStringList({"KSEA"}));
+            QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2310"));
+        } else {
+            QCOMPARE(w.navData()->airports().size(), 21);
+        }
+        QVERIFY(w.startupDatabasePath().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_MainWindowNavData)
+#include "tst_mainwindow_navdata.moc"
