@@ -1,0 +1,310 @@
+// Loads a global-size navigation database and compares the grid-index box queries with linear
+// box queries over the same data, in the same run.
+//
+//   bench_navdata_load [database]   (generated in a temporary folder when not given or missing)
+
+#include "navdata/offlinenavdataprovider.h"
+#include "support/navfixturedb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int airportCount = 35000;
+constexpr int navaidCount = 26000;
+constexpr int waypointCount = 120000;
+constexpr int airwayCount = 70000;
+constexpr int repetitions = 300;
+
+// Half the records crowd into North America and Europe, the rest spread over the inhabited
+// latitudes, so a box of a few degrees holds a realistic couple of thousand airports.
+struct PositionGenerator
+{
+    std::mt19937 rng{20240101u};
+    std::uniform_real_distribution<double> unit{0.0, 1.0};
+
+    QPair<double, double> next()
+    {
+        const double pick = unit(rng);
+        if (pick < 0.30)
+            return {25.0 + unit(rng) * 25.0, -125.0 + unit(rng) * 60.0};
+        if (pick < 0.50)
+            return {35.0 + unit(rng) * 25.0, -10.0 + unit(rng) * 40.0};
+        return {-55.0 + unit(rng) * 125.0, -180.0 + unit(rng) * 360.0};
+    }
+};
+
+QString ident(const char* prefix, int i)
+{
+    return QString::fromLatin1(prefix) + QString::number(i, 36).toUpper();
+}
+
+bool generate(const QString& path)
+{
+    if (!NavFixtureDb::createBaseSchema(path))
+        return false;
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("generate"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return false;
+        db.transaction();
+        PositionGenerator gen;
+        QSqlQuery airport(db);
+        airport.prepare(QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation, city, country, "
+                                       "has_tower, runway_count) VALUES (?,?,?,?,?,?,?,?,?)"));
+        QSqlQuery runway(db);
+        runway.prepare(QStringLiteral("INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, "
+                                      "surface) VALUES (?,?,?,?,?,?,?,?)"));
+        for (int i = 0; i < airportCount && ok; ++i) {
+            const auto pos = gen.next();
+            const QString icao = ident("A", i);
+            const int runways = 1 + i % 3;
+            airport.addBindValue(icao);
+            airport.addBindValue(QStringLiteral("Airport %1").arg(i));
+            airport.addBindValue(pos.first);
+            airport.addBindValue(pos.second);
+            airport.addBindValue(i % 5000);
+            airport.addBindValue(QStringLiteral("City %1").arg(i % 997));
+            airport.addBindValue(QStringLiteral("CC"));
+            airport.addBindValue(i % 4 == 0);
+            airport.addBindValue(runways);
+            ok = airport.exec();
+            for (int r = 0; r < runways && ok; ++r) {
+                const int heading = (r * 60 + i) % 180;
+                for (int end = 0; end < 2 && ok; ++end) {
+                    const int h = heading + end * 180;
+                    runway.addBindValue(icao);
+                    runway.addBindValue(QStringLiteral("%1").arg(qMax(1, h / 10), 2, 10, QLatin1Char('0')));
+                    runway.addBindValue(6000 + (i % 7) * 1000);
+                    runway.addBindValue(150);
+                    runway.addBindValue(double(h));
+                    runway.addBindValue(pos.first + end * 0.01);
+                    runway.addBindValue(pos.second);
+                    runway.addBindValue(QStringLiteral("ASP"));
+                    ok = runway.exec();
+                }
+            }
+        }
+        QSqlQuery navaid(db);
+        navaid.prepare(QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) "
+                                      "VALUES (?,?,?,?,?,?,?)"));
+        static const char* const kinds[] = {"VOR", "NDB", "DME", "ILS"};
+        for (int i = 0; i < navaidCount && ok; ++i) {
+            const auto pos = gen.next();
+            navaid.addBindValue(ident("N", i % 9000));
+            navaid.addBindValue(QString::fromLatin1(kinds[i % 4]));
+            navaid.addBindValue(pos.first);
+            navaid.addBindValue(pos.second);
+            navaid.addBindValue(108.0 + (i % 200) * 0.05);
+            navaid.addBindValue(40.0 + i % 100);
+            navaid.addBindValue(i % 4 == 3 ? ident("A", i % airportCount) : QStringLiteral("K1"));
+            ok = navaid.exec();
+        }
+        QList<QPair<double, double>> fixes;
+        QSqlQuery waypoint(db);
+        waypoint.prepare(QStringLiteral("INSERT INTO waypoints (ident, lat, lon, type) VALUES (?,?,?,?)"));
+        for (int i = 0; i < waypointCount && ok; ++i) {
+            const auto pos = gen.next();
+            fixes.append(pos);
+            waypoint.addBindValue(ident("W", i % 60000));
+            waypoint.addBindValue(pos.first);
+            waypoint.addBindValue(pos.second);
+            waypoint.addBindValue(QStringLiteral("FIX"));
+            ok = waypoint.exec();
+        }
+        QSqlQuery airway(db);
+        airway.prepare(QStringLiteral("INSERT INTO airways (name, level, from_waypoint_id, to_waypoint_id, from_lat, "
+                                      "from_lon, to_lat, to_lon, from_ident, to_ident, distance, direction) "
+                                      "VALUES (?,?,0,0,?,?,?,?,?,?,?,'B')"));
+        for (int i = 0; i < airwayCount && ok; ++i) {
+            const int from = (i * 7) % fixes.size();
+            auto to = fixes.at(from);
+            to.first += 0.5 - (i % 10) * 0.1;
+            to.second += 0.4 - (i % 9) * 0.1;
+            airway.addBindValue(ident("R", i / 20));
+            airway.addBindValue(i % 2 ? QStringLiteral("H") : QStringLiteral("L"));
+            airway.addBindValue(fixes.at(from).first);
+            airway.addBindValue(fixes.at(from).second);
+            airway.addBindValue(to.first);
+            airway.addBindValue(to.second);
+            airway.addBindValue(ident("W", from % 60000));
+            airway.addBindValue(ident("W", (from + 1) % 60000));
+            airway.addBindValue(42.0);
+            ok = airway.exec();
+        }
+        QSqlQuery meta(db);
+        ok = ok && meta.exec(QStringLiteral("INSERT INTO navdata_meta VALUES ('cycle_major','2501')"));
+        if (ok)
+            db.commit();
+        else
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("generate"));
+    return ok;
+}
+
+long statusKiB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct Latency
+{
+    double median = 0.0;
+    double worst = 0.0;
+    int hits = 0;
+};
+
+// Runs the query `repetitions` times and reports microseconds.
+template <typename Query>
+Latency measure(Query query)
+{
+    QList<double> times;
+    int hits = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < repetitions; ++i) {
+        t.start();
+        hits = query();
+        times.append(t.nsecsElapsed() / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.at(times.size() / 2), times.last(), hits};
+}
+
+// The same box test as the provider's, over the same records, handing out pointers like the grid.
+template <typename Record>
+int linearPointerScan(const QList<Record>& records, double minLat, double minLon, double maxLat, double maxLon)
+{
+    QList<const Record*> result;
+    for (const Record& r : records) {
+        if (r.lat >= minLat && r.lat <= maxLat && r.lon >= minLon && r.lon <= maxLon)
+            result.append(&r);
+    }
+    return result.size();
+}
+
+void printRow(QTextStream& out, const char* what, const Latency& grid, const Latency& linear,
+              const Latency& linearPointers)
+{
+    out << QStringLiteral("%1 %2 hits | grid median %3 us worst %4 us | linear median %5 us worst %6 us "
+                          "(x%7) | linear pointer scan median %8 us (x%9)\n")
+               .arg(QString::fromLatin1(what), -10)
+               .arg(grid.hits, 6)
+               .arg(grid.median, 0, 'f', 1)
+               .arg(grid.worst, 0, 'f', 1)
+               .arg(linear.median, 0, 'f', 1)
+               .arg(linear.worst, 0, 'f', 1)
+               .arg(linear.median / grid.median, 0, 'f', 1)
+               .arg(linearPointers.median, 0, 'f', 1)
+               .arg(linearPointers.median / grid.median, 0, 'f', 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+
+    if (args.size() >= 3 && args.at(1) == QLatin1String("--generate"))
+        return generate(args.at(2)) ? 0 : 1;
+
+    QTemporaryDir tmp;
+    QString path = args.size() >= 2 ? args.at(1) : tmp.filePath(QStringLiteral("global.db"));
+    if (!QFile::exists(path)) {
+        // A child process writes the database, so this process's peak memory is the load's alone.
+        out << "generating " << path << " ..." << Qt::endl;
+        QElapsedTimer t;
+        t.start();
+        if (QProcess::execute(app.applicationFilePath(), {QStringLiteral("--generate"), path}) != 0) {
+            out << "generation failed" << Qt::endl;
+            return 1;
+        }
+        out << "generated in " << t.elapsed() << " ms, " << QFile(path).size() / 1048576 << " MiB" << Qt::endl;
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("default.info=false"));
+
+    const long rssBefore = statusKiB("VmRSS:");
+    OfflineNavDataProvider nav;
+    QElapsedTimer t;
+    t.start();
+    if (!nav.loadFromDatabase(path)) {
+        out << "load failed" << Qt::endl;
+        return 1;
+    }
+    const qint64 loadMs = t.elapsed();
+    const long peak = statusKiB("VmHWM:");
+    out << QStringLiteral("load: %1 ms (goal < 2000 ms); %2 airports, %3 navaids, %4 waypoints, %5 airway segments\n")
+               .arg(loadMs)
+               .arg(nav.airports().size())
+               .arg(nav.navaids().size())
+               .arg(nav.waypoints().size())
+               .arg(nav.airways().size());
+    out << QStringLiteral("memory: peak %1 MiB, resident before load %2 MiB, peak growth %3 MiB\n")
+               .arg(peak / 1024.0, 0, 'f', 1)
+               .arg(rssBefore / 1024.0, 0, 'f', 1)
+               .arg((peak - rssBefore) / 1024.0, 0, 'f', 1);
+
+    // Grow a box around the densest region until it holds about 2,000 airports.
+    const double centreLat = 37.5;
+    const double centreLon = -95.0;
+    double half = 0.5;
+    while (nav.airportsInBounds(centreLat - half, centreLon - half, centreLat + half, centreLon + half).size() < 2000
+           && half < 90.0)
+        half += 0.1;
+    const double minLat = centreLat - half, maxLat = centreLat + half;
+    const double minLon = centreLon - half, maxLon = centreLon + half;
+    out << QStringLiteral("box: %1..%2 lat, %3..%4 lon, %5 runs per query\n")
+               .arg(minLat, 0, 'f', 1)
+               .arg(maxLat, 0, 'f', 1)
+               .arg(minLon, 0, 'f', 1)
+               .arg(maxLon, 0, 'f', 1)
+               .arg(repetitions);
+
+    const QList<AirportRecord> airports = nav.airports();
+    const QList<NavaidRecord> navaids = nav.navaids();
+    const QList<WaypointRecord> waypoints = nav.waypoints();
+
+    printRow(out, "airports",
+             measure([&] { return int(nav.airportsInBoundsFast(minLat, minLon, maxLat, maxLon).size()); }),
+             measure([&] { return int(nav.airportsInBounds(minLat, minLon, maxLat, maxLon).size()); }),
+             measure([&] { return linearPointerScan(airports, minLat, minLon, maxLat, maxLon); }));
+    printRow(out, "navaids",
+             measure([&] { return int(nav.navaidsInBoundsFast(minLat, minLon, maxLat, maxLon).size()); }),
+             measure([&] { return int(nav.navaidsInBounds(minLat, minLon, maxLat, maxLon).size()); }),
+             measure([&] { return linearPointerScan(navaids, minLat, minLon, maxLat, maxLon); }));
+    printRow(out, "waypoints",
+             measure([&] { return int(nav.waypointsInBoundsFast(minLat, minLon, maxLat, maxLon).size()); }),
+             measure([&] { return int(nav.waypointsInBounds(minLat, minLon, maxLat, maxLon).size()); }),
+             measure([&] { return linearPointerScan(waypoints, minLat, minLon, maxLat, maxLon); }));
+    const Latency airways = measure([&] { return int(nav.airwaysInBounds(minLat, minLon, maxLat, maxLon).size()); });
+    out << QStringLiteral("airwaysInBounds: %1 hits, median %2 us, worst %3 us\n")
+               .arg(airways.hits)
+               .arg(airways.median, 0, 'f', 1)
+               .arg(airways.worst, 0, 'f', 1);
+    out.flush();
+    return 0;
+}
