@@ -285,19 +285,24 @@ void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db)
         while (info.next())
             columns.insert(text(info, 1).toLower());
     }
+    // Both leg tables start with the same seven columns.
+    auto legHeader = [](const QSqlQuery& q) {
+        ProcedureLeg l;
+        l.airportIcao = text(q, 0);
+        l.procName = text(q, 1);
+        l.procType = text(q, 2);
+        l.runway = text(q, 3);
+        l.seq = integer(q, 4);
+        l.fixIdent = text(q, 5);
+        l.fixRegion = text(q, 6);
+        return l;
+    };
     if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
         QSqlQuery legs = selectRows(db, QStringLiteral(
             "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, fix_type1, fix_type2, "
             "fix_type3, leg_type, lat, lon, altitude, speed_limit FROM procedure_legs"));
         while (legs.next()) {
-            ProcedureLeg l;
-            l.airportIcao = text(legs, 0);
-            l.procName = text(legs, 1);
-            l.procType = text(legs, 2);
-            l.runway = text(legs, 3);
-            l.seq = integer(legs, 4);
-            l.fixIdent = text(legs, 5);
-            l.fixRegion = text(legs, 6);
+            ProcedureLeg l = legHeader(legs);
             l.fixType1 = text(legs, 7);
             l.fixType2 = text(legs, 8);
             l.fixType3 = text(legs, 9);
@@ -315,14 +320,7 @@ void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db)
         "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, altitude1, "
         "speed_limit, transition FROM procedure_legs"));
     while (legs.next()) {
-        ProcedureLeg l;
-        l.airportIcao = text(legs, 0);
-        l.procName = text(legs, 1);
-        l.procType = text(legs, 2);
-        l.runway = text(legs, 3);
-        l.seq = integer(legs, 4);
-        l.fixIdent = text(legs, 5);
-        l.fixRegion = text(legs, 6);
+        ProcedureLeg l = legHeader(legs);
         l.legType = text(legs, 7);
         l.altitude = real(legs, 8);
         l.speedLimit = integer(legs, 9);

@@ -2,11 +2,31 @@
 
 #include "navdata/spatialindex.h"
 
+#include <type_traits>
+
 namespace {
 
 bool inBox(double lat, double lon, double minLat, double minLon, double maxLat, double maxLon)
 {
     return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
+}
+
+// Copies of the records that pass the test, in container order (ICAO order for maps).
+template <typename Container, typename Test>
+auto selectRecords(const Container& records, Test test)
+{
+    QList<std::decay_t<decltype(*records.cbegin())>> result;
+    for (const auto& r : records) {
+        if (test(r))
+            result.append(r);
+    }
+    return result;
+}
+
+template <typename Record>
+auto insideBox(double minLat, double minLon, double maxLat, double maxLon)
+{
+    return [=](const Record& r) { return inBox(r.lat, r.lon, minLat, minLon, maxLat, maxLon); };
 }
 
 // Squared distance in degrees, without scaling the longitude or wrapping at ±180°; the first of
@@ -48,25 +68,17 @@ QList<AirportRecord> OfflineNavDataProvider::searchAirports(const QString& query
 {
     QReadLocker locker(&m_lock);
     const QString upper = query.toUpper();
-    QList<AirportRecord> result;
-    for (const AirportRecord& a : m_airports) {
-        if (a.icao.startsWith(upper) || a.name.contains(query, Qt::CaseInsensitive)
-            || a.city.contains(query, Qt::CaseInsensitive))
-            result.append(a);
-    }
-    return result;
+    return selectRecords(m_airports, [&](const AirportRecord& a) {
+        return a.icao.startsWith(upper) || a.name.contains(query, Qt::CaseInsensitive)
+            || a.city.contains(query, Qt::CaseInsensitive);
+    });
 }
 
 QList<AirportRecord> OfflineNavDataProvider::airportsInBounds(double minLat, double minLon, double maxLat,
                                                               double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    QList<AirportRecord> result;
-    for (const AirportRecord& a : m_airports) {
-        if (inBox(a.lat, a.lon, minLat, minLon, maxLat, maxLon))
-            result.append(a);
-    }
-    return result;
+    return selectRecords(m_airports, insideBox<AirportRecord>(minLat, minLon, maxLat, maxLon));
 }
 
 QList<RunwayRecord> OfflineNavDataProvider::runways(const QString& icao) const
@@ -85,24 +97,15 @@ QList<NavaidRecord> OfflineNavDataProvider::navaidsInBounds(double minLat, doubl
                                                             double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    QList<NavaidRecord> result;
-    for (const NavaidRecord& n : m_navaids) {
-        if (inBox(n.lat, n.lon, minLat, minLon, maxLat, maxLon))
-            result.append(n);
-    }
-    return result;
+    return selectRecords(m_navaids, insideBox<NavaidRecord>(minLat, minLon, maxLat, maxLon));
 }
 
 QList<NavaidRecord> OfflineNavDataProvider::searchNavaids(const QString& query) const
 {
     QReadLocker locker(&m_lock);
     const QString upper = query.toUpper();
-    QList<NavaidRecord> result;
-    for (const NavaidRecord& n : m_navaids) {
-        if (n.ident.startsWith(upper) || n.airportIcao == upper)
-            result.append(n);
-    }
-    return result;
+    return selectRecords(m_navaids,
+                         [&](const NavaidRecord& n) { return n.ident.startsWith(upper) || n.airportIcao == upper; });
 }
 
 NavaidRecord OfflineNavDataProvider::findNavaid(const QString& ident, const QString& airportIcao) const
@@ -155,35 +158,22 @@ QList<WaypointRecord> OfflineNavDataProvider::waypointsInBounds(double minLat, d
                                                                 double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    QList<WaypointRecord> result;
-    for (const WaypointRecord& w : m_waypoints) {
-        if (inBox(w.lat, w.lon, minLat, minLon, maxLat, maxLon))
-            result.append(w);
-    }
-    return result;
+    return selectRecords(m_waypoints, insideBox<WaypointRecord>(minLat, minLon, maxLat, maxLon));
 }
 
 QList<WaypointRecord> OfflineNavDataProvider::searchWaypoints(const QString& query) const
 {
     QReadLocker locker(&m_lock);
     const QString upper = query.toUpper();
-    QList<WaypointRecord> result;
-    for (const WaypointRecord& w : m_waypoints) {
-        if (w.ident.startsWith(upper))
-            result.append(w);
-    }
-    return result;
+    return selectRecords(m_waypoints, [&](const WaypointRecord& w) { return w.ident.startsWith(upper); });
 }
 
 QList<INavDataProvider::Procedure> OfflineNavDataProvider::procedures(const QString& icao, const QString& type) const
 {
     QReadLocker locker(&m_lock);
-    QList<Procedure> result;
-    for (const Procedure& p : m_procedures) {
-        if (p.airportIcao == icao && (type.isEmpty() || p.type == type))
-            result.append(p);
-    }
-    return result;
+    return selectRecords(m_procedures, [&](const Procedure& p) {
+        return p.airportIcao == icao && (type.isEmpty() || p.type == type);
+    });
 }
 
 QList<AirwaySegment> OfflineNavDataProvider::airways() const
@@ -197,14 +187,11 @@ QList<AirwaySegment> OfflineNavDataProvider::airwaysInBounds(double minLat, doub
                                                              double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    QList<AirwaySegment> result;
-    for (const AirwaySegment& s : m_airways) {
-        if (inBox(s.fromLat, s.fromLon, minLat, minLon, maxLat, maxLon)
+    return selectRecords(m_airways, [=](const AirwaySegment& s) {
+        return inBox(s.fromLat, s.fromLon, minLat, minLon, maxLat, maxLon)
             || inBox(s.toLat, s.toLon, minLat, minLon, maxLat, maxLon)
-            || inBox((s.fromLat + s.toLat) * 0.5, (s.fromLon + s.toLon) * 0.5, minLat, minLon, maxLat, maxLon))
-            result.append(s);
-    }
-    return result;
+            || inBox((s.fromLat + s.toLat) * 0.5, (s.fromLon + s.toLon) * 0.5, minLat, minLon, maxLat, maxLon);
+    });
 }
 
 QList<AirspaceRecord> OfflineNavDataProvider::airspaces() const
@@ -218,10 +205,9 @@ QList<AirspaceRecord> OfflineNavDataProvider::airspacesInBounds(double minLat, d
                                                                 double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    QList<AirspaceRecord> result;
-    for (const AirspaceRecord& a : m_airspaces) {
+    return selectRecords(m_airspaces, [=](const AirspaceRecord& a) {
         if (a.boundary.isEmpty())
-            continue;
+            return false;
         double north = -90.0, south = 90.0, east = -180.0, west = 180.0;
         for (const QPointF& p : a.boundary) {
             north = qMax(north, p.x());
@@ -229,10 +215,8 @@ QList<AirspaceRecord> OfflineNavDataProvider::airspacesInBounds(double minLat, d
             east = qMax(east, p.y());
             west = qMin(west, p.y());
         }
-        if (minLat <= north && maxLat >= south && minLon <= east && maxLon >= west)
-            result.append(a);
-    }
-    return result;
+        return minLat <= north && maxLat >= south && minLon <= east && maxLon >= west;
+    });
 }
 
 QMap<int, TaxiwayNode> OfflineNavDataProvider::taxiwayNodes(const QString& icao) const

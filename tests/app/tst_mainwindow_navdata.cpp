@@ -27,9 +27,7 @@ QString navDb(const QString& path, const QString& icao, const QStringList& meta 
         rows << QStringLiteral("INSERT INTO navdata_meta VALUES (%1)").arg(m);
     if (airway)
         rows << QStringLiteral("INSERT INTO airways (name, from_ident, to_ident) VALUES ('A1','X','Y')");
-    if (!NavFixtureDb::createBaseSchema(path) || !NavFixtureDb::exec(path, rows))
-        return QString();
-    return path;
+    return NavFixtureDb::create(path, rows);
 }
 
 QStringList icaos(NavDataProvider* nav)

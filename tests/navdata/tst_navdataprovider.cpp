@@ -82,12 +82,8 @@ class tst_NavDataProvider : public QObject
 
     QString database(const QString& icao)
     {
-        const QString path = m_dir.filePath(QStringLiteral("nav%1.db").arg(m_files++));
-        if (!NavFixtureDb::createBaseSchema(path)
-            || !NavFixtureDb::exec(path, {QStringLiteral("INSERT INTO airports (icao, lat, lon) VALUES ('%1',1,1)")
-                                              .arg(icao)}))
-            return QString();
-        return path;
+        return NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav%1.db").arg(m_files++)),
+                                    {QStringLiteral("INSERT INTO airports (icao, lat, lon) VALUES ('%1',1,1)").arg(icao)});
     }
 
 private Q_SLOTS:

@@ -17,10 +17,7 @@ class tst_OfflineLoad : public QObject
     // A fresh database of the base shape holding the given rows.
     QString database(const QStringList& rows)
     {
-        const QString path = m_dir.filePath(QStringLiteral("nav%1.db").arg(m_files++));
-        if (!NavFixtureDb::createBaseSchema(path) || !NavFixtureDb::exec(path, rows))
-            return QString();
-        return path;
+        return NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav%1.db").arg(m_files++)), rows);
     }
 
     // A database with only the given statements (no base schema).

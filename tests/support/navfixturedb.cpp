@@ -72,6 +72,11 @@ QStringList NavFixtureDb::baseSchemaStatements()
     };
 }
 
+QString NavFixtureDb::create(const QString& path, const QStringList& rows)
+{
+    return createBaseSchema(path) && exec(path, rows) ? path : QString();
+}
+
 bool NavFixtureDb::createBaseSchema(const QString& path)
 {
     return exec(path, baseSchemaStatements());

@@ -8,6 +8,8 @@
 class NavFixtureDb
 {
 public:
+    // A database of the base shape holding the given rows; its path, or empty on failure.
+    static QString create(const QString& path, const QStringList& rows);
     // Creates every table and index of the base shape that is missing.
     static bool createBaseSchema(const QString& path);
     // The older procedure_legs shape (transition, altitude1, no fix_type1).
