@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "navdata/navdataprovider.h"
 #include "support/navfixturedb.h"
+#include "support/sqlitefilelock.h"
 #include "support/testenv.h"
 
 #include <QLabel>
@@ -44,6 +45,9 @@ class tst_MainWindowNavData : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { SqliteFileLock::watchLoads(); }
+    void init() { SqliteFileLock::resetLoadStarted(); }
+
     void startupWithoutDatabaseShowsSampleData()
     {
         TestEnv env(true);
@@ -80,6 +84,32 @@ private Q_SLOTS:
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
         auto* w = new MainWindow;
         delete w; // waits for the load that uses the navigation data
+    }
+
+    // The user switches to offline data while the start-up load still reads its file: the new
+    // provider keeps the chosen database and the finish handler reports what it holds.
+    void switchWhileStartupLoadRuns()
+    {
+        TestEnv env(true);
+        const QString startup = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("OLDX"),
+                                      {"'cycle_major','2401'"});
+        const QString chosen = navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("NEWX"),
+                                     {"'cycle_major','2402'"});
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        SqliteFileLock lock(startup);
+        QVERIFY(lock.locked());
+
+        MainWindow w;
+        QSignalSpy ready(&w, &MainWindow::navDataReady);
+        QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
+        w.setNavDbSelection([&](int) { return chosen; }, [] { return true; });
+        w.onFetchModeChanged(1);
+        QCOMPARE(icaos(w.navData()), QStringList({"NEWX"}));
+
+        lock.release();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
+        QCOMPARE(icaos(w.navData()), QStringList({"NEWX"}));
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2402"));
     }
 
     void cycleLabel_data()

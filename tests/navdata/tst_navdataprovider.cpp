@@ -1,6 +1,7 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/offlinenavdataprovider.h"
 #include "support/navfixturedb.h"
+#include "support/sqlitefilelock.h"
 
 #include <QAtomicInt>
 #include <QFuture>
@@ -14,49 +15,6 @@
 #include <QtConcurrent>
 
 namespace {
-
-// Set when a load has taken the provider's write lock (its first diagnostic line).
-QAtomicInt loadStarted(0);
-QtMessageHandler previousHandler = nullptr;
-
-void watchLoads(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.startsWith(QLatin1String("loadFromDatabase:")))
-        loadStarted.storeRelease(1);
-    previousHandler(type, context, message);
-}
-
-// Holds an exclusive lock on a database file, so that a load reading it waits (SQLite's busy
-// wait) while holding the provider's write lock, until release().
-class FileLock
-{
-public:
-    explicit FileLock(const QString& path)
-        : m_name(QStringLiteral("filelock_%1").arg(quintptr(this)))
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        m_locked = db.open() && QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-    }
-    ~FileLock()
-    {
-        release();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool locked() const { return m_locked; }
-    void release()
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (db.isOpen()) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            db.close();
-        }
-    }
-
-private:
-    QString m_name;
-    bool m_locked = false;
-};
 
 QStringList icaos(const QList<AirportRecord>& records)
 {
@@ -87,9 +45,8 @@ class tst_NavDataProvider : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { previousHandler = qInstallMessageHandler(watchLoads); }
-    void cleanupTestCase() { qInstallMessageHandler(previousHandler); }
-    void init() { loadStarted.storeRelease(0); }
+    void initTestCase() { SqliteFileLock::watchLoads(); }
+    void init() { SqliteFileLock::resetLoadStarted(); }
 
     void startsOfflineAndEmpty()
     {
@@ -230,14 +187,14 @@ private Q_SLOTS:
     {
         const QString slow = database(QStringLiteral("OLDX"));
         const QString other = database(QStringLiteral("NEWX"));
-        FileLock lock(slow);
+        SqliteFileLock lock(slow);
         QVERIFY(lock.locked());
 
         NavDataProvider nav;
         QFuture<bool> load = QtConcurrent::run(QThreadPool::globalInstance(), [&nav, slow] {
             return nav.loadFromDatabase(slow);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(loadStarted.loadAcquire() == 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
 
         nav.initializeOffline();
         QCOMPARE(offlineProviders(nav), 2); // the loading one is kept until its load ends
@@ -258,9 +215,9 @@ private Q_SLOTS:
         // while the GUI thread sits in the facade's destructor.
         QAtomicInt locked(0);
         QThread* holder = QThread::create([&locked, slow] {
-            FileLock lock(slow);
+            SqliteFileLock lock(slow);
             locked.storeRelease(lock.locked() ? 1 : -1);
-            while (loadStarted.loadAcquire() == 0)
+            while (!SqliteFileLock::loadStarted())
                 QThread::msleep(5);
             QThread::msleep(100);
         });
@@ -272,7 +229,7 @@ private Q_SLOTS:
         QFuture<bool> load = QtConcurrent::run(QThreadPool::globalInstance(), [nav, slow] {
             return nav->loadFromDatabase(slow);
         });
-        QTRY_VERIFY_WITH_TIMEOUT(loadStarted.loadAcquire() == 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
         nav->initializeOffline(); // the loading provider is retired; the facade still owes its deletion
         delete nav;               // waits for the load
         QVERIFY(load.isFinished());
