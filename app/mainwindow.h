@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navdata/navdatasource.h"
 #include "sim/aircraftdata.h"
 #include "sim/simtype.h"
 
@@ -7,8 +8,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class BridgeServer;
 class ISimBackend;
@@ -65,17 +64,12 @@ public:
     void rebuildAirwayGraph();
 
     // Handlers of the settings page's navigation-data signals.
-    void onFetchModeChanged(int mode);
-    void onNavDataSourceChanged(int source);
+    void onFetchModeChanged(DataFetchMode mode);
+    void onNavDataSourceChanged(NavDataSource source);
     void onNavDbChanged(const QString& path);
     // A new back-end connected: open the database that belongs to its simulator, when switching
     // automatically and that file exists.
     void switchNavDatabaseForSim(SimType type);
-
-    // Which database belongs to a simulator, and whether to switch automatically, is the settings
-    // page's choice; it is reached through these two functions.
-    void setNavDbSelection(std::function<QString(int simType)> resolveNavDbPath,
-                           std::function<bool()> autoSwitchDatasource);
 
     // The start-up navigation database when the settings page names none that exists:
     // "navDbPath", relative values taken from the application directory.
@@ -97,8 +91,6 @@ private:
     void loadNavDataAsync();
     void addPage(int index, QWidget* page);
     void onStartupNavDataLoaded();
-    QString resolveNavDbPath(int simType) const;
-    bool autoSwitchDatasource() const;
     void refreshSimStatusLabel();
 
     // Simulator link (mainwindow_simwiring.cpp).
@@ -128,6 +120,4 @@ private:
     SimOperationDispatcher* m_dispatcher = nullptr;
     NavDataProvider* m_navData = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
-    std::function<QString(int)> m_resolveNavDbPath;
-    std::function<bool()> m_autoSwitchDatasource;
 };

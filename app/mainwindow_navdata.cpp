@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appsettings.h"
+#include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 
 #include <QFile>
@@ -87,16 +88,16 @@ void MainWindow::rebuildAirwayGraph()
     Q_UNUSED(airways)
 }
 
-void MainWindow::onFetchModeChanged(int mode)
+void MainWindow::onFetchModeChanged(DataFetchMode mode)
 {
     if (!m_navData)
         return;
-    if (mode == 0) {
+    if (mode == FetchOnline) {
         // Switching to the online service lands with the online provider.
         return;
     }
     m_navData->initializeOffline();
-    const QString path = resolveNavDbPath(NoSim);
+    const QString path = m_settingsTab ? m_settingsTab->resolveNavDbPath(NoSim) : QString();
     if (!path.isEmpty() && QFile::exists(path)) {
         m_navData->loadFromDatabase(path);
         rebuildAirwayGraph();
@@ -106,7 +107,7 @@ void MainWindow::onFetchModeChanged(int mode)
 
 // Only the online provider has a data source; the online provider, when it is active, is told the
 // new source here. Offline the change has no effect.
-void MainWindow::onNavDataSourceChanged(int source)
+void MainWindow::onNavDataSourceChanged(NavDataSource source)
 {
     Q_UNUSED(source)
 }
@@ -124,29 +125,12 @@ void MainWindow::onNavDbChanged(const QString& path)
 // only for this run.
 void MainWindow::switchNavDatabaseForSim(SimType type)
 {
-    if (!autoSwitchDatasource())
+    if (!m_settingsTab || !m_settingsTab->autoSwitchDatasource())
         return;
-    const QString path = resolveNavDbPath(type);
+    const QString path = m_settingsTab->resolveNavDbPath(type);
     if (!m_navData || path.isEmpty() || !QFile::exists(path))
         return;
     m_navData->loadFromDatabase(path);
     rebuildAirwayGraph();
     updateNavCycleLabel();
-}
-
-void MainWindow::setNavDbSelection(std::function<QString(int)> resolveNavDbPath,
-                                   std::function<bool()> autoSwitchDatasource)
-{
-    m_resolveNavDbPath = std::move(resolveNavDbPath);
-    m_autoSwitchDatasource = std::move(autoSwitchDatasource);
-}
-
-QString MainWindow::resolveNavDbPath(int simType) const
-{
-    return m_resolveNavDbPath ? m_resolveNavDbPath(simType) : QString();
-}
-
-bool MainWindow::autoSwitchDatasource() const
-{
-    return m_autoSwitchDatasource ? m_autoSwitchDatasource() : false;
 }

@@ -33,6 +33,10 @@ void MainWindow::connectSignals()
                          &MainWindow::onSimConnectionChanged);
         QObject::connect(m_settingsTab, &SettingsTab::xplanePathChanged, this,
                          &MainWindow::onXPlanePathChanged);
+        QObject::connect(m_settingsTab, &SettingsTab::fetchModeChanged, this, &MainWindow::onFetchModeChanged);
+        QObject::connect(m_settingsTab, &SettingsTab::navDataSourceChanged, this,
+                         &MainWindow::onNavDataSourceChanged);
+        QObject::connect(m_settingsTab, &SettingsTab::navDbChanged, this, &MainWindow::onNavDbChanged);
     }
 
     QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this,
@@ -75,6 +79,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     }
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
+    switchNavDatabaseForSim(backend->simType());
 }
 
 void MainWindow::onAircraftPosition(const AircraftData& data)

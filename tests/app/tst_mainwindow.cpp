@@ -1,5 +1,6 @@
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
+#include "navdata/navdataprovider.h"
 #include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
 #include "app/settingstab.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -97,7 +99,15 @@ private Q_SLOTS:
         for (const QString& file : files)
             TestEnv::writeFile(env.appPath(file), "data");
         MainWindow w;
-        QCOMPARE(w.startupDatabasePath(), env.appPath(expected));
+        // When the file is there the start-up load takes the path over, and the navigation data
+        // name it as their database once the load is done.
+        QSignalSpy ready(&w, &MainWindow::navDataReady);
+        if (w.startupDatabasePath().isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
+            QCOMPARE(w.navData()->dbPath(), env.appPath(expected));
+        } else {
+            QCOMPARE(w.startupDatabasePath(), env.appPath(expected));
+        }
     }
 
     void retranslatesOnLanguageChange()

@@ -1,9 +1,11 @@
 #include "app/mainwindow.h"
+#include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "support/navfixturedb.h"
 #include "support/sqlitefilelock.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -29,6 +31,11 @@ QString navDb(const QString& path, const QString& icao, const QStringList& meta 
     if (airway)
         rows << QStringLiteral("INSERT INTO airways (name, from_ident, to_ident) VALUES ('A1','X','Y')");
     return NavFixtureDb::create(path, rows);
+}
+
+SettingsTab* settingsPage(MainWindow& w)
+{
+    return w.findChild<SettingsTab*>();
 }
 
 QStringList icaos(NavDataProvider* nav)
@@ -93,8 +100,6 @@ private Q_SLOTS:
         TestEnv env(true);
         const QString startup = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("OLDX"),
                                       {"'cycle_major','2401'"});
-        const QString chosen = navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("NEWX"),
-                                     {"'cycle_major','2402'"});
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
         SqliteFileLock lock(startup);
         QVERIFY(lock.locked());
@@ -102,8 +107,10 @@ private Q_SLOTS:
         MainWindow w;
         QSignalSpy ready(&w, &MainWindow::navDataReady);
         QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
-        w.setNavDbSelection([&](int) { return chosen; }, [] { return true; });
-        w.onFetchModeChanged(1);
+        // The settings page's database for no particular simulator (X-Plane 12 by default).
+        QVERIFY(!navDb(env.appPath(QStringLiteral("tolmar_navdata_xp12.db")), QStringLiteral("NEWX"),
+                       {"'cycle_major','2402'"}).isEmpty());
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline);
         QCOMPARE(icaos(w.navData()), QStringList({"NEWX"}));
 
         lock.release();
@@ -130,7 +137,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         TestEnv env(true);
         MainWindow w;
-        w.onNavDbChanged(navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("KXYZ"), meta));
+        Q_EMIT settingsPage(w)->navDbChanged(navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("KXYZ"), meta));
         QCOMPARE(icaos(w.navData()), QStringList({"KXYZ"}));
         QCOMPARE(navCycleLabel(w)->text(), text);
     }
@@ -138,24 +145,19 @@ private Q_SLOTS:
     void switchToOfflineLoadsTheChosenDatabase()
     {
         TestEnv env(true);
+        MainWindow w;
         const QString path = navDb(env.appPath(QStringLiteral("tolmar_navdata_xp12.db")), QStringLiteral("EDDF"),
                                    {"'cycle_major','2405'"});
-        MainWindow w;
-        QList<int> asked;
-        w.setNavDbSelection([&](int sim) {
-            asked << sim;
-            return path;
-        }, [] { return true; });
         INavDataProvider* before = w.navData()->activeProvider();
-        w.onFetchModeChanged(1);
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline);
         QVERIFY(w.navData()->activeProvider() != before);
-        QCOMPARE(asked, QList<int>({0}));
         QCOMPARE(icaos(w.navData()), QStringList({"EDDF"}));
+        QCOMPARE(w.navData()->dbPath(), path);
         QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2405"));
 
         // Without a usable file the new provider stays empty.
-        w.setNavDbSelection([&](int) { return env.appPath(QStringLiteral("none.db")); }, [] { return true; });
-        w.onFetchModeChanged(2);
+        QVERIFY(QFile::remove(path));
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline);
         QVERIFY(w.navData()->airports().isEmpty());
     }
 
@@ -164,7 +166,7 @@ private Q_SLOTS:
         TestEnv env(true);
         MainWindow w;
         INavDataProvider* before = w.navData()->activeProvider();
-        w.onNavDataSourceChanged(4);
+        Q_EMIT settingsPage(w)->navDataSourceChanged(NavDataMsfs2024);
         QCOMPARE(w.navData()->activeProvider(), before);
         QCOMPARE(w.navData()->airports().size(), 21);
     }
@@ -184,18 +186,17 @@ private Q_SLOTS:
         QFETCH(bool, fileExists);
         QFETCH(bool, switched);
         TestEnv env(true);
-        const QString path = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
+        if (!autoSwitch)
+            TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "autoSwitchDatasource=false\n");
+        // The MSFS databases are never taken for the start-up fallback, so the window starts with
+        // the demonstration set.
         if (fileExists)
-            navDb(path, QStringLiteral("KSEA"), {"'cycle_major','2310'"});
+            navDb(env.appPath(QStringLiteral("tolmar_navdata_msfs2020.db")), QStringLiteral("KSEA"),
+                  {"'cycle_major','2310'"});
         MainWindow w;
-        int askedFor = -1;
-        w.setNavDbSelection([&](int sim) {
-            askedFor = sim;
-            return path;
-        }, [&] { return autoSwitch; });
-        w.switchNavDatabaseForSim(XPlane11);
+        QCOMPARE(w.navData()->airports().size(), 21);
+        w.switchNavDatabaseForSim(MSFS2020);
         if (switched) {
-            QCOMPARE(askedFor, int(XPlane11));
             QCOMPARE(icaos(w.navData()), QStringList({"KSEA"}));
             QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2310"));
         } else {
