@@ -214,16 +214,19 @@ private Q_SLOTS:
         // The lock lives on a thread of its own: it lets go shortly after the load has started,
         // while the GUI thread sits in the facade's destructor.
         QAtomicInt locked(0);
-        QThread* holder = QThread::create([&locked, slow] {
+        QAtomicInt released(0);
+        QThread* holder = QThread::create([&locked, &released, slow] {
             SqliteFileLock lock(slow);
             locked.storeRelease(lock.locked() ? 1 : -1);
             while (!SqliteFileLock::loadStarted())
                 QThread::msleep(5);
             QThread::msleep(100);
+            released.storeRelease(1);
+            lock.release();
         });
         holder->start();
         QTRY_VERIFY_WITH_TIMEOUT(locked.loadAcquire() != 0, 3000);
-        QCOMPARE(locked.loadAcquire(), 1);
+        const bool gotLock = locked.loadAcquire() == 1;
 
         auto* nav = new NavDataProvider;
         QFuture<bool> load = QtConcurrent::run(QThreadPool::globalInstance(), [nav, slow] {
@@ -231,11 +234,14 @@ private Q_SLOTS:
         });
         QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
         nav->initializeOffline(); // the loading provider is retired; the facade still owes its deletion
-        delete nav;               // waits for the load
-        QVERIFY(load.isFinished());
-        QVERIFY(load.result());
+        delete nav;               // returns only after the load, which needs the lock released
+        const bool waited = released.loadAcquire() == 1;
+        load.waitForFinished();
         holder->wait();
         delete holder;
+        QVERIFY(gotLock);
+        QVERIFY(waited);
+        QVERIFY(load.result());
     }
 };
 
