@@ -1,8 +1,11 @@
+#include "app/appsettings.h"
 #include "app/mainwindow.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
+#include "sim/simbackendmanager.h"
 #include "support/navfixturedb.h"
 #include "support/sqlitefilelock.h"
+#include "support/xplanepeer.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -203,6 +206,27 @@ private Q_SLOTS:
             QCOMPARE(w.navData()->airports().size(), 21);
         }
         QVERIFY(w.startupDatabasePath().isEmpty());
+    }
+
+    // A simulator that connects brings its own navigation database along.
+    void connectedSimulatorLoadsItsDatabase()
+    {
+        TestEnv env(true);
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
+        appSettings().setValue(QStringLiteral("datasource_5"), int(NavDataXPlane11));
+        MainWindow w;
+        QCOMPARE(w.navData()->airports().size(), 21);
+        navDb(env.appPath(QStringLiteral("tolmar_navdata_xp11.db")), QStringLiteral("LOWW"), {"'cycle_major','2404'"});
+
+        w.backendManager()->connectTo(XPlane11);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
+        peer.sendReply({{0, 48.1f}});
+        QTRY_COMPARE_WITH_TIMEOUT(icaos(w.navData()), QStringList({"LOWW"}), 3000);
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2404"));
+        QVERIFY(appSettings().value(QStringLiteral("navDbPath")).toString().isEmpty());
     }
 };
 
