@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <thread>
+
 namespace {
 
 // Process-wide: every load registers a connection under a name of its own, never reused, also
@@ -42,6 +44,106 @@ double real(const QSqlQuery& q, int column)
 int integer(const QSqlQuery& q, int column)
 {
     return q.value(column).toInt();
+}
+
+} // namespace
+
+// Navigation tables repeat the same few texts (airport idents, procedure names, regions, codes,
+// kinds) hundreds of thousands of times; one shared copy of each keeps a global database small.
+class NavTextPool
+{
+public:
+    QString operator()(const QSqlQuery& q, int column)
+    {
+        const QString value = q.value(column).toString();
+        const auto it = texts.constFind(value);
+        if (it != texts.constEnd())
+            return *it;
+        texts.insert(value);
+        return value;
+    }
+
+private:
+    QSet<QString> texts;
+};
+
+namespace {
+
+using ProcedureLeg = INavDataProvider::ProcedureLeg;
+
+// The procedure_legs table in the base shape (fix_type1 and lat present) or the older BGL shape,
+// which has no positions and keeps the transition where fix_type1 would be. No table at all takes
+// the older statement, which fails and reads nothing.
+QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
+{
+    QList<ProcedureLeg> result;
+    NavTextPool pooled;
+    QSet<QString> columns;
+    {
+        QSqlQuery info = selectRows(db, QStringLiteral("PRAGMA table_info(procedure_legs)"));
+        while (info.next())
+            columns.insert(text(info, 1).toLower());
+    }
+    // Both leg tables start with the same seven columns.
+    auto legHeader = [&pooled](const QSqlQuery& q) {
+        ProcedureLeg l;
+        l.airportIcao = pooled(q, 0);
+        l.procName = pooled(q, 1);
+        l.procType = pooled(q, 2);
+        l.runway = pooled(q, 3);
+        l.seq = integer(q, 4);
+        l.fixIdent = pooled(q, 5);
+        l.fixRegion = pooled(q, 6);
+        return l;
+    };
+    if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
+        QSqlQuery legs = selectRows(db, QStringLiteral(
+            "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, fix_type1, fix_type2, "
+            "fix_type3, leg_type, lat, lon, altitude, speed_limit FROM procedure_legs"));
+        while (legs.next()) {
+            ProcedureLeg l = legHeader(legs);
+            l.fixType1 = pooled(legs, 7);
+            l.fixType2 = pooled(legs, 8);
+            l.fixType3 = pooled(legs, 9);
+            l.legType = pooled(legs, 10);
+            l.lat = real(legs, 11);
+            l.lon = real(legs, 12);
+            l.altitude = real(legs, 13);
+            l.speedLimit = integer(legs, 14);
+            result.append(l);
+        }
+        return result;
+    }
+    QSqlQuery legs = selectRows(db, QStringLiteral(
+        "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, altitude1, "
+        "speed_limit, transition FROM procedure_legs"));
+    while (legs.next()) {
+        ProcedureLeg l = legHeader(legs);
+        l.legType = pooled(legs, 7);
+        l.altitude = real(legs, 8);
+        l.speedLimit = integer(legs, 9);
+        l.fixType1 = pooled(legs, 10);
+        result.append(l);
+    }
+    return result;
+}
+
+// The leg table is by far the largest: it is read on a connection and thread of its own while the
+// load's own connection reads the other tables.
+QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& connectionName)
+{
+    QList<ProcedureLeg> legs;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+            legs = readProcedureLegs(db);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return legs;
 }
 
 // "lat,lon;lat,lon;…": empty parts and parts with fewer than two numbers are skipped.
@@ -117,14 +219,21 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
             pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
             pragma.finish();
 
+            QList<ProcedureLeg> legs;
+            std::thread legReader([&legs, path, connectionName] {
+                legs = readProcedureLegsFrom(path, connectionName + QStringLiteral("_legs"));
+            });
+            NavTextPool texts;
             loadAirports(db);
-            loadRunways(db);
-            loadNavaidsAndWaypoints(db);
-            loadProcedures(db);
-            loadAirportFacilities(db);
-            loadAirwaysAndAirspaces(db);
+            loadRunways(db, texts);
+            loadNavaidsAndWaypoints(db, texts);
+            loadProcedures(db, texts);
+            loadAirportFacilities(db, texts);
+            loadAirwaysAndAirspaces(db, texts);
             loadCycle(db);
             db.close();
+            legReader.join();
+            m_procedureLegs = legs;
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
@@ -193,21 +302,21 @@ void OfflineNavDataProvider::loadAirports(QSqlDatabase& db)
         qInfo() << "aptmeta fallback: added" << added << "airports not in airports table";
 }
 
-void OfflineNavDataProvider::loadRunways(QSqlDatabase& db)
+void OfflineNavDataProvider::loadRunways(QSqlDatabase& db, NavTextPool& texts)
 {
     m_runways.clear();
     QSqlQuery q = selectRows(db, QStringLiteral("SELECT airport_icao, ident, length, width, heading, lat, lon, surface "
                                                 "FROM runways"));
     while (q.next()) {
         RunwayRecord r;
-        r.airportIcao = text(q, 0);
+        r.airportIcao = texts(q, 0);
         r.ident = text(q, 1);
         r.length = integer(q, 2);
         r.width = integer(q, 3);
         r.heading = real(q, 4);
         r.lat = real(q, 5);
         r.lon = real(q, 6);
-        r.surface = text(q, 7);
+        r.surface = texts(q, 7);
         m_runways[r.airportIcao].append(r);
     }
 
@@ -231,7 +340,7 @@ void OfflineNavDataProvider::loadRunways(QSqlDatabase& db)
     }
 }
 
-void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db)
+void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db, NavTextPool& texts)
 {
     m_navaids.clear();
     bool ok = false;
@@ -242,12 +351,12 @@ void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db)
     while (q.next()) {
         NavaidRecord n;
         n.ident = text(q, 0);
-        n.type = text(q, 1);
+        n.type = texts(q, 1);
         n.lat = real(q, 2);
         n.lon = real(q, 3);
         n.freq = real(q, 4);
         n.rangeNm = real(q, 5);
-        n.airportIcao = text(q, 6);
+        n.airportIcao = texts(q, 6);
         m_navaids.append(n);
     }
 
@@ -260,76 +369,26 @@ void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db)
         p.ident = text(w, 0);
         p.lat = real(w, 1);
         p.lon = real(w, 2);
-        p.type = text(w, 3);
+        p.type = texts(w, 3);
         m_waypoints.append(p);
     }
 }
 
-void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db)
+void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db, NavTextPool& texts)
 {
     m_procedures.clear();
     QSqlQuery q = selectRows(db, QStringLiteral("SELECT airport_icao, type, runway_ident, name FROM procedures"));
     while (q.next()) {
         Procedure p;
-        p.airportIcao = text(q, 0);
-        p.type = text(q, 1);
-        p.runway = text(q, 2);
-        p.name = text(q, 3);
+        p.airportIcao = texts(q, 0);
+        p.type = texts(q, 1);
+        p.runway = texts(q, 2);
+        p.name = texts(q, 3);
         m_procedures.append(p);
-    }
-
-    m_procedureLegs.clear();
-    QSet<QString> columns;
-    {
-        QSqlQuery info = selectRows(db, QStringLiteral("PRAGMA table_info(procedure_legs)"));
-        while (info.next())
-            columns.insert(text(info, 1).toLower());
-    }
-    // Both leg tables start with the same seven columns.
-    auto legHeader = [](const QSqlQuery& q) {
-        ProcedureLeg l;
-        l.airportIcao = text(q, 0);
-        l.procName = text(q, 1);
-        l.procType = text(q, 2);
-        l.runway = text(q, 3);
-        l.seq = integer(q, 4);
-        l.fixIdent = text(q, 5);
-        l.fixRegion = text(q, 6);
-        return l;
-    };
-    if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
-        QSqlQuery legs = selectRows(db, QStringLiteral(
-            "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, fix_type1, fix_type2, "
-            "fix_type3, leg_type, lat, lon, altitude, speed_limit FROM procedure_legs"));
-        while (legs.next()) {
-            ProcedureLeg l = legHeader(legs);
-            l.fixType1 = text(legs, 7);
-            l.fixType2 = text(legs, 8);
-            l.fixType3 = text(legs, 9);
-            l.legType = text(legs, 10);
-            l.lat = real(legs, 11);
-            l.lon = real(legs, 12);
-            l.altitude = real(legs, 13);
-            l.speedLimit = integer(legs, 14);
-            m_procedureLegs.append(l);
-        }
-        return;
-    }
-    // The older leg table of the BGL writer: no positions, the transition where fix_type1 would be.
-    QSqlQuery legs = selectRows(db, QStringLiteral(
-        "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, altitude1, "
-        "speed_limit, transition FROM procedure_legs"));
-    while (legs.next()) {
-        ProcedureLeg l = legHeader(legs);
-        l.legType = text(legs, 7);
-        l.altitude = real(legs, 8);
-        l.speedLimit = integer(legs, 9);
-        l.fixType1 = text(legs, 10);
-        m_procedureLegs.append(l);
     }
 }
 
-void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db)
+void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db, NavTextPool& texts)
 {
     m_taxiwayNodes.clear();
     m_taxiwayEdges.clear();
@@ -337,9 +396,9 @@ void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db)
     QSqlQuery p = selectRows(db, QStringLiteral("SELECT airport_icao, name, type, lat, lon, heading FROM parkings"));
     while (p.next()) {
         ParkingRecord r;
-        r.airportIcao = text(p, 0);
+        r.airportIcao = texts(p, 0);
         r.name = text(p, 1);
-        r.type = text(p, 2);
+        r.type = texts(p, 2);
         r.lat = real(p, 3);
         r.lon = real(p, 4);
         r.heading = real(p, 5);
@@ -350,7 +409,7 @@ void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db)
     QSqlQuery t = selectRows(db, QStringLiteral("SELECT airport_icao, lat, lon, frequency, name FROM towers"));
     while (t.next()) {
         TowerRecord r;
-        r.airportIcao = text(t, 0);
+        r.airportIcao = texts(t, 0);
         r.lat = real(t, 1);
         r.lon = real(t, 2);
         r.frequency = real(t, 3);
@@ -362,15 +421,15 @@ void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db)
     QSqlQuery f = selectRows(db, QStringLiteral("SELECT airport_icao, type, frequency, name FROM frequencies"));
     while (f.next()) {
         FrequencyRecord r;
-        r.airportIcao = text(f, 0);
-        r.type = text(f, 1);
+        r.airportIcao = texts(f, 0);
+        r.type = texts(f, 1);
         r.frequency = real(f, 2);
         r.name = text(f, 3);
         m_frequencies[r.airportIcao].append(r);
     }
 }
 
-void OfflineNavDataProvider::loadAirwaysAndAirspaces(QSqlDatabase& db)
+void OfflineNavDataProvider::loadAirwaysAndAirspaces(QSqlDatabase& db, NavTextPool& texts)
 {
     m_airways.clear();
     bool ok = false;
@@ -382,14 +441,14 @@ void OfflineNavDataProvider::loadAirwaysAndAirspaces(QSqlDatabase& db)
                                                     "from_ident, to_ident, distance FROM airways"));
         while (q.next()) {
             AirwaySegment s;
-            s.name = text(q, 0);
-            s.level = text(q, 1);
+            s.name = texts(q, 0);
+            s.level = texts(q, 1);
             s.fromLat = real(q, 2);
             s.fromLon = real(q, 3);
             s.toLat = real(q, 4);
             s.toLon = real(q, 5);
-            s.fromIdent = text(q, 6);
-            s.toIdent = text(q, 7);
+            s.fromIdent = texts(q, 6);
+            s.toIdent = texts(q, 7);
             s.distance = real(q, 8);
             m_airways.append(s);
         }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QReadWriteLock>
 
+class NavTextPool;
 class QSqlDatabase;
 class SpatialIndex;
 
@@ -78,11 +79,11 @@ private:
     // Caller holds the write lock.
     void rebuildIndexLocked();
     void loadAirports(QSqlDatabase& db);
-    void loadRunways(QSqlDatabase& db);
-    void loadNavaidsAndWaypoints(QSqlDatabase& db);
-    void loadProcedures(QSqlDatabase& db);
-    void loadAirportFacilities(QSqlDatabase& db);
-    void loadAirwaysAndAirspaces(QSqlDatabase& db);
+    void loadRunways(QSqlDatabase& db, NavTextPool& texts);
+    void loadNavaidsAndWaypoints(QSqlDatabase& db, NavTextPool& texts);
+    void loadProcedures(QSqlDatabase& db, NavTextPool& texts);
+    void loadAirportFacilities(QSqlDatabase& db, NavTextPool& texts);
+    void loadAirwaysAndAirspaces(QSqlDatabase& db, NavTextPool& texts);
     void loadCycle(QSqlDatabase& db);
 
     QMap<QString, AirportRecord> m_airports;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -17,6 +18,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -268,9 +270,16 @@ int main(int argc, char** argv)
                .arg(rssBefore / 1024.0, 0, 'f', 1)
                .arg((peak - rssBefore) / 1024.0, 0, 'f', 1);
 
-    // Grow a box around the densest region until it holds about 2,000 airports.
-    const double centreLat = 37.5;
-    const double centreLon = -95.0;
+    // Grow a box around the airport-densest one-degree cell until it holds about 2,000 airports.
+    QHash<int, int> perCell;
+    int densest = 0;
+    for (const AirportRecord& a : nav.airports()) {
+        const int cell = int(std::floor(a.lat + 90.0)) * 360 + int(std::floor(a.lon + 180.0));
+        if (++perCell[cell] > perCell.value(densest))
+            densest = cell;
+    }
+    const double centreLat = densest / 360 - 90 + 0.5;
+    const double centreLon = densest % 360 - 180 + 0.5;
     double half = 0.5;
     while (nav.airportsInBounds(centreLat - half, centreLon - half, centreLat + half, centreLon + half).size() < 2000
            && half < 90.0)
