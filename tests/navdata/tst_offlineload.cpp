@@ -399,7 +399,8 @@ private Q_SLOTS:
         QVERIFY(p.loadFromDatabase(path));
         const int first = before.mid(QStringLiteral("navdata_").size()).toInt();
         QCOMPARE(OfflineNavDataProvider::nextConnectionName(), QStringLiteral("navdata_%1").arg(first + 2));
-        QVERIFY(!QSqlDatabase::connectionNames().contains(before));
+        for (const QString& name : QSqlDatabase::connectionNames())
+            QVERIFY2(!name.startsWith(QLatin1String("navdata_")), qPrintable(name));
     }
 };
 
