@@ -70,6 +70,20 @@ void BglReader::clearRecords()
     ilsRecords.clear();
 }
 
+bool BglReader::firstRead(const QByteArray& data, quint32 sectionType, qint64 pos)
+{
+    if (m_readRecordsData != data.constData() || m_readRecordsSize != data.size()) {
+        m_readRecords.clear();
+        m_readRecordsData = data.constData();
+        m_readRecordsSize = data.size();
+    }
+    const qint64 key = (qint64(sectionType & 0xFF) << 40) | (pos & 0xFFFFFFFFFFLL);
+    if (m_readRecords.contains(key))
+        return false;
+    m_readRecords.insert(key);
+    return true;
+}
+
 bool BglReader::parseFile(const QString& path)
 {
     QFile file(path);
@@ -87,6 +101,9 @@ bool BglReader::parseData(const QByteArray& data, const QString& path)
 {
     clearRecords();
     lastError.clear();
+    m_readRecords.clear();
+    m_readRecordsData = data.constData();
+    m_readRecordsSize = data.size();
 
     const BglBytes bytes(data);
     if (bytes.size() < kFileHeaderSize) {
@@ -137,6 +154,8 @@ bool BglReader::parseData(const QByteArray& data, const QString& path)
         }
         sectionTypes.append(int(entry.type));
     }
+    m_readRecords = QSet<qint64>();
+    m_readRecordsData = nullptr;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class BglBytes;
@@ -72,6 +73,10 @@ Q_SIGNALS:
 
 private:
     void clearRecords();
+    // False when the record at pos of this section type was already read from this file.
+    // Section and subsection tables may point at the same records any number of times; reading
+    // each record once keeps a small damaged file from producing millions of copies.
+    bool firstRead(const QByteArray& data, quint32 sectionType, qint64 pos);
 
     void readRunway(BglAirport& airport, const BglBytes& bytes, qint64 pos, qint64 size);
     void readComFrequency(BglAirport& airport, const BglBytes& bytes, qint64 pos, qint64 size);
@@ -85,4 +90,8 @@ private:
     void readSidStar(const BglAirport& airport, const BglBytes& bytes, qint64 pos, qint64 size,
                      bool isSid);
     void readApproach(const BglAirport& airport, const BglBytes& bytes, qint64 pos, qint64 size);
+
+    QSet<qint64> m_readRecords;
+    const char* m_readRecordsData = nullptr;
+    qsizetype m_readRecordsSize = 0;
 };

@@ -89,7 +89,7 @@ void BglReader::parseAirportSection(const QByteArray& data, const BglSectionEntr
         const int limit = qMin(count, kMaxAirportsPerSubsection);
         qint64 pos = dataOffset;
         for (int n = 0; n < limit; ++n) {
-            if (!b.has(pos, 6))
+            if (!b.has(pos, 6) || !firstRead(data, entry.type, pos))
                 return;
             const qint64 size = b.u32(pos + 2);
             if (size <= 5 || !b.has(pos, size))

@@ -20,15 +20,15 @@ constexpr int kBoundaryHeaderSize = 32;
 
 // The NDB and marker sections walk their records the same way, bounded by the subsection's
 // declared data as well as by the file; visit(position) reads one record.
-template<typename Visit>
+template<typename FirstRead, typename Visit>
 void walkBoundedRecords(const BglBytes& b, qint64 dataOffset, qint32 count, qint32 dataSize,
-                        int cap, int recordSize, Visit visit)
+                        int cap, int recordSize, FirstRead firstRead, Visit visit)
 {
     const qint64 dataEnd = qMin(dataOffset + qint64(dataSize), b.size());
     const int limit = qMin(count, cap);
     qint64 pos = dataOffset;
     for (int n = 0; n < limit; ++n) {
-        if (!b.has(pos, recordSize))
+        if (!b.has(pos, recordSize) || !firstRead(pos))
             return;
         const qint64 size = b.u32(pos + 2);
         if (size < recordSize || size > dataEnd - pos)
@@ -48,7 +48,7 @@ void BglReader::parseVorSection(const QByteArray& data, const BglSectionEntry& e
         const int limit = qMin(count, kMaxVorsPerSubsection);
         qint64 pos = dataOffset;
         for (int n = 0; n < limit; ++n) {
-            if (!b.has(pos, kVorRecordSize))
+            if (!b.has(pos, kVorRecordSize) || !firstRead(data, entry.type, pos))
                 return;
             const qint64 size = b.u32(pos + 2);
             if (size < kVorRecordSize || !b.has(pos, size))
@@ -90,6 +90,7 @@ void BglReader::parseNdbSection(const QByteArray& data, const BglSectionEntry& e
     bglWalkSubsections(b, entry.subsectionTableOffset, entry.subsectionTableSize, true,
                        [&](qint64 dataOffset, qint32 count, qint32 dataSize) {
         walkBoundedRecords(b, dataOffset, count, dataSize, kMaxNdbsPerSubsection, kNdbRecordSize,
+                           [&](qint64 pos) { return firstRead(data, entry.type, pos); },
                            [&](qint64 pos) {
             BglNdb ndb;
             ndb.type = b.s16(pos + 6);
@@ -111,7 +112,9 @@ void BglReader::parseMarkerSection(const QByteArray& data, const BglSectionEntry
     bglWalkSubsections(b, entry.subsectionTableOffset, entry.subsectionTableSize, true,
                        [&](qint64 dataOffset, qint32 count, qint32 dataSize) {
         walkBoundedRecords(b, dataOffset, count, dataSize, kMaxMarkersPerSubsection,
-                           kMarkerRecordSize, [&](qint64 pos) {
+                           kMarkerRecordSize,
+                           [&](qint64 pos) { return firstRead(data, entry.type, pos); },
+                           [&](qint64 pos) {
             BglMarker marker;
             marker.type = b.u8(pos + 7);
             marker.lon = b.lon(pos + 8);
@@ -129,7 +132,7 @@ void BglReader::parseWaypointSection(const QByteArray& data, const BglSectionEnt
         const int limit = qMin(count, kMaxWaypointsPerSubsection);
         qint64 pos = dataOffset;
         for (int n = 0; n < limit; ++n) {
-            if (!b.has(pos, kWaypointRecordSize))
+            if (!b.has(pos, kWaypointRecordSize) || !firstRead(data, entry.type, pos))
                 return;
             const qint64 size = b.u32(pos + 2);
             if (size < kWaypointRecordSize || !b.has(pos, size))
@@ -198,7 +201,7 @@ void BglReader::parseBoundarySection(const QByteArray& data, const BglSectionEnt
     const qint64 limit = qMin(b.size(), tableEnd);
 
     qint64 pos = start;
-    while (pos + 6 < limit) {
+    while (pos + 6 < limit && firstRead(data, entry.type, pos)) {
         const quint16 id = b.u16(pos);
         const qint64 size = b.u32(pos + 2);
         if (size <= 5 || size > limit - pos)

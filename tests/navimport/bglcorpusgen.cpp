@@ -52,6 +52,33 @@ int main(int argc, char** argv)
     putU32(brokenSize, 56 + 20 * 8 + 2, 0xFFFFFFF0u);
     ok &= save(dir, QStringLiteral("seed-broken-size.bgl"), brokenSize);
 
+    // 100 airport sections sharing one table whose 200 entries all name the same 400 airports.
+    {
+        FileBuilder f;
+        QList<QByteArray> airports;
+        for (int i = 0; i < 400; ++i) {
+            Airport a;
+            a.id = 0x0003;
+            a.ident = QStringLiteral("R%1").arg(i);
+            airports.append(airport(a));
+        }
+        const int s = f.addSection(AirportSection);
+        for (int i = 0; i < 200; ++i)
+            f.addSubsection(s, i == 0 ? airports : QList<QByteArray>{});
+        for (int i = 1; i < 100; ++i)
+            f.addSection(AirportSection);
+        QByteArray bytes = f.build();
+        for (int i = 1; i < 200; ++i) {
+            putU32(bytes, f.tableOffset(s) + 16 * i + 4, 400);
+            putU32(bytes, f.tableOffset(s) + 16 * i + 8, quint32(f.dataOffset(s, 0)));
+        }
+        for (int i = 1; i < 100; ++i) {
+            putU32(bytes, f.sectionEntryOffset(i) + 12, quint32(f.tableOffset(s)));
+            putU32(bytes, f.sectionEntryOffset(i) + 16, 200 * 16);
+        }
+        ok &= save(dir, QStringLiteral("seed-repeated-tables.bgl"), bytes);
+    }
+
     // Minimal framing cases.
     QByteArray empty(56, '\0');
     putU16(empty, 2, 0x1992);

@@ -2,6 +2,7 @@
 #include "support/bglwriter.h"
 
 #include <QTest>
+#include <QtEndian>
 
 using namespace bglwriter;
 
@@ -225,6 +226,57 @@ private Q_SLOTS:
         QVERIFY(file.parse(reader, bytes));
         QCOMPARE(reader.airports.size(), airports);
         QCOMPARE(reader.sectionTypes, QList<int>{3});
+    }
+
+    // Tables that point at the same records again do not read them again: a few kilobytes of
+    // repeated references would otherwise expand into millions of records.
+    void repeatedReferencesReadOnce()
+    {
+        Airport a;
+        a.ident = QStringLiteral("AAA");
+        Airport b;
+        b.ident = QStringLiteral("BBB");
+        const QByteArray boundaryRecord =
+            boundary(0x0020, 1, 0, 0, {boundaryPoints({{1, 1.0, 1.0}})});
+        FileBuilder f;
+        const int first = f.addSection(AirportSection);
+        f.addSubsection(first, {airport(a), airport(b)});
+        const int second = f.addSection(AirportSection);
+        f.addSubsection(second, {airport(a)});
+        const int vors = f.addSection(VorIlsSection);
+        VorIls v;
+        v.ident = QStringLiteral("V1");
+        VorIls w = v;
+        w.ident = QStringLiteral("V2");
+        f.addSubsection(vors, {vorIls(v), vorIls(w)});
+        f.addSubsection(vors, {vorIls(v)});
+        const int bounds = f.addSection(BoundarySection);
+        f.addSubsection(bounds, {boundaryRecord});
+        f.addSection(BoundarySection);
+        QByteArray bytes = f.build();
+
+        // The second airport section repeats the first one's table.
+        for (int field : {12, 16})
+            putU32(bytes, f.sectionEntryOffset(second) + field,
+                   qFromLittleEndian<quint32>(bytes.constData() + f.sectionEntryOffset(first) + field));
+        // The second VOR subsection starts at the first one's second record.
+        putU32(bytes, f.tableOffset(vors) + 16 + 8, quint32(f.dataOffset(vors, 0) + 40));
+        // The second boundary section repeats the first one's table.
+        for (int field : {12, 16})
+            putU32(bytes, f.sectionEntryOffset(bounds + 1) + field,
+                   qFromLittleEndian<quint32>(bytes.constData() + f.sectionEntryOffset(bounds) + field));
+
+        BglFile file;
+        BglReader reader;
+        QVERIFY(file.parse(reader, bytes));
+        QCOMPARE(reader.airports.size(), 2);
+        QCOMPARE(reader.vors.size(), 2);
+        QCOMPARE(reader.boundaries.size(), 1);
+        QCOMPARE(reader.sectionTypes, (QList<int>{3, 3, 0x13, 0x20, 0x20}));
+
+        // The same file read again gives the same records.
+        QVERIFY(file.parse(reader, bytes));
+        QCOMPARE(reader.airports.size(), 2);
     }
 
     void mergeKeepsOrderAndDuplicates()
