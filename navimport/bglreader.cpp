@@ -15,14 +15,6 @@ constexpr quint16 kMagic = 0x1992;
 constexpr quint32 kMaxSections = 100;
 constexpr quint32 kMaxFirstSectionType = 200;
 
-enum SectionType : quint32 {
-    AirportSection = 0x03,
-    VorIlsSection = 0x13,
-    NdbSection = 0x17,
-    MarkerSection = 0x18,
-    BoundarySection = 0x20,
-    WaypointSection = 0x22,
-};
 
 } // namespace
 
@@ -131,22 +123,22 @@ bool BglReader::parseData(const QByteArray& data, const QString& path)
         entry.subsectionTableOffset = bytes.u32(at + 12);
         entry.subsectionTableSize = bytes.u32(at + 16);
         switch (entry.type) {
-        case AirportSection:
+        case BglAirportSection:
             parseAirportSection(data, entry);
             break;
-        case VorIlsSection:
+        case BglVorIlsSection:
             parseVorSection(data, entry);
             break;
-        case NdbSection:
+        case BglNdbSection:
             parseNdbSection(data, entry);
             break;
-        case MarkerSection:
+        case BglMarkerSection:
             parseMarkerSection(data, entry);
             break;
-        case BoundarySection:
+        case BglBoundarySection:
             parseBoundarySection(data, entry);
             break;
-        case WaypointSection:
+        case BglWaypointSection:
             parseWaypointSection(data, entry);
             break;
         default:

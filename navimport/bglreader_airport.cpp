@@ -269,28 +269,38 @@ void BglReader::readComFrequency(BglAirport& airport, const BglBytes& b, qint64 
         airport.comFrequencies.append(com);
 }
 
-void BglReader::readTaxiPoints(BglAirport& airport, const BglBytes& b, qint64 pos, qint64 size)
+namespace {
+
+// Taxi points, paths and names: an s16 count at 6, then fixed-size entries from 8, read while
+// they lie in the subrecord, at most count and at most cap of them.
+template<typename Read>
+void readCountedEntries(const BglBytes& b, qint64 pos, qint64 size, int entrySize, int cap, Read read)
 {
     const int count = b.s16(pos + 6);
     const qint64 end = pos + size;
     qint64 at = pos + 8;
-    for (int n = 0; n < count && n < kMaxTaxiPoints && end - at >= 12; ++n, at += 12) {
+    for (int n = 0; n < count && n < cap && end - at >= entrySize; ++n, at += entrySize)
+        read(at);
+}
+
+} // namespace
+
+void BglReader::readTaxiPoints(BglAirport& airport, const BglBytes& b, qint64 pos, qint64 size)
+{
+    readCountedEntries(b, pos, size, 12, kMaxTaxiPoints, [&](qint64 at) {
         BglTaxiPoint point;
         point.index = int(airport.taxiPoints.size());
         point.type = b.u8(at);
         point.lon = b.lon(at + 4);
         point.lat = b.lat(at + 8);
         airport.taxiPoints.append(point);
-    }
+    });
 }
 
 void BglReader::readTaxiPaths(BglAirport& airport, const BglBytes& b, qint64 pos, qint64 size,
                               int pathSize)
 {
-    const int count = b.s16(pos + 6);
-    const qint64 end = pos + size;
-    qint64 at = pos + 8;
-    for (int n = 0; n < count && n < kMaxTaxiPaths && end - at >= pathSize; ++n, at += pathSize) {
+    readCountedEntries(b, pos, size, pathSize, kMaxTaxiPaths, [&](qint64 at) {
         BglTaxiPath path;
         path.startIndex = b.s16(at);
         path.endIndex = pathSize == 48 ? b.s16(at + 46) : (b.u16(at + 2) & 0x0FFF);
@@ -298,20 +308,17 @@ void BglReader::readTaxiPaths(BglAirport& airport, const BglBytes& b, qint64 pos
         path.nameIndex = b.s8(at + 5);
         path.width = b.f32(at + 8);
         airport.taxiPaths.append(path);
-    }
+    });
 }
 
 void BglReader::readTaxiNames(BglAirport& airport, const BglBytes& b, qint64 pos, qint64 size)
 {
-    const int count = b.s16(pos + 6);
-    const qint64 end = pos + size;
-    qint64 at = pos + 8;
-    for (int n = 0; n < count && n < kMaxTaxiNames && end - at >= 8; ++n, at += 8) {
+    readCountedEntries(b, pos, size, 8, kMaxTaxiNames, [&](qint64 at) {
         BglTaxiName name;
         name.index = int(airport.taxiNames.size());
         name.name = b.text(at, 8);
         airport.taxiNames.append(name);
-    }
+    });
 }
 
 void BglReader::readParkings(BglAirport& airport, const BglBytes& b, qint64 pos, qint64 size,

@@ -18,13 +18,15 @@ constexpr int kRouteEntrySize = 33;
 constexpr int kWaypointWithRoutesSize = 60;
 constexpr int kBoundaryHeaderSize = 32;
 
-// The NDB and marker sections walk their records the same way, bounded by the subsection's
-// declared data as well as by the file; visit(position) reads one record.
+// The records of one subsection follow each other, each found by the size field of the one
+// before. A record smaller than what its parser reads, or reaching past the subsection's end
+// (its declared data for NDBs and markers, the file for the others), ends the subsection.
+// visit(position, size) reads one record.
 template<typename FirstRead, typename Visit>
-void walkBoundedRecords(const BglBytes& b, qint64 dataOffset, qint32 count, qint32 dataSize,
-                        int cap, int recordSize, FirstRead firstRead, Visit visit)
+void walkRecords(const BglBytes& b, qint64 dataOffset, qint32 count, qint64 dataEnd, int cap,
+                 int recordSize, FirstRead firstRead, Visit visit)
 {
-    const qint64 dataEnd = qMin(dataOffset + qint64(dataSize), b.size());
+    dataEnd = qMin(dataEnd, b.size());
     const int limit = qMin(count, cap);
     qint64 pos = dataOffset;
     for (int n = 0; n < limit; ++n) {
@@ -33,7 +35,7 @@ void walkBoundedRecords(const BglBytes& b, qint64 dataOffset, qint32 count, qint
         const qint64 size = b.u32(pos + 2);
         if (size < recordSize || size > dataEnd - pos)
             return;
-        visit(pos);
+        visit(pos, size);
         pos += size;
     }
 }
@@ -43,16 +45,11 @@ void walkBoundedRecords(const BglBytes& b, qint64 dataOffset, qint32 count, qint
 void BglReader::parseVorSection(const QByteArray& data, const BglSectionEntry& entry)
 {
     const BglBytes b(data);
+    const auto once = [&](qint64 pos) { return firstRead(data, entry.type, pos); };
     bglWalkSubsections(b, entry.subsectionTableOffset, entry.subsectionTableSize, false,
                        [&](qint64 dataOffset, qint32 count, qint32) {
-        const int limit = qMin(count, kMaxVorsPerSubsection);
-        qint64 pos = dataOffset;
-        for (int n = 0; n < limit; ++n) {
-            if (!b.has(pos, kVorRecordSize) || !firstRead(data, entry.type, pos))
-                return;
-            const qint64 size = b.u32(pos + 2);
-            if (size < kVorRecordSize || !b.has(pos, size))
-                return;
+        walkRecords(b, dataOffset, count, b.size(), kMaxVorsPerSubsection, kVorRecordSize, once,
+                    [&](qint64 pos, qint64) {
             const int type = b.u8(pos + 6);
             const QString ident = decodeIdent(b.u32(pos + 32), true);
             if (type == 0 || type == 1 || type == 2 || type == 4) {
@@ -79,19 +76,18 @@ void BglReader::parseVorSection(const QByteArray& data, const BglSectionEntry& e
                 if (!ils.ident.isEmpty())
                     ilsRecords.append(ils);
             }
-            pos += size;
-        }
+        });
     });
 }
 
 void BglReader::parseNdbSection(const QByteArray& data, const BglSectionEntry& entry)
 {
     const BglBytes b(data);
+    const auto once = [&](qint64 pos) { return firstRead(data, entry.type, pos); };
     bglWalkSubsections(b, entry.subsectionTableOffset, entry.subsectionTableSize, true,
                        [&](qint64 dataOffset, qint32 count, qint32 dataSize) {
-        walkBoundedRecords(b, dataOffset, count, dataSize, kMaxNdbsPerSubsection, kNdbRecordSize,
-                           [&](qint64 pos) { return firstRead(data, entry.type, pos); },
-                           [&](qint64 pos) {
+        walkRecords(b, dataOffset, count, dataOffset + dataSize, kMaxNdbsPerSubsection, kNdbRecordSize,
+                    once, [&](qint64 pos, qint64) {
             BglNdb ndb;
             ndb.type = b.s16(pos + 6);
             ndb.frequency = b.u32(pos + 8) / 1000.0;
@@ -109,12 +105,11 @@ void BglReader::parseNdbSection(const QByteArray& data, const BglSectionEntry& e
 void BglReader::parseMarkerSection(const QByteArray& data, const BglSectionEntry& entry)
 {
     const BglBytes b(data);
+    const auto once = [&](qint64 pos) { return firstRead(data, entry.type, pos); };
     bglWalkSubsections(b, entry.subsectionTableOffset, entry.subsectionTableSize, true,
                        [&](qint64 dataOffset, qint32 count, qint32 dataSize) {
-        walkBoundedRecords(b, dataOffset, count, dataSize, kMaxMarkersPerSubsection,
-                           kMarkerRecordSize,
-                           [&](qint64 pos) { return firstRead(data, entry.type, pos); },
-                           [&](qint64 pos) {
+        walkRecords(b, dataOffset, count, dataOffset + dataSize, kMaxMarkersPerSubsection,
+                    kMarkerRecordSize, once, [&](qint64 pos, qint64) {
             BglMarker marker;
             marker.type = b.u8(pos + 7);
             marker.lon = b.lon(pos + 8);
@@ -127,16 +122,11 @@ void BglReader::parseMarkerSection(const QByteArray& data, const BglSectionEntry
 void BglReader::parseWaypointSection(const QByteArray& data, const BglSectionEntry& entry)
 {
     const BglBytes b(data);
+    const auto once = [&](qint64 pos) { return firstRead(data, entry.type, pos); };
     bglWalkSubsections(b, entry.subsectionTableOffset, entry.subsectionTableSize, false,
                        [&](qint64 dataOffset, qint32 count, qint32) {
-        const int limit = qMin(count, kMaxWaypointsPerSubsection);
-        qint64 pos = dataOffset;
-        for (int n = 0; n < limit; ++n) {
-            if (!b.has(pos, kWaypointRecordSize) || !firstRead(data, entry.type, pos))
-                return;
-            const qint64 size = b.u32(pos + 2);
-            if (size < kWaypointRecordSize || !b.has(pos, size))
-                return;
+        walkRecords(b, dataOffset, count, b.size(), kMaxWaypointsPerSubsection, kWaypointRecordSize,
+                    once, [&](qint64 pos, qint64 size) {
             BglWaypoint waypoint;
             waypoint.type = b.u8(pos + 6);
             const int routeCount = b.u8(pos + 7);
@@ -174,8 +164,7 @@ void BglReader::parseWaypointSection(const QByteArray& data, const BglSectionEnt
                         airwaySegments.append(segment);
                 }
             }
-            pos += size;
-        }
+        });
     });
 }
 

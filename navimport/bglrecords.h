@@ -8,6 +8,16 @@
 // (latitude north-positive, longitude east-positive); every unit conversion happens in the reader,
 // so the database writers copy these fields as they are.
 
+// The section types the reader parses; every other type is only recorded.
+enum BglSectionType : quint32 {
+    BglAirportSection = 0x03,
+    BglVorIlsSection = 0x13,
+    BglNdbSection = 0x17,
+    BglMarkerSection = 0x18,
+    BglBoundarySection = 0x20,
+    BglWaypointSection = 0x22,
+};
+
 // An ILS, either embedded in a runway or read from the VOR/ILS section.
 struct BglIls
 {

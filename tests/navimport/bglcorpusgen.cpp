@@ -62,11 +62,11 @@ int main(int argc, char** argv)
             a.ident = QStringLiteral("R%1").arg(i);
             airports.append(airport(a));
         }
-        const int s = f.addSection(AirportSection);
+        const int s = f.addSection(BglAirportSection);
         for (int i = 0; i < 200; ++i)
             f.addSubsection(s, i == 0 ? airports : QList<QByteArray>{});
         for (int i = 1; i < 100; ++i)
-            f.addSection(AirportSection);
+            f.addSection(BglAirportSection);
         QByteArray bytes = f.build();
         for (int i = 1; i < 200; ++i) {
             putU32(bytes, f.tableOffset(s) + 16 * i + 4, 400);

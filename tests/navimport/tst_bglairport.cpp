@@ -15,7 +15,7 @@ private:
     static QList<BglAirport> readAirports(const QList<QByteArray>& records, int count = -1)
     {
         FileBuilder f;
-        const int s = f.addSection(AirportSection);
+        const int s = f.addSection(BglAirportSection);
         f.addSubsection(s, records);
         if (count >= 0)
             f.subsection(s, 0).count = count;

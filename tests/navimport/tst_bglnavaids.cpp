@@ -62,7 +62,7 @@ private Q_SLOTS:
         ils.ident = QStringLiteral("IFNW");
         ils.region = QStringLiteral("ED");
         ils.frequencyHz = 110500000;
-        QScopedPointer<BglReader> r(read(VorIlsSection, {{vorIls(v), vorIls(ils), vorIls(vor(QString())),
+        QScopedPointer<BglReader> r(read(BglVorIlsSection, {{vorIls(v), vorIls(ils), vorIls(vor(QString())),
                                                           vorIls(vor(QStringLiteral("X5"), 5)),
                                                           vorIls(vor(QStringLiteral("V0"), 0)),
                                                           vorIls(vor(QStringLiteral("V4"), 4))}}));
@@ -93,7 +93,7 @@ private Q_SLOTS:
             records.append(vorIls(vor(QStringLiteral("X"), 5)));
         records.append(vorIls(vor(QStringLiteral("LAST"))));
         records.append(vorIls(vor(QStringLiteral("OVER"))));
-        QScopedPointer<BglReader> r(read(VorIlsSection, {records}));
+        QScopedPointer<BglReader> r(read(BglVorIlsSection, {records}));
         QCOMPARE(r->vors.size(), 1);
         QCOMPARE(r->vors.first().ident, QStringLiteral("LAST"));
     }
@@ -102,7 +102,7 @@ private Q_SLOTS:
     {
         QByteArray small = vorIls(vor(QStringLiteral("BAD")));
         putU32(small, 2, 39);
-        QScopedPointer<BglReader> r(read(VorIlsSection, {{vorIls(vor(QStringLiteral("OK"))), small,
+        QScopedPointer<BglReader> r(read(BglVorIlsSection, {{vorIls(vor(QStringLiteral("OK"))), small,
                                                           vorIls(vor(QStringLiteral("LOST")))},
                                                          {vorIls(vor(QStringLiteral("NEXT")))}}));
         QCOMPARE(r->vors.size(), 2);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         n.range = 75000.0f;
         n.ident = QStringLiteral("SY");
         n.region = QStringLiteral("YM");
-        QScopedPointer<BglReader> r(read(NdbSection, {{ndb(n), ndb(ndbRecord(QString())),
+        QScopedPointer<BglReader> r(read(BglNdbSection, {{ndb(n), ndb(ndbRecord(QString())),
                                                        ndb(ndbRecord(QStringLiteral("BK")))}}));
         QCOMPARE(r->ndbs.size(), 2);
         const BglNdb& read = r->ndbs.first();
@@ -155,7 +155,7 @@ private Q_SLOTS:
         QByteArray second = ndb(ndbRecord(QStringLiteral("B")));
         putU32(second, 2, quint32(secondSize));
         FileBuilder f;
-        const int s = f.addSection(NdbSection);
+        const int s = f.addSection(BglNdbSection);
         f.addSubsection(s, {ndb(ndbRecord(QStringLiteral("A"))), second, ndb(ndbRecord(QStringLiteral("C")))});
         f.subsection(s, 0).dataSize = dataSize;
         f.addSubsection(s, {ndb(ndbRecord(QStringLiteral("N")))});
@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         QByteArray broken = marker(2, 0, 0);
         putU32(broken, 2, 23);
-        QScopedPointer<BglReader> r(read(MarkerSection, {{marker(1, 40.5, -73.8), marker(3, 40.6, -73.7), broken,
+        QScopedPointer<BglReader> r(read(BglMarkerSection, {{marker(1, 40.5, -73.8), marker(3, 40.6, -73.7), broken,
                                                           marker(2, 1, 1)}}));
         QCOMPARE(r->markers.size(), 2);
         QCOMPARE(r->markers.at(0).type, 1);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QList<QByteArray> many;
         for (int i = 0; i < 501; ++i)
             many.append(marker(1, 0, 0));
-        QScopedPointer<BglReader> capped(read(MarkerSection, {many}));
+        QScopedPointer<BglReader> capped(read(BglMarkerSection, {many}));
         QCOMPARE(capped->markers.size(), 500);
     }
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
         Waypoint anonymous;
         anonymous.routes = {prevOnly};
         anonymous.minimumSize = 61;
-        QScopedPointer<BglReader> r(read(WaypointSection, {{waypoint(w), waypoint(anonymous)}}));
+        QScopedPointer<BglReader> r(read(BglWaypointSection, {{waypoint(w), waypoint(anonymous)}}));
         QCOMPARE(r->waypoints.size(), 1);
         const BglWaypoint& wp = r->waypoints.first();
         QCOMPARE(wp.ident, QStringLiteral("ANEKI"));
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QByteArray rec = waypoint(w);
         rec.resize(size, '\0');
         putU32(rec, 2, quint32(size));
-        QScopedPointer<BglReader> r(read(WaypointSection, {{rec}}));
+        QScopedPointer<BglReader> r(read(BglWaypointSection, {{rec}}));
         QCOMPARE(r->waypoints.size(), 1);
         QCOMPARE(r->airwaySegments.size(), segments);
     }
@@ -286,7 +286,7 @@ private Q_SLOTS:
         // The record claims three entries but is only long enough for two.
         rec.truncate(28 + 66);
         putU32(rec, 2, quint32(rec.size()));
-        QScopedPointer<BglReader> r(read(WaypointSection, {{rec, waypoint(w)}}));
+        QScopedPointer<BglReader> r(read(BglWaypointSection, {{rec, waypoint(w)}}));
         QCOMPARE(r->waypoints.size(), 2);
         QCOMPARE(r->airwaySegments.size(), 5);
     }
@@ -299,7 +299,7 @@ private Q_SLOTS:
         putU32(small, 2, 27);
         Waypoint two = w;
         two.ident = QStringLiteral("TWO");
-        QScopedPointer<BglReader> r(read(WaypointSection, {{waypoint(w), small, waypoint(two)}}));
+        QScopedPointer<BglReader> r(read(BglWaypointSection, {{waypoint(w), small, waypoint(two)}}));
         QCOMPARE(r->waypoints.size(), 1);
     }
 
@@ -308,7 +308,7 @@ private Q_SLOTS:
         const QByteArray first = boundaryPoints({{1, 10.0, 20.0}, {3, 99.0, 99.0}, {2, 10.5, 20.5}});
         const QByteArray second = boundaryPoints({{0, 11.0, 21.0}});
         const QByteArray onlyType3 = boundaryPoints({{3, 1.0, 1.0}});
-        QScopedPointer<BglReader> r(read(BoundarySection,
+        QScopedPointer<BglReader> r(read(BglBoundarySection,
                                          {{boundary(0x0020, 7, 304800, 3048000, {first, second}),
                                            boundary(0x0020, 1, 0, 0, {onlyType3}),
                                            marker(1, 0, 0)},
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QFETCH(int, boundaries);
         const QByteArray points = boundaryPoints({{1, 1.0, 1.0}, {1, 2.0, 2.0}});
         QScopedPointer<BglReader> r(read(
-            BoundarySection,
+            BglBoundarySection,
             {{boundary(0x0020, 1, 0, 0, {points}), boundary(0x0020, 2, 0, 0, {points})}},
             [patch](FileBuilder& f, QByteArray& bytes) {
                 const qint64 data = f.dataOffset(0, 0);

@@ -22,7 +22,7 @@ private:
         a.ident = QStringLiteral("EDDF");
         a.subrecords = subrecords;
         FileBuilder f;
-        f.addSubsection(f.addSection(AirportSection), {airport(a)});
+        f.addSubsection(f.addSection(BglAirportSection), {airport(a)});
         BglFile file;
         BglReader reader;
         if (!file.parse(reader, f.build()))
@@ -52,6 +52,27 @@ private:
         for (const BglProcedureLeg& l : legs)
             list.append(l.seq);
         return list;
+    }
+
+    enum class Layout { SidStar, Approach, ApproachTransition };
+
+    // The fields a leg layout carries come back as written; the others stay 0 or empty.
+    static void compareLeg(const BglProcedureLeg& read, const Leg& written, Layout layout)
+    {
+        const bool sidStar = layout == Layout::SidStar;
+        const bool full = layout != Layout::ApproachTransition;
+        QCOMPARE(read.fixIdent, written.fixIdent);
+        QCOMPARE(read.legType, written.legType);
+        QCOMPARE(read.turnDirection, written.turnDirection);
+        QCOMPARE(read.flyover, written.flyover);
+        QCOMPARE(read.course, written.course);
+        QCOMPARE(read.distanceOrTime, written.distanceOrTime);
+        QCOMPARE(read.altitude1, written.altitude1);
+        QCOMPARE(read.fixType, full ? written.fixType : 0);
+        QCOMPARE(read.fixRegion, full ? written.fixRegion : QString());
+        QCOMPARE(read.altitude2, full ? written.altitude2 : 0.0f);
+        QCOMPARE(read.altitudeDescriptor, sidStar ? written.altitudeDescriptor : 0);
+        QCOMPARE(read.speedLimit, sidStar ? written.speedLimit : 0.0f);
     }
 
 private Q_SLOTS:
@@ -86,17 +107,8 @@ private Q_SLOTS:
         QCOMPARE(l.airportIdent, QStringLiteral("EDDF"));
         QCOMPARE(l.procedureName, QStringLiteral("ANEK1L"));
         QCOMPARE(l.procedureType, QStringLiteral("SID"));
-        QCOMPARE(l.legType, 14);
-        QCOMPARE(l.altitudeDescriptor, 2);
-        QCOMPARE(l.turnDirection, 3);
-        QVERIFY(l.flyover);
-        QCOMPARE(l.fixType, 9);
-        QCOMPARE(l.fixRegion, QStringLiteral("ED"));
-        QCOMPARE(l.course, 249.5f);
-        QCOMPARE(l.distanceOrTime, 5.5f);
-        QCOMPARE(l.altitude1, 1500.0f);
-        QCOMPARE(l.altitude2, 5000.0f);
-        QCOMPARE(l.speedLimit, 210.0f);
+        compareLeg(l, first, Layout::SidStar);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(l.transition.isEmpty());
     }
 
@@ -279,29 +291,10 @@ private Q_SLOTS:
         QCOMPARE(r.legs.at(3).transition, QStringLiteral("TRANS"));
         QCOMPARE(r.legs.at(5).transition, QStringLiteral("TRANS"));
 
-        const BglProcedureLeg& f = r.legs.at(1);
-        QCOMPARE(f.legType, 3);
-        QCOMPARE(f.turnDirection, 2);
-        QVERIFY(f.flyover);
-        QCOMPARE(f.fixType, 5);
-        QCOMPARE(f.fixRegion, QStringLiteral("ED"));
-        QCOMPARE(f.course, 70.0f);
-        QCOMPARE(f.distanceOrTime, 4.2f);
-        QCOMPARE(f.altitude1, 2000.0f);
-        QCOMPARE(f.altitude2, 3000.0f);
-        QCOMPARE(f.altitudeDescriptor, 0);
-        QCOMPARE(f.speedLimit, 0.0f);
-
-        // Transition legs carry neither fix type, region nor second altitude.
-        const BglProcedureLeg& t = r.legs.at(4);
-        QCOMPARE(t.legType, 3);
-        QCOMPARE(t.turnDirection, 2);
-        QVERIFY(t.flyover);
-        QCOMPARE(t.fixType, 0);
-        QCOMPARE(t.fixRegion, QString());
-        QCOMPARE(t.course, 70.0f);
-        QCOMPARE(t.altitude1, 2000.0f);
-        QCOMPARE(t.altitude2, 0.0f);
+        compareLeg(r.legs.at(1), full, Layout::Approach);
+        QVERIFY(!QTest::currentTestFailed());
+        compareLeg(r.legs.at(4), transitionLeg, Layout::ApproachTransition);
+        QVERIFY(!QTest::currentTestFailed());
     }
 
     void approachLegCounts_data()

@@ -22,7 +22,7 @@ private:
     static QByteArray oneAirportFile(const QString& ident)
     {
         FileBuilder f;
-        const int s = f.addSection(AirportSection);
+        const int s = f.addSection(BglAirportSection);
         Airport a;
         a.ident = ident;
         f.addSubsection(s, {airport(a)});
@@ -99,7 +99,7 @@ private Q_SLOTS:
         BglReader reader;
         FileBuilder f;
         f.addSection(0x25);
-        f.addSection(AirportSection);
+        f.addSection(BglAirportSection);
         QVERIFY(file.parse(reader, f.build()));
         QVERIFY(file.parse(reader, f.build()));
         QCOMPARE(reader.sectionTypes, (QList<int>{0x25, 3, 0x25, 3}));
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QFETCH(quint32, value);
         QFETCH(int, airports);
         FileBuilder f;
-        const int s = f.addSection(AirportSection);
+        const int s = f.addSection(BglAirportSection);
         const QStringList idents{QStringLiteral("AAA"), QStringLiteral("BBB"), QStringLiteral("CCC")};
         for (const QString& ident : idents) {
             Airport a;
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QFETCH(quint32, value);
         QFETCH(int, airports);
         FileBuilder f;
-        const int s = f.addSection(AirportSection);
+        const int s = f.addSection(BglAirportSection);
         Airport a;
         a.ident = QStringLiteral("AAA");
         f.addSubsection(s, {airport(a)});
@@ -239,20 +239,20 @@ private Q_SLOTS:
         const QByteArray boundaryRecord =
             boundary(0x0020, 1, 0, 0, {boundaryPoints({{1, 1.0, 1.0}})});
         FileBuilder f;
-        const int first = f.addSection(AirportSection);
+        const int first = f.addSection(BglAirportSection);
         f.addSubsection(first, {airport(a), airport(b)});
-        const int second = f.addSection(AirportSection);
+        const int second = f.addSection(BglAirportSection);
         f.addSubsection(second, {airport(a)});
-        const int vors = f.addSection(VorIlsSection);
+        const int vors = f.addSection(BglVorIlsSection);
         VorIls v;
         v.ident = QStringLiteral("V1");
         VorIls w = v;
         w.ident = QStringLiteral("V2");
         f.addSubsection(vors, {vorIls(v), vorIls(w)});
         f.addSubsection(vors, {vorIls(v)});
-        const int bounds = f.addSection(BoundarySection);
+        const int bounds = f.addSection(BglBoundarySection);
         f.addSubsection(bounds, {boundaryRecord});
-        f.addSection(BoundarySection);
+        f.addSection(BglBoundarySection);
         QByteArray bytes = f.build();
 
         // The second airport section repeats the first one's table.

@@ -1,5 +1,7 @@
 #include "bglwriter.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <cstring>
 
@@ -147,16 +149,8 @@ void putU32(QByteArray& data, qint64 offset, quint32 value)
 
 int airportHeaderSize(quint16 id)
 {
-    switch (id) {
-    case 0x0003:
-        return 52;
-    case 0x003C:
-        return 56;
-    case 0x00AB:
-        return 60;
-    default:
-        return 68;
-    }
+    static const QHash<quint16, int> sizes{{0x0003, 52}, {0x003C, 56}, {0x00AB, 60}};
+    return sizes.value(id, 68);
 }
 
 QByteArray airport(const Airport& a)
@@ -259,16 +253,8 @@ QByteArray taxiNames(const QStringList& names)
 
 int parkingBaseSize(quint16 id)
 {
-    switch (id) {
-    case 0x001B:
-        return 32;
-    case 0x00AD:
-        return 40;
-    case 0x00E7:
-        return 56;
-    default:
-        return 36;
-    }
+    static const QHash<quint16, int> sizes{{0x001B, 32}, {0x00AD, 40}, {0x00E7, 56}};
+    return sizes.value(id, 36);
 }
 
 QByteArray parkings(const QList<Parking>& entries, quint16 id)
@@ -305,19 +291,9 @@ Leg leg(const QString& fixIdent, int legType)
 
 int sidStarLegSize(quint16 legRecordId)
 {
-    switch (legRecordId) {
-    case 0x00E4:
-    case 0x00E6:
-        return 60;
-    case 0x00EF:
-    case 0x00F1:
-        return 68;
-    case 0x00F7:
-    case 0x00F9:
-        return 72;
-    default:
-        return 52;
-    }
+    static const QHash<quint16, int> sizes{{0x00E4, 60}, {0x00E6, 60}, {0x00EF, 68},
+                                           {0x00F1, 68}, {0x00F7, 72}, {0x00F9, 72}};
+    return sizes.value(legRecordId, 52);
 }
 
 QByteArray sidStarLeg(const Leg& l, int legSize)
@@ -682,7 +658,7 @@ QByteArray sampleFile(quint32 seed, const SampleSize& size)
     if (size.airports > 0) {
         for (int i = 0; i < size.airports; ++i)
             records.append(sampleAirport(r, i));
-        f.addRecords(f.addSection(AirportSection), records, 400);
+        f.addRecords(f.addSection(BglAirportSection), records, 400);
     }
     if (size.vors > 0) {
         records.clear();
@@ -699,7 +675,7 @@ QByteArray sampleFile(quint32 seed, const SampleSize& size)
             v.region = r.ident(2);
             records.append(vorIls(v));
         }
-        f.addRecords(f.addSection(VorIlsSection), records, 800);
+        f.addRecords(f.addSection(BglVorIlsSection), records, 800);
     }
     if (size.ndbs > 0) {
         records.clear();
@@ -714,13 +690,13 @@ QByteArray sampleFile(quint32 seed, const SampleSize& size)
             n.region = r.ident(2);
             records.append(ndb(n));
         }
-        f.addRecords(f.addSection(NdbSection), records, 800);
+        f.addRecords(f.addSection(BglNdbSection), records, 800);
     }
     if (size.markers > 0) {
         records.clear();
         for (int i = 0; i < size.markers; ++i)
             records.append(marker(r.below(3), r.between(-80, 80), r.between(-180, 180)));
-        f.addRecords(f.addSection(MarkerSection), records, 400);
+        f.addRecords(f.addSection(BglMarkerSection), records, 400);
     }
     if (size.waypoints > 0) {
         records.clear();
@@ -744,7 +720,7 @@ QByteArray sampleFile(quint32 seed, const SampleSize& size)
             }
             records.append(waypoint(w));
         }
-        f.addRecords(f.addSection(WaypointSection), records, 4000);
+        f.addRecords(f.addSection(BglWaypointSection), records, 4000);
     }
     if (size.boundaries > 0) {
         records.clear();
@@ -757,7 +733,7 @@ QByteArray sampleFile(quint32 seed, const SampleSize& size)
             records.append(boundary(i % 2 ? 0x0107 : 0x0020, r.below(20), 0, 3048000 + r.below(9000000),
                                     {boundaryPoints(points)}));
         }
-        f.addRecords(f.addSection(BoundarySection), records, 200);
+        f.addRecords(f.addSection(BglBoundarySection), records, 200);
     }
     // A section type the reader does not know.
     f.addSection(0x0025);

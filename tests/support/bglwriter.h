@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navimport/bglrecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -246,14 +248,6 @@ QByteArray boundary(quint16 id, int type, qint32 bottomMm, qint32 topMm,
 
 // ---- Whole files ----------------------------------------------------------------------------
 
-enum SectionType : quint32 {
-    AirportSection = 0x03,
-    VorIlsSection = 0x13,
-    NdbSection = 0x17,
-    MarkerSection = 0x18,
-    BoundarySection = 0x20,
-    WaypointSection = 0x22,
-};
 
 // Lays out a file: header, section table, then per section its subsections' record data
 // followed by its subsection table. Records stay in the order given.
