@@ -9,6 +9,18 @@
 #include <cmath>
 #include <cstring>
 
+// Latin-1 text trimmed of white space at both ends (the characters QChar::isSpace() takes),
+// trimmed before the QString is made so that most texts cost one allocation.
+inline QString bglTrimmedLatin1(const uchar* begin, const uchar* end)
+{
+    const auto isSpace = [](uchar c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x85 || c == 0xA0; };
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    while (end > begin && isSpace(end[-1]))
+        --end;
+    return QString::fromLatin1(reinterpret_cast<const char*>(begin), end - begin);
+}
+
 // Little-endian access to a whole BGL file held in memory. Every read is bounds-checked and
 // gives 0 outside the data, so a caller's own size checks decide what is read and a mistake in
 // them can never read outside the buffer. Offsets are 64-bit so that offset + size never wraps.
@@ -61,8 +73,8 @@ public:
             return QString();
         const uchar* begin = m_data + offset;
         const void* nul = std::memchr(begin, 0, size_t(maxLength));
-        const qsizetype length = nul ? static_cast<const uchar*>(nul) - begin : maxLength;
-        return QString::fromLatin1(reinterpret_cast<const char*>(begin), length).trimmed();
+        const uchar* end = nul ? static_cast<const uchar*>(nul) : begin + maxLength;
+        return bglTrimmedLatin1(begin, end);
     }
 
     // The bytes as Latin-1, NULs included (airline codes keep them).

@@ -36,10 +36,10 @@ QString BglReader::decodeIdent(quint32 value, bool shifted)
         digits[count++] = kSceneryAlphabet[value % kAlphabetSize];
         value /= kAlphabetSize;
     }
-    char text[5];
+    uchar text[5];
     for (int i = 0; i < count; ++i)
-        text[i] = digits[count - 1 - i];
-    return QString::fromLatin1(text, count).trimmed();
+        text[i] = uchar(digits[count - 1 - i]);
+    return bglTrimmedLatin1(text, text + count);
 }
 
 QString BglReader::extractString(const QByteArray& data, qint64 offset, int maxLength)
