@@ -18,7 +18,7 @@ constexpr quint32 kMaxFirstSectionType = 200;
 
 } // namespace
 
-BglReader::BglReader(int simType, QObject* parent)
+BglReader::BglReader(SimType simType, QObject* parent)
     : QObject(parent), simType(simType)
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navimport/bglrecords.h"
+#include "sim/simtype.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,8 +29,8 @@ class BglReader : public QObject
 {
     Q_OBJECT
 public:
-    // The simulator type number (SimType); parsing does not depend on it.
-    explicit BglReader(int simType = 0, QObject* parent = nullptr);
+    // Parsing does not depend on the simulator type; it is kept for the importers.
+    explicit BglReader(SimType simType = NoSim, QObject* parent = nullptr);
 
     // Replaces the records with those of the file; false with lastError set when the file cannot
     // be used. The section types of every parsed file accumulate in sectionTypes.
@@ -54,7 +55,7 @@ public:
     void parseBoundarySection(const QByteArray& data, const BglSectionEntry& entry);
     void parseWaypointSection(const QByteArray& data, const BglSectionEntry& entry);
 
-    int simType;
+    SimType simType;
     QList<BglAirport> airports;
     QList<BglVor> vors;
     QList<BglNdb> ndbs;

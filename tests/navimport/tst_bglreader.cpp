@@ -282,8 +282,8 @@ private Q_SLOTS:
     void mergeKeepsOrderAndDuplicates()
     {
         BglFile file;
-        BglReader first;
-        BglReader second;
+        BglReader first(MSFS2020);
+        BglReader second(P3D);
         QVERIFY(file.parse(first, oneAirportFile(QStringLiteral("AAA"))));
         QVERIFY(file.parse(second, oneAirportFile(QStringLiteral("BBB"))));
         first.lastError = QStringLiteral("kept");
@@ -295,6 +295,7 @@ private Q_SLOTS:
         QCOMPARE(first.airports.at(2).ident, QStringLiteral("BBB"));
         QCOMPARE(first.sectionTypes, (QList<int>{3, 3, 3}));
         QCOMPARE(first.lastError, QStringLiteral("kept"));
+        QCOMPARE(first.simType, MSFS2020);
         QCOMPARE(second.airports.size(), 1);
     }
 };
