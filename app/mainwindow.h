@@ -14,6 +14,7 @@ class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
 class QLabel;
+class QProgressDialog;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
@@ -75,6 +76,12 @@ public:
     // "navDbPath", relative values taken from the application directory.
     static QString navDbPathFromSettings();
 
+    static QStringList customAirportFilesForTesting(const QString& folder) { return customAirportFiles(folder); }
+
+public Q_SLOTS:
+    // Runs the navigation import the settings page asked for, chosen by its data source.
+    void onImportNavData(const QString& folder);
+
 Q_SIGNALS:
     void navDataReady();
 
@@ -103,6 +110,18 @@ private:
     void onXPlanePathChanged(const QString& path);
     void showSimConnected(SimType type);
     void showSimDisconnected();
+
+    // Navigation imports (mainwindow_import.cpp).
+    QString importTargetPath() const;
+    QProgressDialog* createImportDialog(const QString& label);
+    void reloadImportedDatabase(const QString& dbPath);
+    bool finishImport(const QString& stage, bool success, const QString& dbPath);
+    static QStringList customAirportFiles(const QString& folder);
+    void importXPlaneChain(const QString& folder);
+    void importP3DScenery(const QString& folder);
+    void importMsfs2020Scenery(const QString& folder);
+    void importNavigraphFolder(const QString& folder);
+    void importMsfs2024();
 
     QString m_startupDbPath;
     SettingsTab* m_settingsTab = nullptr;

@@ -27,6 +27,8 @@ void MainWindow::connectSignals()
                      &MainWindow::onAircraftMapAndTraffic);
 
     if (m_settingsTab) {
+        QObject::connect(m_settingsTab, &SettingsTab::importNavDataRequested, this,
+                         &MainWindow::onImportNavData);
         QObject::connect(m_settingsTab, &SettingsTab::testConnectionRequested, this,
                          &MainWindow::onTestConnection);
         QObject::connect(m_settingsTab, &SettingsTab::simConnectionChanged, this,

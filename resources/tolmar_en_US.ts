@@ -22,6 +22,19 @@
     <message><source>模拟器: %1 已连接</source><translation>Simulator: %1 connected</translation></message>
     <message><source>位置: %1 %2 | ALT: %3ft</source><translation>Position: %1 %2 | ALT: %3ft</translation></message>
     <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>导入失败</source><translation>Import failed</translation></message>
+    <message><source>导入阶段 %1 未成功，数据库未更新为启动数据库。
+数据库: %2</source><translation>Import stage %1 did not succeed; the database was not made the start-up database.
+Database: %2</translation></message>
+    <message><source>导入完成</source><translation>Import complete</translation></message>
+    <message><source>导入导航数据中...</source><translation>Importing navigation data...</translation></message>
+    <message><source>未找到 apt.dat，请确认选择了正确的 X-Plane 目录。
+期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat</source><translation>apt.dat not found; please make sure you chose the right X-Plane folder.
+Expected path: Resources/default scenery/default apt dat/Earth nav data/apt.dat</translation></message>
+    <message><source>已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序
+数据库: %5</source><translation>Imported %1 airports, %2 navaids, %3 waypoints, %4 departure/arrival procedures
+Database: %5</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>

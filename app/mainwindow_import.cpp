@@ -1,0 +1,225 @@
+#include "app/mainwindow.h"
+
+#include "app/appsettings.h"
+#include "app/settingstab.h"
+#include "navdata/navdataprovider.h"
+#include "navdata/navdatasource.h"
+#include "navimport/databasebuilder.h"
+#include "platform/appdir.h"
+#include "platform/userprompts.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextStream>
+
+using platform::UserPrompts;
+
+namespace {
+
+QString firstExistingFile(const QString& root, const QStringList& candidates)
+{
+    for (const QString& c : candidates) {
+        if (QFile::exists(root + c))
+            return root + c;
+    }
+    return QString();
+}
+
+QString firstExistingDir(const QString& root, const QStringList& candidates)
+{
+    for (const QString& c : candidates) {
+        if (QDir(root + c).exists())
+            return root + c;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString MainWindow::importTargetPath() const
+{
+    if (m_settingsTab)
+        return m_settingsTab->currentImportDbPath();
+    return platform::applicationDirectory() + QStringLiteral("/tolmar_navdata_xp12.db");
+}
+
+QProgressDialog* MainWindow::createImportDialog(const QString& label)
+{
+    auto* dialog = new QProgressDialog(label, tr("取消"), 0, 100, this);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    return dialog;
+}
+
+void MainWindow::reloadImportedDatabase(const QString& dbPath)
+{
+    if (!m_navData)
+        return;
+    m_navData->loadFromDatabase(dbPath);
+    rebuildAirwayGraph();
+    updateNavCycleLabel();
+}
+
+// Ends an import run. A failed final stage is shown as a failure and the database is not
+// remembered as the start-up database; the reload runs either way so the window shows what the
+// file now holds.
+bool MainWindow::finishImport(const QString& stage, bool success, const QString& dbPath)
+{
+    reloadImportedDatabase(dbPath);
+    if (!success) {
+        UserPrompts::warning(this, tr("导入失败"), tr("导入阶段 %1 未成功，数据库未更新为启动数据库。\n数据库: %2")
+                                                    .arg(stage, dbPath));
+        return false;
+    }
+    appSettings().setValue(QStringLiteral("navDbPath"), dbPath);
+    return true;
+}
+
+void MainWindow::onImportNavData(const QString& folder)
+{
+    if (m_settingsTab) {
+        switch (m_settingsTab->currentNavDataSource()) {
+        case NavDataP3D:
+            importP3DScenery(folder);
+            return;
+        case NavDataMsfs2024:
+            importMsfs2024();
+            return;
+        case NavDataMsfs2020:
+            importMsfs2020Scenery(folder);
+            return;
+        default:
+            break;
+        }
+    }
+    if (QFile::exists(folder + QStringLiteral("/earth_nav.dat"))
+        && QDir(folder + QStringLiteral("/CIFP")).exists()) {
+        importNavigraphFolder(folder);
+        return;
+    }
+    importXPlaneChain(folder);
+}
+
+// Enabled packs of Custom Scenery/scenery_packs.ini that carry their own airports, in file order.
+QStringList MainWindow::customAirportFiles(const QString& folder)
+{
+    QStringList files;
+    QFile ini(folder + QStringLiteral("/Custom Scenery/scenery_packs.ini"));
+    if (!ini.open(QIODevice::ReadOnly | QIODevice::Text))
+        return files;
+    QTextStream in(&ini);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (!line.startsWith(QLatin1String("SCENERY_PACK"))
+            || line.startsWith(QLatin1String("SCENERY_PACK_DISABLED")))
+            continue;
+        QString pack = line.mid(12).trimmed();
+        if (pack.isEmpty())
+            continue;
+        if (!pack.contains(QLatin1Char(':')))
+            pack = folder + QLatin1Char('/') + pack;
+        if (!pack.endsWith(QLatin1Char('/')) && !pack.endsWith(QLatin1Char('\\')))
+            pack += QLatin1Char('/');
+        const QString apt = pack + QStringLiteral("Earth nav data/apt.dat");
+        if (QFile::exists(apt))
+            files << apt;
+    }
+    return files;
+}
+
+void MainWindow::importXPlaneChain(const QString& folder)
+{
+    const QString aptFile = firstExistingFile(folder, {
+        QStringLiteral("/Global Scenery/Global Airports/Earth nav data/apt.dat"),
+        QStringLiteral("/Resources/default scenery/default apt dat/Earth nav data/apt.dat")});
+    const QString navFile = firstExistingFile(folder, {
+        QStringLiteral("/Custom Data/earth_nav.dat"), QStringLiteral("/Resources/default data/earth_nav.dat"),
+        QStringLiteral("/Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat"),
+        QStringLiteral("/Resources/default scenery/default nav_dat/earth_nav.dat")});
+    const QString fixFile = firstExistingFile(folder, {
+        QStringLiteral("/Custom Data/earth_fix.dat"), QStringLiteral("/Resources/default data/earth_fix.dat"),
+        QStringLiteral("/Resources/default scenery/default nav_dat/Earth nav data/earth_fix.dat"),
+        QStringLiteral("/Resources/default scenery/default nav_dat/earth_fix.dat")});
+    const QString awyFile = firstExistingFile(folder, {
+        QStringLiteral("/Custom Data/earth_awy.dat"), QStringLiteral("/Resources/default data/earth_awy.dat")});
+    const QString cifpDir = firstExistingDir(folder, {
+        QStringLiteral("/Custom Data/CIFP"), QStringLiteral("/Resources/default data/CIFP")});
+    const QStringList customAirports = customAirportFiles(folder);
+
+    if (aptFile.isEmpty()) {
+        UserPrompts::warning(this, tr("导入失败"),
+                             tr("未找到 apt.dat，请确认选择了正确的 X-Plane 目录。\n"
+                                "期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat"));
+        return;
+    }
+
+    const QString dbPath = importTargetPath();
+    auto* builder = new DatabaseBuilder(this);
+    QProgressDialog* dialog = createImportDialog(tr("导入导航数据中..."));
+    // The chain's importers each count from zero: the bar only moves forward.
+    QObject::connect(builder, &DatabaseBuilder::importProgress, dialog,
+                     [dialog](const QString&, int current, int total) {
+                         if (total > 0 && current * 100 / total > dialog->value())
+                             dialog->setValue(current * 100 / total);
+                     });
+    // Procedures go last so that a new database keeps them after the airports are written; the
+    // chain then ends on their report instead of the airports'.
+    const QString finalStage = cifpDir.isEmpty() ? QStringLiteral("airports") : QStringLiteral("procedures");
+    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
+                     [this, builder, dialog, dbPath, finalStage](const QString& stage, bool success) {
+                         if (!success)
+                             qDebug() << "Import stage failed:" << stage;
+                         if (stage != finalStage)
+                             return;
+                         dialog->close();
+                         if (finishImport(stage, success, dbPath)) {
+                             UserPrompts::information(
+                                 this, tr("导入完成"),
+                                 tr("已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序\n数据库: %5")
+                                     .arg(builder->airportCount(dbPath))
+                                     .arg(builder->navaidCount(dbPath))
+                                     .arg(builder->waypointCount(dbPath))
+                                     .arg(builder->procedureCount(dbPath))
+                                     .arg(dbPath));
+                         }
+                         builder->deleteLater();
+                     });
+
+    if (!navFile.isEmpty())
+        builder->importXPlaneNavData(dbPath, navFile);
+    if (!fixFile.isEmpty())
+        builder->importXPlaneWaypoints(dbPath, fixFile);
+    if (!awyFile.isEmpty())
+        builder->importXPlaneAirways(dbPath, awyFile);
+    const bool airportsEnd = cifpDir.isEmpty();
+    builder->importXPlaneScenery(dbPath, aptFile, true, airportsEnd && customAirports.isEmpty());
+    for (int i = 0; i < customAirports.size(); ++i)
+        builder->importXPlaneScenery(dbPath, customAirports.at(i), false,
+                                     airportsEnd && i == customAirports.size() - 1);
+    if (!cifpDir.isEmpty())
+        builder->importXPlaneCifp(dbPath, cifpDir);
+}
+
+void MainWindow::importP3DScenery(const QString& folder)
+{
+    Q_UNUSED(folder);
+}
+
+void MainWindow::importMsfs2020Scenery(const QString& folder)
+{
+    Q_UNUSED(folder);
+}
+
+void MainWindow::importNavigraphFolder(const QString& folder)
+{
+    Q_UNUSED(folder);
+}
+
+void MainWindow::importMsfs2024()
+{
+}

@@ -1,0 +1,162 @@
+#include "app/appsettings.h"
+#include "app/mainwindow.h"
+#include "navdata/navdataprovider.h"
+#include "platform/processlist.h"
+#include "support/scriptedprompts.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+QByteArray runwayRow(const char* id1, double lat1, double lon1, const char* id2, double lat2, double lon2)
+{
+    return QByteArray("100 45.00 1 0 0.25 1 2 1 ") + id1 + ' ' + QByteArray::number(lat1, 'f', 8) + ' '
+        + QByteArray::number(lon1, 'f', 8) + " 0 0 2 0 0 1 " + id2 + ' ' + QByteArray::number(lat2, 'f', 8)
+        + ' ' + QByteArray::number(lon2, 'f', 8) + " 0 0 2 0 0 1";
+}
+
+QByteArray aptFile(const QByteArray& icao, double lat, double lon)
+{
+    return "I\n1100 Version - data cycle 2401\n\n1 364 1 0 " + icao + " " + icao + " Field\n"
+        + runwayRow("07", lat, lon, "25", lat + 0.01, lon + 0.05) + "\n99\n";
+}
+
+QByteArray cifpLeg(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& fix)
+{
+    return kind + ":" + QByteArray::number(seq).rightJustified(3, '0') + ",5," + proc + ",RW25," + fix
+        + ",ED,E,A,E, , ,TF, , , , , , , , , , , , ;\n";
+}
+
+// An X-Plane installation with default data, user data that overrides it and custom airports.
+void writeXPlaneTree(const QString& root)
+{
+    TestEnv::writeFile(root + "/Resources/default scenery/default apt dat/Earth nav data/apt.dat",
+                       aptFile("EDDF", 50.03, 8.53));
+    TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat",
+                       "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 DEF ENRT ED DEFAULT VOR/DME\n99\n");
+    TestEnv::writeFile(root + "/Custom Data/earth_nav.dat",
+                       "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 FFM ENRT ED FRANKFURT VOR/DME\n"
+                       "2 50.10 8.40 300 415 50 0.0 ROD ENRT ED RODEN NDB\n99\n");
+    TestEnv::writeFile(root + "/Resources/default data/earth_fix.dat",
+                       "I\n1101 Version\n50.20 8.70 TOBAK\n50.30 8.90 ANEKI\n99\n");
+    TestEnv::writeFile(root + "/Resources/default data/earth_awy.dat",
+                       "I\n1100 Version\n\nTOBAK ED 11 FFM ED 3 N 2 180 460 UL607\n99\n");
+    TestEnv::writeFile(root + "/Resources/default data/CIFP/EDDF.dat",
+                       cifpLeg("SID", 10, "TOBAK1A", "FFM") + cifpLeg("SID", 20, "TOBAK1A", "TOBAK"));
+    TestEnv::writeFile(root + "/Custom Scenery/Enabled Pack/Earth nav data/apt.dat", aptFile("EDFE", 49.96, 8.64));
+    TestEnv::writeFile(root + "/Custom Scenery/Disabled Pack/Earth nav data/apt.dat", aptFile("EDFM", 49.47, 8.51));
+    TestEnv::writeFile(root + "/Custom Scenery/scenery_packs.ini",
+                       "I\n1000 Version\nSCENERY\n\n"
+                       "SCENERY_PACK_DISABLED Custom Scenery/Disabled Pack/\n"
+                       "SCENERY_PACK Custom Scenery/Enabled Pack/\n"
+                       "SCENERY_PACK Custom Scenery/Missing Pack/\n");
+}
+
+QStringList column(const QString& dbPath, const QString& sql)
+{
+    QStringList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(sql);
+            while (q.next())
+                values << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return values;
+}
+
+} // namespace
+
+class tst_MainWindowImport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { platform::setProcessListSource([] { return QStringList(); }); }
+    void cleanup() { platform::setProcessListSource({}); }
+
+    void xplaneChainFromSettingsPage()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        const QString root = env.workPath(QStringLiteral("X-Plane 12"));
+        writeXPlaneTree(root);
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(root);
+
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
+        QCOMPARE(column(db, "SELECT icao FROM airports ORDER BY icao"), (QStringList{"EDDF", "EDFE"}));
+        // User data wins over the default data.
+        QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
+        QVERIFY(!column(db, "SELECT COUNT(*) FROM procedures").value(0, "0").startsWith('0'));
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 2 个机场, 2 个导航设施, 2 个航路点, 1 个离场/进场程序")));
+        QCOMPARE(w.navData()->airport(QStringLiteral("EDFE")).icao, QStringLiteral("EDFE"));
+    }
+
+    void scenerPackLines_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("disabled skipped") << QByteArray("SCENERY_PACK_DISABLED Custom Scenery/A/\n") << 0;
+        QTest::newRow("relative enabled") << QByteArray("SCENERY_PACK Custom Scenery/A/\n") << 1;
+        QTest::newRow("no trailing slash") << QByteArray("SCENERY_PACK Custom Scenery/A\n") << 1;
+        QTest::newRow("missing apt.dat") << QByteArray("SCENERY_PACK Custom Scenery/B/\n") << 0;
+        QTest::newRow("indented") << QByteArray("   SCENERY_PACK Custom Scenery/A/   \n") << 1;
+    }
+    void scenerPackLines()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(int, expected);
+        TestEnv env;
+        const QString root = env.workDir();
+        TestEnv::writeFile(root + "/Custom Scenery/A/Earth nav data/apt.dat", aptFile("EDFE", 49.96, 8.64));
+        TestEnv::writeFile(root + "/Custom Scenery/scenery_packs.ini", ini);
+        QCOMPARE(MainWindow::customAirportFilesForTesting(root).size(), expected);
+    }
+
+    void missingAptDatWarns()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(env.workPath(QStringLiteral("empty")));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入失败"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("未找到 apt.dat")));
+        QVERIFY(!QFile::exists(env.appPath(QStringLiteral("tolmar_navdata_xp11.db"))));
+    }
+
+    // A database that cannot be written ends with a failure, and is not remembered for the next start.
+    void failedFinalStageIsReported()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("navDbPath"), QStringLiteral("previous.db"));
+        const QString root = env.workPath(QStringLiteral("X-Plane 12"));
+        writeXPlaneTree(root);
+        // The target database's name is taken by a folder, so nothing can be written there.
+        QDir().mkpath(env.appPath(QStringLiteral("tolmar_navdata_xp11.db")));
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(root);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入失败"));
+        QVERIFY(prompts.asked.at(0).text.contains(QStringLiteral("procedures")));
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), QStringLiteral("previous.db"));
+    }
+};
+
+QTEST_MAIN(tst_MainWindowImport)
+#include "tst_mainwindow_import.moc"
