@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
 #include "sim/aircraftdata.h"
 #include "sim/simtype.h"
@@ -68,6 +69,8 @@ public:
     void onFetchModeChanged(DataFetchMode mode);
     void onNavDataSourceChanged(NavDataSource source);
     void onNavDbChanged(const QString& path);
+    void onRefreshOnlineRequested();
+    void onClearCacheRequested();
     // A new back-end connected: open the database that belongs to its simulator, when switching
     // automatically and that file exists.
     void switchNavDatabaseForSim(SimType type);
@@ -98,6 +101,9 @@ private:
     void loadNavDataAsync();
     void addPage(int index, QWidget* page);
     void onStartupNavDataLoaded();
+    void startOnlineNavData();
+    void connectOnlineStatus();
+    void onOnlineStatusChanged(INavDataProvider::Status status);
     void refreshSimStatusLabel();
 
     // Simulator link (mainwindow_simwiring.cpp).

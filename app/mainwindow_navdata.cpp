@@ -2,8 +2,12 @@
 
 #include "app/appsettings.h"
 #include "app/settingstab.h"
+#include "app/applogger.h"
+#include "navdata/navcachedb.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/onlinenavdataprovider.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -18,7 +22,54 @@ bool offlineFetchMode()
     return appSettings().value(QStringLiteral("fetchMode"), 1).toInt() != 0;
 }
 
+// The maker's navigation service; deployments override it with "navServerUrl" in Tolmar.ini.
+const char* const defaultNavServerUrl = "https://nav.tolmar.app";
+
+QString navCacheDirectory()
+{
+    return QDir::currentPath() + QStringLiteral("/navcache");
+}
+
 } // namespace
+
+// Replaces the facade's provider by an online one for the settings page's data source and shows
+// its connection state. The credential is handed on unchanged and never written anywhere.
+void MainWindow::startOnlineNavData()
+{
+    auto settings = appSettings();
+    const QString url = settings.value(QStringLiteral("navServerUrl"), QString::fromLatin1(defaultNavServerUrl)).toString();
+    const QString token = settings.value(QStringLiteral("navServerToken")).toString();
+    m_navData->initializeOnline(url, navCacheDirectory(), token);
+    auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider());
+    if (!online)
+        return;
+    if (m_settingsTab)
+        online->setSource(NavDataSource(m_settingsTab->currentNavDataSource()));
+}
+
+void MainWindow::connectOnlineStatus()
+{
+    auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider());
+    if (!online)
+        return;
+    // A replaced provider lives on for one event-loop turn; only the active one may set the label.
+    connect(online, &OnlineNavDataProvider::statusChanged, this, [this, online](INavDataProvider::Status status) {
+        if (m_navData && m_navData->activeProvider() == online)
+            onOnlineStatusChanged(status);
+    });
+}
+
+void MainWindow::onOnlineStatusChanged(INavDataProvider::Status status)
+{
+    if (!m_settingsTab)
+        return;
+    switch (status) {
+    case INavDataProvider::Connected: m_settingsTab->updateOnlineStatus(tr("● 已连接")); break;
+    case INavDataProvider::Connecting: m_settingsTab->updateOnlineStatus(tr("● 连接中...")); break;
+    case INavDataProvider::ConnectionFailed: m_settingsTab->updateOnlineStatus(tr("● 连接失败")); break;
+    default: m_settingsTab->updateOnlineStatus(tr("● 离线")); break;
+    }
+}
 
 // The start-up load: the offline database is read on the global thread pool so the window shows
 // at once; queries made meanwhile wait on the provider's lock. Without a database the built-in
@@ -28,7 +79,10 @@ void MainWindow::loadNavDataAsync()
     if (!m_navData)
         return;
     if (!offlineFetchMode()) {
-        // Online mode: the online provider takes over here once it exists.
+        startOnlineNavData();
+        AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Auto online mode: connected"));
+        connectOnlineStatus();
+        // The map and flight-plan pages take the facade here once they exist.
         Q_EMIT navDataReady();
         return;
     }
@@ -93,7 +147,9 @@ void MainWindow::onFetchModeChanged(DataFetchMode mode)
     if (!m_navData)
         return;
     if (mode == FetchOnline) {
-        // Switching to the online service lands with the online provider.
+        startOnlineNavData();
+        AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Online mode: connected"));
+        connectOnlineStatus();
         return;
     }
     m_navData->initializeOffline();
@@ -105,11 +161,34 @@ void MainWindow::onFetchModeChanged(DataFetchMode mode)
     }
 }
 
-// Only the online provider has a data source; the online provider, when it is active, is told the
-// new source here. Offline the change has no effect.
+// Only the online provider has a data source; offline the change has no effect.
 void MainWindow::onNavDataSourceChanged(NavDataSource source)
 {
-    Q_UNUSED(source)
+    if (!m_navData || m_navData->isOffline())
+        return;
+    if (auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider()))
+        online->setSource(source);
+}
+
+// A fixed box over eastern China; the provider fetches it after its debounce delay.
+void MainWindow::onRefreshOnlineRequested()
+{
+    if (!m_navData)
+        return;
+    if (auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider()))
+        online->requestBbox(30, 110, 35, 120, 10);
+}
+
+// Only while the online provider is active; the cache reports its own failures.
+void MainWindow::onClearCacheRequested()
+{
+    if (!m_navData || !dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider()))
+        return;
+    NavCacheDb cache(navCacheDirectory());
+    if (cache.open()) {
+        cache.clearAll();
+        cache.close();
+    }
 }
 
 void MainWindow::onNavDbChanged(const QString& path)

@@ -39,6 +39,9 @@ void MainWindow::connectSignals()
         QObject::connect(m_settingsTab, &SettingsTab::navDataSourceChanged, this,
                          &MainWindow::onNavDataSourceChanged);
         QObject::connect(m_settingsTab, &SettingsTab::navDbChanged, this, &MainWindow::onNavDbChanged);
+        QObject::connect(m_settingsTab, &SettingsTab::refreshOnlineRequested, this,
+                         &MainWindow::onRefreshOnlineRequested);
+        QObject::connect(m_settingsTab, &SettingsTab::clearCacheRequested, this, &MainWindow::onClearCacheRequested);
     }
 
     QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this,

@@ -1,8 +1,11 @@
 #include "navdata/navdataprovider.h"
 
 #include "navdata/offlinenavdataprovider.h"
+#include "navdata/onlinenavdataprovider.h"
 
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
 
 NavDataProvider::NavDataProvider(QObject* parent)
     : QObject(parent)
@@ -33,12 +36,29 @@ void NavDataProvider::initializeOffline()
         m_active = provider;
     }
     if (previous)
-        retire(previous);
+        retire(previous, false);
     connect(provider, &OfflineNavDataProvider::airportDiagramNeeded, this, &NavDataProvider::airportDiagramNeeded);
     connect(provider, &OfflineNavDataProvider::airportDiagramReady, this, &NavDataProvider::airportDiagramReady);
 }
 
-void NavDataProvider::retire(INavDataProvider* provider)
+void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token)
+{
+    auto* provider = new OnlineNavDataProvider(serverUrl, cacheDir, token, this);
+    INavDataProvider* previous = nullptr;
+    {
+        QMutexLocker locker(&m_loadMutex);
+        previous = m_active;
+        m_offline = false;
+        m_active = provider;
+    }
+    connect(provider, &OnlineNavDataProvider::dataChanged, this, &NavDataProvider::dataChanged);
+    connect(provider, &OnlineNavDataProvider::statusChanged, this, &NavDataProvider::statusChanged);
+    connect(provider, &OnlineNavDataProvider::runwaysReady, this, &NavDataProvider::runwaysReady);
+    if (previous)
+        retire(previous, true);
+}
+
+void NavDataProvider::retire(INavDataProvider* provider, bool deferred)
 {
     auto* object = dynamic_cast<QObject*>(provider);
     if (!object)
@@ -52,7 +72,13 @@ void NavDataProvider::retire(INavDataProvider* provider)
             return;
         }
     }
-    delete object;
+    if (!deferred) {
+        delete object;
+        return;
+    }
+    // Should the facade go first, the provider goes with it as a child and the timer never fires.
+    QPointer<QObject> guard(object);
+    QTimer::singleShot(0, this, [guard] { delete guard.data(); });
 }
 
 void NavDataProvider::deleteRetired(OfflineNavDataProvider* provider)
@@ -68,6 +94,82 @@ void NavDataProvider::deleteRetired(OfflineNavDataProvider* provider)
 OfflineNavDataProvider* NavDataProvider::offlineProvider() const
 {
     return dynamic_cast<OfflineNavDataProvider*>(m_active);
+}
+
+OnlineNavDataProvider* NavDataProvider::onlineProvider() const
+{
+    return dynamic_cast<OnlineNavDataProvider*>(m_active);
+}
+
+void NavDataProvider::requestRunways(const QString& icao)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->fetchRunways(icao);
+}
+
+void NavDataProvider::requestProcedures(const QString& icao, const QString& type, const QString& runway)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->fetchProcedures(icao, type, runway);
+}
+
+void NavDataProvider::requestSearch(const QString& query, const QString& type)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->fetchSearch(query, type);
+}
+
+bool NavDataProvider::hasAirportDiagram(const QString& icao) const
+{
+    if (OfflineNavDataProvider* provider = offlineProvider())
+        return provider->hasAirportDiagram(icao);
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        return !provider->taxiwayNodes(icao).isEmpty() || !provider->taxiwayEdges(icao).isEmpty();
+    return false;
+}
+
+// Online, the provider keeps one details request per airport in flight, so the map asking on every
+// repaint costs one request.
+bool NavDataProvider::loadAirportDiagram(const QString& icao)
+{
+    if (OfflineNavDataProvider* provider = offlineProvider())
+        return provider->loadAirportDiagram(icao);
+    if (OnlineNavDataProvider* provider = onlineProvider()) {
+        provider->fetchAirportDetails(icao);
+        return true;
+    }
+    return false;
+}
+
+bool NavDataProvider::loadTaxiwayData(const QString& icao)
+{
+    if (OfflineNavDataProvider* provider = offlineProvider())
+        return provider->loadTaxiwayData(icao);
+    return false;
+}
+
+void NavDataProvider::markAirportDiagramRequested(const QString& icao)
+{
+    if (OfflineNavDataProvider* provider = offlineProvider())
+        provider->markAirportDiagramRequested(icao);
+}
+
+void NavDataProvider::markAirportDiagramEmpty(const QString& icao)
+{
+    if (OfflineNavDataProvider* provider = offlineProvider())
+        provider->markAirportDiagramEmpty(icao);
+}
+
+void NavDataProvider::injectAirportDiagram(const QString& icao)
+{
+    if (OfflineNavDataProvider* provider = offlineProvider())
+        provider->injectAirportDiagram(icao);
 }
 
 bool NavDataProvider::loadFromDatabase(const QString& path)

@@ -9,6 +9,7 @@
 #include <QWaitCondition>
 
 class OfflineNavDataProvider;
+class OnlineNavDataProvider;
 
 // The program's one navigation-data object. Exactly one provider is active behind it (the offline
 // database provider or the online service provider); every query goes to that provider, and the
@@ -25,8 +26,11 @@ public:
     explicit NavDataProvider(QObject* parent = nullptr);
     ~NavDataProvider() override;
 
-    // Replaces the active provider by a new, empty offline provider.
+    // Replaces the active provider by a new, empty offline provider; the previous one goes at once.
     void initializeOffline();
+    // Replaces the active provider by a new online provider; the previous one goes on the next turn
+    // of the event loop, so a caller inside one of its signals is not pulled from under it.
+    void initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token);
 
     bool isOffline() const { return m_offline; }
     INavDataProvider* activeProvider() const { return m_active; }
@@ -64,12 +68,27 @@ public:
     INavDataProvider::Status status() const;
     QString statusMessage() const;
 
+    // Online only; offline they do nothing.
+    void requestRunways(const QString& icao);
+    void requestProcedures(const QString& icao, const QString& type, const QString& runway);
+    void requestSearch(const QString& query, const QString& type);
+
+    // Airport diagrams. Offline: read from the database on demand (see OfflineNavDataProvider).
+    // Online: a diagram is there once the airport's details brought nodes or edges; loading asks
+    // for the details and answers true at once, the diagram follows with dataChanged().
+    bool hasAirportDiagram(const QString& icao) const;
+    bool loadAirportDiagram(const QString& icao);
+
     // Offline only; the online provider answers with the defaults (false, empty, no-op).
     // loadFromDatabase may run on a pool thread.
     bool loadFromDatabase(const QString& path);
     void setDbPath(const QString& path);
     QString dbPath() const;
     void loadSampleData();
+    bool loadTaxiwayData(const QString& icao);
+    void markAirportDiagramRequested(const QString& icao);
+    void markAirportDiagramEmpty(const QString& icao);
+    void injectAirportDiagram(const QString& icao);
     void rebuildSpatialIndex();
     QList<const AirportRecord*> airportsInBoundsFast(double minLat, double minLon, double maxLat, double maxLon) const;
     QList<const NavaidRecord*> navaidsInBoundsFast(double minLat, double minLon, double maxLat, double maxLon) const;
@@ -85,8 +104,10 @@ Q_SIGNALS:
 
 private:
     OfflineNavDataProvider* offlineProvider() const;
-    // Deletes the provider now, or once the load running on it has finished.
-    void retire(INavDataProvider* provider);
+    OnlineNavDataProvider* onlineProvider() const;
+    // Deletes the provider now (or on the next event-loop turn when deferred), but never before a
+    // load running on it has finished.
+    void retire(INavDataProvider* provider, bool deferred);
     void deleteRetired(OfflineNavDataProvider* provider);
 
     bool m_offline = true;

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QReadWriteLock>
+#include <QSet>
 
 class NavTextPool;
 class QSqlDatabase;
@@ -68,6 +69,17 @@ public:
     Status status() const override;
     QString statusMessage() const override;
 
+    // Airport diagrams, read from the database the first time they are needed. An airport whose
+    // database rows hold no taxi path is announced by airportDiagramNeeded; the caller marks it
+    // requested while it fetches the diagram, then injects it (rows written) or marks it empty, and
+    // a marked airport is neither read nor announced again until it is injected.
+    bool hasAirportDiagram(const QString& icao) const;
+    bool loadAirportDiagram(const QString& icao);
+    bool loadTaxiwayData(const QString& icao);
+    void markAirportDiagramRequested(const QString& icao);
+    void markAirportDiagramEmpty(const QString& icao);
+    void injectAirportDiagram(const QString& icao);
+
     // Name of the connection the next load registers ("navdata_" + counter).
     static QString nextConnectionName();
 
@@ -101,6 +113,8 @@ private:
     QMap<QString, QList<FrequencyRecord>> m_frequencies;
     CycleInfo m_cycle;
     QString m_dbPath;
+    QSet<QString> m_diagramEmpty;
+    QSet<QString> m_diagramRequested;
     SpatialIndex* m_index = nullptr;
     mutable QReadWriteLock m_lock;
 };

@@ -1,0 +1,133 @@
+#include "support/localhttpserver.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+QList<QPair<QString, QString>> LocalHttpServer::Request::queryItems() const
+{
+    QUrlQuery q;
+    q.setQuery(QString::fromLatin1(query));
+    return q.queryItems(QUrl::FullyDecoded);
+}
+
+LocalHttpServer::LocalHttpServer(QObject* parent)
+    : QObject(parent)
+{
+    m_default.status = 404;
+    m_default.body = "{}";
+    connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    m_server.close();
+}
+
+QUrl LocalHttpServer::baseUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(m_server.serverPort());
+    return url;
+}
+
+void LocalHttpServer::setReply(const QByteArray& path, const Reply& reply)
+{
+    m_replies.insert(path, reply);
+}
+
+void LocalHttpServer::setReply(const QByteArray& path, const QByteArray& body, int status)
+{
+    Reply r;
+    r.body = body;
+    r.status = status;
+    m_replies.insert(path, r);
+}
+
+void LocalHttpServer::releaseHeld()
+{
+    const QList<Pending> held = m_held;
+    m_held.clear();
+    for (const Pending& p : held) {
+        if (p.socket && !p.reply.stall)
+            answer(p.socket, p.reply);
+    }
+}
+
+int LocalHttpServer::heldCount() const
+{
+    return int(m_held.size());
+}
+
+QList<LocalHttpServer::Request> LocalHttpServer::requestsTo(const QByteArray& path) const
+{
+    QList<Request> result;
+    for (const Request& r : m_requests) {
+        if (QUrl::fromPercentEncoding(r.path).toUtf8() == path || r.path == path)
+            result.append(r);
+    }
+    return result;
+}
+
+void LocalHttpServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+// One request per connection is enough: every answer closes the connection.
+void LocalHttpServer::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const int headerEnd = int(buffer.indexOf("\r\n\r\n"));
+    if (headerEnd < 0)
+        return;
+    Request request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (int i = 1; i < lines.size(); ++i) {
+        const int colon = int(lines.at(i).indexOf(':'));
+        if (colon > 0)
+            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    const int length = request.headers.value("content-length", "0").toInt();
+    if (buffer.size() < headerEnd + 4 + length)
+        return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.clear();
+    const int question = int(request.target.indexOf('?'));
+    request.path = question < 0 ? request.target : request.target.left(question);
+    request.query = question < 0 ? QByteArray() : request.target.mid(question + 1);
+    m_requests.append(request);
+
+    const QByteArray decodedPath = QUrl::fromPercentEncoding(request.path).toUtf8();
+    const Reply reply = m_replies.value(decodedPath, m_replies.value(request.path, m_default));
+    if (m_holding || reply.stall)
+        m_held.append({QPointer<QTcpSocket>(socket), reply});
+    else
+        answer(socket, reply);
+    Q_EMIT requestReceived();
+}
+
+void LocalHttpServer::answer(QTcpSocket* socket, const Reply& reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}

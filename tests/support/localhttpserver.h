@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 standing in for a web service. It records every request and
+// answers with the reply scripted for its path (404 otherwise). Replies can be held back and
+// released later, or stalled for good, to test what a client does with late or missing answers.
+class LocalHttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QByteArray path;   // target without the query, still encoded
+        QByteArray query;  // encoded, without "?"
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
+        QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+        // Decoded query items in the order sent.
+        QList<QPair<QString, QString>> queryItems() const;
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        bool stall = false; // never answered
+    };
+
+    explicit LocalHttpServer(QObject* parent = nullptr);
+    ~LocalHttpServer() override;
+
+    bool isListening() const { return m_server.isListening(); }
+    QUrl baseUrl() const;
+    QString baseAddress() const { return baseUrl().toString(); }
+
+    // The reply for requests whose decoded path equals `path`.
+    void setReply(const QByteArray& path, const Reply& reply);
+    void setReply(const QByteArray& path, const QByteArray& body, int status = 200);
+    void setDefaultReply(const Reply& reply) { m_default = reply; }
+    // While holding, requests are recorded but not answered until releaseHeld().
+    void setHolding(bool hold) { m_holding = hold; }
+    void releaseHeld();
+    int heldCount() const;
+
+    QList<Request> requests() const { return m_requests; }
+    QList<Request> requestsTo(const QByteArray& path) const;
+    void clearRequests() { m_requests.clear(); }
+
+Q_SIGNALS:
+    void requestReceived();
+
+private:
+    struct Pending
+    {
+        QPointer<QTcpSocket> socket;
+        Reply reply;
+    };
+
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Reply& reply);
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    QMap<QByteArray, Reply> m_replies;
+    Reply m_default;
+    bool m_holding = false;
+    QList<Pending> m_held;
+    QList<Request> m_requests;
+};
