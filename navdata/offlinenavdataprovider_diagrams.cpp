@@ -185,10 +185,10 @@ bool OfflineNavDataProvider::loadTaxiwayData(const QString& icao)
             QSqlQuery nodes(db);
             if (run(nodes, QStringLiteral("SELECT node_id, lat, lon, node_type, node_name FROM taxiway_nodes WHERE "
                                           "airport_icao = ?"), icao)) {
-                QMap<int, TaxiwayNode>& map = m_taxiwayNodes[icao];
+                // The entry is created only with rows: an empty one would answer true next time.
                 while (nodes.next()) {
                     const TaxiwayNode n = nodeFromRow(nodes);
-                    map.insert(n.nodeId, n);
+                    m_taxiwayNodes[icao].insert(n.nodeId, n);
                     result = true;
                 }
             }
