@@ -105,4 +105,18 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <name>OfflineNavDataProvider</name>
     <message><source>离线数据库</source><translation>Offline database</translation></message>
 </context>
+<context>
+    <name>OnlineNavDataProvider</name>
+    <message><source>已连接 · %1</source><translation>Connected · %1</translation></message>
+    <message><source>正在连接...</source><translation>Connecting...</translation></message>
+    <message><source>离线模式（使用缓存）</source><translation>Offline mode (using cache)</translation></message>
+    <message><source>连接失败</source><translation>Connection failed</translation></message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message><source>● 已连接</source><translation>● Connected</translation></message>
+    <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
+    <message><source>● 连接失败</source><translation>● Connection failed</translation></message>
+    <message><source>● 离线</source><translation>● Offline</translation></message>
+</context>
 </TS>

@@ -1,14 +1,22 @@
 #include "app/appsettings.h"
 #include "app/mainwindow.h"
 #include "app/settingstab.h"
+#include "app/applogger.h"
+#include "navdata/navcachedb.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/onlinenavdataprovider.h"
+#include "support/localhttpserver.h"
 #include "sim/simbackendmanager.h"
 #include "support/navfixturedb.h"
 #include "support/sqlitefilelock.h"
 #include "support/xplanepeer.h"
 #include "support/testenv.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -47,6 +55,50 @@ QStringList icaos(NavDataProvider* nav)
     for (const AirportRecord& a : nav->airports())
         result << a.icao;
     return result;
+}
+
+OnlineNavDataProvider* onlineProvider(MainWindow& w)
+{
+    return dynamic_cast<OnlineNavDataProvider*>(w.navData()->activeProvider());
+}
+
+QString onlineStatusText(MainWindow& w)
+{
+    return settingsPage(w)->findChild<QLabel*>(QStringLiteral("onlineStatusLabel"))->text();
+}
+
+void selectSource(MainWindow& w, int source)
+{
+    auto* box = settingsPage(w)->findChild<QComboBox*>(QStringLiteral("sourceBox"));
+    box->setCurrentIndex(box->findData(source));
+}
+
+// Settings for online mode against the local stand-in of the navigation service.
+void writeOnlineSettings(const TestEnv& env, const LocalHttpServer& server, const QByteArray& more = {})
+{
+    TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
+                       "fetchMode=0\nnavServerUrl=" + server.baseAddress().toUtf8()
+                           + "\nnavServerToken=s3cret-token\n" + more);
+}
+
+int cacheRows(const QString& path)
+{
+    int count = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cachecheck"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            for (const char* t : {"bbox_tiles", "airport_details", "search_results", "procedures_cache"}) {
+                if (q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t))) && q.next())
+                    count += q.value(0).toInt();
+                else
+                    count = -1000;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cachecheck"));
+    return count;
 }
 
 } // namespace
@@ -227,6 +279,141 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(icaos(w.navData()), QStringList({"LOWW"}), 3000);
         QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2404"));
         QVERIFY(appSettings().value(QStringLiteral("navDbPath")).toString().isEmpty());
+    }
+
+    void startupInOnlineMode()
+    {
+        TestEnv env(true);
+        LocalHttpServer server;
+        server.setReply("/api/v1/tolmar/nav/version", R"({"versions":[{"cycle":"2405","source":"xplane12"}]})");
+        writeOnlineSettings(env, server, "importTargetSource=3\n");
+        MainWindow w;
+        QVERIFY(!w.navData()->isOffline());
+        OnlineNavDataProvider* online = onlineProvider(w);
+        QVERIFY(online);
+        QCOMPARE(online->source(), NavDataMsfs2020); // the settings page's data source
+        QTRY_COMPARE_WITH_TIMEOUT(onlineStatusText(w), QStringLiteral("● 已连接"), 3000);
+        const LocalHttpServer::Request version = server.requests().first();
+        QCOMPARE(version.header("Authorization"), QByteArray("Bearer s3cret-token"));
+        // The credential appears nowhere in the log.
+        bool logged = false;
+        for (const AppLogger::Entry& e : AppLogger::instance()->recentEntries(2000)) {
+            logged = logged || e.message.contains(QLatin1String("s3cret"));
+            if (e.message == QLatin1String("Auto online mode: connected"))
+                QCOMPARE(e.category, QStringLiteral("Main"));
+        }
+        QVERIFY(!logged);
+    }
+
+    void onlineStatusTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("connected") << 0 << "● 已连接";
+        QTest::newRow("connecting") << 1 << "● 连接中...";
+        QTest::newRow("cache") << 2 << "● 离线";
+        QTest::newRow("failed") << 3 << "● 连接失败";
+    }
+    void onlineStatusTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, text);
+        TestEnv env(true);
+        LocalHttpServer server;
+        server.setHolding(true);
+        writeOnlineSettings(env, server);
+        MainWindow w;
+        Q_EMIT onlineProvider(w)->statusChanged(INavDataProvider::Status(status));
+        QCOMPARE(onlineStatusText(w), text);
+    }
+
+    void switchToOnlineAndBack()
+    {
+        TestEnv env(true);
+        LocalHttpServer server;
+        server.setReply("/api/v1/tolmar/nav/version", "{}", 500);
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
+                           "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        MainWindow w;
+        selectSource(w, NavDataMsfs2024);
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOnline);
+        OnlineNavDataProvider* online = onlineProvider(w);
+        QVERIFY(online);
+        QCOMPARE(online->source(), NavDataMsfs2024);
+        QTRY_COMPARE_WITH_TIMEOUT(onlineStatusText(w), QStringLiteral("● 连接失败"), 3000);
+        QVERIFY(!server.requests().first().hasHeader("Authorization")); // no credential configured
+
+        // A data-source change reaches the online provider.
+        QSignalSpy changed(w.navData(), &NavDataProvider::dataChanged);
+        selectSource(w, NavDataP3D);
+        QCOMPARE(online->source(), NavDataP3D);
+        QCOMPARE(changed.size(), 1);
+
+        // The refresh asks for the fixed box after the debounce delay.
+        online->setDebounceInterval(10);
+        Q_EMIT settingsPage(w)->refreshOnlineRequested();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/v1/tolmar/nav/query").size(), 1, 3000);
+        const QList<QPair<QString, QString>> items = server.requestsTo("/api/v1/tolmar/nav/query").first().queryItems();
+        QCOMPARE(items.value(0).second, QStringLiteral("p3d"));
+        QCOMPARE(items.value(1).second, QStringLiteral("30.000000"));
+        QCOMPARE(items.value(4).second, QStringLiteral("120.000000"));
+        QCOMPARE(items.value(5).second, QStringLiteral("10"));
+
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline);
+        QVERIFY(w.navData()->isOffline());
+    }
+
+    void clearCache()
+    {
+        TestEnv env(true);
+        LocalHttpServer server;
+        const QString file = QDir::currentPath() + QStringLiteral("/navcache/tolmar_nav_cache.db");
+        {
+            MainWindow w; // offline: the command leaves the cache alone
+            Q_EMIT settingsPage(w)->clearCacheRequested();
+            QVERIFY(!QFile::exists(file));
+            Q_EMIT settingsPage(w)->refreshOnlineRequested(); // nothing to refresh offline
+        }
+        writeOnlineSettings(env, server);
+        MainWindow w;
+        Q_EMIT settingsPage(w)->clearCacheRequested();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(cacheRows(file), 0);
+        {
+            NavCacheDb cache(QDir::currentPath() + QStringLiteral("/navcache"));
+            QVERIFY(cache.open());
+            cache.putTile("xplane12", "1_1", "airports", "t");
+            cache.putAirportDetails("xplane12", "ZSPD", "d");
+            cache.putSearchResult("xplane12", "h", "s");
+            cache.putProcedures("xplane12", "ZSPD", "SID", "p");
+        }
+        QCOMPARE(cacheRows(file), 4);
+        Q_EMIT settingsPage(w)->clearCacheRequested();
+        QCOMPARE(cacheRows(file), 0);
+        QVERIFY(!QSqlDatabase::contains(QStringLiteral("nav_cache")));
+    }
+
+    // Online is chosen while the start-up load still reads its file: nothing crashes or leaks, and
+    // the load's finish is still reported.
+    void switchToOnlineWhileStartupLoadRuns()
+    {
+        TestEnv env(true);
+        LocalHttpServer server;
+        const QString startup = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("OLDX"));
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
+                           "navDbPath=nav.db\nnavServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        SqliteFileLock lock(startup);
+        QVERIFY(lock.locked());
+        MainWindow w;
+        QSignalSpy ready(&w, &MainWindow::navDataReady);
+        QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOnline);
+        QVERIFY(onlineProvider(w));
+        lock.release();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
+        QVERIFY(!w.navData()->isOffline());
+        QVERIFY(w.navData()->airports().isEmpty());
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("内置数据"));
     }
 };
 
