@@ -3,6 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+class BglReader;
 
 // Builds the navigation database: one SQLite file per simulator that the offline provider loads.
 // The object holds no state; every operation takes the database path first, opens its own named
@@ -11,7 +14,9 @@
 //
 // The definition is split by concern: databasebuilder.cpp (schema, statement runner, counts,
 // geodesy, cycle information), databasebuilder_xplane.cpp (X-Plane airport, navaid, fix, airway
-// and airport-metadata files), databasebuilder_cifp.cpp (X-Plane CIFP procedures).
+// and airport-metadata files), databasebuilder_cifp.cpp (X-Plane CIFP procedures),
+// databasebuilder_bgl.cpp (BGL records to the database), databasebuilder_msfs.cpp (MSFS 2020
+// scenery) and databasebuilder_p3d.cpp (Prepar3D/FSX scenery).
 class DatabaseBuilder : public QObject
 {
     Q_OBJECT
@@ -45,6 +50,39 @@ public:
     bool importXPlaneAirways(const QString& dbPath, const QString& awyDatPath);
     bool importAptMeta(const QString& dbPath, const QString& aptMetaPath);
     bool importXPlaneCifp(const QString& dbPath, const QString& cifpFolder);
+
+    // ---- BGL scenery: MSFS 2020, Prepar3D and FSX ------------------------------------------
+    //
+    // Writes the records of a merged BglReader into dbPath. Creates the BGL table shapes where
+    // tables are missing (bgldb::bglShapeStatements), empties the thirteen navigation tables
+    // and writes, in one transaction: one airport per ident (the record with most runways, the
+    // first among equals) with its runway ends, runway ILS, frequencies, parkings and taxi
+    // network; VOR, NDB and ILS navaids; waypoints; airspaces; airway segments; procedures and
+    // legs; then fills airway ends still at (0, 0) from waypoints and navaids by ident.
+    // Emits importProgress(stage, 50..98, 100) and never importFinished: the calling import
+    // does. Returns false when the database did not open, the transaction did not begin or the
+    // commit failed (nothing is then written); single refused rows are skipped.
+    // Texts and mappings shared with other writers of BGL records live in navimport/bgldbvalues.h.
+    bool importBglRecords(const QString& dbPath, const BglReader& reader, const QString& stage);
+
+    // MSFS 2020: the packages folder named by the "InstalledPackagesPath" line of a UserCfg.opt
+    // (relative values against the file's folder), or empty when none names an existing folder.
+    static QString getMsfsPackagesPath(const QString& userCfgPath);
+    // The active package folders that Content.xml lists (OneStore before Steam, Community as
+    // well), or without a readable Content.xml the root's subfolders holding a manifest.json.
+    static QStringList getMsfsPackagePaths(const QString& packagesRoot, const QString& contentXmlPath);
+    // Imports the BGL files of every core and scenery package found from folder (a LocalCache
+    // folder with UserCfg.opt, a packages folder, or a folder holding "Packages"). Stage
+    // "msfs_scenery"; false (and importFinished false) when no BGL file was found or writing failed.
+    bool importMsfsScenery(const QString& dbPath, const QString& folder);
+
+    // Prepar3D/FSX: the scenery folders of Scenery.CFG (given, or the first found under
+    // ProgramData), of the active add-on packages of the add-ons.cfg files and the three
+    // standard folders, existing folders only, without duplicates, in discovery order.
+    static QStringList getP3DSceneryPaths(const QString& simFolder, const QString& sceneryCfgPath);
+    // Imports every BGL file under those folders. Stage "p3d_scenery"; false (and importFinished
+    // false) when no folder or no BGL file was found or writing failed.
+    bool importP3DScenery(const QString& dbPath, const QString& simFolder, const QString& sceneryCfgPath);
 
 Q_SIGNALS:
     void importProgress(const QString& stage, int current, int total);
