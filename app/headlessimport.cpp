@@ -1,10 +1,55 @@
 #include "app/headlessimport.h"
 
+#include "navimport/databasebuilder.h"
+
 #include <QApplication>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTimer>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// A fresh file beside the target, so that the finished database can replace the target in one
+// rename on the same file system. When none can be made there (a missing folder, a parent that
+// is a file) the import is pointed at a name beside the target and fails there as it would on
+// the target itself.
+QString buildPathBeside(const QString& target)
+{
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX.importing"));
+    file.setAutoRemove(false);
+    if (file.open()) {
+        const QString path = file.fileName();
+        file.close();
+        return path;
+    }
+    return target + QStringLiteral(".importing");
+}
+
+// Moves the built database over the target; the target keeps its permissions, a new one gets
+// the usual ones of a file the user creates.
+bool replaceTarget(const QString& built, const QString& target)
+{
+    const QFileInfo old(target);
+    const QFile::Permissions permissions = old.exists()
+        ? old.permissions()
+        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(built, permissions);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(built).toStdString(), QFile::encodeName(target).toStdString(), error);
+    if (error) {
+        qWarning().noquote() << "Cannot replace" << target << ":" << QString::fromStdString(error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 HeadlessImport::HeadlessImport(const QString& databasePath, QObject* parent)
     : QObject(parent)
@@ -40,11 +85,18 @@ void HeadlessImport::onImportFinished(const QString& stage, bool success)
 int runHeadlessImport(QApplication& app, const QString& databasePath, const QString& msfsFolder)
 {
     qInfo().noquote() << "Importing BGL from:" << msfsFolder << "to" << databasePath;
-    HeadlessImport handler(databasePath);
-    // The scenery importer arrives with the BGL reader; until then the stage fails and the
-    // database at the given path is left as it is.
-    handler.onImportFinished(QStringLiteral("msfs_scenery"), false);
-    if (handler.finished())
-        return handler.succeeded() ? 0 : 1;
-    return app.exec();
+    // The database is built beside the target and replaces it only when the import succeeded,
+    // so a failed import leaves an existing database as it was.
+    const QString buildPath = buildPathBeside(databasePath);
+    HeadlessImport handler(buildPath);
+    auto* builder = new DatabaseBuilder(&app);
+    QObject::connect(builder, &DatabaseBuilder::importFinished, &handler, &HeadlessImport::onImportFinished,
+                     Qt::DirectConnection);
+    builder->importMsfsScenery(buildPath, msfsFolder);
+    delete builder;
+
+    // The import reports its end before it returns, so the handler has run by now.
+    const bool success = handler.finished() && handler.succeeded() && replaceTarget(buildPath, databasePath);
+    QFile::remove(buildPath);
+    return success ? 0 : 1;
 }

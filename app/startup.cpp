@@ -5,7 +5,9 @@
 #include "app/headlessimport.h"
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
+#include "app/settingstab.h"
 #include "app/tabcapturer.h"
+#include "navimport/databasebuilder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,6 +118,11 @@ QPixmap drawSplashPixmap(const QString& language)
     return pixmap;
 }
 
+void installImporterHooks()
+{
+    SettingsTab::setMsfsPackagesPathFunction(&DatabaseBuilder::getMsfsPackagesPath);
+}
+
 namespace {
 
 int runWindow(QApplication& app, bool screenshot)
@@ -139,6 +146,7 @@ int runWindow(QApplication& app, bool screenshot)
     splash.setPixmap(drawSplashPixmap(language));
     QCoreApplication::processEvents();
 
+    installImporterHooks();
     auto window = std::make_unique<MainWindow>(nullptr);
 
     if (screenshot) {
