@@ -15,30 +15,16 @@ namespace {
 
 const QString kStage = QStringLiteral("msfs_scenery");
 
-bool isDir(const QString& path)
-{
-    return QFileInfo(path).isDir();
-}
-
-bool readWhole(const QString& path, QByteArray* content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *content = file.readAll();
-    return true;
-}
-
 // The BGL files a package's layout lists that exist; none for a package whose manifest names
 // other content (aircraft, liveries) or is no valid document. A package without a readable
 // manifest is not filtered.
 QStringList packageBglFiles(const QString& package)
 {
     QByteArray manifest;
-    if (readWhole(package + QStringLiteral("/manifest.json"), &manifest) && !scenery::isSceneryManifest(manifest))
+    if (scenery::readFile(package + QStringLiteral("/manifest.json"), &manifest) && !scenery::isSceneryManifest(manifest))
         return {};
     QByteArray layout;
-    if (!readWhole(package + QStringLiteral("/layout.json"), &layout))
+    if (!scenery::readFile(package + QStringLiteral("/layout.json"), &layout))
         return {};
     QStringList files;
     for (const QString& relative : scenery::layoutBglPaths(layout)) {
@@ -63,7 +49,7 @@ QString DatabaseBuilder::getMsfsPackagesPath(const QString& userCfgPath)
         if (value.isEmpty())
             continue;
         const QString packages = scenery::isAbsolutePath(value) ? value : scenery::resolvePath(folder, value);
-        if (isDir(packages))
+        if (scenery::isFolder(packages))
             return packages;
     }
     return QString();
@@ -84,13 +70,13 @@ QStringList DatabaseBuilder::getMsfsPackagePaths(const QString& packagesRoot, co
         // The store's copy wins over Steam's; a community package of the same name comes too.
         for (const char* official : {"Official/OneStore/", "Official/Steam/"}) {
             const QString folder = base + QLatin1String(official) + name;
-            if (isDir(folder)) {
+            if (scenery::isFolder(folder)) {
                 packages << folder;
                 break;
             }
         }
         const QString community = base + QStringLiteral("Community/") + name;
-        if (isDir(community))
+        if (scenery::isFolder(community))
             packages << community;
     }
     return packages;
@@ -113,8 +99,8 @@ bool DatabaseBuilder::importMsfsScenery(const QString& dbPath, const QString& fo
         else if (QFileInfo::exists(folder + QStringLiteral("/../Content.xml")))
             contentXml = QFileInfo(folder + QStringLiteral("/../Content.xml")).absoluteFilePath();
     }
-    if (!isDir(packagesRoot + QStringLiteral("/Official/OneStore"))
-        && isDir(packagesRoot + QStringLiteral("/Packages/Official/OneStore"))) {
+    if (!scenery::isFolder(packagesRoot + QStringLiteral("/Official/OneStore"))
+        && scenery::isFolder(packagesRoot + QStringLiteral("/Packages/Official/OneStore"))) {
         packagesRoot += QStringLiteral("/Packages");
         if (contentXml.isEmpty() && QFileInfo::exists(packagesRoot + QStringLiteral("/Content.xml")))
             contentXml = packagesRoot + QStringLiteral("/Content.xml");
@@ -125,7 +111,7 @@ bool DatabaseBuilder::importMsfsScenery(const QString& dbPath, const QString& fo
         packages = scenery::packageFoldersIn(packagesRoot);
         for (const char* sub : {"/Official/OneStore", "/Official/Steam", "/Community"}) {
             const QString subfolder = packagesRoot + QLatin1String(sub);
-            if (isDir(subfolder))
+            if (scenery::isFolder(subfolder))
                 packages += scenery::packageFoldersIn(subfolder);
         }
     }

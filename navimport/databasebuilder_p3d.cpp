@@ -16,17 +16,12 @@ namespace {
 
 const QString kStage = QStringLiteral("p3d_scenery");
 
-bool isDir(const QString& path)
-{
-    return QFileInfo(path).isDir();
-}
-
 bool readText(const QString& path, QString* text)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray content;
+    if (!scenery::readFile(path, &content))
         return false;
-    *text = QString::fromUtf8(file.readAll());
+    *text = QString::fromUtf8(content);
     return true;
 }
 
@@ -75,7 +70,7 @@ QStringList DatabaseBuilder::getP3DSceneryPaths(const QString& simFolder, const 
     if (readText(cfg, &text)) {
         for (const QString& local : scenery::activeSceneryAreas(text)) {
             const QString folder = withSceneryFolder(scenery::resolvePath(simFolder, local));
-            if (isDir(folder))
+            if (scenery::isFolder(folder))
                 folders << folder;
         }
     }
@@ -85,25 +80,25 @@ QStringList DatabaseBuilder::getP3DSceneryPaths(const QString& simFolder, const 
             continue;
         for (const QString& path : scenery::activeAddOnPackages(text)) {
             const QString package = scenery::resolvePath(simFolder, path);
-            if (!isDir(package))
+            if (!scenery::isFolder(package))
                 continue;
             QString addOnXml;
             if (readText(package + QStringLiteral("/add-on.xml"), &addOnXml)) {
                 for (const QString& component : scenery::addOnSceneryComponents(addOnXml)) {
                     const QString folder = withSceneryFolder(scenery::resolvePath(package, component));
-                    if (isDir(folder))
+                    if (scenery::isFolder(folder))
                         folders << folder;
                 }
             }
             const QString packageScenery = package + QStringLiteral("/scenery");
-            if (isDir(packageScenery))
+            if (scenery::isFolder(packageScenery))
                 folders << packageScenery;
         }
     }
 
     for (const char* standard : {"/Scenery/Base/Scenery", "/Scenery/World/Scenery", "/Scenery/Global/Scenery"}) {
         const QString folder = simFolder + QLatin1String(standard);
-        if (isDir(folder) && !folders.contains(folder))
+        if (scenery::isFolder(folder) && !folders.contains(folder))
             folders << folder;
     }
     folders.removeDuplicates();
@@ -122,7 +117,7 @@ bool DatabaseBuilder::importP3DScenery(const QString& dbPath, const QString& sim
 
     QStringList files;
     for (const QString& folder : folders) {
-        if (!isDir(folder))
+        if (!scenery::isFolder(folder))
             continue;
         QDirIterator it(folder, {QStringLiteral("*.bgl")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())

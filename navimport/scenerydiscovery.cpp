@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,6 +66,20 @@ QString resolvePath(const QString& base, const QString& value)
     if (isAbsolutePath(value))
         return cleanPath(value);
     return cleanPath(base + QLatin1Char('/') + value);
+}
+
+bool isFolder(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+bool readFile(const QString& path, QByteArray* content)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    *content = file.readAll();
+    return true;
 }
 
 QString installedPackagesValue(const QString& line)

@@ -26,6 +26,9 @@ bool isAbsolutePath(const QString& path);
 QString cleanPath(const QString& path);
 // A configured folder: an absolute value as it is (cleaned), a relative one joined to base.
 QString resolvePath(const QString& base, const QString& value);
+bool isFolder(const QString& path);
+// The whole file; false when there is no path or the file does not open.
+bool readFile(const QString& path, QByteArray* content);
 
 // ---- MSFS 2020 ----------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "app/settingstab.h"
 #include "app/startup.h"
+#include "support/scopedenv.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -11,30 +12,6 @@
 #include <QTest>
 
 namespace {
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 QStringList msfsEntries(const SettingsTab& page)
 {

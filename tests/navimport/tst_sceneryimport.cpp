@@ -6,6 +6,7 @@
 #include "navimport/databasebuilder.h"
 #include "navimport/scenerydiscovery.h"
 #include "support/sceneryfixture.h"
+#include "support/scopedenv.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,34 +21,6 @@ using navdbtest::value;
 using sceneryfixture::writeFile;
 
 namespace {
-
-// Sets an environment variable for one scope (unset with a null value).
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 QStringList column(const QString& db, const QString& sql)
 {
