@@ -16,6 +16,7 @@ class SimBackendManager;
 class NavDataProvider;
 class QLabel;
 class QProgressDialog;
+class DatabaseBuilder;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
@@ -123,6 +124,10 @@ private:
     void reloadImportedDatabase(const QString& dbPath);
     bool finishImport(const QString& stage, bool success, const QString& dbPath);
     static QStringList customAirportFiles(const QString& folder);
+    void connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog);
+    void showAirportsNavaidsSummary(DatabaseBuilder* builder, const QString& dbPath);
+    bool startNavigraphOverlay(DatabaseBuilder* builder, QProgressDialog* dialog, const QString& dbPath,
+                               const QString& folder);
     void importXPlaneChain(const QString& folder);
     void importP3DScenery(const QString& folder);
     void importMsfs2020Scenery(const QString& folder);

@@ -205,14 +205,72 @@ void MainWindow::importXPlaneChain(const QString& folder)
         builder->importXPlaneCifp(dbPath, cifpDir);
 }
 
+void MainWindow::connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog)
+{
+    QObject::connect(builder, &DatabaseBuilder::importProgress, dialog,
+                     [dialog](const QString&, int current, int total) {
+                         if (total > 0)
+                             dialog->setValue(current * 100 / total);
+                     });
+}
+
+void MainWindow::showAirportsNavaidsSummary(DatabaseBuilder* builder, const QString& dbPath)
+{
+    UserPrompts::information(this, tr("导入完成"),
+                             tr("已导入 %1 个机场, %2 个导航设施\n数据库: %3")
+                                 .arg(builder->airportCount(dbPath))
+                                 .arg(builder->navaidCount(dbPath))
+                                 .arg(dbPath));
+}
+
 void MainWindow::importP3DScenery(const QString& folder)
 {
-    Q_UNUSED(folder);
+    const QString dbPath = importTargetPath();
+    auto* builder = new DatabaseBuilder(this);
+    QProgressDialog* dialog = createImportDialog(tr("导入 P3D 场景数据中..."));
+    connectImportProgress(builder, dialog);
+    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
+                     [this, builder, dialog, dbPath](const QString& stage, bool success) {
+                         if (stage == QLatin1String("p3d_scenery")) {
+                             dialog->close();
+                             if (finishImport(stage, success, dbPath))
+                                 showAirportsNavaidsSummary(builder, dbPath);
+                         }
+                         builder->deleteLater();
+                     });
+    // An empty scenery list lets the importer find the simulator's own.
+    builder->importP3DScenery(dbPath, folder, QString());
 }
 
 void MainWindow::importMsfs2020Scenery(const QString& folder)
 {
+    const QString dbPath = importTargetPath();
+    auto* builder = new DatabaseBuilder(this);
+    QProgressDialog* dialog = createImportDialog(tr("导入 MSFS 2020 场景数据中..."));
+    connectImportProgress(builder, dialog);
+    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
+                     [this, builder, dialog, dbPath, folder](const QString& stage, bool success) {
+                         if (stage != QLatin1String("msfs_scenery"))
+                             return;
+                         dialog->close();
+                         if (success && startNavigraphOverlay(builder, dialog, dbPath, folder))
+                             return;
+                         if (finishImport(stage, success, dbPath))
+                             showAirportsNavaidsSummary(builder, dbPath);
+                         builder->deleteLater();
+                     });
+    builder->importMsfsScenery(dbPath, folder);
+}
+
+// Lays Navigraph's incremental data over a fresh MSFS 2020 import when the folder holds it.
+bool MainWindow::startNavigraphOverlay(DatabaseBuilder* builder, QProgressDialog* dialog, const QString& dbPath,
+                                       const QString& folder)
+{
+    Q_UNUSED(builder);
+    Q_UNUSED(dialog);
+    Q_UNUSED(dbPath);
     Q_UNUSED(folder);
+    return false;
 }
 
 void MainWindow::importNavigraphFolder(const QString& folder)

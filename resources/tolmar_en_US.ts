@@ -22,6 +22,11 @@
     <message><source>模拟器: %1 已连接</source><translation>Simulator: %1 connected</translation></message>
     <message><source>位置: %1 %2 | ALT: %3ft</source><translation>Position: %1 %2 | ALT: %3ft</translation></message>
     <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
+    <message><source>已导入 %1 个机场, %2 个导航设施
+数据库: %3</source><translation>Imported %1 airports, %2 navaids
+Database: %3</translation></message>
+    <message><source>导入 P3D 场景数据中...</source><translation>Importing P3D scenery...</translation></message>
+    <message><source>导入 MSFS 2020 场景数据中...</source><translation>Importing MSFS 2020 scenery...</translation></message>
     <message><source>取消</source><translation>Cancel</translation></message>
     <message><source>导入失败</source><translation>Import failed</translation></message>
     <message><source>导入阶段 %1 未成功，数据库未更新为启动数据库。

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "navdata/navdataprovider.h"
 #include "platform/processlist.h"
+#include "support/sceneryfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
@@ -136,6 +137,49 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入失败"));
         QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("未找到 apt.dat")));
         QVERIFY(!QFile::exists(env.appPath(QStringLiteral("tolmar_navdata_xp11.db"))));
+    }
+
+    void sceneryImports_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("airport");
+        QTest::newRow("MSFS 2020") << 3 << "tolmar_navdata_msfs2020.db" << "ZBAA";
+        QTest::newRow("Prepar3D") << 2 << "tolmar_navdata_p3d.db" << "ZSSS";
+    }
+    void sceneryImports()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, database);
+        QFETCH(QString, airport);
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), source);
+        QString folder;
+        if (source == 3) {
+            folder = sceneryfixture::writeMsfsTree(env.workPath(QStringLiteral("msfs"))).localCache;
+        } else {
+            const auto tree = sceneryfixture::writeP3dTree(env.workPath(QStringLiteral("p3d")),
+                                                           env.workPath(QStringLiteral("area")));
+            folder = tree.root;
+            qputenv("ProgramData", env.workPath(QStringLiteral("programdata")).toUtf8());
+            TestEnv::writeFile(env.workPath(QStringLiteral("programdata/Lockheed Martin/Prepar3D v5/Scenery.CFG")),
+                               [&] {
+                                   QFile f(tree.sceneryCfg);
+                                   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                               }());
+        }
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(folder);
+        qunsetenv("ProgramData");
+        const QString db = env.appPath(database);
+        QVERIFY(column(db, "SELECT icao FROM airports").contains(airport));
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 ")));
+        QVERIFY(!w.navData()->airport(airport).icao.isEmpty());
     }
 
     // A database that cannot be written ends with a failure, and is not remembered for the next start.
