@@ -17,6 +17,8 @@ class BglReader;
 // and airport-metadata files), databasebuilder_cifp.cpp (X-Plane CIFP procedures),
 // databasebuilder_bgl.cpp (BGL records to the database), databasebuilder_msfs.cpp (MSFS 2020
 // scenery) and databasebuilder_p3d.cpp (Prepar3D/FSX scenery).
+// databasebuilder_textformats.cpp (OpenAir, OpenAIP, ATC frequency lists, RouteFinder folders),
+// databasebuilder_native.cpp (navigation-data folders in X-Plane's layout).
 class DatabaseBuilder : public QObject
 {
     Q_OBJECT
@@ -83,6 +85,13 @@ public:
     // Imports every BGL file under those folders. Stage "p3d_scenery"; false (and importFinished
     // false) when no folder or no BGL file was found or writing failed.
     bool importP3DScenery(const QString& dbPath, const QString& simFolder, const QString& sceneryCfgPath);
+    // Airspace, frequency and navigation-data text formats (databasebuilder_textformats.cpp) and
+    // native navigation-data folders (databasebuilder_native.cpp)
+    bool importOpenAirAirspaces(const QString& dbPath, const QString& folderPath);
+    bool importOpenAIPAirspaces(const QString& dbPath, const QString& jsonPath);
+    bool importNavigraphAtc(const QString& dbPath, const QString& folderPath);
+    bool importRouteFinderData(const QString& dbPath, const QString& folderPath);
+    bool importNavigraphNative(const QString& dbPath, const QString& folderPath);
 
 Q_SIGNALS:
     void importProgress(const QString& stage, int current, int total);
