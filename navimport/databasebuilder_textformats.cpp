@@ -31,13 +31,18 @@ const QString kStageRouteFinder = QStringLiteral("routefinder");
 const char* const kInsertAirspace =
     "INSERT INTO airspaces (name, type, bottom_alt, top_alt, boundary) VALUES (?, ?, ?, ?, ?)";
 
-void bindAirspace(BulkStatement& insert, const openair::Airspace& a)
+// The statement binds texts without copying them, so they live here until the row is written.
+void insertAirspace(BulkStatement& insert, const openair::Airspace& a)
 {
-    insert.bindText(0, a.name.toUtf8());
-    insert.bindText(1, a.type.toUtf8());
+    const QByteArray name = a.name.toUtf8();
+    const QByteArray type = a.type.toUtf8();
+    const QByteArray boundary = openair::boundaryText(a.points).toUtf8();
+    insert.bindText(0, name);
+    insert.bindText(1, type);
     insert.bindInt(2, a.lowerFt);
     insert.bindInt(3, a.upperFt);
-    insert.bindText(4, openair::boundaryText(a.points).toUtf8());
+    insert.bindText(4, boundary);
+    insert.exec();
 }
 
 } // namespace
@@ -67,8 +72,7 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
         QSqlQuery(db).exec(QStringLiteral("DELETE FROM airspaces"));
         BulkStatement insert(db, kInsertAirspace);
         const auto write = [&insert, &count](const openair::Airspace& a) {
-            bindAirspace(insert, a);
-            insert.exec();
+            insertAirspace(insert, a);
             ++count;
         };
 
@@ -137,8 +141,7 @@ bool DatabaseBuilder::importOpenAIPAirspaces(const QString& dbPath, const QStrin
         for (const QJsonValue& element : elements) {
             if (!openaip::readAirspace(element.toObject(), airspace))
                 continue;
-            bindAirspace(insert, airspace);
-            insert.exec();
+            insertAirspace(insert, airspace);
             ++count;
         }
     }
@@ -192,10 +195,13 @@ bool DatabaseBuilder::importNavigraphAtc(const QString& dbPath, const QString& f
         for (const QString& line : atc::lines(content, reading)) {
             if (!atc::parseLine(line, reading, f))
                 continue;
-            insert.bindText(0, f.airport.toUtf8());
-            insert.bindText(1, f.type.toUtf8());
+            const QByteArray airport = f.airport.toUtf8();
+            const QByteArray type = f.type.toUtf8();
+            const QByteArray name = f.name.toUtf8();
+            insert.bindText(0, airport);
+            insert.bindText(1, type);
             insert.bindDouble(2, f.frequency);
-            insert.bindText(3, f.name.toUtf8());
+            insert.bindText(3, name);
             insert.exec();
             ++count;
         }
