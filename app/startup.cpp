@@ -121,6 +121,9 @@ QPixmap drawSplashPixmap(const QString& language)
 void installImporterHooks()
 {
     SettingsTab::setMsfsPackagesPathFunction(&DatabaseBuilder::getMsfsPackagesPath);
+void installNavImportHooks()
+{
+    SettingsTab::setNavigraphMsfsDirFunction(&DatabaseBuilder::isNavigraphMsfsDir);
 }
 
 namespace {
@@ -147,6 +150,7 @@ int runWindow(QApplication& app, bool screenshot)
     QCoreApplication::processEvents();
 
     installImporterHooks();
+    installNavImportHooks();
     auto window = std::make_unique<MainWindow>(nullptr);
 
     if (screenshot) {

@@ -28,6 +28,9 @@ QPixmap drawSplashPixmap(const QString& language);
 // Hands the settings page the importer's reading of MSFS configuration files; run before the
 // main window (and with it the settings page) is built.
 void installImporterHooks();
+// Lets the settings page ask the database builder about chosen folders; runs before the main
+// window is built.
+void installNavImportHooks();
 
 // The whole program after the look is applied: the three modes. Returns the exit code.
 int run(QApplication& app);

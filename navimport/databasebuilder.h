@@ -18,7 +18,8 @@ class BglReader;
 // databasebuilder_bgl.cpp (BGL records to the database), databasebuilder_msfs.cpp (MSFS 2020
 // scenery) and databasebuilder_p3d.cpp (Prepar3D/FSX scenery).
 // databasebuilder_textformats.cpp (OpenAir, OpenAIP, ATC frequency lists, RouteFinder folders),
-// databasebuilder_native.cpp (navigation-data folders in X-Plane's layout).
+// databasebuilder_native.cpp (navigation-data folders in X-Plane's layout),
+// databasebuilder_navigraph.cpp (Navigraph packages for MSFS).
 class DatabaseBuilder : public QObject
 {
     Q_OBJECT
@@ -92,6 +93,9 @@ public:
     bool importNavigraphAtc(const QString& dbPath, const QString& folderPath);
     bool importRouteFinderData(const QString& dbPath, const QString& folderPath);
     bool importNavigraphNative(const QString& dbPath, const QString& folderPath);
+
+    // Navigraph packages for MSFS laid over a scenery import (databasebuilder_navigraph.cpp)
+    static bool isNavigraphMsfsDir(const QString& dir);
 
 Q_SIGNALS:
     void importProgress(const QString& stage, int current, int total);
