@@ -35,6 +35,16 @@ double number(const Fields& fields, int n)
     return std::isfinite(value) ? value : 0.0;
 }
 
+// The trimmed line split into fields; false when it has fewer than `needed`.
+bool splitLine(QByteArrayView line, int needed, Fields& fields)
+{
+    const QByteArrayView text = trimmed(line);
+    if (text.isEmpty())
+        return false;
+    split(text, fields);
+    return fields.size() >= needed;
+}
+
 bool readsAsNumber(QByteArrayView text, double& out)
 {
     bool ok = false;
@@ -46,11 +56,7 @@ bool readsAsNumber(QByteArrayView text, double& out)
 
 bool parseFix(QByteArrayView line, Fix& out, Fields& fields)
 {
-    const QByteArrayView text = trimmed(line);
-    if (text.isEmpty())
-        return false;
-    split(text, fields);
-    if (fields.size() < 3)
+    if (!splitLine(line, 3, fields))
         return false;
     out.ident = field(fields, 1);
     out.lat = number(fields, 2);
@@ -61,11 +67,7 @@ bool parseFix(QByteArrayView line, Fix& out, Fields& fields)
 bool parseAirportLine(QByteArrayView line, AirportRecord& out, Fields& fields)
 {
     out = AirportRecord();
-    const QByteArrayView text = trimmed(line);
-    if (text.isEmpty())
-        return false;
-    split(text, fields);
-    if (fields.isEmpty())
+    if (!splitLine(line, 1, fields))
         return false;
     // The record letter is compared untrimmed: "A " is no record.
     const QByteArrayView letter = fields[0];
@@ -97,11 +99,7 @@ bool parseAirportLine(QByteArrayView line, AirportRecord& out, Fields& fields)
 
 bool parseNavaid(QByteArrayView line, Navaid& out, Fields& fields)
 {
-    const QByteArrayView text = trimmed(line);
-    if (text.isEmpty())
-        return false;
-    split(text, fields);
-    if (fields.size() < 10)
+    if (!splitLine(line, 10, fields))
         return false;
     out.ident = field(fields, 1);
     if (out.ident.size() > 5)
