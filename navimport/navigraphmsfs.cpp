@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -113,6 +114,54 @@ QString sectionTypeList(const QList<int>& types)
     for (int type : distinct)
         names << sectionTypeName(type);
     return names.join(QStringLiteral(", "));
+}
+
+void removeNearDuplicates(QSqlDatabase& db)
+{
+    struct Step
+    {
+        const char* index; // columns of the transient index, or nullptr
+        const char* table;
+        const char* remove;
+    };
+    static const Step steps[] = {
+        {nullptr, "airports",
+         "DELETE FROM airports WHERE rowid NOT IN (SELECT MAX(rowid) FROM airports GROUP BY icao)"},
+        {"ident, type", "navaids",
+         "DELETE FROM navaids WHERE EXISTS (SELECT 1 FROM navaids d WHERE d.ident = navaids.ident "
+         "AND d.type = navaids.type AND d.id > navaids.id "
+         "AND ABS(d.lat - navaids.lat) + ABS(d.lon - navaids.lon) < 0.0001)"},
+        {"ident", "waypoints",
+         "DELETE FROM waypoints WHERE EXISTS (SELECT 1 FROM waypoints d WHERE d.ident = waypoints.ident "
+         "AND d.id > waypoints.id AND ABS(d.lat - waypoints.lat) + ABS(d.lon - waypoints.lon) < 0.0001)"},
+        {"name, from_ident, to_ident", "airways",
+         "DELETE FROM airways WHERE EXISTS (SELECT 1 FROM airways d WHERE d.name = airways.name "
+         "AND d.from_ident = airways.from_ident AND d.to_ident = airways.to_ident AND d.id > airways.id "
+         "AND ABS(d.from_lat - airways.from_lat) + ABS(d.from_lon - airways.from_lon) "
+         "+ ABS(d.to_lat - airways.to_lat) + ABS(d.to_lon - airways.to_lon) < 0.01)"},
+        {"airport_icao, type, runway_ident, name", "procedures",
+         "DELETE FROM procedures WHERE EXISTS (SELECT 1 FROM procedures d "
+         "WHERE d.airport_icao = procedures.airport_icao AND d.type = procedures.type "
+         "AND d.runway_ident = procedures.runway_ident AND d.name = procedures.name AND d.id > procedures.id)"},
+        {"airport_icao, proc_name, proc_type, runway, seq, fix_ident", "procedure_legs",
+         "DELETE FROM procedure_legs WHERE EXISTS (SELECT 1 FROM procedure_legs d "
+         "WHERE d.airport_icao = procedure_legs.airport_icao AND d.proc_name = procedure_legs.proc_name "
+         "AND d.proc_type = procedure_legs.proc_type AND d.runway = procedure_legs.runway "
+         "AND d.seq = procedure_legs.seq AND d.fix_ident = procedure_legs.fix_ident "
+         "AND d.id > procedure_legs.id)"},
+    };
+    QSqlQuery query(db);
+    for (const Step& step : steps) {
+        // Without an index on the compared columns each statement compares every row with every
+        // other; with it, a global data set takes well under a second.
+        const QString index = QStringLiteral("navigraph_dedup_%1").arg(QLatin1String(step.table));
+        if (step.index)
+            query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(index, QLatin1String(step.table), QLatin1String(step.index)));
+        query.exec(QLatin1String(step.remove));
+        if (step.index)
+            query.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index));
+    }
 }
 
 } // namespace navigraphmsfs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -38,5 +39,14 @@ QString cycleInfoFolder(const Packages& packages);
 QString sectionTypeName(int type);
 // The distinct types, sorted, named and joined by ", ".
 QString sectionTypeList(const QList<int>& types);
+
+// Removes every row of airports, navaids, waypoints, airways, procedures and procedure legs
+// that has a later twin (a larger row id): the same airport ident; the same navaid ident and
+// type within |dlat| + |dlon| < 0.0001 degrees; the same waypoint ident within the same;
+// the same airway name and end idents with both ends within a summed 0.01 degrees; the same
+// procedure; the same leg. Runs on the caller's connection and transaction. The comparisons
+// need indexes the tables may lack; they are created for the run and dropped again, so the file
+// keeps its schema.
+void removeNearDuplicates(QSqlDatabase& db);
 
 } // namespace navigraphmsfs

@@ -3,6 +3,7 @@
 #include "navimport/databasebuilder.h"
 #include "navimport/navigraphmsfs.h"
 
+#include "navdbtestutil.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
@@ -13,6 +14,35 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+using navdbtest::exec;
+using navdbtest::objects;
+using navdbtest::rows;
+
+namespace {
+
+// The tables as the MSFS scenery import shapes them, the shapes the overlay writes into.
+const QStringList sceneryShape = {
+    "CREATE TABLE airports (icao TEXT PRIMARY KEY, name TEXT, lat REAL, lon REAL, elevation INTEGER, city TEXT, "
+    "country TEXT, has_tower INTEGER DEFAULT 0, runway_count INTEGER DEFAULT 0, longest_runway TEXT)",
+    "CREATE TABLE navaids (id INTEGER PRIMARY KEY AUTOINCREMENT, ident TEXT, type TEXT, lat REAL, lon REAL, "
+    "freq REAL, range_nm REAL, airport_icao TEXT)",
+    "CREATE TABLE waypoints (id INTEGER PRIMARY KEY AUTOINCREMENT, ident TEXT, lat REAL, lon REAL, type TEXT, "
+    "region TEXT)",
+    "CREATE TABLE airways (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, level TEXT, from_lat REAL DEFAULT 0, "
+    "from_lon REAL DEFAULT 0, to_lat REAL DEFAULT 0, to_lon REAL DEFAULT 0, from_ident TEXT DEFAULT '', "
+    "to_ident TEXT DEFAULT '', distance REAL DEFAULT 0, direction TEXT DEFAULT 'B')",
+    "CREATE TABLE procedures (id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, type TEXT, "
+    "runway_ident TEXT, name TEXT)",
+    "CREATE TABLE procedure_legs (id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, proc_name TEXT, "
+    "proc_type TEXT, runway TEXT, transition TEXT, seq INTEGER, fix_ident TEXT, fix_region TEXT, fix_type INTEGER, "
+    "leg_type INTEGER, course REAL, dist_or_time REAL, altitude1 REAL, altitude2 REAL, speed_limit REAL, "
+    "alt_descriptor INTEGER, turn_direction INTEGER, flyover INTEGER, lat REAL DEFAULT 0, lon REAL DEFAULT 0)",
+    "CREATE INDEX idx_wp_ident ON waypoints(ident)",
+    "CREATE INDEX idx_nav_ident ON navaids(ident)",
+};
+
+} // namespace
 
 class tst_NavigraphMsfsImport : public QObject
 {
@@ -151,6 +181,81 @@ private Q_SLOTS:
         QCOMPARE(navigraphmsfs::sectionTypeList({34, 3, 19, 23, 24, 32, 3, 99, 34}),
                  QStringLiteral("AIRPORT(3), ILS_VOR(19), NDB(23), MARKER(24), BOUNDARY(32), WAYPOINT(34), 99"));
         QCOMPARE(navigraphmsfs::sectionTypeList({}), QString());
+    }
+
+    void nearDuplicates()
+    {
+        const QString db = m_dir.filePath("dedup.db");
+        QVERIFY(exec(db, sceneryShape));
+        QVERIFY(exec(db, {
+            // The scenery's row and the overlay's within 0.00005 + 0.00003: the overlay's stays.
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('PUD', 'VOR', 31.1, 121.8)",
+            // 0.00005 + 0.00017 apart: both stay.
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('PUD', 'VOR', 31.1, 121.8002)",
+            // Another type at the same place: both stay.
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('SHA', 'VOR', 31.2, 121.3)",
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('PUD', 'VOR', 31.10005, 121.80003)",
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('SHA', 'VORTAC', 31.2, 121.3)",
+            // A NULL type matches nothing.
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('NUL', NULL, 1, 1)",
+            "INSERT INTO navaids (ident, type, lat, lon) VALUES ('NUL', NULL, 1, 1)",
+
+            "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('ABC', 10, 10, 'FIX')",
+            "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('ABC', -30, 150, 'WPT')",
+            "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('ABC', 10.00002, 10.00002, 'WPT')",
+
+            // The same connection listed at both its waypoints, ends within the tolerance.
+            "INSERT INTO airways (name, from_ident, to_ident, from_lat, from_lon, to_lat, to_lon) "
+            "VALUES ('A1', 'X', 'Y', 1, 1, 2, 2)",
+            "INSERT INTO airways (name, from_ident, to_ident, from_lat, from_lon, to_lat, to_lon) "
+            "VALUES ('A1', 'X', 'Y', 1.002, 1.002, 2.002, 2.002)",
+            "INSERT INTO airways (name, from_ident, to_ident, from_lat, from_lon, to_lat, to_lon) "
+            "VALUES ('A1', 'X', 'Y', 1.01, 1, 2, 2)",
+            "INSERT INTO airways (name, from_ident, to_ident, from_lat, from_lon, to_lat, to_lon) "
+            "VALUES ('A1', 'Y', 'X', 2, 2, 1, 1)",
+
+            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES ('ZSPD', 'SID', 'RW17L', 'P1')",
+            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES ('ZSPD', 'SID', 'RW17L', 'P1')",
+            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES ('ZSPD', 'SID', 'RW35R', 'P1')",
+            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES ('ZSPD', 'SID', NULL, 'P2')",
+            "INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES ('ZSPD', 'SID', NULL, 'P2')",
+
+            "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_type) "
+            "VALUES ('ZSPD', 'P1', 'SID', 'RW17L', 1, 'PD001', 1)",
+            "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_type) "
+            "VALUES ('ZSPD', 'P1', 'SID', 'RW17L', 2, 'PD001', 2)",
+            "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_type) "
+            "VALUES ('ZSPD', 'P1', 'SID', 'RW17L', 1, 'PD001', 3)",
+        }));
+        const QStringList indexes = objects(db, "index");
+        {
+            QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", "dedup");
+            conn.setDatabaseName(db);
+            QVERIFY(conn.open());
+            QVERIFY(conn.transaction());
+            navigraphmsfs::removeNearDuplicates(conn);
+            QVERIFY(conn.commit());
+            conn.close();
+        }
+        QSqlDatabase::removeDatabase("dedup");
+
+        QCOMPARE(rows(db, "SELECT ident, COALESCE(type, 'NULL'), lat, lon FROM navaids ORDER BY id"),
+                 QList<QVariantList>({{"PUD", "VOR", 31.1, 121.8002},
+                                      {"SHA", "VOR", 31.2, 121.3},
+                                      {"PUD", "VOR", 31.10005, 121.80003},
+                                      {"SHA", "VORTAC", 31.2, 121.3},
+                                      {"NUL", "NULL", 1.0, 1.0},
+                                      {"NUL", "NULL", 1.0, 1.0}}));
+        QCOMPARE(rows(db, "SELECT lat, type FROM waypoints ORDER BY id"),
+                 QList<QVariantList>({{-30.0, "WPT"}, {10.00002, "WPT"}}));
+        QCOMPARE(rows(db, "SELECT from_ident, from_lat FROM airways ORDER BY id"),
+                 QList<QVariantList>({{"X", 1.002}, {"X", 1.01}, {"Y", 2.0}}));
+        QCOMPARE(rows(db, "SELECT COALESCE(runway_ident, 'NULL'), name FROM procedures ORDER BY id"),
+                 QList<QVariantList>({{"RW17L", "P1"}, {"RW35R", "P1"}, {"NULL", "P2"}, {"NULL", "P2"}}));
+        QCOMPARE(rows(db, "SELECT seq, fix_type FROM procedure_legs ORDER BY id"),
+                 QList<QVariantList>({{2, 2}, {1, 3}}));
+        // The helper indexes are gone again.
+        QCOMPARE(objects(db, "index"), indexes);
     }
 
     // The settings page asks the builder, once start-up has installed it, whether the chosen
