@@ -54,6 +54,21 @@ public:
     bool importAptMeta(const QString& dbPath, const QString& aptMetaPath);
     bool importXPlaneCifp(const QString& dbPath, const QString& cifpFolder);
 
+    // Airspace, frequency and navigation-data text formats (databasebuilder_textformats.cpp) and
+    // native navigation-data folders (databasebuilder_native.cpp)
+    bool importOpenAirAirspaces(const QString& dbPath, const QString& folderPath);
+    bool importOpenAIPAirspaces(const QString& dbPath, const QString& jsonPath);
+    bool importNavigraphAtc(const QString& dbPath, const QString& folderPath);
+    bool importRouteFinderData(const QString& dbPath, const QString& folderPath);
+    bool importNavigraphNative(const QString& dbPath, const QString& folderPath);
+
+    // Navigraph packages for MSFS laid over a scenery import (databasebuilder_navigraph.cpp).
+    // The import reports "navigraph_msfs" false, and leaves the file as it was, when the packages
+    // are missing or writing failed; the writer returns false when the database did not open or
+    // its commit failed.
+    static bool isNavigraphMsfsDir(const QString& dir);
+    bool importNavigraphMsfs(const QString& dbPath, const QString& navigraphDir);
+    bool importNavigraphMsfsRecords(const QString& dbPath, const BglReader& reader);
     // ---- BGL scenery: MSFS 2020, Prepar3D and FSX ------------------------------------------
     //
     // Writes the records of a merged BglReader into dbPath. Creates the BGL table shapes where
