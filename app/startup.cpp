@@ -121,8 +121,6 @@ QPixmap drawSplashPixmap(const QString& language)
 void installImporterHooks()
 {
     SettingsTab::setMsfsPackagesPathFunction(&DatabaseBuilder::getMsfsPackagesPath);
-void installNavImportHooks()
-{
     SettingsTab::setNavigraphMsfsDirFunction(&DatabaseBuilder::isNavigraphMsfsDir);
 }
 
@@ -150,7 +148,6 @@ int runWindow(QApplication& app, bool screenshot)
     QCoreApplication::processEvents();
 
     installImporterHooks();
-    installNavImportHooks();
     auto window = std::make_unique<MainWindow>(nullptr);
 
     if (screenshot) {

@@ -25,12 +25,10 @@ void applyApplicationLook(QApplication& app);
 QString splashText(const QString& language);
 QPixmap drawSplashPixmap(const QString& language);
 
-// Hands the settings page the importer's reading of MSFS configuration files; run before the
-// main window (and with it the settings page) is built.
+// Hands the settings page the importer's reading of MSFS configuration files and its
+// recognition of Navigraph folders; run before the main window (and with it the settings page)
+// is built.
 void installImporterHooks();
-// Lets the settings page ask the database builder about chosen folders; runs before the main
-// window is built.
-void installNavImportHooks();
 
 // The whole program after the look is applied: the three modes. Returns the exit code.
 int run(QApplication& app);

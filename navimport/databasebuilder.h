@@ -16,7 +16,7 @@ class BglReader;
 // geodesy, cycle information), databasebuilder_xplane.cpp (X-Plane airport, navaid, fix, airway
 // and airport-metadata files), databasebuilder_cifp.cpp (X-Plane CIFP procedures),
 // databasebuilder_bgl.cpp (BGL records to the database), databasebuilder_msfs.cpp (MSFS 2020
-// scenery) and databasebuilder_p3d.cpp (Prepar3D/FSX scenery).
+// scenery), databasebuilder_p3d.cpp (Prepar3D/FSX scenery),
 // databasebuilder_textformats.cpp (OpenAir, OpenAIP, ATC frequency lists, RouteFinder folders),
 // databasebuilder_native.cpp (navigation-data folders in X-Plane's layout),
 // databasebuilder_navigraph.cpp (Navigraph packages for MSFS).
@@ -54,21 +54,6 @@ public:
     bool importAptMeta(const QString& dbPath, const QString& aptMetaPath);
     bool importXPlaneCifp(const QString& dbPath, const QString& cifpFolder);
 
-    // Airspace, frequency and navigation-data text formats (databasebuilder_textformats.cpp) and
-    // native navigation-data folders (databasebuilder_native.cpp)
-    bool importOpenAirAirspaces(const QString& dbPath, const QString& folderPath);
-    bool importOpenAIPAirspaces(const QString& dbPath, const QString& jsonPath);
-    bool importNavigraphAtc(const QString& dbPath, const QString& folderPath);
-    bool importRouteFinderData(const QString& dbPath, const QString& folderPath);
-    bool importNavigraphNative(const QString& dbPath, const QString& folderPath);
-
-    // Navigraph packages for MSFS laid over a scenery import (databasebuilder_navigraph.cpp).
-    // The import reports "navigraph_msfs" false, and leaves the file as it was, when the packages
-    // are missing or writing failed; the writer returns false when the database did not open or
-    // its commit failed.
-    static bool isNavigraphMsfsDir(const QString& dir);
-    bool importNavigraphMsfs(const QString& dbPath, const QString& navigraphDir);
-    bool importNavigraphMsfsRecords(const QString& dbPath, const BglReader& reader);
     // ---- BGL scenery: MSFS 2020, Prepar3D and FSX ------------------------------------------
     //
     // Writes the records of a merged BglReader into dbPath. Creates the BGL table shapes where
@@ -101,6 +86,7 @@ public:
     // Imports every BGL file under those folders. Stage "p3d_scenery"; false (and importFinished
     // false) when no folder or no BGL file was found or writing failed.
     bool importP3DScenery(const QString& dbPath, const QString& simFolder, const QString& sceneryCfgPath);
+
     // Airspace, frequency and navigation-data text formats (databasebuilder_textformats.cpp) and
     // native navigation-data folders (databasebuilder_native.cpp)
     bool importOpenAirAirspaces(const QString& dbPath, const QString& folderPath);
@@ -109,8 +95,13 @@ public:
     bool importRouteFinderData(const QString& dbPath, const QString& folderPath);
     bool importNavigraphNative(const QString& dbPath, const QString& folderPath);
 
-    // Navigraph packages for MSFS laid over a scenery import (databasebuilder_navigraph.cpp)
+    // Navigraph packages for MSFS laid over a scenery import (databasebuilder_navigraph.cpp).
+    // The import reports "navigraph_msfs" false, and leaves the file as it was, when the packages
+    // are missing or writing failed; the writer returns false when the database did not open or
+    // its commit failed.
     static bool isNavigraphMsfsDir(const QString& dir);
+    bool importNavigraphMsfs(const QString& dbPath, const QString& navigraphDir);
+    bool importNavigraphMsfsRecords(const QString& dbPath, const BglReader& reader);
 
 Q_SIGNALS:
     void importProgress(const QString& stage, int current, int total);

@@ -652,7 +652,7 @@ private Q_SLOTS:
         QFETCH(bool, emitsChosenFolder);
         TestEnv env;
         ScriptedPrompts prompts;
-        startup::installNavImportHooks();
+        startup::installImporterHooks();
         const QString folder = navigraph ? layout({"Packages/Community/navigraph-navdata-base",
                                                    "Packages/Community/navigraph-navdata"})
                                          : layout({"navigraph-navdata-base"});
