@@ -262,20 +262,90 @@ void MainWindow::importMsfs2020Scenery(const QString& folder)
     builder->importMsfsScenery(dbPath, folder);
 }
 
-// Lays Navigraph's incremental data over a fresh MSFS 2020 import when the folder holds it.
+// Lays Navigraph's incremental data over a fresh MSFS 2020 import when the folder holds it, on the
+// same builder; the overlay's own end finishes the run.
 bool MainWindow::startNavigraphOverlay(DatabaseBuilder* builder, QProgressDialog* dialog, const QString& dbPath,
                                        const QString& folder)
 {
-    Q_UNUSED(builder);
-    Q_UNUSED(dialog);
-    Q_UNUSED(dbPath);
-    Q_UNUSED(folder);
-    return false;
+    if (!DatabaseBuilder::isNavigraphMsfsDir(folder))
+        return false;
+    dialog->setLabelText(tr("叠加 Navigraph 增量数据中..."));
+    dialog->setRange(0, 100);
+    dialog->show();
+    connectImportProgress(builder, dialog);
+    QObject::disconnect(builder, &DatabaseBuilder::importFinished, nullptr, nullptr);
+    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
+                     [this, builder, dialog, dbPath](const QString& stage, bool success) {
+                         dialog->close();
+                         if (finishImport(stage, success, dbPath)) {
+                             UserPrompts::information(
+                                 this, tr("导入完成"),
+                                 tr("MSFS 2020 + Navigraph 导入完成\n%1 个机场, %2 个导航设施, %3 个航路点\n数据库: %4")
+                                     .arg(builder->airportCount(dbPath))
+                                     .arg(builder->navaidCount(dbPath))
+                                     .arg(builder->waypointCount(dbPath))
+                                     .arg(dbPath));
+                         }
+                         builder->deleteLater();
+                     });
+    builder->importNavigraphMsfs(dbPath, folder);
+    return true;
 }
+
+namespace {
+
+// The six counts of a native Navigraph folder import; zeros when the database does not open.
+QList<qint64> nativeImportCounts(const QString& dbPath)
+{
+    QList<qint64> counts;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("nav_stats"));
+        db.setDatabaseName(dbPath);
+        const bool open = db.open();
+        for (const char* table : {"navaids", "waypoints", "airways", "procedures", "procedure_legs", "aptmeta"}) {
+            qint64 n = 0;
+            if (open) {
+                QSqlQuery q(db);
+                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) && q.next())
+                    n = q.value(0).toLongLong();
+            }
+            counts << n;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("nav_stats"));
+    return counts;
+}
+
+} // namespace
 
 void MainWindow::importNavigraphFolder(const QString& folder)
 {
-    Q_UNUSED(folder);
+    const QString dbPath = importTargetPath();
+    auto* builder = new DatabaseBuilder(this);
+    QProgressDialog* dialog = createImportDialog(tr("导入导航数据中..."));
+    connectImportProgress(builder, dialog);
+    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
+                     [this, builder, dialog, dbPath](const QString& stage, bool success) {
+                         if (stage == QLatin1String("navigraph_native")) {
+                             dialog->close();
+                             if (finishImport(stage, success, dbPath)) {
+                                 const QList<qint64> c = nativeImportCounts(dbPath);
+                                 UserPrompts::information(
+                                     this, tr("导入完成"),
+                                     tr("已导入 %1 导航设施, %2 航路点, %3 航路段\n%4 程序, %5 程序段, %6 机场元数据\n数据库: %7")
+                                         .arg(c.at(0))
+                                         .arg(c.at(1))
+                                         .arg(c.at(2))
+                                         .arg(c.at(3))
+                                         .arg(c.at(4))
+                                         .arg(c.at(5))
+                                         .arg(dbPath));
+                             }
+                         }
+                         builder->deleteLater();
+                     });
+    builder->importNavigraphNative(dbPath, folder);
 }
 
 void MainWindow::importMsfs2024()

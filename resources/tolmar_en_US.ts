@@ -22,6 +22,17 @@
     <message><source>模拟器: %1 已连接</source><translation>Simulator: %1 connected</translation></message>
     <message><source>位置: %1 %2 | ALT: %3ft</source><translation>Position: %1 %2 | ALT: %3ft</translation></message>
     <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
+    <message><source>叠加 Navigraph 增量数据中...</source><translation>Overlaying Navigraph incremental data...</translation></message>
+    <message><source>MSFS 2020 + Navigraph 导入完成
+%1 个机场, %2 个导航设施, %3 个航路点
+数据库: %4</source><translation>MSFS 2020 + Navigraph import complete
+%1 airports, %2 navaids, %3 waypoints
+Database: %4</translation></message>
+    <message><source>已导入 %1 导航设施, %2 航路点, %3 航路段
+%4 程序, %5 程序段, %6 机场元数据
+数据库: %7</source><translation>Imported %1 navaids, %2 waypoints, %3 airway segments
+%4 procedures, %5 procedure legs, %6 airport metadata rows
+Database: %7</translation></message>
     <message><source>已导入 %1 个机场, %2 个导航设施
 数据库: %3</source><translation>Imported %1 airports, %2 navaids
 Database: %3</translation></message>

@@ -105,6 +105,27 @@ private Q_SLOTS:
         QCOMPARE(w.navData()->airport(QStringLiteral("EDFE")).icao, QStringLiteral("EDFE"));
     }
 
+    // A folder with earth_nav.dat and CIFP is a Navigraph data folder, not an X-Plane installation.
+    void navigraphDataFolder()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        const QString folder = env.workPath(QStringLiteral("navigraph"));
+        TestEnv::writeFile(folder + "/earth_nav.dat",
+                           "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 FFM ENRT ED FRANKFURT VOR/DME\n99\n");
+        TestEnv::writeFile(folder + "/earth_fix.dat", "I\n1101 Version\n50.20 8.70 TOBAK\n99\n");
+        TestEnv::writeFile(folder + "/CIFP/EDDF.dat", cifpLeg("SID", 10, "TOBAK1A", "FFM"));
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(folder);
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
+        QCOMPARE(column(db, "SELECT ident FROM navaids"), QStringList{"FFM"});
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 1 导航设施, 1 航路点, 0 航路段")));
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+    }
+
     void scenerPackLines_data()
     {
         QTest::addColumn<QByteArray>("ini");
