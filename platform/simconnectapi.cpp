@@ -1,10 +1,51 @@
 #include "platform/simconnectapi.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
+
 #include <atomic>
 
 namespace platform {
 
-SimConnectConnection::~SimConnectConnection() = default;
+namespace {
+
+struct LiveConnections
+{
+    QMutex mutex;
+    QSet<quint64> serials;
+    quint64 next = 1;
+};
+
+LiveConnections& liveConnections()
+{
+    static LiveConnections live;
+    return live;
+}
+
+} // namespace
+
+SimConnectConnection::SimConnectConnection()
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    m_serial = live.next++;
+    live.serials.insert(m_serial);
+}
+
+SimConnectConnection::~SimConnectConnection()
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.serials.remove(m_serial);
+}
+
+bool SimConnectConnection::isAlive(quint64 serial)
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    return live.serials.contains(serial);
+}
 ISimConnectApi::~ISimConnectApi() = default;
 
 namespace {

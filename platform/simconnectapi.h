@@ -40,7 +40,15 @@ constexpr quint32 PriorityHighest = 1;
 class SimConnectConnection
 {
 public:
+    SimConnectConnection();
     virtual ~SimConnectConnection();
+
+    // A number no other connection of this process ever had. A borrower keys what it set up on
+    // the simulator side to it (an address can be reused by a later connection, this number
+    // cannot), and asks isAlive() before touching a connection it lent out of sight.
+    quint64 serial() const { return m_serial; }
+    // True while the connection with that serial exists.
+    static bool isAlive(quint64 serial);
 
     virtual qint32 close() = 0;
 
@@ -83,6 +91,9 @@ public:
     virtual qint32 requestFacilityDataEx1(quint32 defineId, quint32 requestId,
                                           const QByteArray& icao, const QByteArray& region,
                                           char type) = 0;
+
+private:
+    quint64 m_serial;
 };
 
 // Opens connections. There is no window or event handle: messages are only ever polled.

@@ -139,4 +139,51 @@ bool SimConnectWeatherObservation::decode(const SimConnectMessage& message,
     return true;
 }
 
+bool SimConnectAirportList::decode(const SimConnectMessage& message, SimConnectAirportList* out)
+{
+    SimConnectAirportList result;
+    if (message.id() != SimConnectMessage::AirportList
+        || !message.readUInt32(RequestIdOffset, &result.requestId)
+        || !message.readUInt32(EntryCountOffset, &result.entryCount)
+        || !message.readUInt32(PartNumberOffset, &result.partNumber)
+        || !message.readUInt32(PartCountOffset, &result.partCount))
+        return false;
+    const qint64 whole = qMax(0, message.size() - EntriesOffset) / EntryBytes;
+    const qint64 count = qMin<qint64>(whole, qint64(result.entryCount));
+    result.idents.reserve(count);
+    for (qint64 i = 0; i < count; ++i)
+        result.idents.append(
+            zeroTerminatedText(message, EntriesOffset + int(i) * EntryBytes, EntryBytes));
+    *out = result;
+    return true;
+}
+
+bool SimConnectFacilityData::decode(const SimConnectMessage& message, SimConnectFacilityData* out)
+{
+    SimConnectFacilityData result;
+    if (message.id() != SimConnectMessage::FacilityData
+        || !message.readUInt32(RequestIdOffset, &result.requestId)
+        || !message.readUInt32(UniqueRequestIdOffset, &result.uniqueRequestId)
+        || !message.readUInt32(ParentUniqueRequestIdOffset, &result.parentUniqueRequestId)
+        || !message.readUInt32(TypeOffset, &result.type)
+        || !message.readUInt32(IsListItemOffset, &result.isListItem)
+        || !message.readUInt32(ItemIndexOffset, &result.itemIndex)
+        || !message.readUInt32(ListSizeOffset, &result.listSize))
+        return false;
+    result.data = message.bytes.mid(DataOffset, qMax(0, message.size() - DataOffset));
+    *out = result;
+    return true;
+}
+
+bool SimConnectFacilityDataEnd::decode(const SimConnectMessage& message,
+                                       SimConnectFacilityDataEnd* out)
+{
+    SimConnectFacilityDataEnd result;
+    if (message.id() != SimConnectMessage::FacilityDataEnd
+        || !message.readUInt32(RequestIdOffset, &result.requestId))
+        return false;
+    *out = result;
+    return true;
+}
+
 } // namespace platform

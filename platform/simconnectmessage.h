@@ -115,4 +115,62 @@ struct SimConnectWeatherObservation
     static bool decode(const SimConnectMessage& message, SimConnectWeatherObservation* out);
 };
 
+// One part of the facilities list of airports. The entries follow the fixed fields, each a block
+// of EntryBytes whose ident is the zero-terminated text at its start. `entryCount` is what the
+// sender claims; `idents` holds only the entries whose whole block arrived, and never more than
+// claimed.
+struct SimConnectAirportList
+{
+    static constexpr int RequestIdOffset = 12;
+    static constexpr int EntryCountOffset = 16;
+    static constexpr int PartNumberOffset = 20;
+    static constexpr int PartCountOffset = 24;
+    static constexpr int EntriesOffset = 28;
+    static constexpr int EntryBytes = 36;
+
+    quint32 requestId = 0;
+    quint32 entryCount = 0;
+    quint32 partNumber = 0;
+    quint32 partCount = 0;
+    QList<QString> idents;
+
+    static bool decode(const SimConnectMessage& message, SimConnectAirportList* out);
+};
+
+// One element of a facility-data answer: the object or child object it describes (type code)
+// and that element's fields, packed in the order of the facility definition. `data` holds the
+// delivered bytes after the fixed fields and nothing more, so readers cannot run past them.
+struct SimConnectFacilityData
+{
+    static constexpr int RequestIdOffset = 12;
+    static constexpr int UniqueRequestIdOffset = 16;
+    static constexpr int ParentUniqueRequestIdOffset = 20;
+    static constexpr int TypeOffset = 24;
+    static constexpr int IsListItemOffset = 28;
+    static constexpr int ItemIndexOffset = 32;
+    static constexpr int ListSizeOffset = 36;
+    static constexpr int DataOffset = 40;
+
+    quint32 requestId = 0;
+    quint32 uniqueRequestId = 0;
+    quint32 parentUniqueRequestId = 0;
+    quint32 type = 0;
+    quint32 isListItem = 0;
+    quint32 itemIndex = 0;
+    quint32 listSize = 0;
+    QByteArray data;
+
+    static bool decode(const SimConnectMessage& message, SimConnectFacilityData* out);
+};
+
+// The last message of one facility-data request's answer.
+struct SimConnectFacilityDataEnd
+{
+    static constexpr int RequestIdOffset = 12;
+
+    quint32 requestId = 0;
+
+    static bool decode(const SimConnectMessage& message, SimConnectFacilityDataEnd* out);
+};
+
 } // namespace platform
