@@ -503,14 +503,14 @@ void FakeFacilitySimulator::answerList(int connection, quint32 requestId)
         send(connection, {FakeSimConnect::exceptionMessage(AnyException)});
         return;
     }
+    QList<QByteArray> idents;
+    for (const Airport& airport : std::as_const(airports))
+        idents.append(airport.ident);
+    idents.append(listedOnly);
     QList<QList<QByteArray>> parts;
     const int perPart = qMax(1, listPartSize);
-    for (int i = 0; i < airports.size(); i += perPart) {
-        QList<QByteArray> part;
-        for (int k = i; k < qMin(int(airports.size()), i + perPart); ++k)
-            part.append(airports[k].ident);
-        parts.append(part);
-    }
+    for (int i = 0; i < idents.size(); i += perPart)
+        parts.append(idents.mid(i, perPart));
     if (parts.isEmpty())
         parts.append(QList<QByteArray>());
     QList<QByteArray> messages;

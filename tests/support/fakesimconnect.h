@@ -266,6 +266,8 @@ public:
     ~FakeFacilitySimulator();
 
     QList<Airport> airports;
+    // Idents the airport list names after those of `airports` without holding their facilities.
+    QList<QByteArray> listedOnly;
     QList<Waypoint> waypoints;
     QList<Vor> vors;
     QList<Ndb> ndbs;
