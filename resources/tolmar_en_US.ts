@@ -134,5 +134,22 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
     <message><source>● 连接失败</source><translation>● Connection failed</translation></message>
     <message><source>● 离线</source><translation>● Offline</translation></message>
+    <name>Msfs2024NavImporter</name>
+    <message><source>注册设施定义...</source><translation>Registering facility definitions...</translation></message>
+    <message><source>加载机场列表...</source><translation>Loading the airport list...</translation></message>
+    <message><source>加载机场设施数量...</source><translation>Loading airport facility counts...</translation></message>
+    <message><source>设施数量</source><translation>Facility counts</translation></message>
+    <message><source>加载机场基本信息...</source><translation>Loading airport basic information...</translation></message>
+    <message><source>基本信息</source><translation>Basic information</translation></message>
+    <message><source>加载频率信息...</source><translation>Loading frequencies...</translation></message>
+    <message><source>频率</source><translation>Frequencies</translation></message>
+    <message><source>加载跑道信息...</source><translation>Loading runways...</translation></message>
+    <message><source>跑道</source><translation>Runways</translation></message>
+    <message><source>加载程序信息 (SID/STAR/Approach)...</source><translation>Loading procedures (SID/STAR/Approach)...</translation></message>
+    <message><source>程序</source><translation>Procedures</translation></message>
+    <message><source>广度优先遍历导航设施...</source><translation>Walking navigation facilities breadth-first...</translation></message>
+    <message><source>加载导航设施... (%1 已处理, %2 队列剩余)</source><translation>Loading navigation facilities... (%1 processed, %2 queued)</translation></message>
+    <message><source>写入数据库...</source><translation>Writing the database...</translation></message>
+    <message><source>导入完成</source><translation>Import complete</translation></message>
 </context>
 </TS>

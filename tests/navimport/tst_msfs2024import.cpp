@@ -358,6 +358,67 @@ private Q_SLOTS:
         QCOMPARE(walk.first().args[3].toByteArray(), QByteArray("EG"));
     }
 
+    void runwayThresholds_data()
+    {
+        QTest::addColumn<float>("heading");
+        QTest::addColumn<double>("secondaryHeading");
+        QTest::addColumn<double>("primaryLatOffset");
+        QTest::newRow("north") << 0.0f << 180.0 << -1000.0 / 111320.0;
+        QTest::newRow("past south") << 200.0f << 20.0 << -std::cos(200.0f * 0.017453292f) * 1000.0 / 111320.0;
+        QTest::newRow("south") << 180.0f << 360.0 << 1000.0 / 111320.0;
+    }
+
+    // Thresholds half the length from the centre; lengths and widths in feet; one runway
+    // transition without a runway number keeps its transition label.
+    void runwayThresholds()
+    {
+        QFETCH(float, heading);
+        QFETCH(double, secondaryHeading);
+        QFETCH(double, primaryLatOffset);
+
+        FakeSimConnect fake;
+        Sim sim(&fake);
+        Sim::Airport airport;
+        airport.ident = "TEST";
+        airport.name = "Test";
+        airport.lat = 10;
+        airport.lon = 20;
+        airport.altitude = 100;
+        Sim::Runway runway;
+        runway.lat = 10;
+        runway.lon = 20;
+        runway.heading = heading;
+        runway.length = 2000;
+        runway.width = 45;
+        runway.primaryNumber = 1;
+        runway.secondaryNumber = 19;
+        airport.runways = {runway};
+        Sim::Procedure sid;
+        sid.name = "X1";
+        sid.runwayTransitions = {{0, 0, {leg(1, "", 'W')}}};
+        airport.departures = {sid};
+        sim.airports = {airport};
+        auto connection = open(fake);
+        Msfs2024NavImporter importer;
+        prepare(importer, connection.get());
+        const QString db = freshDb();
+        QVERIFY(importer.importToDatabase(db));
+
+        QCOMPARE(value(db, "SELECT elevation FROM airports").toInt(), 328);
+        const auto r = rows(db, "SELECT ident, length, width, heading, lat FROM runways ORDER BY id");
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r[0].mid(0, 3), (QVariantList{"1", 6562, 148}));
+        QCOMPARE(r[1][0].toString(), QStringLiteral("19"));
+        QCOMPARE(r[0][3].toDouble(), double(heading));
+        QCOMPARE(r[1][3].toDouble(), secondaryHeading);
+        QVERIFY(qAbs(r[0][4].toDouble() - (10.0 + primaryLatOffset)) < 1e-7);
+        QVERIFY(qAbs(r[1][4].toDouble() - (10.0 - primaryLatOffset)) < 1e-7);
+
+        QCOMPARE(rows(db, "SELECT runway, fix_ident FROM procedure_legs"),
+                 (QList<QVariantList>{{"runway_trans", ""}}));
+        QCOMPARE(count(db, "procedures"), 0);
+    }
+
     // Answers that arrive in another order than asked, or mixed with other answers, fill the
     // same rows: every element is filed under the request it answers.
     void answerOrder_data()
