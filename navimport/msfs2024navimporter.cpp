@@ -1,5 +1,7 @@
 #include "navimport/msfs2024navimporter.h"
 
+#include "app/applogger.h"
+#include "navimport/msfs2024navimporter_p.h"
 #include "platform/simconnectapi.h"
 #include "platform/simconnectmessage.h"
 
@@ -21,6 +23,11 @@ QHash<quint64, QSet<int>>& definitionRegistry()
 }
 
 } // namespace
+
+void msfs2024::logError(const QString& message)
+{
+    AppLogger::instance()->log(AppLogger::Error, QStringLiteral("Msfs2024"), message);
+}
 
 QString runwayDesignatorStr(int designator)
 {

@@ -1,6 +1,6 @@
 #include "navimport/msfs2024navimporter.h"
 
-#include "app/applogger.h"
+#include "navimport/msfs2024navimporter_p.h"
 #include "platform/simconnectapi.h"
 
 // The facility definitions the importer registers: numbered lists of field names, with OPEN and
@@ -144,10 +144,9 @@ void Msfs2024NavImporter::registerDefinitions(const QList<int>& definitions,
         for (const QByteArray& field : fields) {
             if (!platform::SimConnectResult::succeeded(
                     simConnect->addToFacilityDefinition(quint32(definition), field)))
-                AppLogger::instance()->log(AppLogger::Error, QStringLiteral("Msfs2024"),
-                                           failureMessage.contains(QLatin1String("%1"))
-                                               ? failureMessage.arg(QString::fromLatin1(field))
-                                               : failureMessage);
+                msfs2024::logError(failureMessage.contains(QLatin1String("%1"))
+                                       ? failureMessage.arg(QString::fromLatin1(field))
+                                       : failureMessage);
         }
         markRegistered(simConnect, definition);
     }

@@ -375,33 +375,29 @@ void Msfs2024NavImporter::handleRoute(const RequestContext& context, const QByte
     const QString prevRegion = r.text(68, IdentBytes);
     const int prevType = r.i32(76);
 
+    AirwayRecord seen;
+    seen.name = name;
+    seen.routeType = routeType;
+    seen.lat = context.waypointLat;
+    seen.lon = context.waypointLon;
     if (!nextIdent.isEmpty()) {
-        AirwayRecord segment;
-        segment.name = name;
-        segment.routeType = routeType;
-        segment.fromIdent = context.waypointIdent;
-        segment.toIdent = nextIdent;
-        segment.toRegion = nextRegion;
-        segment.toType = nextType;
-        segment.nextAltitude = r.u32(56);
-        segment.lat = context.waypointLat;
-        segment.lon = context.waypointLon;
-        segment.forward = true;
-        airways.append(segment);
+        AirwayRecord forward = seen;
+        forward.fromIdent = context.waypointIdent;
+        forward.toIdent = nextIdent;
+        forward.toRegion = nextRegion;
+        forward.toType = nextType;
+        forward.nextAltitude = r.u32(56);
+        forward.forward = true;
+        airways.append(forward);
     }
     if (!prevIdent.isEmpty()) {
-        AirwayRecord segment;
-        segment.name = name;
-        segment.routeType = routeType;
-        segment.fromIdent = prevIdent;
-        segment.fromRegion = prevRegion;
-        segment.fromType = prevType;
-        segment.toIdent = context.waypointIdent;
-        segment.prevAltitude = r.u32(80);
-        segment.lat = context.waypointLat;
-        segment.lon = context.waypointLon;
-        segment.forward = false;
-        airways.append(segment);
+        AirwayRecord backward = seen;
+        backward.fromIdent = prevIdent;
+        backward.fromRegion = prevRegion;
+        backward.fromType = prevType;
+        backward.toIdent = context.waypointIdent;
+        backward.prevAltitude = r.u32(80);
+        airways.append(backward);
     }
     addNavaidRef(prevIdent, prevRegion, prevType);
     addNavaidRef(nextIdent, nextRegion, nextType);

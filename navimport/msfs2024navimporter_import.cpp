@@ -1,6 +1,6 @@
 #include "navimport/msfs2024navimporter.h"
 
-#include "app/applogger.h"
+#include "navimport/msfs2024navimporter_p.h"
 #include "platform/simconnectapi.h"
 
 #include <QCoreApplication>
@@ -8,15 +8,12 @@
 // The import's steps: registration, airport list, five per-airport stages, the breadth-first
 // walk over every fix the procedures and airways name, and the write.
 
+using msfs2024::logError;
+
 namespace {
 
 constexpr quint32 AirportListRequestId = 100;
 constexpr quint32 FirstAirportRequestId = 101;
-
-void logError(const QString& message)
-{
-    AppLogger::instance()->log(AppLogger::Error, QStringLiteral("Msfs2024"), message);
-}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "navimport/msfs2024navimporter.h"
 
-#include "app/applogger.h"
+#include "navimport/msfs2024navimporter_p.h"
 #include "navimport/navdbconnection.h"
 #include "platform/simconnectapi.h"
 
@@ -13,18 +13,15 @@
 // One airport's ground layout on demand: parkings, taxi points, taxi paths and taxiway names,
 // fetched through the taxi definition and written over that airport's rows.
 
+using msfs2024::DegToRad;
+using msfs2024::logError;
+using msfs2024::MetresPerDegree;
+
 namespace {
 
 constexpr quint32 TaxiRequestId = 100;
 constexpr int TaxiDefinition = 1008;
 constexpr int ParkingNodeBase = 100000;
-constexpr double MetresPerDegree = 111320.0;
-constexpr double DegToRad = 0.017453292519943295;
-
-void logError(const QString& message)
-{
-    AppLogger::instance()->log(AppLogger::Error, QStringLiteral("Msfs2024"), message);
-}
 
 QString parkingPrefix(int code)
 {

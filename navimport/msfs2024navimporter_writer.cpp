@@ -1,6 +1,6 @@
 #include "navimport/msfs2024navimporter.h"
 
-#include "app/applogger.h"
+#include "navimport/msfs2024navimporter_p.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
 
@@ -16,21 +16,18 @@
 // old tables to the meta rows, runs in one transaction: a database that cannot take the whole
 // import keeps what it held.
 
+using msfs2024::DegToRad;
+using msfs2024::logError;
+using msfs2024::MetresPerDegree;
+
 namespace {
 
 constexpr double FeetPerMetre = 3.28084;
 constexpr float FeetPerMetreF = 3.28084f;
-constexpr double MetresPerDegree = 111320.0;
-constexpr double DegToRad = 0.017453292519943295;
 constexpr float DegToRadF = 0.017453292f;
 constexpr double RadToDeg = 57.29577951308232;
 constexpr double EarthRadiusKm = 6371.0;
 constexpr double KmPerNm = 1.852;
-
-void logError(const QString& message)
-{
-    AppLogger::instance()->log(AppLogger::Error, QStringLiteral("Msfs2024"), message);
-}
 
 double orZero(double value)
 {
