@@ -1,6 +1,7 @@
 #include "navimport/msfs2024navimporter.h"
 
 #include "navimport/msfs2024navimporter_p.h"
+#include "navimport/bgldbvalues.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
 
@@ -40,16 +41,27 @@ qint64 roundHalfAway(double value)
     return std::isfinite(value) ? std::llround(value) : 0;
 }
 
-// A statement of the base shape, looked up by the object it creates, so both shapes stay one.
-QString baseStatement(const QString& object)
+// A creating statement of another writer's shape, looked up by the object it creates, so that
+// shapes the Parts share stay one text.
+QString statementFor(const QList<QString>& statements, const QString& object)
 {
     const QString table = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(object);
     const QString index = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ").arg(object);
-    for (const QString& statement : navdb::baseSchemaStatements()) {
+    for (const QString& statement : statements) {
         if (statement.startsWith(table) || statement.startsWith(index))
             return statement;
     }
     return QString();
+}
+
+QString baseStatement(const QString& object)
+{
+    return statementFor(navdb::baseSchemaStatements(), object);
+}
+
+QString bglStatement(const QString& table)
+{
+    return statementFor(bgldb::bglShapeStatements(), table);
 }
 
 QString surfaceName(int code)
@@ -164,17 +176,15 @@ Position lookupPosition(const QMultiHash<QString, Position>& index, const QStrin
 
 } // namespace
 
+// The BGL shapes of nodes and parkings; edges with a text direction.
 QList<QString> Msfs2024NavImporter::taxiSchemaStatements()
 {
     return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS taxiway_nodes (airport_icao TEXT, node_id INTEGER, "
-                       "lat REAL, lon REAL, node_type INTEGER, node_name TEXT, "
-                       "PRIMARY KEY (airport_icao, node_id))"),
+        bglStatement(QStringLiteral("taxiway_nodes")),
         QStringLiteral("CREATE TABLE IF NOT EXISTS taxiway_edges (airport_icao TEXT, "
                        "from_node_id INTEGER, to_node_id INTEGER, direction TEXT, "
                        "restriction TEXT, taxiway_name TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS parkings (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "airport_icao TEXT, name TEXT, type TEXT, lat REAL, lon REAL, heading REAL)"),
+        bglStatement(QStringLiteral("parkings")),
         baseStatement(QStringLiteral("idx_twy_nodes_airport")),
         baseStatement(QStringLiteral("idx_twy_edges_airport")),
         baseStatement(QStringLiteral("idx_parkings_airport")),
@@ -203,11 +213,7 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
         QList<QString> creates;
         for (const char* table : {"airports", "runways", "navaids", "waypoints"})
             creates << baseStatement(QLatin1String(table));
-        creates << QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS airways (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, "
-            "level TEXT, from_lat REAL DEFAULT 0, from_lon REAL DEFAULT 0, to_lat REAL DEFAULT 0, "
-            "to_lon REAL DEFAULT 0, from_ident TEXT DEFAULT '', to_ident TEXT DEFAULT '', "
-            "distance REAL DEFAULT 0, direction TEXT DEFAULT 'B')");
+        creates << bglStatement(QStringLiteral("airways"));
         creates << baseStatement(QStringLiteral("procedures"))
                 << baseStatement(QStringLiteral("procedure_legs"));
         creates << QStringLiteral(

@@ -341,6 +341,15 @@ private Q_SLOTS:
                                       {"L9", "LOW", "BIG", "ALPHA", "74"},
                                       {"UL9", "HIGH", "NDB1", "BIG", "4"}}));
         QCOMPARE(value(db, "SELECT from_lat FROM airways WHERE name='UL9'").toDouble(), 51.0);
+        // The shapes of this writer: airways without waypoint ids, frequencies by row id, and
+        // the taxi tables ready for diagrams.
+        QVERIFY(!navdbtest::columns(db, "airways").contains("from_waypoint_id"));
+        QCOMPARE(navdbtest::columns(db, "frequencies").first(), QStringLiteral("id"));
+        QCOMPARE(navdbtest::columns(db, "taxiway_edges"),
+                 (QStringList{"airport_icao", "from_node_id", "to_node_id", "direction", "restriction",
+                              "taxiway_name"}));
+        QVERIFY(navdbtest::objects(db, "index").contains("idx_parkings_airport"));
+        QVERIFY(!errorLines().contains(QStringLiteral("Database table creation failed")));
         QCOMPARE(value(db, "SELECT value FROM navdata_meta WHERE key='provider'").toString(),
                  QStringLiteral("MSFS 2024 SimConnect"));
 
