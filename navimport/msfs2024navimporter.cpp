@@ -22,6 +22,13 @@ QHash<quint64, QSet<int>>& definitionRegistry()
     return registry;
 }
 
+// Serials of the connections an importer is pumping right now.
+QSet<quint64>& connectionsInUse()
+{
+    static QSet<quint64> inUse;
+    return inUse;
+}
+
 } // namespace
 
 void msfs2024::logError(const QString& message)
@@ -50,7 +57,10 @@ Msfs2024NavImporter::Msfs2024NavImporter(QObject* parent)
 {
 }
 
-Msfs2024NavImporter::~Msfs2024NavImporter() = default;
+Msfs2024NavImporter::~Msfs2024NavImporter()
+{
+    releaseConnection();
+}
 
 void Msfs2024NavImporter::setSimConnectHandle(platform::SimConnectConnection* connection)
 {
@@ -78,6 +88,27 @@ void Msfs2024NavImporter::markRegistered(const platform::SimConnectConnection* c
                                          int definition)
 {
     definitionRegistry()[connection->serial()].insert(definition);
+}
+
+bool Msfs2024NavImporter::isConnectionInUse(const platform::SimConnectConnection* connection)
+{
+    return connection && connectionsInUse().contains(connection->serial());
+}
+
+bool Msfs2024NavImporter::claimConnection()
+{
+    if (connectionsInUse().contains(m_connectionSerial))
+        return false;
+    connectionsInUse().insert(m_connectionSerial);
+    m_claimedSerial = m_connectionSerial;
+    return true;
+}
+
+void Msfs2024NavImporter::releaseConnection()
+{
+    if (m_claimedSerial != 0)
+        connectionsInUse().remove(m_claimedSerial);
+    m_claimedSerial = 0;
 }
 
 // The back-end may have closed the connection while events were processed; its serial tells.

@@ -238,6 +238,11 @@ public:
     static bool isDefinitionRegistered(const platform::SimConnectConnection* connection,
                                        int definition);
 
+    // True while an importer pumps that connection (an import or a taxi request runs on it). A
+    // second import or taxi request on the same connection is refused meanwhile, since both would
+    // take each other's answers; callers hold their requests until it is free.
+    static bool isConnectionInUse(const platform::SimConnectConnection* connection);
+
 Q_SIGNALS:
     void progress(const QString& text, int value, int total);
     // Emitted once at the end of importToDatabase; `stage` names the step that ended it
@@ -267,6 +272,8 @@ private:
 
     // Message pumps and waits.
     bool connectionAlive() const;
+    bool claimConnection();
+    void releaseConnection();
     int getNextDispatchPass();
     void callDispatchPass();
     void drain(int passes);
@@ -326,6 +333,7 @@ private:
     bool listComplete = false;
 
     bool m_importActive = false;
+    quint64 m_claimedSerial = 0;                // connection this importer pumps, 0 for none
     QHash<quint32, RequestContext> m_requests;  // requests in flight, by request id
     int m_completedRequests = 0;                // end messages of requests in flight
     QSet<quint32> m_listParts;                  // airport-list parts received

@@ -46,6 +46,7 @@ bool Msfs2024NavImporter::fail(const QString& stage)
 {
     m_requests.clear();
     m_importActive = false;
+    releaseConnection();
     Q_EMIT finished(false, stage);
     return false;
 }
@@ -55,7 +56,7 @@ bool Msfs2024NavImporter::importToDatabase(const QString& dbPath)
     // A second import started from the events processed while this one waits is refused.
     if (m_importActive || taxiActive)
         return false;
-    if (!connectionAlive()) {
+    if (!connectionAlive() || !claimConnection()) {
         Q_EMIT finished(false, QStringLiteral("connection"));
         return false;
     }
@@ -114,6 +115,7 @@ bool Msfs2024NavImporter::importToDatabase(const QString& dbPath)
 
     Q_EMIT progress(tr("导入完成"), 10, 10);
     m_importActive = false;
+    releaseConnection();
     Q_EMIT finished(true, QStringLiteral("write"));
     return true;
 }

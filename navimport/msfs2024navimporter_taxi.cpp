@@ -55,7 +55,7 @@ QVariant nullText()
 bool Msfs2024NavImporter::requestAirportTaxi(const QString& icao, double lat, double lon,
                                              const QString& dbPath)
 {
-    if (!simConnect || taxiActive || m_importActive || !connectionAlive())
+    if (!simConnect || taxiActive || m_importActive || !connectionAlive() || !claimConnection())
         return false;
 
     registerDefinitions({TaxiDefinition}, QStringLiteral("Failed to register taxi data definition"));
@@ -77,6 +77,7 @@ bool Msfs2024NavImporter::requestAirportTaxi(const QString& icao, double lat, do
     if (!sendFacilityRequest(TaxiDefinition, TaxiRequestId, icao, QString(), 0, false)) {
         logError(QStringLiteral("Failed to request airport taxi data: %1").arg(icao));
         taxiActive = false;
+        releaseConnection();
         return false;
     }
 
@@ -92,6 +93,7 @@ bool Msfs2024NavImporter::requestAirportTaxi(const QString& icao, double lat, do
     }
     m_requests.clear();
     taxiActive = false;
+    releaseConnection();
 
     if (taxiParkings.isEmpty() && taxiPoints.isEmpty() && taxiPaths.isEmpty())
         return false;

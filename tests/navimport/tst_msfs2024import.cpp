@@ -691,6 +691,40 @@ private Q_SLOTS:
         QCOMPARE(order, (QList<quint32>{1001, 1002, 1003, 1005, 1006, 1007, 1008, 2001, 2002, 2003, 2004}));
     }
 
+    // While an import pumps a connection, a taxi request on it waits its turn: it is refused
+    // and takes none of the import's answers.
+    void connectionInUse()
+    {
+        FakeSimConnect fake;
+        Sim sim(&fake);
+        buildWorld(sim);
+        auto connection = open(fake);
+        Msfs2024NavImporter importer;
+        prepare(importer, connection.get());
+        bool asked = false;
+        bool taxiResult = true;
+        bool inUse = false;
+        fake.onCall = [&, inner = fake.onCall](const FakeSimConnect::Call& call) {
+            inner(call);
+            if (call.function != "RequestFacilityData" || asked)
+                return;
+            asked = true;
+            QTimer::singleShot(0, &importer, [&]() {
+                inUse = Msfs2024NavImporter::isConnectionInUse(connection.get());
+                Msfs2024NavImporter taxi;
+                prepare(taxi, connection.get());
+                taxiResult = taxi.requestAirportTaxi("EGLL", 51.4775, -0.4614, freshDb());
+            });
+        };
+        const QString db = freshDb();
+        QVERIFY(importer.importToDatabase(db));
+        QVERIFY(asked);
+        QVERIFY(inUse);
+        QVERIFY(!taxiResult);
+        QCOMPARE(count(db, "airports"), 2);
+        QVERIFY(!Msfs2024NavImporter::isConnectionInUse(connection.get()));
+    }
+
     void withoutConnection()
     {
         FakeSimConnect fake;
