@@ -64,31 +64,42 @@ Sim::Route route(const QByteArray& name, qint32 type, const QByteArray& next, ch
     return r;
 }
 
+// An airport with one runway at its reference position.
+Sim::Airport airportWithRunway(const QByteArray& ident, const QByteArray& name, double lat,
+                               double lon, double altitude, float heading, float length,
+                               float width, qint32 primary, qint32 secondary)
+{
+    Sim::Airport airport;
+    airport.ident = ident;
+    airport.name = name;
+    airport.lat = lat;
+    airport.lon = lon;
+    airport.altitude = altitude;
+    Sim::Runway runway;
+    runway.lat = lat;
+    runway.lon = lon;
+    runway.heading = heading;
+    runway.length = length;
+    runway.width = width;
+    runway.primaryNumber = primary;
+    runway.secondaryNumber = secondary;
+    airport.runways = {runway};
+    return airport;
+}
+
 // Two airports the simulator knows and one it lists but refuses, with procedures whose fixes lead
 // the walk to waypoints, a VOR, a localizer, an NDB and the airways between them.
 void buildWorld(Sim& sim)
 {
-    Sim::Airport heathrow;
-    heathrow.ident = "EGLL";
+    Sim::Airport heathrow = airportWithRunway("EGLL", "  Heathrow ", 51.4775, -0.4614, 25, 90,
+                                              3900, 50, 9, 27);
     heathrow.region = "EG";
-    heathrow.name = "  Heathrow ";
-    heathrow.lat = 51.4775;
-    heathrow.lon = -0.4614;
-    heathrow.altitude = 25;
-    Sim::Runway runway;
-    runway.lat = 51.4775;
-    runway.lon = -0.4614;
-    runway.heading = 90;
-    runway.length = 3900;
-    runway.width = 50;
+    Sim::Runway& runway = heathrow.runways.first();
     runway.surface = 4;
-    runway.primaryNumber = 9;
     runway.primaryDesignator = 1;
     runway.primaryIls = "ILL";
-    runway.secondaryNumber = 27;
     runway.secondaryDesignator = 2;
     runway.secondaryIls = "I27R";
-    heathrow.runways = {runway};
     heathrow.frequencies = {{4, 118700, "Heathrow Tower"}, {16, 121900, "Other"}};
 
     Sim::Approach ils;
@@ -115,22 +126,9 @@ void buildWorld(Sim& sim)
     star.runwayTransitions = {{27, 2, {leg(10, "FAF27", 'W')}}};
     heathrow.arrivals = {star};
 
-    Sim::Airport gatwick;
-    gatwick.ident = "EGKK";
-    gatwick.name = "Gatwick";
-    gatwick.lat = 51.148;
-    gatwick.lon = -0.190;
-    gatwick.altitude = 60;
-    Sim::Runway gatwickRunway;
-    gatwickRunway.lat = 51.148;
-    gatwickRunway.lon = -0.190;
-    gatwickRunway.heading = 80;
-    gatwickRunway.length = 3000;
-    gatwickRunway.width = 45;
-    gatwickRunway.surface = 42;
-    gatwickRunway.primaryNumber = 8;
-    gatwickRunway.secondaryNumber = 0;
-    gatwick.runways = {gatwickRunway};
+    Sim::Airport gatwick = airportWithRunway("EGKK", "Gatwick", 51.148, -0.190, 60, 80, 3000, 45,
+                                             8, 0);
+    gatwick.runways.first().surface = 42;
 
     sim.airports = {heathrow, gatwick};
     sim.listedOnly = {"ZZZZ"};  // listed, but every request for it is refused
@@ -387,21 +385,7 @@ private Q_SLOTS:
 
         FakeSimConnect fake;
         Sim sim(&fake);
-        Sim::Airport airport;
-        airport.ident = "TEST";
-        airport.name = "Test";
-        airport.lat = 10;
-        airport.lon = 20;
-        airport.altitude = 100;
-        Sim::Runway runway;
-        runway.lat = 10;
-        runway.lon = 20;
-        runway.heading = heading;
-        runway.length = 2000;
-        runway.width = 45;
-        runway.primaryNumber = 1;
-        runway.secondaryNumber = 19;
-        airport.runways = {runway};
+        Sim::Airport airport = airportWithRunway("TEST", "Test", 10, 20, 100, heading, 2000, 45, 1, 19);
         Sim::Procedure sid;
         sid.name = "X1";
         sid.runwayTransitions = {{0, 0, {leg(1, "", 'W')}}};
