@@ -35,14 +35,14 @@ double orZero(double value)
     return std::isnan(value) ? 0.0 : value;
 }
 
-// Half away from zero, as the stored integers are specified.
+// Half away from zero (2.5 gives 3, -2.5 gives -3), as the stored integers are rounded.
 qint64 roundHalfAway(double value)
 {
     return std::isfinite(value) ? std::llround(value) : 0;
 }
 
 // A creating statement of another writer's shape, looked up by the object it creates, so that
-// shapes the Parts share stay one text.
+// shapes the writers share stay one text.
 QString statementFor(const QList<QString>& statements, const QString& object)
 {
     const QString table = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(object);
