@@ -105,6 +105,9 @@ void MainWindow::setupUI()
     setCentralWidget(central);
 
     m_navData = new NavDataProvider(this);
+    // Queued: a request raised while painting the map is served on a later pass of the event loop.
+    connect(m_navData, &NavDataProvider::airportDiagramNeeded, this, &MainWindow::onAirportDiagramNeeded,
+            Qt::QueuedConnection);
     connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
     for (int i = 0; i < SettingsPage; ++i)

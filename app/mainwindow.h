@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,7 @@ class NavDataProvider;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
+class SimConnectBackend;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
@@ -85,6 +87,8 @@ public:
 public Q_SLOTS:
     // Runs the navigation import the settings page asked for, chosen by its data source.
     void onImportNavData(const QString& folder);
+    // Queues an airport whose ground diagram the navigation data lacks (served through MSFS 2024).
+    void onAirportDiagramNeeded(const QString& icao);
 
 Q_SIGNALS:
     void navDataReady();
@@ -134,10 +138,19 @@ private:
     void importNavigraphFolder(const QString& folder);
     void importMsfs2024();
 
+    // MSFS 2024 import and airport diagrams through the borrowed connection (mainwindow_msfs2024.cpp).
+    void startMsfs2024Overlay(QProgressDialog* dialog, const QString& dbPath, const QString& folder);
+    SimConnectBackend* connectedMsfs2024Backend() const;
+    void processNextTaxiRequest();
+    void serveTaxiRequest(const QString& icao, double lat, double lon, const QString& dbPath,
+                          QPointer<SimConnectBackend> scheduled);
+
     QString m_startupDbPath;
     SettingsTab* m_settingsTab = nullptr;
     QStringList m_taxiQueue;
     bool m_taxiBusy = false;
+    // True while an import or a diagram request has the SimConnect connection.
+    bool m_simConnectionLent = false;
     QTabWidget* m_tabWidget = nullptr;
     QLabel* m_simStatusLabel = nullptr;
     QLabel* m_fpsLabel = nullptr;

@@ -347,7 +347,3 @@ void MainWindow::importNavigraphFolder(const QString& folder)
                      });
     builder->importNavigraphNative(dbPath, folder);
 }
-
-void MainWindow::importMsfs2024()
-{
-}

@@ -22,6 +22,20 @@
     <message><source>模拟器: %1 已连接</source><translation>Simulator: %1 connected</translation></message>
     <message><source>位置: %1 %2 | ALT: %3ft</source><translation>Position: %1 %2 | ALT: %3ft</translation></message>
     <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
+    <message><source>MSFS 2024 导航数据导入需要 MSFS 2024 正在运行且 SimConnect 已连接。</source><translation>Importing MSFS 2024 navigation data needs MSFS 2024 running with SimConnect connected.</translation></message>
+    <message><source>MSFS 2024 导航数据导入未成功。请确认 MSFS 2024 正在运行且 SimConnect 已连接。</source><translation>The MSFS 2024 navigation data import did not succeed. Please make sure MSFS 2024 is running and SimConnect is connected.</translation></message>
+    <message><source>导入 MSFS 2024 导航数据中...</source><translation>Importing MSFS 2024 navigation data...</translation></message>
+    <message><source>选择 Navigraph 数据目录（包含 navigraph-nav-base 和 navigraph-nav-jepp）</source><translation>Choose the Navigraph data folder (containing navigraph-nav-base and navigraph-nav-jepp)</translation></message>
+    <message><source>MSFS 2024 导航数据导入完成
+%1 个机场, %2 个导航设施, %3 个航路点, %4 个程序
+数据库: %5</source><translation>MSFS 2024 navigation data import complete
+%1 airports, %2 navaids, %3 waypoints, %4 procedures
+Database: %5</translation></message>
+    <message><source>MSFS 2024 + Navigraph 导入完成
+%1 个机场, %2 个导航设施, %3 个航路点, %4 个程序
+数据库: %5</source><translation>MSFS 2024 + Navigraph import complete
+%1 airports, %2 navaids, %3 waypoints, %4 procedures
+Database: %5</translation></message>
     <message><source>叠加 Navigraph 增量数据中...</source><translation>Overlaying Navigraph incremental data...</translation></message>
     <message><source>MSFS 2020 + Navigraph 导入完成
 %1 个机场, %2 个导航设施, %3 个航路点

@@ -1,0 +1,201 @@
+#include "app/appsettings.h"
+#include "app/mainwindow.h"
+#include "navdata/navdataprovider.h"
+#include "platform/processlist.h"
+#include "sim/simbackendmanager.h"
+#include "sim/simconnectbackend.h"
+#include "support/fakesimconnect.h"
+#include "support/scriptedprompts.h"
+#include "support/testenv.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+using Sim = FakeFacilitySimulator;
+
+namespace {
+
+Sim::Airport airport(const QByteArray& ident, double lat, double lon)
+{
+    Sim::Airport a;
+    a.ident = ident;
+    a.region = "EN";
+    a.name = ident + " Field";
+    a.lat = lat;
+    a.lon = lon;
+    a.altitude = 100;
+    Sim::Runway r;
+    r.lat = lat;
+    r.lon = lon;
+    r.heading = 10;
+    r.length = 2500;
+    r.width = 45;
+    r.primaryNumber = 1;
+    r.secondaryNumber = 19;
+    a.runways = {r};
+    return a;
+}
+
+// An airport with a small ground layout: two taxi points joined by one path and a parking.
+Sim::Airport withTaxiLayout(Sim::Airport a)
+{
+    Sim::TaxiPoint p1;
+    Sim::TaxiPoint p2;
+    p2.biasX = 100;
+    a.taxiPoints = {p1, p2};
+    Sim::TaxiPath path;
+    path.type = 1;
+    path.start = 0;
+    path.end = 1;
+    a.taxiPaths = {path};
+    a.taxiNames = {"A"};
+    Sim::TaxiParking parking;
+    parking.type = 5;
+    parking.number = 1;
+    a.parkings = {parking};
+    return a;
+}
+
+qint64 count(const QString& dbPath, const QString& sql)
+{
+    qint64 n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql) && q.next())
+                n = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return n;
+}
+
+// SimConnect back-ends that poll every 5 ms.
+ISimBackend* fastBackend(SimType type, QObject* parent)
+{
+    ISimBackend* b = SimBackendManager::createDefaultBackend(type, parent);
+    if (auto* sc = qobject_cast<SimConnectBackend*>(b))
+        sc->setDispatchInterval(5);
+    return b;
+}
+
+} // namespace
+
+class tst_MainWindowMsfs2024 : public QObject
+{
+    Q_OBJECT
+
+    void connectMsfs2024(MainWindow& w)
+    {
+        w.backendManager()->connectTo(MSFS2024);
+        QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->isConnected(), 2000);
+        QCOMPARE(w.backendManager()->backend()->simType(), MSFS2024);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        platform::setProcessListSource([] { return QStringList(); });
+        SimBackendManager::setBackendFactory(fastBackend);
+    }
+    void cleanup()
+    {
+        SimBackendManager::setBackendFactory({});
+        platform::setProcessListSource({});
+    }
+
+    void importNeedsConnectedSimConnect()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(QString());
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入失败"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("MSFS 2024 导航数据导入需要")));
+    }
+
+    void importThroughBorrowedConnection()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
+        FakeSimConnect fake;
+        fake.setAutoOpenMessage("KittyHawk", 12);
+        Sim sim(&fake);
+        sim.airports = {airport("ENGM", 60.19, 11.10), airport("ENBR", 60.29, 5.22)};
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {QString()}; // no Navigraph folder
+        MainWindow w;
+        connectMsfs2024(w);
+        w.onImportNavData(QString());
+
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_msfs2024.db"));
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM airports"), 2);
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.at(0).kind, QStringLiteral("directory"));
+        QCOMPARE(prompts.asked.at(1).title, QStringLiteral("导入完成"));
+        QVERIFY(prompts.asked.at(1).text.startsWith(QStringLiteral("MSFS 2024 导航数据导入完成\n2 个机场")));
+        QCOMPARE(w.navData()->airport(QStringLiteral("ENBR")).icao, QStringLiteral("ENBR"));
+        // The back-end polls again: a quit message is noticed.
+        fake.queueQuit();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.backendManager()->isConnected(), 2000);
+    }
+
+    // Missing ground diagrams are fetched one airport at a time through the same connection.
+    void diagramQueue()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
+        FakeSimConnect fake;
+        fake.setAutoOpenMessage("KittyHawk", 12);
+        Sim sim(&fake);
+        sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10)), airport("ENBR", 60.29, 5.22)};
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {QString()};
+        MainWindow w;
+        connectMsfs2024(w);
+        w.onImportNavData(QString());
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_msfs2024.db"));
+        QCOMPARE(w.navData()->dbPath(), db);
+
+        // Unknown airport first: skipped; then one with a layout and one without.
+        w.onAirportDiagramNeeded(QStringLiteral("XXXX"));
+        w.onAirportDiagramNeeded(QStringLiteral("ENGM"));
+        w.onAirportDiagramNeeded(QStringLiteral("ENBR"));
+        QTRY_VERIFY_WITH_TIMEOUT(count(db, "SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao='ENGM'") > 0, 3000);
+        // The map's next load reads the injected diagram; the airport without paths stays empty.
+        QTRY_VERIFY_WITH_TIMEOUT(w.navData()->loadAirportDiagram(QStringLiteral("ENGM")), 3000);
+        QVERIFY(w.navData()->hasAirportDiagram(QStringLiteral("ENGM")));
+        QTest::qWait(100);
+        QVERIFY(!w.navData()->loadAirportDiagram(QStringLiteral("ENBR")));
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao='ENBR'"), 0);
+        QVERIFY(w.backendManager()->isConnected());
+    }
+
+    void diagramRequestsNeedMsfs2024()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        FakeSimConnect fake;
+        fake.setAutoOpenMessage("KittyHawk", 11); // MSFS 2020
+        Sim sim(&fake);
+        sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10))};
+        MainWindow w;
+        w.backendManager()->connectTo(MSFS2020);
+        QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->isConnected(), 2000);
+        w.onAirportDiagramNeeded(QStringLiteral("ENGM"));
+        QTest::qWait(50);
+        QVERIFY(sim.answeredDefinitions().isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_MainWindowMsfs2024)
+#include "tst_mainwindow_msfs2024.moc"
