@@ -148,6 +148,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.backendManager()->isConnected(), 2000);
     }
 
+    // A simulator that refuses every facility request: a clear failure, nothing remembered.
+    void refusedFacilitiesFail()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
+        FakeSimConnect fake;
+        fake.setAutoOpenMessage("KittyHawk", 12);
+        Sim sim(&fake);
+        sim.airports = {airport("ENGM", 60.19, 11.10)};
+        sim.facilityAnswer = Sim::Answer::ExceptionsOnly;
+        ScriptedPrompts prompts;
+        MainWindow w;
+        connectMsfs2024(w);
+        w.onImportNavData(QString());
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入失败"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("MSFS 2024 导航数据导入未成功")));
+        QVERIFY(!appSettings().contains(QStringLiteral("navDbPath")));
+        QVERIFY(w.backendManager()->isConnected());
+    }
+
     // Missing ground diagrams are fetched one airport at a time through the same connection.
     void diagramQueue()
     {
