@@ -82,6 +82,24 @@ ISimBackend* fastBackend(SimType type, QObject* parent)
     return b;
 }
 
+// A test's own folders with MSFS 2024 as the import target, and a simulator that answers through
+// the fake SimConnect layer.
+struct Msfs2024World
+{
+    TestEnv env{true};
+    FakeSimConnect fake;
+    Sim sim{&fake};
+    ScriptedPrompts prompts;
+
+    explicit Msfs2024World(quint32 versionMajor = 12)
+    {
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
+        fake.setAutoOpenMessage("KittyHawk", versionMajor);
+    }
+    QString database() const { return env.appPath(QStringLiteral("tolmar_navdata_msfs2024.db")); }
+};
+
 } // namespace
 
 class tst_MainWindowMsfs2024 : public QObject
@@ -122,20 +140,15 @@ private Q_SLOTS:
 
     void importThroughBorrowedConnection()
     {
-        TestEnv env(true);
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
-        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
-        FakeSimConnect fake;
-        fake.setAutoOpenMessage("KittyHawk", 12);
-        Sim sim(&fake);
-        sim.airports = {airport("ENGM", 60.19, 11.10), airport("ENBR", 60.29, 5.22)};
-        ScriptedPrompts prompts;
+        Msfs2024World world;
+        auto& prompts = world.prompts;
+        world.sim.airports = {airport("ENGM", 60.19, 11.10), airport("ENBR", 60.29, 5.22)};
         prompts.textAnswers = {QString()}; // no Navigraph folder
         MainWindow w;
         connectMsfs2024(w);
         w.onImportNavData(QString());
 
-        const QString db = env.appPath(QStringLiteral("tolmar_navdata_msfs2024.db"));
+        const QString db = world.database();
         QCOMPARE(count(db, "SELECT COUNT(*) FROM airports"), 2);
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
         QCOMPARE(prompts.asked.size(), 2);
@@ -144,22 +157,17 @@ private Q_SLOTS:
         QVERIFY(prompts.asked.at(1).text.startsWith(QStringLiteral("MSFS 2024 导航数据导入完成\n2 个机场")));
         QCOMPARE(w.navData()->airport(QStringLiteral("ENBR")).icao, QStringLiteral("ENBR"));
         // The back-end polls again: a quit message is noticed.
-        fake.queueQuit();
+        world.fake.queueQuit();
         QTRY_VERIFY_WITH_TIMEOUT(!w.backendManager()->isConnected(), 2000);
     }
 
     // A simulator that refuses every facility request: a clear failure, nothing remembered.
     void refusedFacilitiesFail()
     {
-        TestEnv env(true);
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
-        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
-        FakeSimConnect fake;
-        fake.setAutoOpenMessage("KittyHawk", 12);
-        Sim sim(&fake);
-        sim.airports = {airport("ENGM", 60.19, 11.10)};
-        sim.facilityAnswer = Sim::Answer::ExceptionsOnly;
-        ScriptedPrompts prompts;
+        Msfs2024World world;
+        auto& prompts = world.prompts;
+        world.sim.airports = {airport("ENGM", 60.19, 11.10)};
+        world.sim.facilityAnswer = Sim::Answer::ExceptionsOnly;
         MainWindow w;
         connectMsfs2024(w);
         w.onImportNavData(QString());
@@ -173,19 +181,13 @@ private Q_SLOTS:
     // Missing ground diagrams are fetched one airport at a time through the same connection.
     void diagramQueue()
     {
-        TestEnv env(true);
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
-        appSettings().setValue(QStringLiteral("importTargetSource"), 4);
-        FakeSimConnect fake;
-        fake.setAutoOpenMessage("KittyHawk", 12);
-        Sim sim(&fake);
-        sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10)), airport("ENBR", 60.29, 5.22)};
-        ScriptedPrompts prompts;
-        prompts.textAnswers = {QString()};
+        Msfs2024World world;
+        world.sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10)), airport("ENBR", 60.29, 5.22)};
+        world.prompts.textAnswers = {QString()};
         MainWindow w;
         connectMsfs2024(w);
         w.onImportNavData(QString());
-        const QString db = env.appPath(QStringLiteral("tolmar_navdata_msfs2024.db"));
+        const QString db = world.database();
         QCOMPARE(w.navData()->dbPath(), db);
 
         // Unknown airport first: skipped; then one with a layout and one without.
@@ -204,18 +206,14 @@ private Q_SLOTS:
 
     void diagramRequestsNeedMsfs2024()
     {
-        TestEnv env(true);
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
-        FakeSimConnect fake;
-        fake.setAutoOpenMessage("KittyHawk", 11); // MSFS 2020
-        Sim sim(&fake);
-        sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10))};
+        Msfs2024World world(11); // MSFS 2020 answers the open
+        world.sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10))};
         MainWindow w;
         w.backendManager()->connectTo(MSFS2020);
         QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->isConnected(), 2000);
         w.onAirportDiagramNeeded(QStringLiteral("ENGM"));
         QTest::qWait(50);
-        QVERIFY(sim.answeredDefinitions().isEmpty());
+        QVERIFY(world.sim.answeredDefinitions().isEmpty());
     }
 };
 
