@@ -65,6 +65,11 @@ Expected path: Resources/default scenery/default apt dat/Earth nav data/apt.dat<
     <message><source>已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序
 数据库: %5</source><translation>Imported %1 airports, %2 navaids, %3 waypoints, %4 departure/arrival procedures
 Database: %5</translation></message>
+    <message><source>加载中...</source><translation>Loading...</translation></message>
+    <message><source>● 已连接</source><translation>● Connected</translation></message>
+    <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
+    <message><source>● 连接失败</source><translation>● Connection failed</translation></message>
+    <message><source>● 离线</source><translation>● Offline</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>
@@ -128,8 +133,6 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>导入 %1 导航数据将增量更新现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will update the existing database %2. Continue?</translation></message>
     <message><source>导入 %1 导航数据将覆盖现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will overwrite the existing database %2. Continue?</translation></message>
     <message><source>确认导入</source><translation>Confirm Import</translation></message>
-    <name>MainWindow</name>
-    <message><source>加载中...</source><translation>Loading...</translation></message>
 </context>
 <context>
     <name>OfflineNavDataProvider</name>
@@ -143,11 +146,6 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>连接失败</source><translation>Connection failed</translation></message>
 </context>
 <context>
-    <name>MainWindow</name>
-    <message><source>● 已连接</source><translation>● Connected</translation></message>
-    <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
-    <message><source>● 连接失败</source><translation>● Connection failed</translation></message>
-    <message><source>● 离线</source><translation>● Offline</translation></message>
     <name>Msfs2024NavImporter</name>
     <message><source>注册设施定义...</source><translation>Registering facility definitions...</translation></message>
     <message><source>加载机场列表...</source><translation>Loading the airport list...</translation></message>
