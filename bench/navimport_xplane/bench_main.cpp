@@ -264,13 +264,13 @@ int main(int argc, char** argv)
         dataDir = temp.filePath(QStringLiteral("xplane"));
 
     XPlaneDataSetFiles files;
-    XPlaneDataSetSpec spec;
+    XPlaneDataSetSize size;
     QElapsedTimer timer;
     timer.start();
     if (findXPlaneDataSet(dataDir, &files)) {
         out << "data set: " << files.aptLines << " apt.dat lines, " << files.bytes / (1024 * 1024)
             << " MiB, found in " << dataDir << "\n";
-    } else if (writeXPlaneDataSet(dataDir, spec, &files)) {
+    } else if (writeXPlaneDataSet(dataDir, size, &files)) {
         out << "data set: " << files.aptLines << " apt.dat lines, " << files.bytes / (1024 * 1024)
             << " MiB, written in " << timer.elapsed() / 1000.0 << " s\n";
     } else {

@@ -14,13 +14,13 @@ int main(int argc, char** argv)
         out << "usage: navimport_xplane_gen <folder> [airports]\n";
         return 2;
     }
-    XPlaneDataSetSpec spec;
+    XPlaneDataSetSize size;
     if (args.size() > 2)
-        spec.airports = qMax(1, args.at(2).toInt());
+        size.airports = qMax(1, args.at(2).toInt());
     XPlaneDataSetFiles files;
     QElapsedTimer timer;
     timer.start();
-    if (!writeXPlaneDataSet(args.at(1), spec, &files)) {
+    if (!writeXPlaneDataSet(args.at(1), size, &files)) {
         out << "could not write the data set into " << args.at(1) << "\n";
         return 1;
     }

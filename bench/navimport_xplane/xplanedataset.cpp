@@ -247,19 +247,19 @@ void writeAirport(TextFile& f, Generator& g, int index, double lat, double lon)
 
 } // namespace
 
-bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec, XPlaneDataSetFiles* files)
+bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSize& size, XPlaneDataSetFiles* files)
 {
     QDir folder(folderPath);
     if (!folder.mkpath(QStringLiteral(".")))
         return false;
-    Generator g(spec.seed);
+    Generator g(size.seed);
     XPlaneDataSetFiles out;
     bool ok = true;
 
     // Airports, spread over the inhabited latitudes.
-    QVector<double> airportLat(spec.airports);
-    QVector<double> airportLon(spec.airports);
-    for (int i = 0; i < spec.airports; ++i) {
+    QVector<double> airportLat(size.airports);
+    QVector<double> airportLon(size.airports);
+    for (int i = 0; i < size.airports; ++i) {
         airportLat[i] = g.uniform(-55.0, 70.0);
         airportLon[i] = g.uniform(-179.0, 179.0);
     }
@@ -271,7 +271,7 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
         f << "1100 Generated 2024-01-01 (c) synthetic data, build 20240101";
         f.endLine();
         f.endLine();
-        for (int i = 0; i < spec.airports; ++i)
+        for (int i = 0; i < size.airports; ++i)
             writeAirport(f, g, i, airportLat[i], airportLon[i]);
         f << "99";
         f.endLine();
@@ -291,7 +291,7 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
         f << "1150 Version - data cycle 2401, build 20240101, metadata NavXP1150.";
         f.endLine();
         f.endLine();
-        for (int i = 0; i < spec.navaids; ++i) {
+        for (int i = 0; i < size.navaids; ++i) {
             const double lat = g.uniform(-60.0, 72.0);
             const double lon = g.uniform(-180.0, 180.0);
             const QByteArray region = g.region();
@@ -315,7 +315,7 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
             f.coord(lon) << " " << g.below(3000) << " " << (code == 2 ? 200 + g.below(300) : 10800 + g.below(1000) * 1)
                          << " " << (25 + g.below(150)) << " " << (code == 4 || code >= 6 ? "123.456" : "1.0") << " "
                          << (code == 4 || code >= 6 ? "I" + ident : ident) << " "
-                         << (code == 4 || code >= 6 ? Generator::icao(g.below(spec.airports)) : QByteArray("ENRT"))
+                         << (code == 4 || code >= 6 ? Generator::icao(g.below(size.airports)) : QByteArray("ENRT"))
                          << " " << region << " " << "GENERATED NAVAID";
             f.endLine();
             if (code == 2 || code == 3)
@@ -337,7 +337,7 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
         f.endLine();
         f.endLine();
         const int firstFix = int(points.size());
-        for (int i = 0; i < spec.fixes; ++i) {
+        for (int i = 0; i < size.fixes; ++i) {
             const double lat = g.uniform(-60.0, 72.0);
             const double lon = g.uniform(-180.0, 180.0);
             const QByteArray region = g.region();
@@ -364,13 +364,13 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
         f.endLine();
         int written = 0;
         int airway = 0;
-        while (written < spec.airwaySegments) {
+        while (written < size.airwaySegments) {
             ++airway;
             const QByteArray name = (airway % 2 ? "UL" : "V") + QByteArray::number(airway);
             const bool high = airway % 2;
             const Point* from = &points.at(g.below(int(points.size())));
             const int length = 6 + g.below(13);
-            for (int s = 0; s < length && written < spec.airwaySegments; ++s, ++written) {
+            for (int s = 0; s < length && written < size.airwaySegments; ++s, ++written) {
                 const Point* to = &points.at(g.below(int(points.size())));
                 f << from->ident << " " << from->region << " " << from->typeCode << " " << to->ident << " "
                   << to->region << " " << to->typeCode << " " << (s % 7 == 0 ? "F" : "N") << " "
@@ -385,14 +385,14 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
         out.bytes += f.bytes();
     }
 
-    if (spec.aptMeta) {
+    if (size.aptMeta) {
         out.aptMetaDat = folder.filePath(QStringLiteral("earth_aptmeta.dat"));
         TextFile f(out.aptMetaDat);
         f << "I";
         f.endLine();
         f << "1000 Version - data cycle 2401";
         f.endLine();
-        for (int i = 0; i < spec.airports; ++i) {
+        for (int i = 0; i < size.airports; ++i) {
             f << Generator::icao(i) << " " << g.region() << " ";
             f.coord(airportLat[i]) << " ";
             f.coord(airportLon[i]) << " " << g.below(8000) << " " << (i % 7 ? "small" : "large") << " "
@@ -406,11 +406,11 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSpec& spec
         out.bytes += f.bytes();
     }
 
-    if (spec.cifpAirports > 0) {
+    if (size.cifpAirports > 0) {
         out.cifpFolder = folder.filePath(QStringLiteral("CIFP"));
         QDir().mkpath(out.cifpFolder);
-        const int step = qMax(1, spec.airports / spec.cifpAirports);
-        for (int a = 0, i = 0; a < spec.cifpAirports && i < spec.airports; ++a, i += step) {
+        const int step = qMax(1, size.airports / size.cifpAirports);
+        for (int a = 0, i = 0; a < size.cifpAirports && i < size.airports; ++a, i += step) {
             TextFile f(out.cifpFolder + QLatin1Char('/') + QString::fromLatin1(Generator::icao(i)) + ".dat");
             auto leg = [&](const char* kind, int seq, const QByteArray& proc, const QByteArray& rwy, const Point& p,
                            const char* legType) {

@@ -7,7 +7,7 @@
 // and sign rows a real file carries; navaid, fix and airway files whose airway ends are among
 // those navaids and fixes (with namesakes in other regions, as in real data); an airport
 // metadata file and a CIFP folder for part of the airports. The same seed gives the same files.
-struct XPlaneDataSetSpec
+struct XPlaneDataSetSize
 {
     int airports = 35000;
     int navaids = 26000;
@@ -31,7 +31,7 @@ struct XPlaneDataSetFiles
 };
 
 // Writes the files into `folder` (created when missing); false when a file cannot be written.
-bool writeXPlaneDataSet(const QString& folder, const XPlaneDataSetSpec& spec, XPlaneDataSetFiles* files);
+bool writeXPlaneDataSet(const QString& folder, const XPlaneDataSetSize& size, XPlaneDataSetFiles* files);
 
 // Fills `files` from a folder that an earlier writeXPlaneDataSet wrote; false when it holds no
 // airport file.
