@@ -61,6 +61,30 @@ int DatabaseBuilder::countRows(const QString& dbPath, const QString& connection,
     return 0;
 }
 
+bool DatabaseBuilder::beginImport(NavDbConnection& conn, const QString& dbPath)
+{
+    createSchema(dbPath);
+    return conn.open() && conn.begin();
+}
+
+bool DatabaseBuilder::importFailed(const QString& stage)
+{
+    emit importFinished(stage, false);
+    return false;
+}
+
+QSet<QString> DatabaseBuilder::airportIdents(QSqlDatabase& db)
+{
+    QSet<QString> airports;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT icao FROM airports"))) {
+        while (query.next())
+            airports.insert(query.value(0).toString());
+    }
+    return airports;
+}
+
 int DatabaseBuilder::airportCount(const QString& dbPath) const
 {
     return countRows(dbPath, QStringLiteral("count_airport"), QStringLiteral("airports"));

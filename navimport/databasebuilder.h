@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 class BglReader;
+class NavDbConnection;
+class QSqlDatabase;
 
 // Builds the navigation database: one SQLite file per simulator that the offline provider loads.
 // The object holds no state; every operation takes the database path first, opens its own named
@@ -109,4 +112,13 @@ Q_SIGNALS:
 
 private:
     int countRows(const QString& dbPath, const QString& connection, const QString& table) const;
+
+    // The opening of an import written in one transaction: the base schema is created, then conn
+    // is opened and its transaction begun. False when the database cannot be opened or refuses
+    // the transaction; nothing has been written then.
+    bool beginImport(NavDbConnection& conn, const QString& dbPath);
+    // Reports the stage as failed and returns false, for the importer to return.
+    bool importFailed(const QString& stage);
+    // The idents of the airports the database holds; procedure imports keep only their files.
+    static QSet<QString> airportIdents(QSqlDatabase& db);
 };

@@ -27,16 +27,11 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
     const QDir folder(cifpFolder);
     if (cifpFolder.isEmpty() || !folder.exists()) {
         qWarning() << "CIFP directory not found:" << cifpFolder;
-        emit importFinished(kStageProcedures, false);
-        return false;
+        return importFailed(kStageProcedures);
     }
-    createSchema(dbPath);
-
     NavDbConnection conn(QStringLiteral("cifp_import"), dbPath);
-    if (!conn.open() || !conn.begin()) {
-        emit importFinished(kStageProcedures, false);
-        return false;
-    }
+    if (!beginImport(conn, dbPath))
+        return importFailed(kStageProcedures);
     QSqlDatabase& db = conn.database();
 
     int procedureCount = 0;
@@ -49,14 +44,8 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
         setup.exec(navdb::createProcedureLegsIndex());
         setup.exec(QStringLiteral("DELETE FROM procedure_legs"));
         setup.exec(QStringLiteral("DELETE FROM procedures"));
-
-        QSet<QString> airports;
-        setup.setForwardOnly(true);
-        if (setup.exec(QStringLiteral("SELECT icao FROM airports"))) {
-            while (setup.next())
-                airports.insert(setup.value(0).toString());
-        }
         setup.finish();
+        const QSet<QString> airports = airportIdents(db);
 
         BulkStatement insertProcedure(db, "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
                                           "VALUES (?, ?, ?, ?)");
@@ -128,10 +117,8 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
             }
         }
     }
-    if (!conn.commit()) {
-        emit importFinished(kStageProcedures, false);
-        return false;
-    }
+    if (!conn.commit())
+        return importFailed(kStageProcedures);
     conn.close();
     qInfo() << "Imported" << procedureCount << "procedures and" << legCount << "legs from" << fileCount
             << "CIFP files";

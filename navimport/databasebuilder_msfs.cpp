@@ -121,10 +121,8 @@ bool DatabaseBuilder::importMsfsScenery(const QString& dbPath, const QString& fo
     for (const QString& package : packages)
         files += packageBglFiles(package);
     qInfo() << "importMsfsScenery: found" << files.size() << "BGL files";
-    if (files.isEmpty()) {
-        emit importFinished(kStage, false);
-        return false;
-    }
+    if (files.isEmpty())
+        return importFailed(kStage);
 
     BglReader merged(MSFS2020);
     const int total = int(files.size());

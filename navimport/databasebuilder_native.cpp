@@ -23,8 +23,7 @@ bool DatabaseBuilder::importNavigraphNative(const QString& dbPath, const QString
 
     if (folderPath.isEmpty() || !QFileInfo::exists(navPath)) {
         qWarning() << "importNavigraphNative: earth_nav.dat not found in" << folderPath;
-        emit importFinished(kStageNative, false);
-        return false;
+        return importFailed(kStageNative);
     }
 
     importXPlaneNavData(dbPath, navPath);

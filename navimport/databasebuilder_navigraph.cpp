@@ -91,20 +91,17 @@ bool DatabaseBuilder::importNavigraphMsfs(const QString& dbPath, const QString& 
 {
     if (navigraphDir.isEmpty() || !QFileInfo(navigraphDir).isDir()) {
         qWarning() << "importNavigraphMsfs: directory not found:" << navigraphDir;
-        emit importFinished(kStage, false);
-        return false;
+        return importFailed(kStage);
     }
     const navigraphmsfs::Packages packages = navigraphmsfs::findPackages(navigraphDir);
     if (packages.base.isEmpty() || packages.jepp.isEmpty()) {
         qWarning() << "importNavigraphMsfs: cannot find base/jepp subdirs in" << navigraphDir;
-        emit importFinished(kStage, false);
-        return false;
+        return importFailed(kStage);
     }
     const QStringList files = navigraphmsfs::bglFiles(packages);
     if (files.isEmpty()) {
         qWarning() << "importNavigraphMsfs: no BGL files found";
-        emit importFinished(kStage, false);
-        return false;
+        return importFailed(kStage);
     }
     qInfo() << "importNavigraphMsfs:" << files.size() << "BGL files from" << packages.base << "+" << packages.jepp;
 
@@ -130,10 +127,8 @@ bool DatabaseBuilder::importNavigraphMsfs(const QString& dbPath, const QString& 
     else
         qInfo().noquote() << "  Section types:" << navigraphmsfs::sectionTypeList(merged.sectionTypes);
 
-    if (!importNavigraphMsfsRecords(dbPath, merged)) {
-        emit importFinished(kStage, false);
-        return false;
-    }
+    if (!importNavigraphMsfsRecords(dbPath, merged))
+        return importFailed(kStage);
 
     const QString cycleFolder = navigraphmsfs::cycleInfoFolder(packages);
     if (!cycleFolder.isEmpty()) {

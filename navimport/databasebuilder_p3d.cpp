@@ -110,8 +110,7 @@ bool DatabaseBuilder::importP3DScenery(const QString& dbPath, const QString& sim
     const QStringList folders = getP3DSceneryPaths(simFolder, sceneryCfgPath);
     if (folders.isEmpty()) {
         qWarning() << "importP3DScenery: no scenery directories found";
-        emit importFinished(kStage, false);
-        return false;
+        return importFailed(kStage);
     }
     qInfo() << "importP3DScenery: found" << folders.size() << "scenery directories";
 
@@ -124,10 +123,8 @@ bool DatabaseBuilder::importP3DScenery(const QString& dbPath, const QString& sim
             files << it.next();
     }
     qInfo() << "importP3DScenery: found" << files.size() << "BGL files";
-    if (files.isEmpty()) {
-        emit importFinished(kStage, false);
-        return false;
-    }
+    if (files.isEmpty())
+        return importFailed(kStage);
 
     BglReader merged(P3D);
     const int total = int(files.size());

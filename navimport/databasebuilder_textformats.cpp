@@ -54,16 +54,11 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
     const QDir folder(folderPath);
     if (folderPath.isEmpty() || !folder.exists()) {
         qWarning() << "OpenAir airspaces directory not found:" << folderPath;
-        emit importFinished(kStageOpenAir, false);
-        return false;
+        return importFailed(kStageOpenAir);
     }
-    createSchema(dbPath);
-
     NavDbConnection conn(QStringLiteral("openair_import"), dbPath);
-    if (!conn.open() || !conn.begin()) {
-        emit importFinished(kStageOpenAir, false);
-        return false;
-    }
+    if (!beginImport(conn, dbPath))
+        return importFailed(kStageOpenAir);
     QSqlDatabase& db = conn.database();
 
     int count = 0;
@@ -95,10 +90,8 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
                 emit importProgress(kStageOpenAir, fileNumber, total);
         }
     }
-    if (!conn.commit()) {
-        emit importFinished(kStageOpenAir, false);
-        return false;
-    }
+    if (!conn.commit())
+        return importFailed(kStageOpenAir);
     conn.close();
     qInfo() << "importOpenAirAirspaces: imported" << count << "airspaces from" << total << "files in" << folderPath;
     emit importFinished(kStageOpenAir, true);
@@ -112,16 +105,11 @@ bool DatabaseBuilder::importOpenAIPAirspaces(const QString& dbPath, const QStrin
     QFile file(jsonPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Cannot open OpenAIP file:" << jsonPath;
-        emit importFinished(kStageOpenAip, false);
-        return false;
+        return importFailed(kStageOpenAip);
     }
-    createSchema(dbPath);
-
     NavDbConnection conn(QStringLiteral("airspace_import"), dbPath);
-    if (!conn.open() || !conn.begin()) {
-        emit importFinished(kStageOpenAip, false);
-        return false;
-    }
+    if (!beginImport(conn, dbPath))
+        return importFailed(kStageOpenAip);
     QSqlDatabase& db = conn.database();
 
     int count = 0;
@@ -132,8 +120,7 @@ bool DatabaseBuilder::importOpenAIPAirspaces(const QString& dbPath, const QStrin
         if (!document.isObject()) {
             qWarning() << "Invalid OpenAIP JSON";
             db.rollback();
-            emit importFinished(kStageOpenAip, false);
-            return false;
+            return importFailed(kStageOpenAip);
         }
         BulkStatement insert(db, kInsertAirspace);
         const QJsonArray elements = document.object().value(QLatin1String("airspace")).toArray();
@@ -145,10 +132,8 @@ bool DatabaseBuilder::importOpenAIPAirspaces(const QString& dbPath, const QStrin
             ++count;
         }
     }
-    if (!conn.commit()) {
-        emit importFinished(kStageOpenAip, false);
-        return false;
-    }
+    if (!conn.commit())
+        return importFailed(kStageOpenAip);
     conn.close();
     qInfo() << "Imported" << count << "airspaces from OpenAIP";
     emit importFinished(kStageOpenAip, true);
@@ -161,28 +146,21 @@ bool DatabaseBuilder::importNavigraphAtc(const QString& dbPath, const QString& f
 {
     if (folderPath.isEmpty() || !QDir(folderPath).exists()) {
         qWarning() << "Navigraph ATC data directory not found:" << folderPath;
-        emit importFinished(kStageAtc, false);
-        return false;
+        return importFailed(kStageAtc);
     }
     const QString filePath = atc::inputFile(folderPath);
     if (filePath.isEmpty()) {
         qWarning() << "No atc.dat or .dat found in" << folderPath;
-        emit importFinished(kStageAtc, false);
-        return false;
+        return importFailed(kStageAtc);
     }
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text) && !file.open(QIODevice::ReadOnly)) {
         qWarning() << "Cannot open ATC data:" << filePath;
-        emit importFinished(kStageAtc, false);
-        return false;
+        return importFailed(kStageAtc);
     }
-    createSchema(dbPath);
-
     NavDbConnection conn(QStringLiteral("atc_import"), dbPath);
-    if (!conn.open() || !conn.begin()) {
-        emit importFinished(kStageAtc, false);
-        return false;
-    }
+    if (!beginImport(conn, dbPath))
+        return importFailed(kStageAtc);
 
     int count = 0;
     {
@@ -206,10 +184,8 @@ bool DatabaseBuilder::importNavigraphAtc(const QString& dbPath, const QString& f
             ++count;
         }
     }
-    if (!conn.commit()) {
-        emit importFinished(kStageAtc, false);
-        return false;
-    }
+    if (!conn.commit())
+        return importFailed(kStageAtc);
     conn.close();
     qInfo() << "importNavigraphAtc: imported" << count << "ATC frequencies from" << filePath;
     emit importFinished(kStageAtc, true);
@@ -259,10 +235,7 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
     }
     createSchema(dbPath);
 
-    const auto writeFailed = [this]() {
-        emit importFinished(kStageRouteFinder, false);
-        return false;
-    };
+    const auto writeFailed = [this]() { return importFailed(kStageRouteFinder); };
     Fields fields;
     QByteArrayView line;
 
@@ -451,13 +424,8 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
             QSqlQuery setup(step.db());
             setup.exec(QStringLiteral("DELETE FROM procedure_legs"));
             setup.exec(QStringLiteral("DELETE FROM procedures"));
-            QSet<QString> airports;
-            setup.setForwardOnly(true);
-            if (setup.exec(QStringLiteral("SELECT icao FROM airports"))) {
-                while (setup.next())
-                    airports.insert(setup.value(0).toString());
-            }
             setup.finish();
+            const QSet<QString> airports = airportIdents(step.db());
 
             BulkStatement insertProcedure(step.db(), "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
                                                      "VALUES (?, ?, ?, ?)");

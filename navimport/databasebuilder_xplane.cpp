@@ -265,10 +265,8 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
         qWarning() << "Cannot open apt.dat:" << aptDatPath;
         return finish(false);
     }
-    createSchema(dbPath);
-
     NavDbConnection conn(QStringLiteral("apt_import"), dbPath);
-    if (!conn.open() || !conn.begin())
+    if (!beginImport(conn, dbPath))
         return finish(false);
     QSqlDatabase& db = conn.database();
 
@@ -331,16 +329,11 @@ int importRows(QFile& file, QSqlDatabase& db, const QString& table, const char* 
 bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& navDatPath)
 {
     QFile file(navDatPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit importFinished(kStageNavaids, false);
-        return false;
-    }
-    createSchema(dbPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return importFailed(kStageNavaids);
     NavDbConnection conn(QStringLiteral("nav_import"), dbPath);
-    if (!conn.open() || !conn.begin()) {
-        emit importFinished(kStageNavaids, false);
-        return false;
-    }
+    if (!beginImport(conn, dbPath))
+        return importFailed(kStageNavaids);
     const int count = importRows<xplane::NavaidRow>(
         file, conn.database(), QStringLiteral("navaids"),
         "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -353,10 +346,8 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
             q.bindDouble(5, r.rangeNm);
             q.bindText(6, r.region);
         });
-    if (!conn.commit()) {
-        emit importFinished(kStageNavaids, false);
-        return false;
-    }
+    if (!conn.commit())
+        return importFailed(kStageNavaids);
     conn.close();
     qInfo() << "Imported" << count << "navaids";
     emit importFinished(kStageNavaids, true);
@@ -366,16 +357,11 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
 bool DatabaseBuilder::importXPlaneWaypoints(const QString& dbPath, const QString& fixDatPath)
 {
     QFile file(fixDatPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        emit importFinished(kStageWaypoints, false);
-        return false;
-    }
-    createSchema(dbPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return importFailed(kStageWaypoints);
     NavDbConnection conn(QStringLiteral("wp_import"), dbPath);
-    if (!conn.open() || !conn.begin()) {
-        emit importFinished(kStageWaypoints, false);
-        return false;
-    }
+    if (!beginImport(conn, dbPath))
+        return importFailed(kStageWaypoints);
     const int count = importRows<xplane::FixRow>(
         file, conn.database(), QStringLiteral("waypoints"),
         "INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, 'FIX')",
@@ -384,10 +370,8 @@ bool DatabaseBuilder::importXPlaneWaypoints(const QString& dbPath, const QString
             q.bindDouble(1, r.lat);
             q.bindDouble(2, r.lon);
         });
-    if (!conn.commit()) {
-        emit importFinished(kStageWaypoints, false);
-        return false;
-    }
+    if (!conn.commit())
+        return importFailed(kStageWaypoints);
     conn.close();
     qInfo() << "Imported" << count << "waypoints";
     emit importFinished(kStageWaypoints, true);
@@ -472,9 +456,8 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
         qWarning() << "Cannot open aptmeta:" << aptMetaPath;
         return false;
     }
-    createSchema(dbPath);
     NavDbConnection conn(QStringLiteral("aptmeta_import"), dbPath);
-    if (!conn.open() || !conn.begin())
+    if (!beginImport(conn, dbPath))
         return false;
 
     int count = 0;
