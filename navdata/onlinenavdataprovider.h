@@ -115,6 +115,8 @@ private:
     void handleRunways(QNetworkReply* reply, const QString& icao);
     void handleProcedures(QNetworkReply* reply, const QString& icao, const QString& type);
 
+    // The airports, navaids and waypoints an area or search answer carries.
+    void parsePointSections(const QJsonObject& answer);
     void parseAirports(const QJsonArray& array);
     void parseNavaids(const QJsonArray& array);
     void parseWaypoints(const QJsonArray& array);

@@ -8,6 +8,29 @@
 
 using namespace onlinenav;
 
+namespace {
+
+// Stores every record of an answer: one whose key the index knows replaces the stored record in
+// its place, a new one is appended and indexed.
+template <typename Record, typename FromJson, typename KeyOf>
+void mergeByKey(const QJsonArray& array, QList<Record>& records, QHash<QString, int>& index, FromJson fromJson,
+                KeyOf keyOf)
+{
+    for (const QJsonValue& v : array) {
+        const Record record = fromJson(v);
+        const QString key = keyOf(record);
+        const auto it = index.constFind(key);
+        if (it != index.constEnd()) {
+            records[*it] = record;
+            continue;
+        }
+        index.insert(key, int(records.size()));
+        records.append(record);
+    }
+}
+
+} // namespace
+
 void OnlineNavDataProvider::handleVersion(QNetworkReply* reply)
 {
     if (reply->error() != QNetworkReply::NoError) {
@@ -48,12 +71,7 @@ void OnlineNavDataProvider::handleArea(QNetworkReply* reply)
         setStatus(ConnectionFailed);
         return;
     }
-    if (answer.contains(QLatin1String("airports")))
-        parseAirports(answer.value(QLatin1String("airports")).toArray());
-    if (answer.contains(QLatin1String("navaids")))
-        parseNavaids(answer.value(QLatin1String("navaids")).toArray());
-    if (answer.contains(QLatin1String("waypoints")))
-        parseWaypoints(answer.value(QLatin1String("waypoints")).toArray());
+    parsePointSections(answer);
     if (answer.contains(QLatin1String("airways")))
         parseAirways(answer.value(QLatin1String("airways")).toArray());
     if (answer.contains(QLatin1String("airspaces")))
@@ -70,14 +88,8 @@ void OnlineNavDataProvider::handleSearch(QNetworkReply* reply)
         return;
     bool isObject = false;
     const QJsonObject answer = objectFromBody(reply->readAll(), &isObject);
-    if (isObject) {
-        if (answer.contains(QLatin1String("airports")))
-            parseAirports(answer.value(QLatin1String("airports")).toArray());
-        if (answer.contains(QLatin1String("navaids")))
-            parseNavaids(answer.value(QLatin1String("navaids")).toArray());
-        if (answer.contains(QLatin1String("waypoints")))
-            parseWaypoints(answer.value(QLatin1String("waypoints")).toArray());
-    }
+    if (isObject)
+        parsePointSections(answer);
     Q_EMIT dataChanged();
 }
 
@@ -171,6 +183,16 @@ void OnlineNavDataProvider::handleProcedures(QNetworkReply* reply, const QString
     Q_EMIT proceduresReady(icao, type);
 }
 
+void OnlineNavDataProvider::parsePointSections(const QJsonObject& answer)
+{
+    if (answer.contains(QLatin1String("airports")))
+        parseAirports(answer.value(QLatin1String("airports")).toArray());
+    if (answer.contains(QLatin1String("navaids")))
+        parseNavaids(answer.value(QLatin1String("navaids")).toArray());
+    if (answer.contains(QLatin1String("waypoints")))
+        parseWaypoints(answer.value(QLatin1String("waypoints")).toArray());
+}
+
 void OnlineNavDataProvider::parseAirports(const QJsonArray& array)
 {
     for (const QJsonValue& v : array) {
@@ -181,47 +203,17 @@ void OnlineNavDataProvider::parseAirports(const QJsonArray& array)
 
 void OnlineNavDataProvider::parseNavaids(const QJsonArray& array)
 {
-    for (const QJsonValue& v : array) {
-        const NavaidRecord n = navaidFromJson(v);
-        const QString key = navaidKey(n);
-        const auto it = m_navaidIndex.constFind(key);
-        if (it != m_navaidIndex.constEnd()) {
-            m_navaids[*it] = n;
-            continue;
-        }
-        m_navaidIndex.insert(key, int(m_navaids.size()));
-        m_navaids.append(n);
-    }
+    mergeByKey(array, m_navaids, m_navaidIndex, navaidFromJson, navaidKey);
 }
 
 void OnlineNavDataProvider::parseWaypoints(const QJsonArray& array)
 {
-    for (const QJsonValue& v : array) {
-        const WaypointRecord w = waypointFromJson(v);
-        const QString key = waypointKey(w);
-        const auto it = m_waypointIndex.constFind(key);
-        if (it != m_waypointIndex.constEnd()) {
-            m_waypoints[*it] = w;
-            continue;
-        }
-        m_waypointIndex.insert(key, int(m_waypoints.size()));
-        m_waypoints.append(w);
-    }
+    mergeByKey(array, m_waypoints, m_waypointIndex, waypointFromJson, waypointKey);
 }
 
 void OnlineNavDataProvider::parseAirways(const QJsonArray& array)
 {
-    for (const QJsonValue& v : array) {
-        const AirwaySegment s = airwayFromJson(v);
-        const QString key = airwayKey(s);
-        const auto it = m_airwayIndex.constFind(key);
-        if (it != m_airwayIndex.constEnd()) {
-            m_airways[*it] = s;
-            continue;
-        }
-        m_airwayIndex.insert(key, int(m_airways.size()));
-        m_airways.append(s);
-    }
+    mergeByKey(array, m_airways, m_airwayIndex, airwayFromJson, airwayKey);
 }
 
 // The airspace first stored under an id stays; later ones with that id, also within one answer,
