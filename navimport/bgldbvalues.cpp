@@ -83,6 +83,16 @@ QString runwaySurfaceText(int code)
     }
 }
 
+QString runwayDesignatorText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("L");
+    case 2: return QStringLiteral("R");
+    case 3: return QStringLiteral("C");
+    default: return QString();
+    }
+}
+
 QString comTypeText(int code)
 {
     switch (code) {

@@ -25,6 +25,7 @@ QList<QString> bglTables();
 
 // Codes as the reader keeps them; a null text where the database stores NULL.
 QString runwaySurfaceText(int code);   // 1 "ASPH" … 6 "SAND", else null
+QString runwayDesignatorText(int code); // 1 "L", 2 "R", 3 "C", else empty
 QString comTypeText(int code);         // 100 "ATIS", 101 "UNICOM", 105 "GND" … 109 "CTAF", else null
 QString parkingTypeText(int code);     // 1 "RAMP_GA" … 4 "GATE", else "RAMP"
 // The restriction of a taxi path; null for codes 0 and above 8. Code 6 paths are not written at

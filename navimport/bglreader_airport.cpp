@@ -1,6 +1,7 @@
 #include "navimport/bglreader.h"
 
 #include "navimport/bglbytes.h"
+#include "navimport/bgldbvalues.h"
 
 #include <QStringList>
 #include <QtMath>
@@ -33,20 +34,6 @@ int airportHeaderSize(quint16 id)
         return 60;
     default:
         return 0;
-    }
-}
-
-QString runwayDesignator(int code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("L");
-    case 2:
-        return QStringLiteral("R");
-    case 3:
-        return QStringLiteral("C");
-    default:
-        return QString();
     }
 }
 
@@ -222,8 +209,8 @@ void BglReader::readRunway(BglAirport& airport, const BglBytes& b, qint64 pos, q
         return;
     BglRunway runway;
     runway.surface = b.s16(pos + 6);
-    runway.primaryIdent = QString::number(b.u8(pos + 8)) + runwayDesignator(b.u8(pos + 9));
-    runway.secondaryIdent = QString::number(b.u8(pos + 10)) + runwayDesignator(b.u8(pos + 11));
+    runway.primaryIdent = QString::number(b.u8(pos + 8)) + bgldb::runwayDesignatorText(b.u8(pos + 9));
+    runway.secondaryIdent = QString::number(b.u8(pos + 10)) + bgldb::runwayDesignatorText(b.u8(pos + 11));
     const double centreLon = b.lon(pos + 20);
     const double centreLat = b.lat(pos + 24);
     const double lengthM = b.f32(pos + 32);

@@ -1,6 +1,7 @@
 #include "navimport/msfs2024navimporter.h"
 
 #include "app/applogger.h"
+#include "navimport/bgldbvalues.h"
 #include "navimport/msfs2024navimporter_p.h"
 #include "platform/simconnectapi.h"
 #include "platform/simconnectmessage.h"
@@ -38,18 +39,10 @@ void msfs2024::logError(const QString& message)
 
 QString runwayDesignatorStr(int designator)
 {
-    switch (designator) {
-    case 1:
-        return QStringLiteral("L");
-    case 2:
-        return QStringLiteral("R");
-    case 3:
-        return QStringLiteral("C");
-    case 4:
+    // MSFS 2024 adds water runways to the letters the BGL records know.
+    if (designator == 4)
         return QStringLiteral("W");
-    default:
-        return QString();
-    }
+    return bgldb::runwayDesignatorText(designator);
 }
 
 Msfs2024NavImporter::Msfs2024NavImporter(QObject* parent)
