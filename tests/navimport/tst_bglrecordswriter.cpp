@@ -5,6 +5,7 @@
 #include "navimport/bgldbvalues.h"
 #include "navimport/bglreader.h"
 #include "navimport/databasebuilder.h"
+#include "support/bglrecordbuilders.h"
 #include "support/testenv.h"
 
 #include <QSignalSpy>
@@ -58,39 +59,17 @@ BglAirport airport(const QString& ident, const QString& name, int runways)
     return a;
 }
 
-BglWaypoint waypoint(const QString& ident, double lat, double lon)
-{
-    BglWaypoint w;
-    w.ident = ident;
-    w.lat = lat;
-    w.lon = lon;
-    return w;
-}
+using bglrecord::waypoint;
 
 BglAirwaySegment segment(const QString& name, const QString& self, double lat, double lon, const QString& next,
                          const QString& prev, int routeType = 2)
 {
-    BglAirwaySegment s;
-    s.routeType = routeType;
-    s.routeName = name;
-    s.waypointIdent = self;
-    s.lat = lat;
-    s.lon = lon;
-    s.nextIdent = next;
-    s.prevIdent = prev;
-    return s;
+    return bglrecord::airwaySegment(name, self, lat, lon, next, prev, routeType);
 }
 
 BglProcedureLeg leg(const QString& airport, const QString& type, const QString& name, const QString& runway, int seq)
 {
-    BglProcedureLeg l;
-    l.airportIdent = airport;
-    l.procedureType = type;
-    l.procedureName = name;
-    l.runway = runway;
-    l.seq = seq;
-    l.fixIdent = QStringLiteral("FIX%1").arg(seq);
-    return l;
+    return bglrecord::procedureLeg(airport, type, name, runway, seq, QStringLiteral("FIX%1").arg(seq));
 }
 
 QList<int> progressValues(const QSignalSpy& spy, const QString& stage)

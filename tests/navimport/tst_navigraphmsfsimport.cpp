@@ -7,6 +7,7 @@
 
 #include "navdbreaderlock.h"
 #include "navdbtestutil.h"
+#include "support/bglrecordbuilders.h"
 #include "support/bglwriter.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
@@ -54,40 +55,18 @@ BglVor vorRecord(const QString& ident, int flags, double lat, double lon)
     return v;
 }
 
-BglWaypoint waypointRecord(const QString& ident, double lat, double lon)
-{
-    BglWaypoint w;
-    w.ident = ident;
-    w.lat = lat;
-    w.lon = lon;
-    return w;
-}
+using bglrecord::waypoint;
 
 BglAirwaySegment segmentRecord(const QString& name, const QString& self, double lat, double lon,
                                const QString& next, const QString& prev, int routeType = 1)
 {
-    BglAirwaySegment s;
-    s.routeType = routeType;
-    s.routeName = name;
-    s.waypointIdent = self;
-    s.lat = lat;
-    s.lon = lon;
-    s.nextIdent = next;
-    s.prevIdent = prev;
-    return s;
+    return bglrecord::airwaySegment(name, self, lat, lon, next, prev, routeType);
 }
 
 BglProcedureLeg legRecord(const QString& airport, const QString& procedure, const QString& type,
                           const QString& runway, int seq, const QString& fix)
 {
-    BglProcedureLeg l;
-    l.airportIdent = airport;
-    l.procedureName = procedure;
-    l.procedureType = type;
-    l.runway = runway;
-    l.seq = seq;
-    l.fixIdent = fix;
-    return l;
+    return bglrecord::procedureLeg(airport, type, procedure, runway, seq, fix);
 }
 
 // A database as the MSFS scenery import leaves it: its table shapes and a few of its rows.
@@ -352,9 +331,9 @@ private Q_SLOTS:
         ndb.frequency = 385;
         ndb.range = 50;
         reader.ndbs << ndb;
-        reader.waypoints << waypointRecord("ABC", 10.00001, 10.00001) << waypointRecord("ABC", -30, 150)
-                         << waypointRecord("", 5, 5) << waypointRecord("DEF", 10.5, 10.5)
-                         << waypointRecord("NOPOS", 0, 12);
+        reader.waypoints << waypoint("ABC", 10.00001, 10.00001) << waypoint("ABC", -30, 150)
+                         << waypoint("", 5, 5) << waypoint("DEF", 10.5, 10.5)
+                         << waypoint("NOPOS", 0, 12);
         // The A1 connection is listed at both its ends: two rows during the run, one after it.
         reader.airwaySegments << segmentRecord("A1", "ABC", 10.00001, 10.00001, "DEF", "")
                               << segmentRecord("A1", "DEF", 10.5, 10.5, "", "ABC")
@@ -443,8 +422,8 @@ private Q_SLOTS:
         const QString db = sceneryDatabase(m_dir.filePath("progress.db"));
         BglReader reader(MSFS2020);
         for (int i = 0; i < 100000; ++i)
-            reader.waypoints << waypointRecord(QStringLiteral("W%1").arg(i), 1 + i * 1e-4, 1);
-        reader.waypoints << waypointRecord("", 1, 1);
+            reader.waypoints << waypoint(QStringLiteral("W%1").arg(i), 1 + i * 1e-4, 1);
+        reader.waypoints << waypoint("", 1, 1);
         for (int i = 0; i < 10001; ++i)
             reader.airwaySegments << segmentRecord(i % 2 ? "" : "R", "W1", 1, 1, "W2", "");
         DatabaseBuilder builder;
