@@ -1,6 +1,7 @@
 #include "navdata/offlinenavdataprovider.h"
 
 #include "navdata/spatialindex.h"
+#include "navdata/sqliterows.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -12,7 +13,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -36,35 +39,41 @@ QString text(const QSqlQuery& q, int column)
     return q.value(column).toString();
 }
 
-double real(const QSqlQuery& q, int column)
-{
-    return q.value(column).toDouble();
-}
-
 int integer(const QSqlQuery& q, int column)
 {
     return q.value(column).toInt();
 }
 
+// The driver's own words for a statement that failed, for the log.
+QString errorText(QSqlDatabase& db, const char* sql)
+{
+    return selectRows(db, QString::fromLatin1(sql)).lastError().text();
+}
+
 } // namespace
 
 // Navigation tables repeat the same few texts (airport idents, procedure names, regions, codes,
-// kinds) hundreds of thousands of times; one shared copy of each keeps a global database small.
+// kinds) hundreds of thousands of times; one shared copy of each keeps a global database small,
+// and looking the stored bytes up spares decoding a text already seen.
 class NavTextPool
 {
 public:
-    QString operator()(const QSqlQuery& q, int column)
+    QString operator()(const SqliteRows& rows, int column)
     {
-        const QString value = q.value(column).toString();
-        const auto it = texts.constFind(value);
-        if (it != texts.constEnd())
-            return *it;
-        texts.insert(value);
-        return value;
+        int size = 0;
+        const char* bytes = rows.utf8(column, &size);
+        if (!bytes)
+            return rows.text(column);
+        probe.assign(bytes, size_t(size));
+        auto it = texts.find(probe);
+        if (it == texts.end())
+            it = texts.emplace(probe, rows.text(column)).first;
+        return it->second;
     }
 
 private:
-    QSet<QString> texts;
+    std::unordered_map<std::string, QString> texts;
+    std::string probe; // reused, so a lookup allocates nothing
 };
 
 namespace {
@@ -84,48 +93,65 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
         while (info.next())
             columns.insert(text(info, 1).toLower());
     }
+    // Sized once up front: growing a list of several hundred thousand legs step by step moves them
+    // all each time.
+    {
+        SqliteRows count(db, "SELECT count(*) FROM procedure_legs");
+        if (count.next())
+            result.reserve(count.integer(0));
+    }
     // Both leg tables start with the same seven columns.
-    auto legHeader = [&pooled](const QSqlQuery& q) {
+    auto legHeader = [&pooled](const SqliteRows& q) {
         ProcedureLeg l;
         l.airportIcao = pooled(q, 0);
         l.procName = pooled(q, 1);
         l.procType = pooled(q, 2);
         l.runway = pooled(q, 3);
-        l.seq = integer(q, 4);
+        l.seq = q.integer(4);
         l.fixIdent = pooled(q, 5);
         l.fixRegion = pooled(q, 6);
         return l;
     };
     if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
-        QSqlQuery legs = selectRows(db, QStringLiteral(
-            "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, fix_type1, fix_type2, "
-            "fix_type3, leg_type, lat, lon, altitude, speed_limit FROM procedure_legs"));
+        SqliteRows legs(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
+                            "fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit "
+                            "FROM procedure_legs");
         while (legs.next()) {
             ProcedureLeg l = legHeader(legs);
             l.fixType1 = pooled(legs, 7);
             l.fixType2 = pooled(legs, 8);
             l.fixType3 = pooled(legs, 9);
             l.legType = pooled(legs, 10);
-            l.lat = real(legs, 11);
-            l.lon = real(legs, 12);
-            l.altitude = real(legs, 13);
-            l.speedLimit = integer(legs, 14);
-            result.append(l);
+            l.lat = legs.real(11);
+            l.lon = legs.real(12);
+            l.altitude = legs.real(13);
+            l.speedLimit = legs.integer(14);
+            result.append(std::move(l));
         }
         return result;
     }
-    QSqlQuery legs = selectRows(db, QStringLiteral(
-        "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, altitude1, "
-        "speed_limit, transition FROM procedure_legs"));
+    SqliteRows legs(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, "
+                        "altitude1, speed_limit, transition FROM procedure_legs");
     while (legs.next()) {
         ProcedureLeg l = legHeader(legs);
         l.legType = pooled(legs, 7);
-        l.altitude = real(legs, 8);
-        l.speedLimit = integer(legs, 9);
+        l.altitude = legs.real(8);
+        l.speedLimit = legs.integer(9);
         l.fixType1 = pooled(legs, 10);
-        result.append(l);
+        result.append(std::move(l));
     }
     return result;
+}
+
+// Appends to the list of the record's airport. The rows of one airport come one after another, so
+// the list of the previous row is reused while the ident stays the same. The map was emptied just
+// before and is not shared, and inserting into it moves no element, so the pointer stays valid.
+template <typename Record>
+void appendToAirport(QMap<QString, QList<Record>>& map, QList<Record>*& last, Record record)
+{
+    if (!last || last->constFirst().airportIcao != record.airportIcao)
+        last = &map[record.airportIcao];
+    last->append(std::move(record));
 }
 
 // The leg table is by far the largest: it is read on a connection and thread of its own while the
@@ -254,19 +280,18 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 void OfflineNavDataProvider::loadAirports(QSqlDatabase& db)
 {
     m_airports.clear();
-    QSqlQuery q = selectRows(db, QStringLiteral("SELECT icao, name, lat, lon, elevation, city, country, has_tower, "
-                                                "runway_count FROM airports"));
+    SqliteRows q(db, "SELECT icao, name, lat, lon, elevation, city, country, has_tower, runway_count FROM airports");
     while (q.next()) {
         AirportRecord a;
-        a.icao = text(q, 0);
-        a.name = text(q, 1);
-        a.lat = real(q, 2);
-        a.lon = real(q, 3);
-        a.elevation = integer(q, 4);
-        a.city = text(q, 5);
-        a.country = text(q, 6);
-        a.hasTower = q.value(7).toBool();
-        a.runwayCount = integer(q, 8);
+        a.icao = q.text(0);
+        a.name = q.text(1);
+        a.lat = q.real(2);
+        a.lon = q.real(3);
+        a.elevation = q.integer(4);
+        a.city = q.text(5);
+        a.country = q.text(6);
+        a.hasTower = q.boolean(7);
+        a.runwayCount = q.integer(8);
         m_airports.insert(a.icao, a);
     }
 
@@ -276,20 +301,19 @@ void OfflineNavDataProvider::loadAirports(QSqlDatabase& db)
     if (!hasMeta)
         return;
     int added = 0;
-    QSqlQuery meta = selectRows(db, QStringLiteral("SELECT icao, region, lat, lon, elevation, type, longest_rwy "
-                                                   "FROM aptmeta"));
+    SqliteRows meta(db, "SELECT icao, region, lat, lon, elevation, type, longest_rwy FROM aptmeta");
     while (meta.next()) {
-        const QString icao = text(meta, 0);
+        const QString icao = meta.text(0);
         if (m_airports.contains(icao))
             continue;
         AirportRecord a;
         a.icao = icao;
         a.name = icao;
-        a.lat = real(meta, 2);
-        a.lon = real(meta, 3);
-        a.elevation = integer(meta, 4);
-        a.city = text(meta, 1);
-        const int longest = integer(meta, 6);
+        a.lat = meta.real(2);
+        a.lon = meta.real(3);
+        a.elevation = meta.integer(4);
+        a.city = meta.text(1);
+        const int longest = meta.integer(6);
         if (longest > 0) {
             a.longestRunway = QStringLiteral("%1 ft").arg(longest);
             a.longestRunwayLength = longest;
@@ -305,19 +329,19 @@ void OfflineNavDataProvider::loadAirports(QSqlDatabase& db)
 void OfflineNavDataProvider::loadRunways(QSqlDatabase& db, NavTextPool& texts)
 {
     m_runways.clear();
-    QSqlQuery q = selectRows(db, QStringLiteral("SELECT airport_icao, ident, length, width, heading, lat, lon, surface "
-                                                "FROM runways"));
+    SqliteRows q(db, "SELECT airport_icao, ident, length, width, heading, lat, lon, surface FROM runways");
+    QList<RunwayRecord>* runwayList = nullptr;
     while (q.next()) {
         RunwayRecord r;
         r.airportIcao = texts(q, 0);
-        r.ident = text(q, 1);
-        r.length = integer(q, 2);
-        r.width = integer(q, 3);
-        r.heading = real(q, 4);
-        r.lat = real(q, 5);
-        r.lon = real(q, 6);
+        r.ident = q.text(1);
+        r.length = q.integer(2);
+        r.width = q.integer(3);
+        r.heading = q.real(4);
+        r.lat = q.real(5);
+        r.lon = q.real(6);
         r.surface = texts(q, 7);
-        m_runways[r.airportIcao].append(r);
+        appendToAirport(m_runways, runwayList, std::move(r));
     }
 
     // The database stores ends without their partner: the first other end pointing the opposite
@@ -343,48 +367,48 @@ void OfflineNavDataProvider::loadRunways(QSqlDatabase& db, NavTextPool& texts)
 void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db, NavTextPool& texts)
 {
     m_navaids.clear();
-    bool ok = false;
-    QSqlQuery q = selectRows(db, QStringLiteral("SELECT ident, type, lat, lon, freq, range_nm, airport_icao "
-                                                "FROM navaids"), &ok);
-    if (!ok)
-        qWarning() << "navaids query failed:" << q.lastError().text();
+    static const char navaidsSql[] = "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids";
+    SqliteRows q(db, navaidsSql);
+    if (!q.ok())
+        qWarning() << "navaids query failed:" << errorText(db, navaidsSql);
     while (q.next()) {
         NavaidRecord n;
-        n.ident = text(q, 0);
+        n.ident = q.text(0);
         n.type = texts(q, 1);
-        n.lat = real(q, 2);
-        n.lon = real(q, 3);
-        n.freq = real(q, 4);
-        n.rangeNm = real(q, 5);
+        n.lat = q.real(2);
+        n.lon = q.real(3);
+        n.freq = q.real(4);
+        n.rangeNm = q.real(5);
         n.airportIcao = texts(q, 6);
-        m_navaids.append(n);
+        m_navaids.append(std::move(n));
     }
 
     m_waypoints.clear();
-    QSqlQuery w = selectRows(db, QStringLiteral("SELECT ident, lat, lon, type FROM waypoints"), &ok);
-    if (!ok)
-        qWarning() << "waypoints query failed:" << w.lastError().text();
+    static const char waypointsSql[] = "SELECT ident, lat, lon, type FROM waypoints";
+    SqliteRows w(db, waypointsSql);
+    if (!w.ok())
+        qWarning() << "waypoints query failed:" << errorText(db, waypointsSql);
     while (w.next()) {
         WaypointRecord p;
-        p.ident = text(w, 0);
-        p.lat = real(w, 1);
-        p.lon = real(w, 2);
+        p.ident = w.text(0);
+        p.lat = w.real(1);
+        p.lon = w.real(2);
         p.type = texts(w, 3);
-        m_waypoints.append(p);
+        m_waypoints.append(std::move(p));
     }
 }
 
 void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db, NavTextPool& texts)
 {
     m_procedures.clear();
-    QSqlQuery q = selectRows(db, QStringLiteral("SELECT airport_icao, type, runway_ident, name FROM procedures"));
+    SqliteRows q(db, "SELECT airport_icao, type, runway_ident, name FROM procedures");
     while (q.next()) {
         Procedure p;
         p.airportIcao = texts(q, 0);
         p.type = texts(q, 1);
         p.runway = texts(q, 2);
         p.name = texts(q, 3);
-        m_procedures.append(p);
+        m_procedures.append(std::move(p));
     }
 }
 
@@ -393,39 +417,41 @@ void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db, NavTextPool
     m_taxiwayNodes.clear();
     m_taxiwayEdges.clear();
     m_parkings.clear();
-    QSqlQuery p = selectRows(db, QStringLiteral("SELECT airport_icao, name, type, lat, lon, heading FROM parkings"));
+    SqliteRows p(db, "SELECT airport_icao, name, type, lat, lon, heading FROM parkings");
+    QList<ParkingRecord>* parkingList = nullptr;
     while (p.next()) {
         ParkingRecord r;
         r.airportIcao = texts(p, 0);
-        r.name = text(p, 1);
+        r.name = p.text(1);
         r.type = texts(p, 2);
-        r.lat = real(p, 3);
-        r.lon = real(p, 4);
-        r.heading = real(p, 5);
-        m_parkings[r.airportIcao].append(r);
+        r.lat = p.real(3);
+        r.lon = p.real(4);
+        r.heading = p.real(5);
+        appendToAirport(m_parkings, parkingList, std::move(r));
     }
 
     m_towers.clear();
-    QSqlQuery t = selectRows(db, QStringLiteral("SELECT airport_icao, lat, lon, frequency, name FROM towers"));
+    SqliteRows t(db, "SELECT airport_icao, lat, lon, frequency, name FROM towers");
     while (t.next()) {
         TowerRecord r;
         r.airportIcao = texts(t, 0);
-        r.lat = real(t, 1);
-        r.lon = real(t, 2);
-        r.frequency = real(t, 3);
-        r.name = text(t, 4);
+        r.lat = t.real(1);
+        r.lon = t.real(2);
+        r.frequency = t.real(3);
+        r.name = t.text(4);
         m_towers.insert(r.airportIcao, r);
     }
 
     m_frequencies.clear();
-    QSqlQuery f = selectRows(db, QStringLiteral("SELECT airport_icao, type, frequency, name FROM frequencies"));
+    SqliteRows f(db, "SELECT airport_icao, type, frequency, name FROM frequencies");
+    QList<FrequencyRecord>* frequencyList = nullptr;
     while (f.next()) {
         FrequencyRecord r;
         r.airportIcao = texts(f, 0);
         r.type = texts(f, 1);
-        r.frequency = real(f, 2);
-        r.name = text(f, 3);
-        m_frequencies[r.airportIcao].append(r);
+        r.frequency = f.real(2);
+        r.name = f.text(3);
+        appendToAirport(m_frequencies, frequencyList, std::move(r));
     }
 }
 
@@ -437,20 +463,21 @@ void OfflineNavDataProvider::loadAirwaysAndAirspaces(QSqlDatabase& db, NavTextPo
     if (!ok)
         qWarning() << "airways checkCol failed:" << check.lastError().text();
     if (check.next()) {
-        QSqlQuery q = selectRows(db, QStringLiteral("SELECT name, level, from_lat, from_lon, to_lat, to_lon, "
-                                                    "from_ident, to_ident, distance FROM airways"));
+        check.finish();
+        SqliteRows q(db, "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, distance "
+                         "FROM airways");
         while (q.next()) {
             AirwaySegment s;
             s.name = texts(q, 0);
             s.level = texts(q, 1);
-            s.fromLat = real(q, 2);
-            s.fromLon = real(q, 3);
-            s.toLat = real(q, 4);
-            s.toLon = real(q, 5);
+            s.fromLat = q.real(2);
+            s.fromLon = q.real(3);
+            s.toLat = q.real(4);
+            s.toLon = q.real(5);
             s.fromIdent = texts(q, 6);
             s.toIdent = texts(q, 7);
-            s.distance = real(q, 8);
-            m_airways.append(s);
+            s.distance = q.real(8);
+            m_airways.append(std::move(s));
         }
     }
     qInfo() << "Loaded" << m_airways.size() << "airway segments";

@@ -1,0 +1,94 @@
+#include "navdata/sqliterows.h"
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+bool isAscii(const char* bytes, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SqliteRows::SqliteRows(const QSqlDatabase& db, const char* sql)
+{
+    sqlite3* handle = handleOf(db);
+    if (!handle || sqlite3_prepare_v2(handle, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+        return;
+    const int first = sqlite3_step(m_stmt);
+    m_ok = first == SQLITE_ROW || first == SQLITE_DONE;
+    m_pending = first == SQLITE_ROW;
+}
+
+SqliteRows::~SqliteRows()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool SqliteRows::next()
+{
+    if (m_pending) {
+        m_pending = false;
+        m_row = true;
+    } else {
+        m_row = m_row && sqlite3_step(m_stmt) == SQLITE_ROW;
+    }
+    return m_row;
+}
+
+QVariant SqliteRows::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                                   sqlite3_column_bytes(m_stmt, column)));
+    default:
+        return QVariant(text(column));
+    }
+}
+
+QString SqliteRows::text(int column) const
+{
+    int size = 0;
+    const char* bytes = utf8(column, &size);
+    if (!bytes)
+        return value(column).toString();
+    // ASCII reads the same in every decoder; anything else takes SQLite's own UTF-16 conversion,
+    // the one the Qt driver uses, so malformed bytes decode as they always did.
+    if (isAscii(bytes, size))
+        return QString::fromLatin1(bytes, size);
+    return QString(static_cast<const QChar*>(sqlite3_column_text16(m_stmt, column)),
+                   sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
+}
+
+const char* SqliteRows::utf8(int column, int* size) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return nullptr;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    *size = sqlite3_column_bytes(m_stmt, column);
+    return bytes ? bytes : "";
+}
