@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
@@ -129,7 +130,7 @@ void MainWindow::addPage(int index, QWidget* page)
 
 QString MainWindow::navDbPathFromSettings()
 {
-    QString path = appSettings().value(QStringLiteral("navDbPath")).toString();
+    QString path = appSettings().value(keys::NavDbPath).toString();
     if (!path.isEmpty() && QDir::isRelativePath(path))
         path = platform::applicationDirectory() + QLatin1Char('/') + path;
     return path;

@@ -2,8 +2,8 @@
 
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
-#include "sim/aircraftdata.h"
-#include "sim/simtype.h"
+#include "simtypes/aircraftdata.h"
+#include "simtypes/simtype.h"
 
 #include <QMainWindow>
 #include <QPointer>

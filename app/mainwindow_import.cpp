@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navdatasource.h"
@@ -76,7 +77,7 @@ bool MainWindow::finishImport(const QString& stage, bool success, const QString&
                                                     .arg(stage, dbPath));
         return false;
     }
-    appSettings().setValue(QStringLiteral("navDbPath"), dbPath);
+    appSettings().setValue(keys::NavDbPath, dbPath);
     return true;
 }
 

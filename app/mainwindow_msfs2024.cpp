@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "navimport/databasebuilder.h"
@@ -109,7 +110,7 @@ void MainWindow::importMsfs2024()
 
     if (ok) {
         reloadImportedDatabase(dbPath);
-        appSettings().setValue(QStringLiteral("navDbPath"), dbPath);
+        appSettings().setValue(keys::NavDbPath, dbPath);
     }
     const ImportCounts counts = countRows(dbPath, QStringLiteral("msfs2024_stats"));
 

@@ -1,8 +1,9 @@
 #include "app/mainwindow.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "app/settingstab.h"
-#include "app/applogger.h"
+#include "core/applogger.h"
+#include "core/settingskeys.h"
 #include "navdata/navcachedb.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
@@ -19,11 +20,8 @@ namespace {
 // "fetchMode": 0 the online service, any other value the offline database.
 bool offlineFetchMode()
 {
-    return appSettings().value(QStringLiteral("fetchMode"), 1).toInt() != 0;
+    return appSettings().value(keys::FetchMode, keys::FetchModeDefault).toInt() != 0;
 }
-
-// The maker's navigation service; deployments override it with "navServerUrl" in Tolmar.ini.
-const char* const defaultNavServerUrl = "https://nav.tolmar.app";
 
 QString navCacheDirectory()
 {
@@ -37,8 +35,8 @@ QString navCacheDirectory()
 void MainWindow::startOnlineNavData()
 {
     auto settings = appSettings();
-    const QString url = settings.value(QStringLiteral("navServerUrl"), QString::fromLatin1(defaultNavServerUrl)).toString();
-    const QString token = settings.value(QStringLiteral("navServerToken")).toString();
+    const QString url = settings.value(keys::NavServerUrl, keys::NavServerUrlDefault).toString();
+    const QString token = settings.value(keys::NavServerToken).toString();
     m_navData->initializeOnline(url, navCacheDirectory(), token);
     auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider());
     if (!online)

@@ -1,6 +1,7 @@
 #include "app/settingstab.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/languagemanager.h"
 #include "platform/userprompts.h"
 
@@ -340,21 +341,21 @@ void SettingsTab::fillFetchModeBox()
 void SettingsTab::loadGeneralSettings()
 {
     QSettings s = appSettings();
-    const int language = s.value(QStringLiteral("language"), 0).toInt();
+    const int language = s.value(keys::Language, 0).toInt();
     if (language >= 0 && language < m_languageCombo->count())
         m_languageCombo->setCurrentIndex(language);
-    m_autoConnectCheck->setChecked(s.value(QStringLiteral("autoConnect"), true).toBool());
-    m_trayCheck->setChecked(s.value(QStringLiteral("minimizeToTray"), false).toBool());
-    m_autoUpdateCheck->setChecked(s.value(QStringLiteral("autoCheckUpdate"), true).toBool());
-    selectByData(m_logLevelCombo, s.value(QStringLiteral("logLevel"), 1).toInt());
-    m_hostEdit->setText(s.value(QStringLiteral("xplaneHost"), QStringLiteral("127.0.0.1")).toString());
-    m_portSpin->setValue(int(s.value(QStringLiteral("xplanePort"), 49000).toUInt()));
+    m_autoConnectCheck->setChecked(s.value(keys::AutoConnect, keys::AutoConnectDefault).toBool());
+    m_trayCheck->setChecked(s.value(keys::MinimizeToTray, false).toBool());
+    m_autoUpdateCheck->setChecked(s.value(keys::AutoCheckUpdate, true).toBool());
+    selectByData(m_logLevelCombo, s.value(keys::LogLevel, keys::LogLevelDefault).toInt());
+    m_hostEdit->setText(s.value(keys::XPlaneHost, keys::XPlaneHostDefault).toString());
+    m_portSpin->setValue(int(s.value(keys::XPlanePort, keys::XPlanePortDefault).toUInt()));
     // The stored folder wins even when empty; the detected folders stay in the lists.
-    m_xplanePathCombo->setEditText(s.value(QStringLiteral("xplanePath")).toString());
-    m_msfsPathCombo->setEditText(s.value(QStringLiteral("msfsPath")).toString());
-    m_p3dPathCombo->setEditText(s.value(QStringLiteral("p3dPath")).toString());
+    m_xplanePathCombo->setEditText(s.value(keys::XPlanePath).toString());
+    m_msfsPathCombo->setEditText(s.value(keys::MsfsPath).toString());
+    m_p3dPathCombo->setEditText(s.value(keys::P3dPath).toString());
     if (auto* field = findChild<QLineEdit*>(QLatin1String(simbriefEditName)))
-        field->setText(s.value(QStringLiteral("simbriefUser")).toString());
+        field->setText(s.value(keys::SimbriefUser).toString());
 }
 
 void SettingsTab::connectHandlers()
@@ -401,20 +402,20 @@ void SettingsTab::saveGeneralSettings()
 {
     QSettings s = appSettings();
     const int language = m_languageCombo->currentIndex();
-    s.setValue(QStringLiteral("language"), language);
+    s.setValue(keys::Language, language);
     LanguageManager::switchLanguage(language == 1 ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
-    s.setValue(QStringLiteral("autoConnect"), m_autoConnectCheck->isChecked());
-    s.setValue(QStringLiteral("minimizeToTray"), m_trayCheck->isChecked());
-    s.setValue(QStringLiteral("autoCheckUpdate"), m_autoUpdateCheck->isChecked());
-    s.setValue(QStringLiteral("logLevel"), m_logLevelCombo->currentData().toInt());
-    s.setValue(QStringLiteral("xplaneHost"), m_hostEdit->text());
-    s.setValue(QStringLiteral("xplanePort"), m_portSpin->value());
-    s.setValue(QStringLiteral("xplanePath"), m_xplanePathCombo->currentText());
-    s.setValue(QStringLiteral("msfsPath"), msfsDir());
-    s.setValue(QStringLiteral("p3dPath"), m_p3dPathCombo->currentText());
+    s.setValue(keys::AutoConnect, m_autoConnectCheck->isChecked());
+    s.setValue(keys::MinimizeToTray, m_trayCheck->isChecked());
+    s.setValue(keys::AutoCheckUpdate, m_autoUpdateCheck->isChecked());
+    s.setValue(keys::LogLevel, m_logLevelCombo->currentData().toInt());
+    s.setValue(keys::XPlaneHost, m_hostEdit->text());
+    s.setValue(keys::XPlanePort, m_portSpin->value());
+    s.setValue(keys::XPlanePath, m_xplanePathCombo->currentText());
+    s.setValue(keys::MsfsPath, msfsDir());
+    s.setValue(keys::P3dPath, m_p3dPathCombo->currentText());
     if (auto* field = findChild<QLineEdit*>(QLatin1String(simbriefEditName)))
-        s.setValue(QStringLiteral("simbriefUser"), field->text());
-    s.setValue(QStringLiteral("fetchMode"), m_fetchModeCombo->currentData().toInt());
+        s.setValue(keys::SimbriefUser, field->text());
+    s.setValue(keys::FetchMode, m_fetchModeCombo->currentData().toInt());
 }
 
 void SettingsTab::browseFolder(QComboBox* box, const char* title)
@@ -433,7 +434,7 @@ void SettingsTab::onNavDataSourceChanged(int /*index*/)
     saveDatasourceSettings();
     const int source = currentNavDataSource();
     emit navDataSourceChanged(NavDataSource(source));
-    const int stored = appSettings().value(QStringLiteral("defaultDatasource"), 0).toInt();
+    const int stored = appSettings().value(keys::DefaultDatasource, 0).toInt();
     m_defaultSourceCheck->setChecked(stored == source);
 }
 
@@ -441,9 +442,9 @@ void SettingsTab::onDefaultSourceClicked(bool checked)
 {
     QSettings s = appSettings();
     if (checked)
-        s.setValue(QStringLiteral("defaultDatasource"), currentNavDataSource());
+        s.setValue(keys::DefaultDatasource, currentNavDataSource());
     else
-        s.remove(QStringLiteral("defaultDatasource"));
+        s.remove(keys::DefaultDatasource);
 }
 
 void SettingsTab::onAutoSwitchToggled(bool /*checked*/)
@@ -454,8 +455,8 @@ void SettingsTab::onAutoSwitchToggled(bool /*checked*/)
 void SettingsTab::saveDatasourceSettings()
 {
     QSettings s = appSettings();
-    s.setValue(QStringLiteral("importTargetSource"), m_sourceCombo->currentData().toInt());
-    s.setValue(QStringLiteral("autoSwitchDatasource"), m_autoSwitchCheck->isChecked());
+    s.setValue(keys::ImportTargetSource, m_sourceCombo->currentData().toInt());
+    s.setValue(keys::AutoSwitchDatasource, m_autoSwitchCheck->isChecked());
     const struct
     {
         QComboBox* row;
@@ -476,14 +477,14 @@ void SettingsTab::saveDatasourceSettings()
 void SettingsTab::loadDatasourceSettings()
 {
     QSettings s = appSettings();
-    selectByData(m_sourceCombo, s.value(QStringLiteral("importTargetSource"), 0).toInt());
-    m_autoSwitchCheck->setChecked(s.value(QStringLiteral("autoSwitchDatasource"), true).toBool());
-    m_defaultSourceCheck->setChecked(s.value(QStringLiteral("defaultDatasource"), 0).toInt()
+    selectByData(m_sourceCombo, s.value(keys::ImportTargetSource, 0).toInt());
+    m_autoSwitchCheck->setChecked(s.value(keys::AutoSwitchDatasource, keys::AutoSwitchDatasourceDefault).toBool());
+    m_defaultSourceCheck->setChecked(s.value(keys::DefaultDatasource, 0).toInt()
                                      == currentNavDataSource());
     selectByData(m_xplaneSourceCombo, s.value(QStringLiteral("datasource_%1").arg(int(XPlane11)), 1).toInt());
     selectByData(m_p3dSourceCombo, s.value(QStringLiteral("datasource_%1").arg(int(P3D)), 2).toInt());
     selectByData(m_msfsSourceCombo, s.value(QStringLiteral("datasource_%1").arg(int(MSFS2020)), 3).toInt());
-    selectByData(m_fetchModeCombo, s.value(QStringLiteral("fetchMode"), 1).toInt());
+    selectByData(m_fetchModeCombo, s.value(keys::FetchMode, keys::FetchModeDefault).toInt());
 }
 
 void SettingsTab::updateImportButtons()
@@ -501,7 +502,7 @@ void SettingsTab::updateFetchModeUI()
 void SettingsTab::onFetchModeChanged(int index)
 {
     const int mode = m_fetchModeCombo->itemData(index).toInt();
-    appSettings().setValue(QStringLiteral("fetchMode"), mode);
+    appSettings().setValue(keys::FetchMode, mode);
     updateFetchModeUI();
     emit fetchModeChanged(DataFetchMode(mode));
 }

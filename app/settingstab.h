@@ -1,7 +1,7 @@
 #pragma once
 
 #include "navdata/navdatasource.h"
-#include "sim/simtype.h"
+#include "simtypes/simtype.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,8 @@
 
 #include "app/settingstab.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "platform/appdir.h"
 #include "platform/installfolders.h"
 #include "platform/userprompts.h"
@@ -198,12 +199,12 @@ NavDataSource SettingsTab::sourceForSim(SimType sim) const
 
 bool SettingsTab::autoSwitchDatasource() const
 {
-    return appSettings().value(QStringLiteral("autoSwitchDatasource"), true).toBool();
+    return appSettings().value(keys::AutoSwitchDatasource, keys::AutoSwitchDatasourceDefault).toBool();
 }
 
 NavDataSource SettingsTab::defaultDatasource() const
 {
-    return NavDataSource(appSettings().value(QStringLiteral("defaultDatasource"), int(NavDataXPlane12)).toInt());
+    return NavDataSource(appSettings().value(keys::DefaultDatasource, int(NavDataXPlane12)).toInt());
 }
 
 QString SettingsTab::resolveNavDbPath(SimType sim) const

@@ -1,7 +1,8 @@
 #include "app/startup.h"
 
-#include "app/applogger.h"
-#include "app/appsettings.h"
+#include "core/applogger.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/headlessimport.h"
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
@@ -137,7 +138,7 @@ int runWindow(QApplication& app, bool screenshot)
     warnIfReadableByOthers(appSettingsPath(), QStringLiteral("Settings file"));
 
     const QString language =
-        appSettings().value(QStringLiteral("language"), QStringLiteral("zh_CN")).toString();
+        appSettings().value(keys::Language, QStringLiteral("zh_CN")).toString();
     LanguageManager::initLanguage(language);
 
     QPixmap blank(420, 160);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "navimport/bglrecords.h"
-#include "sim/simtype.h"
+#include "simtypes/simtype.h"
 
 #include <QByteArray>
 #include <QList>

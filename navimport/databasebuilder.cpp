@@ -52,13 +52,7 @@ bool DatabaseBuilder::createSchema(const QString& dbPath)
 
 int DatabaseBuilder::countRows(const QString& dbPath, const QString& connection, const QString& table) const
 {
-    NavDbConnection conn(connection, dbPath);
-    if (!conn.open())
-        return 0;
-    QSqlQuery query(conn.database());
-    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) && query.next())
-        return query.value(0).toInt();
-    return 0;
+    return int(countTableRows(dbPath, connection, {table}).value(0));
 }
 
 bool DatabaseBuilder::beginImport(NavDbConnection& conn, const QString& dbPath)

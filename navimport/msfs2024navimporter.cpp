@@ -1,6 +1,6 @@
 #include "navimport/msfs2024navimporter.h"
 
-#include "app/applogger.h"
+#include "core/applogger.h"
 #include "navimport/bgldbvalues.h"
 #include "navimport/msfs2024navimporter_p.h"
 #include "platform/simconnectapi.h"

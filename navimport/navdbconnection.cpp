@@ -56,3 +56,20 @@ bool NavDbConnection::commit()
     m_db.rollback();
     return false;
 }
+
+QList<qint64> countTableRows(const QString& path, const QString& connectionName, const QStringList& tables)
+{
+    QList<qint64> counts;
+    NavDbConnection conn(connectionName, path);
+    const bool open = conn.open();
+    for (const QString& table : tables) {
+        qint64 rows = 0;
+        if (open) {
+            QSqlQuery query(conn.database());
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)) && query.next())
+                rows = query.value(0).toLongLong();
+        }
+        counts << rows;
+    }
+    return counts;
+}

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // One SQLite connection of the navigation database, registered under the fixed name of the
 // operation that uses it. The connection is closed and unregistered when the object goes out of
@@ -29,3 +31,7 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// Row counts of `tables`, in their order, read over the named connection. A table that is missing,
+// or a database that does not open, counts 0: the counts only ever feed summaries.
+QList<qint64> countTableRows(const QString& path, const QString& connectionName, const QStringList& tables);

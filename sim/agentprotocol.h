@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/agentconnection.h"
-#include "sim/remoteaircraft.h"
+#include "simtypes/agentconnection.h"
+#include "simtypes/remoteaircraft.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,6 +1,7 @@
 #include "sim/bridgeserver.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "platform/appdir.h"
 #include "sim/agentprotocol.h"
 #include "sim/ssltcpserver.h"
@@ -34,11 +35,10 @@ QString normalisedFingerprint(QString text)
     return text.trimmed().toLower();
 }
 
-QString settingPath(const char* key, const char* defaultName)
+QString settingPath(const QString& key, const QString& defaultName)
 {
     return appSettings()
-        .value(QLatin1String(key),
-               platform::applicationDirectory() + QLatin1String(defaultName))
+        .value(key, platform::applicationDirectory() + defaultName)
         .toString();
 }
 
@@ -84,9 +84,9 @@ void BridgeServer::setMaxLineBytes(qsizetype bytes)
 
 void BridgeServer::loadCertificates()
 {
-    const QString caPath = settingPath("agentCaCertFile", "/certs/tolmar-ca.crt");
-    const QString certPath = settingPath("agentServerCertFile", "/certs/tolmar-server.crt");
-    const QString keyPath = settingPath("agentServerKeyFile", "/certs/tolmar-server.key");
+    const QString caPath = settingPath(keys::AgentCaCertFile, keys::AgentCaCertFileDefault);
+    const QString certPath = settingPath(keys::AgentServerCertFile, keys::AgentServerCertFileDefault);
+    const QString keyPath = settingPath(keys::AgentServerKeyFile, keys::AgentServerKeyFileDefault);
 
     QFile caFile(caPath);
     if (!caFile.open(QIODevice::ReadOnly)) {

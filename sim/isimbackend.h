@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/aircraftdata.h"
-#include "sim/simtype.h"
+#include "simtypes/aircraftdata.h"
+#include "simtypes/simtype.h"
 
 #include <QList>
 #include <QObject>

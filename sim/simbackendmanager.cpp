@@ -1,6 +1,7 @@
 #include "sim/simbackendmanager.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "platform/helperlauncher.h"
 #include "sim/isimbackend.h"
 #include "sim/simdetector.h"
@@ -30,7 +31,7 @@ SimBackendManager::SimBackendManager(QObject* parent)
     QObject::connect(m_detector, &SimDetector::simulatorsChanged, this,
                      &SimBackendManager::onSimulatorsChanged);
     m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
-    if (appSettings().value(QStringLiteral("autoConnect"), true).toBool())
+    if (appSettings().value(keys::AutoConnect, keys::AutoConnectDefault).toBool())
         QTimer::singleShot(StartupConnectDelayMs, Qt::CoarseTimer, this,
                            &SimBackendManager::startupConnect);
 }
@@ -65,12 +66,12 @@ void SimBackendManager::connectTo(SimType type)
 
     if (type == NoSim)
         type = simTypeFromSettingText(
-            appSettings().value(QStringLiteral("lastSimType"), QStringLiteral("xplane")).toString());
+            appSettings().value(keys::LastSimType, keys::LastSimTypeDefault).toString());
     m_currentType = type;
 
     if (type == P3D || type == FSX)
         startBridgeProgram(
-            appSettings().value(QStringLiteral("bridgePort"), int(DefaultBridgePort)).toInt());
+            appSettings().value(keys::BridgePort, int(keys::BridgePortDefault)).toInt());
 
     m_backend = createBackend(type);
     if (!m_backend)
@@ -114,7 +115,7 @@ void SimBackendManager::onBackendConnected()
     m_detector->stopWatching();
     const QString text = simTypeSettingText(m_currentType);
     if (!text.isEmpty())
-        appSettings().setValue(QStringLiteral("lastSimType"), text);
+        appSettings().setValue(keys::LastSimType, text);
     Q_EMIT backendChanged(m_backend);
 }
 

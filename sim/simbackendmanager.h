@@ -1,7 +1,8 @@
 #pragma once
 
-#include "sim/aircraftdata.h"
-#include "sim/simtype.h"
+#include "core/settingskeys.h"
+#include "simtypes/aircraftdata.h"
+#include "simtypes/simtype.h"
 
 #include <QObject>
 
@@ -27,7 +28,7 @@ class SimBackendManager : public QObject
 public:
     static constexpr int ReconnectIntervalMs = 5000;
     static constexpr int StartupConnectDelayMs = 2000;
-    static constexpr quint16 DefaultBridgePort = 48448;
+    static constexpr quint16 DefaultBridgePort = keys::BridgePortDefault;
 
     // Creates the back-end for a type, configured from the settings; the manager parents it.
     using BackendFactory = std::function<ISimBackend*(SimType type, QObject* parent)>;

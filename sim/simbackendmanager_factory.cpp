@@ -1,6 +1,7 @@
 #include "sim/simbackendmanager.h"
 
-#include "app/appsettings.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "sim/simconnectbackend.h"
 #include "sim/vantrelclient.h"
 #include "sim/xplanebackend.h"
@@ -13,16 +14,16 @@ ISimBackend* SimBackendManager::createDefaultBackend(SimType type, QObject* pare
     case XPlane11:
     case XPlane12: {
         auto* backend = new XPlaneBackend(parent);
-        backend->setHost(settings.value(QStringLiteral("xplaneHost"), QStringLiteral("127.0.0.1")).toString(),
-                         quint16(settings.value(QStringLiteral("xplanePort"), 49000).toUInt()));
-        backend->setSimPath(settings.value(QStringLiteral("xplanePath")).toString());
+        backend->setHost(settings.value(keys::XPlaneHost, keys::XPlaneHostDefault).toString(),
+                         quint16(settings.value(keys::XPlanePort, keys::XPlanePortDefault).toUInt()));
+        backend->setSimPath(settings.value(keys::XPlanePath).toString());
         backend->setXPlaneVersion(type == XPlane12 ? 12 : 11);
         return backend;
     }
     case P3D:
     case FSX: {
         auto* client = new VantrelClient(parent);
-        client->setPort(settings.value(QStringLiteral("bridgePort"), int(DefaultBridgePort)).toInt());
+        client->setPort(settings.value(keys::BridgePort, int(keys::BridgePortDefault)).toInt());
         return client;
     }
     default:

@@ -1,6 +1,6 @@
 #include "sim/simconnectbackend.h"
 
-#include "app/applogger.h"
+#include "core/applogger.h"
 #include "sim/simconnectbackend_p.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/simtype.h"
+#include "simtypes/simtype.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "sim/vantrelclient.h"
 
-#include "app/applogger.h"
+#include "core/applogger.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "sim/xplanebackend.h"
 
-#include "app/applogger.h"
+#include "core/applogger.h"
 #include "sim/xplanedatagram.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "app/mainwindow.h"
 #include "navdata/navdataprovider.h"
 #include "platform/processlist.h"

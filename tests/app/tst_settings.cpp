@@ -1,5 +1,5 @@
-#include "app/appsettings.h"
-#include "app/applogger.h"
+#include "core/appsettings.h"
+#include "core/applogger.h"
 #include "app/languagemanager.h"
 #include "platform/appdir.h"
 #include "support/testenv.h"

@@ -1,4 +1,4 @@
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "app/languagemanager.h"
 #include "app/settingstab.h"
 #include "platform/installfolders.h"

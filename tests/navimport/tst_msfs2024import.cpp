@@ -1,6 +1,6 @@
 #include "navimport/msfs2024navimporter.h"
 
-#include "app/applogger.h"
+#include "core/applogger.h"
 #include "navdbtestutil.h"
 #include "platform/simconnectapi.h"
 #include "support/fakesimconnect.h"

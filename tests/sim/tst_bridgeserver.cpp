@@ -1,7 +1,7 @@
 #include "sim/bridgeserver.h"
 
-#include "app/applogger.h"
-#include "app/appsettings.h"
+#include "core/applogger.h"
+#include "core/appsettings.h"
 #include "support/certificatefactory.h"
 #include "support/testenv.h"
 #include "support/tlsagentclient.h"

@@ -1,4 +1,4 @@
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 #include "platform/processlist.h"
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"

@@ -1,6 +1,6 @@
-#include "app/appsettings.h"
+#include "core/appsettings.h"
 
-#include "app/applogger.h"
+#include "core/applogger.h"
 #include "platform/appdir.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "sim/simtype.h"
+#include "simtypes/simtype.h"
 
 QString simTypeSettingText(SimType type)
 {

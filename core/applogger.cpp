@@ -1,4 +1,4 @@
-#include "app/applogger.h"
+#include "core/applogger.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "sim/aircraftdata.h"
+#include "simtypes/aircraftdata.h"
 
 #include <algorithm>
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+// Every key of Tolmar.ini that more than one place reads or writes, with its default, written once.
+// The texts are the file's own and must not change: stored settings rely on them.
+namespace keys {
+
+// General
+inline const QString Language = QStringLiteral("language");
+inline const QString AutoConnect = QStringLiteral("autoConnect");
+inline constexpr bool AutoConnectDefault = true;
+inline const QString MinimizeToTray = QStringLiteral("minimizeToTray");
+inline const QString AutoCheckUpdate = QStringLiteral("autoCheckUpdate");
+inline const QString LogLevel = QStringLiteral("logLevel");
+inline constexpr int LogLevelDefault = 1;
+
+// Simulator links
+inline const QString LastSimType = QStringLiteral("lastSimType");
+inline const QString LastSimTypeDefault = QStringLiteral("xplane");
+inline const QString XPlaneHost = QStringLiteral("xplaneHost");
+inline const QString XPlaneHostDefault = QStringLiteral("127.0.0.1");
+inline const QString XPlanePort = QStringLiteral("xplanePort");
+inline constexpr quint16 XPlanePortDefault = 49000;
+inline const QString XPlanePath = QStringLiteral("xplanePath");
+inline const QString MsfsPath = QStringLiteral("msfsPath");
+inline const QString P3dPath = QStringLiteral("p3dPath");
+inline const QString BridgePort = QStringLiteral("bridgePort");
+inline constexpr quint16 BridgePortDefault = 48448;
+inline const QString SimbriefUser = QStringLiteral("simbriefUser");
+
+// Agent server TLS material; relative defaults are taken from the application directory.
+inline const QString AgentCaCertFile = QStringLiteral("agentCaCertFile");
+inline const QString AgentCaCertFileDefault = QStringLiteral("/certs/tolmar-ca.crt");
+inline const QString AgentServerCertFile = QStringLiteral("agentServerCertFile");
+inline const QString AgentServerCertFileDefault = QStringLiteral("/certs/tolmar-server.crt");
+inline const QString AgentServerKeyFile = QStringLiteral("agentServerKeyFile");
+inline const QString AgentServerKeyFileDefault = QStringLiteral("/certs/tolmar-server.key");
+
+// Navigation data
+inline const QString NavDbPath = QStringLiteral("navDbPath");
+inline const QString FetchMode = QStringLiteral("fetchMode");
+inline constexpr int FetchModeDefault = 1;          // 0 online service, anything else the offline database
+inline const QString DefaultDatasource = QStringLiteral("defaultDatasource");
+inline const QString ImportTargetSource = QStringLiteral("importTargetSource");
+inline const QString AutoSwitchDatasource = QStringLiteral("autoSwitchDatasource");
+inline constexpr bool AutoSwitchDatasourceDefault = true;
+inline const QString NavServerUrl = QStringLiteral("navServerUrl");
+inline const QString NavServerUrlDefault = QStringLiteral("https://nav.tolmar.app");
+inline const QString NavServerToken = QStringLiteral("navServerToken");
+
+} // namespace keys
