@@ -64,9 +64,13 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 // A start-up load still queued or running on the pool uses the navigation data: it must end
-// before the window's children go.
+// before the window's children go. The agent server is stopped first as well: stopping reports
+// every registered agent, and those reports must reach a window and pages that still exist, not
+// the remains of one whose children are being deleted.
 MainWindow::~MainWindow()
 {
+    if (m_bridgeServer)
+        m_bridgeServer->stop();
     if (m_navLoadWatcher)
         m_navLoadWatcher->waitForFinished();
 }

@@ -5,7 +5,6 @@
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
-#include "sim/xplanebackend.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -128,7 +127,5 @@ void MainWindow::onSimConnectionChanged()
 
 void MainWindow::onXPlanePathChanged(const QString& path)
 {
-    // Otherwise the manager reads "xplanePath" when it next creates an X-Plane back-end.
-    if (auto* xplane = qobject_cast<XPlaneBackend*>(m_backendManager->backend()))
-        xplane->setSimPath(path);
+    m_backendManager->setXPlanePath(path);
 }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSslCertificate>
@@ -40,6 +41,41 @@ QString settingPath(const QString& key, const QString& defaultName)
     return appSettings()
         .value(key, platform::applicationDirectory() + defaultName)
         .toString();
+}
+
+// A PEM certificate or key is a few kilobytes; the bound only keeps a wrong setting harmless.
+constexpr qint64 MaxTlsFileBytes = 1024 * 1024;
+
+// Reads one file of the TLS material. The settings may name anything: a device such as /dev/zero
+// would fill memory and a FIFO would block start-up, so only a regular file of bounded size is read.
+bool readTlsFile(const QString& path, QByteArray& contents, QString& error)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        error = QStringLiteral("Not a regular file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    // The path may have been replaced after the look above; the open file decides.
+    if (file.isSequential()) {
+        error = QStringLiteral("Not a regular file");
+        return false;
+    }
+    contents = file.read(MaxTlsFileBytes + 1);
+    if (contents.size() > MaxTlsFileBytes) {
+        contents.clear();
+        error = QStringLiteral("Larger than %1 bytes").arg(MaxTlsFileBytes);
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -88,12 +124,13 @@ void BridgeServer::loadCertificates()
     const QString certPath = settingPath(keys::AgentServerCertFile, keys::AgentServerCertFileDefault);
     const QString keyPath = settingPath(keys::AgentServerKeyFile, keys::AgentServerKeyFileDefault);
 
-    QFile caFile(caPath);
-    if (!caFile.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "[Bridge] Cannot open CA cert:" << caFile.errorString();
+    QByteArray pem;
+    QString error;
+    if (!readTlsFile(caPath, pem, error)) {
+        qWarning().noquote() << "[Bridge] Cannot open CA cert:" << error;
         return;
     }
-    const QSslCertificate ca(caFile.readAll(), QSsl::Pem);
+    const QSslCertificate ca(pem, QSsl::Pem);
 
     // The CA decides whom the station trusts; a swapped CA file would let anyone in.
     const QString expected = expectedCaFingerprint();
@@ -106,20 +143,18 @@ void BridgeServer::loadCertificates()
     }
     qDebug().noquote() << "[Bridge] CA certificate fingerprint verified";
 
-    QFile certFile(certPath);
-    if (!certFile.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "[Bridge] Cannot open server cert:" << certFile.errorString();
+    if (!readTlsFile(certPath, pem, error)) {
+        qWarning().noquote() << "[Bridge] Cannot open server cert:" << error;
         return;
     }
-    const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+    const QSslCertificate cert(pem, QSsl::Pem);
 
-    QFile keyFile(keyPath);
-    if (!keyFile.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "[Bridge] Cannot open server key:" << keyFile.errorString();
+    if (!readTlsFile(keyPath, pem, error)) {
+        qWarning().noquote() << "[Bridge] Cannot open server key:" << error;
         return;
     }
     warnIfReadableByOthers(keyPath, QStringLiteral("Agent server key file"));
-    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    const QSslKey key(pem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
 
     if (ca.isNull() || cert.isNull() || key.isNull()) {
         qWarning().noquote() << "[Bridge] Invalid certificate or key";
@@ -286,6 +321,14 @@ void BridgeServer::forgetConnection(QTcpSocket* socket)
         qDebug().noquote() << "[Bridge] Agent disconnected:" << agentId;
         emit agentDisconnected(agentId);
     }
+}
+
+// The old connection of an agent that registered again elsewhere. Its signals are cut first so
+// that its closing is not handled a second time once the deletion closes it.
+void BridgeServer::dropReplacedConnection(QTcpSocket* socket)
+{
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    forgetConnection(socket);
 }
 
 void BridgeServer::sendToAgent(const QString& agentId, const QJsonObject& message)

@@ -91,6 +91,7 @@ private:
     QString senderAgentId(QTcpSocket* socket, const QJsonObject& message) const;
     void forgetConnection(QTcpSocket* socket);
     void closeConnection(QTcpSocket* socket);
+    void dropReplacedConnection(QTcpSocket* socket);
 
     SslTcpServer* m_listener = nullptr;
     QSslConfiguration m_sslConfiguration;

@@ -83,13 +83,9 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
     if (!machineId.isEmpty())
         m_machineBindings.insert(agentId, machineId);
 
-    QTcpSocket* previous = m_agentSockets.value(agentId);
-    if (previous && previous != socket) {
-        // The agent came back on a new connection: drop the old one quietly.
-        m_buffers.remove(previous);
-        QObject::disconnect(previous, nullptr, this, nullptr);
-        previous->deleteLater();
-    }
+    QPointer<QTcpSocket> previous = m_agentSockets.value(agentId);
+    if (previous == socket)
+        previous = nullptr;
     m_agentSockets.insert(agentId, socket);
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -109,6 +105,11 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
     qDebug().noquote() << "[Bridge] Agent registered:" << agentId << agent.callsign << agent.sim;
     emit agentRegistered(agent);
     socket->write(AgentProtocol::encode(AgentProtocol::heartbeatAck()));
+
+    // The agent came back on a new connection. Its own id has moved, so nothing is reported for
+    // it; any other id the old connection carried goes with that connection.
+    if (previous)
+        dropReplacedConnection(previous);
 }
 
 QString BridgeServer::senderAgentId(QTcpSocket* socket, const QJsonObject& message) const

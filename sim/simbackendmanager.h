@@ -46,6 +46,10 @@ public:
 
     void onSimulatorsChanged(const QList<SimType>& sims);
 
+    // A new X-Plane folder: the current X-Plane back-end takes it at once; back-ends created later
+    // read it from the settings.
+    void setXPlanePath(const QString& path);
+
     // The real back-ends; tests install their own factory before constructing managers.
     static ISimBackend* createDefaultBackend(SimType type, QObject* parent);
     static void setBackendFactory(BackendFactory factory);

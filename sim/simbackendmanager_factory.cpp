@@ -31,3 +31,9 @@ ISimBackend* SimBackendManager::createDefaultBackend(SimType type, QObject* pare
     }
     return new SimConnectBackend(parent);
 }
+
+void SimBackendManager::setXPlanePath(const QString& path)
+{
+    if (auto* xplane = qobject_cast<XPlaneBackend*>(m_backend))
+        xplane->setSimPath(path);
+}

@@ -6,16 +6,22 @@
 #include "support/testenv.h"
 #include "support/tlsagentclient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(QSsl::SslProtocol)
 
@@ -74,6 +80,49 @@ private:
         if (!QTest::qWaitFor([client]() { return client->count("heartbeat_ack") == 1; }, Timeout))
             return nullptr;
         return client;
+    }
+
+    // Registers `agentId` on `client` and waits for the acknowledgement.
+    static bool registerOn(TlsAgentClient* client, const QString& agentId)
+    {
+        const int acks = client->count("heartbeat_ack");
+        client->sendRegister(agentId, QStringLiteral("CS-") + agentId, QStringLiteral("msfs"),
+                             QStringLiteral("machine-1"));
+        return QTest::qWaitFor([client, acks]() { return client->count("heartbeat_ack") == acks + 1; },
+                               Timeout);
+    }
+
+    // Deletions the server scheduled run now, so that a pointer it kept to a closed connection
+    // would be a pointer to freed memory.
+    static void runScheduledDeletions()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    bool hasAgentOnPort(quint16 port) const
+    {
+        const QList<AgentConnection> agents = m_server->connections();
+        return std::any_of(agents.cbegin(), agents.cend(),
+                           [port](const AgentConnection& a) { return a.port == port; });
+    }
+
+    static QStringList ids(const QSignalSpy& spy)
+    {
+        QStringList result;
+        for (const QList<QVariant>& args : spy)
+            result.append(args.at(0).toString());
+        return result;
+    }
+
+    // A settings value naming one of the TLS files, for the next server constructed.
+    static void setTlsSetting(const QString& key, const QString& path)
+    {
+        QSettings settings = appSettings();
+        if (path.isEmpty())
+            settings.remove(key);
+        else
+            settings.setValue(key, path);
+        settings.sync();
     }
 
 private Q_SLOTS:
@@ -382,6 +431,157 @@ private Q_SLOTS:
         m_server->broadcast(QJsonObject{{"type", "command"}});
     }
 
+    // A connection registered two ids and one of them comes back on a new connection: the old
+    // connection goes, and the other id with it, as if that connection had closed.
+    void movedIdTakesOldConnectionsOtherIds()
+    {
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        TlsAgentClient* first = registeredAgent("A1", "machine-1");
+        QVERIFY(first);
+        QVERIFY(registerOn(first, "A2"));
+        first->send(message("position", "A1", {{"lat", 10}}));
+        first->send(message("position", "A2", {{"lat", 20}}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->aircraftList().size(), 2, Timeout);
+
+        TlsAgentClient* second = registeredAgent("A1", "machine-1");
+        QVERIFY(second);
+        QCOMPARE(ids(disconnected), QStringList{"A2"});
+        QCOMPARE(registered.count(), 3);
+        QCOMPARE(m_server->connections().size(), 1);
+        QCOMPARE(m_server->connections().at(0).agentId, QStringLiteral("A1"));
+        QCOMPARE(m_server->aircraftList().size(), 1);
+        QCOMPARE(m_server->aircraft("A1").lat, 10.0);
+        QCOMPARE(m_server->aircraft("A2").lat, 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isClosed(), Timeout);
+        runScheduledDeletions();
+
+        // Nothing reaches the forgotten id; the moved one is served on its new connection.
+        first->clearMessages();
+        m_server->sendToAgent("A2", QJsonObject{{"type", "command"}, {"action", "to-A2"}});
+        m_server->setInstructionMode("A2", "display");
+        m_server->requestHandoff("A2", "10.0.0.2", 19998);
+        m_server->broadcast(QJsonObject{{"type", "command"}, {"action", "all"}});
+        QTRY_COMPARE_WITH_TIMEOUT(second->count("command"), 1, Timeout);
+        QCOMPARE(second->last("command").value("action").toString(), QStringLiteral("all"));
+        QCOMPARE(first->messages().size(), 0);
+
+        // The forgotten id lost its machine binding with its connection.
+        TlsAgentClient* other = registeredAgent("A2", "machine-2");
+        QVERIFY(other);
+        QCOMPARE(m_server->connections().size(), 2);
+
+        disconnected.clear();
+        m_server->stop();
+        QCOMPARE(ids(disconnected), (QStringList{"A1", "A2"}));
+        QVERIFY(m_server->connections().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(second->isClosed() && other->isClosed(), Timeout);
+    }
+
+    // Steps: "<n> <id>" registers the id on connection n (opened on first use), "close <n>"
+    // closes connection n from the agent's side, "stop" stops the server. `reported` is every
+    // agentDisconnected in order; `remaining` the ids still registered, each with its connection.
+    void registerAndCloseOrders_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("reported");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("one id moves")
+            << QStringList{"1 A1", "2 A1"} << QStringList{} << QStringList{"A1@2"};
+        QTest::newRow("one of two ids moves")
+            << QStringList{"1 A1", "1 A2", "2 A1"} << QStringList{"A2"} << QStringList{"A1@2"};
+        QTest::newRow("the second of two ids moves")
+            << QStringList{"1 A1", "1 A2", "2 A2"} << QStringList{"A1"} << QStringList{"A2@2"};
+        QTest::newRow("both ids move one after the other")
+            << QStringList{"1 A1", "1 A2", "2 A1", "2 A2"} << QStringList{"A2"}
+            << QStringList{"A1@2", "A2@2"};
+        QTest::newRow("old connection closed by the agent afterwards")
+            << QStringList{"1 A1", "1 A2", "2 A1", "close 1"} << QStringList{"A2"}
+            << QStringList{"A1@2"};
+        QTest::newRow("new connection closed afterwards")
+            << QStringList{"1 A1", "1 A2", "2 A1", "close 2"} << QStringList{"A2", "A1"}
+            << QStringList{};
+        QTest::newRow("old connection closed before the move")
+            << QStringList{"1 A1", "1 A2", "close 1", "2 A1"} << QStringList{"A1", "A2"}
+            << QStringList{"A1@2"};
+        QTest::newRow("move from a second connection leaves the first alone")
+            << QStringList{"1 A1", "2 A2", "2 A3", "3 A2"} << QStringList{"A3"}
+            << QStringList{"A1@1", "A2@3"};
+        QTest::newRow("id moves on twice")
+            << QStringList{"1 A1", "1 A2", "2 A1", "2 A3", "3 A1"} << QStringList{"A2", "A3"}
+            << QStringList{"A1@3"};
+        QTest::newRow("stop after a move")
+            << QStringList{"1 A1", "1 A2", "2 A1", "stop"} << QStringList{"A2", "A1"}
+            << QStringList{};
+    }
+
+    void registerAndCloseOrders()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, reported);
+        QFETCH(QStringList, remaining);
+        QVERIFY(startServer());
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        QMap<QString, TlsAgentClient*> clients;
+        for (const QString& step : std::as_const(steps)) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words.at(0) == QLatin1String("stop")) {
+                m_server->stop();
+            } else if (words.at(0) == QLatin1String("close")) {
+                TlsAgentClient* client = clients.value(words.at(1));
+                const quint16 port = client->socket()->localPort();
+                client->disconnectFromServer();
+                // The server has seen the close once no agent is listed on that connection.
+                QTRY_VERIFY_WITH_TIMEOUT(!hasAgentOnPort(port), Timeout);
+            } else {
+                TlsAgentClient*& client = clients[words.at(0)];
+                if (!client) {
+                    client = connectClient(m_client);
+                    QTRY_VERIFY_WITH_TIMEOUT(client->isEncrypted(), Timeout);
+                }
+                QVERIFY2(registerOn(client, words.at(1)), qPrintable(step));
+            }
+        }
+        QCOMPARE(ids(disconnected), reported);
+        runScheduledDeletions();
+
+        QStringList listed;
+        for (const AgentConnection& agent : m_server->connections()) {
+            QString connection;
+            for (auto it = clients.cbegin(); it != clients.cend(); ++it) {
+                if (!it.value()->isClosed() && it.value()->socket()->localPort() == agent.port)
+                    connection = it.key();
+            }
+            listed.append(agent.agentId + QLatin1Char('@') + connection);
+        }
+        QCOMPARE(listed, remaining);
+
+        // Every id that was ever used is addressed: only the registered ones reach their agent.
+        for (TlsAgentClient* client : std::as_const(clients))
+            client->clearMessages();
+        for (const QString& agentId : QStringList{"A1", "A2", "A3"})
+            m_server->sendToAgent(agentId, QJsonObject{{"type", "command"}, {"action", agentId}});
+        m_server->broadcast(QJsonObject{{"type", "command"}, {"action", "all"}});
+        for (const QString& entry : std::as_const(remaining)) {
+            const QString agentId = entry.section(QLatin1Char('@'), 0, 0);
+            TlsAgentClient* client = clients.value(entry.section(QLatin1Char('@'), 1));
+            QTRY_VERIFY_WITH_TIMEOUT(client->count("command") >= 2, Timeout);
+            const QList<QJsonObject> received = client->messages();
+            QVERIFY(std::any_of(received.cbegin(), received.cend(), [agentId](const QJsonObject& m) {
+                return m.value("action").toString() == agentId;
+            }));
+        }
+
+        disconnected.clear();
+        m_server->stop();
+        QStringList stillRegistered;
+        for (const QString& entry : std::as_const(remaining))
+            stillRegistered.append(entry.section(QLatin1Char('@'), 0, 0));
+        QCOMPARE(ids(disconnected), stillRegistered);
+        QVERIFY(m_server->connections().isEmpty());
+    }
+
     void commandsToAgents()
     {
         QVERIFY(startServer());
@@ -520,6 +720,81 @@ private Q_SLOTS:
         QVERIFY(!server.isRunning());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(started.count(), 0);
+    }
+
+    // A settings value may name something that is not a small PEM file: reading it must neither
+    // block (a FIFO) nor fill memory (a device, a huge file). Such a file counts as missing.
+    void tlsFilesMustBeSmallRegularFiles_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("warning");
+        const struct
+        {
+            QString key;
+            const char* label;
+        } files[] = {{QStringLiteral("agentCaCertFile"), "CA cert"},
+                     {QStringLiteral("agentServerCertFile"), "server cert"},
+                     {QStringLiteral("agentServerKeyFile"), "server key"}};
+        const struct
+        {
+            const char* kind;
+            const char* error;
+        } kinds[] = {{"/dev/zero", "Not a regular file"},
+                     {"FIFO", "Not a regular file"},
+                     {"directory", "Not a regular file"},
+                     {"1 MiB + 1", "Larger than 1048576 bytes"},
+                     {"1 MiB", nullptr}};
+        for (const auto& file : files) {
+            for (const auto& kind : kinds) {
+                const QString warning = kind.error
+                    ? QStringLiteral("[Bridge] Cannot open %1: %2")
+                          .arg(QLatin1String(file.label), QLatin1String(kind.error))
+                    : QString();
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(file.label),
+                                                                      QLatin1String(kind.kind))))
+                    << file.key << QString::fromLatin1(kind.kind) << warning;
+            }
+        }
+    }
+
+    void tlsFilesMustBeSmallRegularFiles()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, kind);
+        QFETCH(QString, warning);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray pem = key == QLatin1String("agentCaCertFile") ? m_tls.ca.certificatePem
+                             : key == QLatin1String("agentServerCertFile") ? m_tls.server.certificatePem
+                                                                           : m_tls.server.privateKeyPem;
+        QString path;
+        if (kind == QLatin1String("/dev/zero")) {
+            path = kind;
+            QVERIFY(QFileInfo::exists(path));
+        } else if (kind == QLatin1String("FIFO")) {
+            path = dir.filePath("tls.fifo");
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("directory")) {
+            path = dir.filePath("tls.pem");
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            // The real material, padded with line feeds to the size of the row.
+            const qsizetype size = 1024 * 1024 + (kind == QLatin1String("1 MiB + 1") ? 1 : 0);
+            path = TestEnv::writeFile(dir.filePath("tls.pem"), pem + QByteArray(size - pem.size(), '\n'));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(QFileInfo(path).size(), size);
+        }
+
+        setTlsSetting(key, path);
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        BridgeServer server;
+        setTlsSetting(key, QString());
+        QSignalSpy errors(&server, &BridgeServer::serverError);
+        QCOMPARE(server.start(0), warning.isEmpty());
+        QCOMPARE(server.isRunning(), warning.isEmpty());
+        QCOMPARE(errors.count(), warning.isEmpty() ? 0 : 1);
     }
 
     void keyReadableByOthersIsWarned()

@@ -1,30 +1,10 @@
 #include "sim/isimbackend.h"
+#include "support/recordingsimbackend.h"
 
 #include <QDataStream>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariant>
-
-namespace {
-
-// Overrides only what must be overridden, so the base class defaults are what runs.
-class MinimalBackend : public ISimBackend
-{
-public:
-    using ISimBackend::setData;
-    bool connect() override { return true; }
-    void disconnect() override {}
-    bool isConnected() const override { return false; }
-    SimType simType() const override { return XPlane12; }
-    AircraftData aircraftData() const override { return {}; }
-    void setData(const QString& name, double value) override { writes.append({name, value}); }
-    void transmitEvent(const QString&, quint32) override {}
-    void setPosition(double, double, double, double, double, double, bool, double) override {}
-
-    QList<QPair<QString, double>> writes;
-};
-
-} // namespace
 
 class tst_SimBackend : public QObject
 {
@@ -94,26 +74,27 @@ private Q_SLOTS:
 
     void baseDefaults()
     {
-        MinimalBackend b;
+        // The base class's own versions are called by name, past the double's recording ones.
+        RecordingSimBackend b(XPlane12);
         QSignalSpy values(&b, &ISimBackend::simVarValueReceived);
-        b.requestSimVarOnce(QStringLiteral("PLANE ALTITUDE"), QStringLiteral("feet"), 42);
+        b.ISimBackend::requestSimVarOnce(QStringLiteral("PLANE ALTITUDE"), QStringLiteral("feet"), 42);
         QCOMPARE(values.count(), 1); // before the call returned
         QCOMPARE(values.at(0).at(0).toInt(), 42);
         QCOMPARE(values.at(0).at(1).toDouble(), 0.0);
 
-        b.setData(QStringLiteral("sim/flightmodel/x"), 3.5, QStringLiteral("feet"));
-        QCOMPARE(b.writes.size(), 1);
-        QCOMPARE(b.writes.at(0).first, QStringLiteral("sim/flightmodel/x"));
-        QCOMPARE(b.writes.at(0).second, 3.5);
+        // Without a unit of its own the write goes to the two-argument version.
+        b.ISimBackend::setData(QStringLiteral("sim/flightmodel/x"), 3.5, QStringLiteral("feet"));
+        QCOMPARE(b.calls, QStringList{QStringLiteral("setData sim/flightmodel/x 3.5")});
 
         QSignalSpy any(&b, &ISimBackend::aircraftDataChanged);
-        b.cameraZoomIn();
-        b.setCameraRelative6DOF(1, 2, 3, 4, 5, 6);
-        b.loadFlightPlan(QStringLiteral("x.pln"));
-        b.setWeatherObservation(QStringLiteral("METAR"));
-        b.requestWeatherObservation(1, 2);
+        b.ISimBackend::cameraZoomIn();
+        b.ISimBackend::setCameraRelative6DOF(1, 2, 3, 4, 5, 6);
+        b.ISimBackend::loadFlightPlan(QStringLiteral("x.pln"));
+        b.ISimBackend::setWeatherObservation(QStringLiteral("METAR"));
+        b.ISimBackend::requestWeatherObservation(1, 2);
         QCOMPARE(any.count(), 0);
-        QVERIFY(b.simPath().isEmpty());
+        QCOMPARE(b.calls.size(), 1);
+        QVERIFY(b.ISimBackend::simPath().isEmpty());
     }
 };
 

@@ -4,59 +4,12 @@
 #include "sim/simbackendmanager.h"
 #include "sim/simdetector.h"
 #include "support/recordinghelperlauncher.h"
+#include "support/recordingsimbackend.h"
 #include "support/testenv.h"
+#include "support/xplanepeer.h"
 
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-// A back-end the test connects and drops by hand.
-class ScriptedBackend : public ISimBackend
-{
-public:
-    ScriptedBackend(SimType type, QObject* parent)
-        : ISimBackend(parent)
-        , type(type)
-    {
-    }
-    bool connect() override
-    {
-        ++connectCalls;
-        return true;
-    }
-    void disconnect() override
-    {
-        if (up) {
-            up = false;
-            Q_EMIT disconnected();
-        }
-    }
-    bool isConnected() const override { return up; }
-    SimType simType() const override { return type; }
-    AircraftData aircraftData() const override { return data; }
-    void setData(const QString&, double) override {}
-    void transmitEvent(const QString&, quint32) override {}
-    void setPosition(double, double, double, double, double, double, bool, double) override {}
-
-    void goUp()
-    {
-        up = true;
-        Q_EMIT connected();
-    }
-    void drop()
-    {
-        up = false;
-        Q_EMIT disconnected();
-    }
-
-    SimType type;
-    bool up = false;
-    int connectCalls = 0;
-    AircraftData data;
-};
-
-} // namespace
 
 class tst_SimBackendManager : public QObject
 {
@@ -65,7 +18,7 @@ class tst_SimBackendManager : public QObject
     QList<SimType> created;
     QStringList processes;
 
-    ScriptedBackend* current(SimBackendManager& m) { return static_cast<ScriptedBackend*>(m.backend()); }
+    RecordingSimBackend* current(SimBackendManager& m) { return static_cast<RecordingSimBackend*>(m.backend()); }
 
 private Q_SLOTS:
     void init()
@@ -74,7 +27,7 @@ private Q_SLOTS:
         processes.clear();
         SimBackendManager::setBackendFactory([this](SimType type, QObject* parent) -> ISimBackend* {
             created.append(type);
-            return new ScriptedBackend(type, parent);
+            return new RecordingSimBackend(type, parent);
         });
         platform::setProcessListSource([this] { return processes; });
     }
@@ -250,13 +203,58 @@ private Q_SLOTS:
         QCOMPARE(changed.at(0).at(0).value<ISimBackend*>(), nullptr);
     }
 
+    // The settings page's X-Plane folder reaches the X-Plane back-end that runs now; other
+    // back-ends are left alone, and a back-end created later reads the setting.
+    void xplanePathReachesCurrentBackend_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("X-Plane 12") << int(XPlane12) << "/sims/X-Plane 12";
+        QTest::newRow("X-Plane 11") << int(XPlane11) << "/sims/X-Plane 12";
+        QTest::newRow("MSFS 2020") << int(MSFS2020) << "";
+        QTest::newRow("no back-end") << int(NoSim) << "";
+    }
+    void xplanePathReachesCurrentBackend()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, expected);
+        TestEnv env;
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        appSettings().setValue(QStringLiteral("xplaneHost"), QStringLiteral("127.0.0.1"));
+        appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
+        appSettings().setValue(QStringLiteral("xplanePath"), QStringLiteral("/stored"));
+        SimBackendManager::setBackendFactory([this](SimType type, QObject* parent) -> ISimBackend* {
+            created.append(type);
+            if (type == XPlane11 || type == XPlane12)
+                return SimBackendManager::createDefaultBackend(type, parent);
+            return new RecordingSimBackend(type, parent);
+        });
+        SimBackendManager m;
+        if (current != NoSim) {
+            m.connectTo(SimType(current));
+            QVERIFY(m.backend());
+            const bool xplane = current == XPlane11 || current == XPlane12;
+            QCOMPARE(m.backend()->simPath(), xplane ? QStringLiteral("/stored") : QString());
+        }
+        m.setXPlanePath(QStringLiteral("/sims/X-Plane 12"));
+        if (m.backend())
+            QCOMPARE(m.backend()->simPath(), expected);
+        QCOMPARE(appSettings().value(QStringLiteral("xplanePath")).toString(), QStringLiteral("/stored"));
+
+        // The settings page stores the folder; the next back-end takes it from there.
+        appSettings().setValue(QStringLiteral("xplanePath"), QStringLiteral("/sims/X-Plane 11"));
+        m.connectTo(XPlane11);
+        QCOMPARE(m.backend()->simPath(), QStringLiteral("/sims/X-Plane 11"));
+    }
+
     void throwingConnectIsSwallowed()
     {
         TestEnv env;
         SimBackendManager::setBackendFactory([](SimType type, QObject* parent) -> ISimBackend* {
-            struct Thrower : ScriptedBackend
+            struct Thrower : RecordingSimBackend
             {
-                using ScriptedBackend::ScriptedBackend;
+                using RecordingSimBackend::RecordingSimBackend;
                 bool connect() override { throw std::runtime_error("no simulator"); }
             };
             return new Thrower(type, parent);

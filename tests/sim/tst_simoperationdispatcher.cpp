@@ -3,6 +3,7 @@
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
 #include "support/certificatefactory.h"
+#include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/tlsagentclient.h"
 
@@ -16,47 +17,6 @@
 namespace {
 
 constexpr int Timeout = 5000;
-
-// Records every call that reaches the local simulator.
-class RecordingBackend : public ISimBackend
-{
-public:
-    bool connect() override { return true; }
-    void disconnect() override {}
-    bool isConnected() const override { return connectedFlag; }
-    SimType simType() const override { return type; }
-    AircraftData aircraftData() const override { return data; }
-    void setData(const QString& name, double value) override
-    {
-        calls.append(QStringLiteral("setData %1 %2").arg(name).arg(value));
-    }
-    void setData(const QString& name, double value, const QString& unit) override
-    {
-        calls.append(QStringLiteral("setData %1 %2 %3").arg(name).arg(value).arg(unit));
-    }
-    void transmitEvent(const QString& event, quint32 value) override
-    {
-        calls.append(QStringLiteral("event %1 %2").arg(event).arg(value));
-    }
-    void setPosition(double, double, double, double, double, double, bool, double) override
-    {
-        calls.append(QStringLiteral("position"));
-    }
-    void setCameraRelative6DOF(float dx, float, float, float, float, float heading) override
-    {
-        calls.append(QStringLiteral("camera %1 %2").arg(dx).arg(heading));
-    }
-    void setCameraSmoothRelative6DOF(float dx, float, float, float, float, float,
-                                     float smoothTime) override
-    {
-        calls.append(QStringLiteral("smooth camera %1 %2").arg(dx).arg(smoothTime));
-    }
-
-    bool connectedFlag = true;
-    SimType type = MSFS2020;
-    AircraftData data;
-    QStringList calls;
-};
 
 // Every operation that can go to an agent, by number, so that one table drives them all.
 void runOperation(SimOperationDispatcher& d, int op)
@@ -174,8 +134,8 @@ private Q_SLOTS:
         QFETCH(int, op);
         QFETCH(int, simType);
         QFETCH(QStringList, calls);
-        RecordingBackend backend;
-        backend.type = SimType(simType);
+        RecordingSimBackend backend{SimType(simType)};
+        backend.up = true;
         SimOperationDispatcher d;
         runOperation(d, op);   // no back-end: nothing, no crash
         d.setLocalBackend(&backend);
@@ -183,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(backend.calls, calls);
 
         backend.calls.clear();
-        backend.connectedFlag = false;
+        backend.up = false;
         runOperation(d, op);
         QVERIFY(backend.calls.isEmpty());
     }
@@ -207,8 +167,8 @@ private Q_SLOTS:
 
     void localQueries()
     {
-        RecordingBackend backend;
-        backend.type = XPlane12;
+        RecordingSimBackend backend(XPlane12);
+        backend.up = true;
         backend.data.latitude = 12.5;
         SimOperationDispatcher d;
         QVERIFY(!d.isConnected());
@@ -289,7 +249,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, expected);
         Station s = station("A1", "msfs");
         QVERIFY(s.agent && s.agent->count("heartbeat_ack") == 1);
-        RecordingBackend backend;
+        RecordingSimBackend backend;
+        backend.up = true;
         SimOperationDispatcher d;
         d.setLocalBackend(&backend);
         d.setBridgeServer(s.server.get());

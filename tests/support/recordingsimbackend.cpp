@@ -1,0 +1,62 @@
+#include "support/recordingsimbackend.h"
+
+RecordingSimBackend::RecordingSimBackend(SimType type, QObject* parent)
+    : ISimBackend(parent)
+    , type(type)
+{
+}
+
+bool RecordingSimBackend::connect()
+{
+    ++connectCalls;
+    return true;
+}
+
+void RecordingSimBackend::disconnect()
+{
+    if (up)
+        drop();
+}
+
+void RecordingSimBackend::setData(const QString& name, double value)
+{
+    calls.append(QStringLiteral("setData %1 %2").arg(name).arg(value));
+}
+
+void RecordingSimBackend::setData(const QString& name, double value, const QString& unit)
+{
+    calls.append(QStringLiteral("setData %1 %2 %3").arg(name).arg(value).arg(unit));
+}
+
+void RecordingSimBackend::transmitEvent(const QString& event, quint32 value)
+{
+    calls.append(QStringLiteral("event %1 %2").arg(event).arg(value));
+}
+
+void RecordingSimBackend::setPosition(double, double, double, double, double, double, bool, double)
+{
+    calls.append(QStringLiteral("position"));
+}
+
+void RecordingSimBackend::setCameraRelative6DOF(float dx, float, float, float, float, float heading)
+{
+    calls.append(QStringLiteral("camera %1 %2").arg(dx).arg(heading));
+}
+
+void RecordingSimBackend::setCameraSmoothRelative6DOF(float dx, float, float, float, float, float,
+                                                      float smoothTime)
+{
+    calls.append(QStringLiteral("smooth camera %1 %2").arg(dx).arg(smoothTime));
+}
+
+void RecordingSimBackend::goUp()
+{
+    up = true;
+    Q_EMIT connected();
+}
+
+void RecordingSimBackend::drop()
+{
+    up = false;
+    Q_EMIT disconnected();
+}

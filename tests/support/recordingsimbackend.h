@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sim/isimbackend.h"
+
+#include <QStringList>
+
+// A simulator back-end driven by hand: the test decides when it is up or lost, and every write
+// that reaches it is written down as a line of text in `calls`, in order. Only the writes a caller
+// can make are recorded; the interface's other defaults are left to the base class.
+class RecordingSimBackend : public ISimBackend
+{
+    Q_OBJECT
+public:
+    explicit RecordingSimBackend(SimType type = MSFS2020, QObject* parent = nullptr);
+
+    // Counted in `connectCalls`; the link stays down until goUp().
+    bool connect() override;
+    // Reports `disconnected` when the link was up.
+    void disconnect() override;
+    bool isConnected() const override { return up; }
+    SimType simType() const override { return type; }
+    AircraftData aircraftData() const override { return data; }
+
+    // "setData <name> <value>[ <unit>]"
+    void setData(const QString& name, double value) override;
+    void setData(const QString& name, double value, const QString& unit) override;
+    // "event <name> <data>"
+    void transmitEvent(const QString& event, quint32 value) override;
+    // "position"
+    void setPosition(double lat, double lon, double altMetres, double pitch, double bank,
+                     double heading, bool onGround, double speed) override;
+    // "camera <dx> <heading>", "smooth camera <dx> <smoothTime>"
+    void setCameraRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
+                               float heading) override;
+    void setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
+                                     float heading, float smoothTime) override;
+
+    // The link comes up (emits `connected`) or is lost (emits `disconnected`).
+    void goUp();
+    void drop();
+
+    SimType type;
+    bool up = false;
+    int connectCalls = 0;
+    AircraftData data;
+    QStringList calls;
+};
