@@ -119,6 +119,23 @@ private Q_SLOTS:
         QVERIFY(statusTexts(w).contains(QStringLiteral("Position: --")));
     }
 
+    // A folder chosen on the settings page reaches the running X-Plane back-end at once.
+    void xplaneFolderReachesRunningBackend()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        XPlanePeer peer;
+        appSettings().setValue(QStringLiteral("xplaneHost"), QStringLiteral("127.0.0.1"));
+        appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
+        MainWindow w;
+        w.backendManager()->connectTo(XPlane12);
+        QVERIFY(w.backendManager()->backend());
+        auto* settings = w.findChild<SettingsTab*>();
+        QVERIFY(settings);
+        Q_EMIT settings->xplanePathChanged(QStringLiteral("/sims/X-Plane 12"));
+        QCOMPARE(w.backendManager()->backend()->simPath(), QStringLiteral("/sims/X-Plane 12"));
+    }
+
     void settingsReconnectChoosesAutomatically()
     {
         TestEnv env(true);
