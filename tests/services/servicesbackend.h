@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
+
 // A local simulator for the aircraft services: records every write in order as one text line and
 // every placement with its arguments, and answers with the type, link state and aircraft data the
 // test sets.
@@ -31,11 +33,11 @@ public:
     AircraftData aircraftData() const override { return data; }
     void setData(const QString& name, double value) override
     {
-        calls.append(QStringLiteral("setData %1 %2").arg(name, QString::number(value)));
+        calls.append(QStringLiteral("setData %1 %2").arg(name, number(value)));
     }
     void setData(const QString& name, double value, const QString& unit) override
     {
-        calls.append(QStringLiteral("setData %1 %2 %3").arg(name, QString::number(value), unit));
+        calls.append(QStringLiteral("setData %1 %2 %3").arg(name, number(value), unit));
     }
     void transmitEvent(const QString& event, quint32 value) override
     {
@@ -46,6 +48,12 @@ public:
     {
         calls.append(QStringLiteral("position"));
         placements.append({lat, lon, altMetres, pitch, bank, heading, onGround, speed});
+    }
+
+    // Six significant digits; rounding noise next to zero (sin π) is written as 0.
+    static QString number(double value)
+    {
+        return QString::number(std::abs(value) < 1e-9 ? 0.0 : value);
     }
 
     bool connectedFlag = true;
