@@ -106,25 +106,26 @@ private Q_SLOTS:
         }
     }
 
-    void bearing_data()
+    // The bearing towards a point reached along a bearing is that bearing again.
+    void bearingBack_data()
     {
-        QTest::addColumn<double>("lat2");
-        QTest::addColumn<double>("lon2");
-        QTest::addColumn<double>("expected");
-        QTest::newRow("north") << 1.0 << 0.0 << 0.0;
-        QTest::newRow("east") << 0.0 << 1.0 << 90.0;
-        QTest::newRow("south") << -1.0 << 0.0 << 180.0;
-        QTest::newRow("west") << 0.0 << -1.0 << 270.0;
+        QTest::addColumn<double>("course");
+        QTest::addColumn<double>("distance");
+        for (double course : {0.0, 45.0, 90.0, 179.5, 270.0, 359.5})
+            QTest::newRow(qPrintable(QString::number(course))) << course << 10.0;
+        QTest::newRow("no distance") << 0.0 << 0.0;
     }
 
-    void bearing()
+    void bearingBack()
     {
-        QFETCH(double, lat2);
-        QFETCH(double, lon2);
-        QFETCH(double, expected);
-        const double b = PositionAircraft::bearing(0.0, 0.0, lat2, lon2);
+        QFETCH(double, course);
+        QFETCH(double, distance);
+        double lat = 0;
+        double lon = 0;
+        PositionAircraft::destination(RwyLat, RwyLon, course, distance, lat, lon);
+        const double b = PositionAircraft::bearing(RwyLat, RwyLon, lat, lon);
         QVERIFY(b >= 0.0 && b < 360.0);
-        QVERIFY(std::abs(b - expected) < 1e-9);
+        QVERIFY2(std::abs(b - course) < 1e-9, qPrintable(QString::number(b, 'g', 15)));
     }
 
     void final_data()

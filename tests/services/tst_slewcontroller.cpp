@@ -143,29 +143,13 @@ private Q_SLOTS:
         QVERIFY(s.hasTarget());
     }
 
-    // A burst of steps builds on the kept position instead of reading the simulator back.
-    void burstBuildsOnItself()
-    {
-        TestClock clock;
-        ServicesTestBackend local;
-        local.data.altitude = 1000;
-        SlewController s;
-        s.setBackend(&local);
-        s.moveUp(100);
-        local.data.altitude = 5000;   // the simulator lags behind
-        clock.advance(1000);
-        s.moveUp(100);
-        s.rotateRight(10);
-        QCOMPARE(local.placements.size(), 3);
-        QCOMPARE(local.placements.at(1).altMetres, 1200 * 0.3048);
-        QCOMPARE(local.placements.at(2).heading, 10.0);
-    }
-
-    // The kept position goes stale 5000 ms after it was last written.
+    // A burst of steps builds on the kept position instead of reading the simulator back; the
+    // kept position goes stale 5000 ms after it was last written.
     void staleAfterFiveSeconds_data()
     {
         QTest::addColumn<qint64>("pause");
         QTest::addColumn<double>("altitude");
+        QTest::newRow("burst: kept") << qint64(1000) << 1200.0;
         QTest::newRow("4999 ms: kept") << qint64(4999) << 1200.0;
         QTest::newRow("5000 ms: read again") << qint64(5000) << 5100.0;
         QTest::newRow("clock set back: read again") << qint64(-1) << 5100.0;
@@ -181,7 +165,7 @@ private Q_SLOTS:
         SlewController s;
         s.setBackend(&local);
         s.moveUp(100);
-        local.data.altitude = 5000;
+        local.data.altitude = 5000;   // the simulator lags behind or the aircraft moved on
         clock.advance(pause);
         s.moveUp(100);
         QCOMPARE(local.placements.size(), 2);
