@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace platform {
+
+// Wall-clock time for the rules that count milliseconds between events (a cached position that
+// goes stale, an alert's age). Tests install a clock they set by hand, so such rules are checked
+// without waiting.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // Milliseconds since 1970-01-01T00:00:00 UTC.
+    virtual qint64 msecsSinceEpoch() const = 0;
+
+    // The installed clock: the one given to setInstance, else the system clock.
+    static Clock* instance();
+    // Does not take ownership; nullptr brings back the system clock.
+    static void setInstance(Clock* clock);
+};
+
+// The installed clock's time; the short form for callers that only read it.
+qint64 currentMSecsSinceEpoch();
+
+} // namespace platform

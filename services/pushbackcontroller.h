@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class ISimBackend;
+class QTimer;
+class SimOperationDispatcher;
+
+// Pushes the aircraft backwards, straight or turning, by writing body velocities and rotation
+// rates every 50 ms while a pushback runs. The route is chosen again at every call and every tick:
+// the target agent when the dispatcher has one, else this computer's simulator when it is linked.
+// X-Plane (types 5 and 6) gets its local velocity datarefs; every other simulator is driven through
+// SimConnect's body velocities and its own tug. GUI thread only.
+class PushbackController : public QObject
+{
+    Q_OBJECT
+public:
+    enum Direction : int { Straight = 0, Left = 1, Right = 2, Idle = 3 };
+    Q_ENUM(Direction)
+
+    static constexpr int TickIntervalMs = 50;
+    // 360 degrees span the whole unsigned 32-bit range of the tug heading event.
+    static constexpr quint32 TugHeadingUnitsPerDegree = 11930465u;
+
+    explicit PushbackController(QObject* parent = nullptr);
+    ~PushbackController() override;
+
+    // Not owned; null while this computer's simulator is not linked.
+    void setBackend(ISimBackend* backend);
+    void setDirection(Direction direction);
+    void setSpeed(int percent);        // clamped to 0..100
+    void setTurnRadius(int metres);    // clamped to 5..50
+    void start(Direction direction);
+    void stop();
+
+    bool isRunning() const { return m_running; }
+    bool isTugEngaged() const { return m_tugEngaged; }
+    Direction direction() const { return m_direction; }
+    int speed() const { return m_speed; }
+    int turnRadius() const { return m_turnRadius; }
+
+    // Tests drive the ticks themselves; a long interval keeps the timer out of their way.
+    void setTickInterval(int ms);
+
+    // The quantities of one tick.
+    static double xplaneGroundSpeed(int speedPercent);          // m/s; 100 % is 3 knots
+    static double simConnectBodyVelocity(int speedPercent);     // ft/s, negative = backwards
+    static double xplaneYawRate(int speedPercent, int turnRadiusMetres, Direction direction);  // °/s
+    static double simConnectRotation(int speedPercent, Direction direction);
+    // The data of "KEY_TUG_HEADING" for a true heading; none for a heading that is not finite.
+    static std::optional<quint32> tugHeadingData(double trueHeading, Direction direction);
+
+    // Written by whoever hands the dispatcher around; not owned.
+    QPointer<SimOperationDispatcher> dispatcher;
+
+Q_SIGNALS:
+    void pushbackStarted();
+    void pushbackStopped();
+    void directionChanged(PushbackController::Direction direction);
+    void speedChanged(int percent);
+    void turnRadiusChanged(int metres);
+
+private Q_SLOTS:
+    void onTimerTick();
+
+private:
+    enum class Route { None, Agent, Local };
+    Route route() const;
+    bool isXPlane(Route route) const;
+    void updateXPlaneVelocity();
+    void updateSimConnectVelocity();
+    void updateAgentVelocity();
+
+    QPointer<ISimBackend> m_backend;
+    QTimer* m_timer;
+    bool m_running = false;
+    bool m_tugEngaged = false;
+    Direction m_direction = Idle;
+    int m_speed = 50;
+    int m_turnRadius = 15;
+};

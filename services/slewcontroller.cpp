@@ -1,0 +1,179 @@
+#include "services/slewcontroller.h"
+
+#include "platform/clock.h"
+#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
+#include "simtypes/aircraftdata.h"
+
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+
+// Below this |cos(latitude)| a step east or west has no defined size: the kept point is a pole.
+constexpr double PoleCosine = 1e-9;
+
+bool allFinite(double a, double b, double c, double d)
+{
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// Into [lower, lower + 360).
+double wrap(double value, double lower)
+{
+    double r = std::fmod(value - lower, 360.0);
+    if (r < 0.0)
+        r += 360.0;
+    if (r >= 360.0)
+        r = 0.0;
+    return r + lower;
+}
+
+} // namespace
+
+SlewController::SlewController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SlewController::~SlewController() = default;
+
+void SlewController::setBackend(ISimBackend* backend)
+{
+    if (backend != m_backend.data())
+        m_targetValid = false;
+    m_backend = backend;
+}
+
+void SlewController::enable()
+{
+    m_enabled = true;
+    emit slewEnabled();
+}
+
+void SlewController::disable()
+{
+    m_enabled = false;
+    m_targetValid = false;
+    emit slewDisabled();
+}
+
+QString SlewController::targetAgent() const
+{
+    return dispatcher ? dispatcher->target() : QString();
+}
+
+bool SlewController::localConnected() const
+{
+    return m_backend && m_backend->isConnected();
+}
+
+void SlewController::remember(double lat, double lon, double altFt, double hdg)
+{
+    m_targetLat = lat;
+    m_targetLon = lon;
+    m_targetAlt = altFt;
+    m_targetHeading = hdg;
+    m_targetValid = true;
+    m_targetRoute = targetAgent();
+    m_targetWrittenAt = platform::currentMSecsSinceEpoch();
+}
+
+void SlewController::ensureTarget()
+{
+    const QString agent = targetAgent();
+    if (m_targetValid) {
+        const qint64 age = platform::currentMSecsSinceEpoch() - m_targetWrittenAt;
+        if (agent != m_targetRoute || age < 0 || age >= StaleAfterMs)
+            m_targetValid = false;
+    }
+    if (m_targetValid)
+        return;
+    if (!agent.isEmpty()) {
+        remember(dispatcher->agentLat(), dispatcher->agentLon(), dispatcher->agentAlt(),
+                 dispatcher->agentHeading());
+    } else if (m_backend) {
+        const AircraftData data = m_backend->aircraftData();
+        remember(data.latitude, data.longitude, data.altitude, data.headingTrue);
+    }
+}
+
+void SlewController::slewTo(double lat, double lon, double altFt, double hdg)
+{
+    if (!allFinite(lat, lon, altFt, hdg))
+        return;
+    const QString agent = targetAgent();
+    if (!agent.isEmpty()) {
+        dispatcher->reposition(QStringLiteral("slew"), {{QStringLiteral("lat"), lat},
+                                                        {QStringLiteral("lon"), lon},
+                                                        {QStringLiteral("alt"), altFt},
+                                                        {QStringLiteral("hdg"), hdg},
+                                                        {QStringLiteral("onGround"), false},
+                                                        {QStringLiteral("speed"), 0}});
+    } else if (localConnected()) {
+        m_backend->setPosition(lat, lon, altFt * MetresPerFoot, 0.0, 0.0, hdg, false, 0.0);
+    } else {
+        return;
+    }
+    remember(lat, lon, altFt, hdg);
+    emit positionUpdated(lat, lon, altFt, hdg);
+}
+
+bool SlewController::prepareStep()
+{
+    if (!localConnected())
+        return false;
+    ensureTarget();
+    return m_targetValid;
+}
+
+void SlewController::stepTo(double lat, double lon, double altFt, double hdg)
+{
+    if (!allFinite(lat, lon, altFt, hdg))
+        return;
+    slewTo(qBound(-90.0, lat, 90.0), wrap(lon, -180.0), altFt, hdg);
+}
+
+void SlewController::moveAlong(double bearingOffsetDeg, double feet)
+{
+    if (!prepareStep())
+        return;
+    const double cosLat = std::cos(qDegreesToRadians(m_targetLat));
+    if (!(std::abs(cosLat) >= PoleCosine))
+        return;
+    const double h = qDegreesToRadians(m_targetHeading + bearingOffsetDeg);
+    const double nm = feet / FeetPerNm;
+    stepTo(m_targetLat + std::cos(h) * nm / NmPerDegreeLatitude,
+           m_targetLon + std::sin(h) * nm / (NmPerDegreeLatitude * cosLat), m_targetAlt,
+           m_targetHeading);
+}
+
+void SlewController::moveForward(double feet)
+{
+    moveAlong(0.0, feet);
+}
+
+void SlewController::moveRight(double feet)
+{
+    moveAlong(90.0, feet);
+}
+
+void SlewController::moveUp(double feet)
+{
+    if (!prepareStep())
+        return;
+    stepTo(m_targetLat, m_targetLon, m_targetAlt + feet, m_targetHeading);
+}
+
+void SlewController::rotateRight(double degrees)
+{
+    if (!prepareStep())
+        return;
+    stepTo(m_targetLat, m_targetLon, m_targetAlt, wrap(m_targetHeading + degrees + 360.0, 0.0));
+}
+
+void SlewController::pitchUp(double degrees)
+{
+    Q_UNUSED(degrees)
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class ISimBackend;
+class SimOperationDispatcher;
+
+// Moves the aircraft in small steps by placing it anew each time, on the target agent when the
+// dispatcher has one, else in this computer's simulator. It keeps the position it last placed the
+// aircraft at, so that a burst of steps builds on itself without reading the simulator back; that
+// copy belongs to the route it was read for and goes stale after StaleAfterMs, so a step never
+// moves one aircraft to where another stood or to where this one stood long ago. Steps need this
+// computer's simulator link even when an agent is the target. GUI thread only.
+class SlewController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr double FeetPerNm = 6076.12;
+    static constexpr double NmPerDegreeLatitude = 60.0;
+    static constexpr double MetresPerFoot = 0.3048;
+    static constexpr qint64 StaleAfterMs = 5000;
+
+    explicit SlewController(QObject* parent = nullptr);
+    ~SlewController() override;
+
+    // Not owned; null while this computer's simulator is not linked. A different back-end drops
+    // the kept position.
+    void setBackend(ISimBackend* backend);
+
+    void enable();
+    void disable();
+    bool isEnabled() const { return m_enabled; }
+
+    // Reads the position from the route when the kept one is missing, stale or from another route.
+    void ensureTarget();
+    // Degrees, degrees, feet, degrees; always in the air.
+    void slewTo(double lat, double lon, double altFt, double hdg);
+
+    void moveForward(double feet);     // negative = backwards
+    void moveRight(double feet);       // negative = to the left
+    void moveUp(double feet);          // negative = down
+    void rotateRight(double degrees);  // negative = to the left
+    void pitchUp(double degrees);      // no effect
+
+    bool hasTarget() const { return m_targetValid; }
+    double targetLat() const { return m_targetLat; }
+    double targetLon() const { return m_targetLon; }
+    double targetAlt() const { return m_targetAlt; }
+    double targetHeading() const { return m_targetHeading; }
+
+    // Written by whoever hands the dispatcher around; not owned.
+    QPointer<SimOperationDispatcher> dispatcher;
+
+Q_SIGNALS:
+    void slewEnabled();
+    void slewDisabled();
+    void positionUpdated(double lat, double lon, double alt, double hdg);
+
+private:
+    QString targetAgent() const;
+    bool localConnected() const;
+    // One step along the bearing (degrees) from the kept position.
+    void moveAlong(double bearingOffsetDeg, double feet);
+    // Hands a step's result on, kept on the globe; a result that is no number is dropped.
+    void stepTo(double lat, double lon, double altFt, double hdg);
+    bool prepareStep();
+    void remember(double lat, double lon, double altFt, double hdg);
+
+    QPointer<ISimBackend> m_backend;
+    bool m_enabled = false;
+    double m_targetLat = 0.0;
+    double m_targetLon = 0.0;
+    double m_targetAlt = 0.0;
+    double m_targetHeading = 0.0;
+    bool m_targetValid = false;
+    // Whose position the kept one is (the agent id, empty for this computer) and when it was
+    // last written, on the platform clock.
+    QString m_targetRoute;
+    qint64 m_targetWrittenAt = 0;
+};
