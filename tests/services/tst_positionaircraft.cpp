@@ -1,7 +1,7 @@
 #include "services/positionaircraft.h"
 
 #include "agentstation.h"
-#include "servicesbackend.h"
+#include "support/recordingsimbackend.h"
 
 #include "navdata/navdataprovider.h"
 #include "sim/simoperationdispatcher.h"
@@ -272,7 +272,9 @@ private Q_SLOTS:
             expected = {r.lat, r.lon, r.alt, r.hdg};
         }
 
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+
+        local.up = true;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
@@ -294,19 +296,19 @@ private Q_SLOTS:
         QVERIFY(local.calls.isEmpty());
 
         // Agent targeted, no local simulator: still the agent.
-        local.connectedFlag = false;
+        local.up = false;
         runPlacement(p, op, args, text);
         QCOMPARE(set.count(), 2);
         QCOMPARE(AgentStation::drain(dispatcher, m_agent), QList<QJsonObject>{reposition});
 
         // No agent: the local simulator, altitude in metres, speed in knots.
         dispatcher.setTarget(QString());
-        local.connectedFlag = true;
+        local.up = true;
         runPlacement(p, op, args, text);
         QCOMPARE(set.count(), 3);
         QCOMPARE(set.at(2).at(0).toString(), message);
         QCOMPARE(local.placements.size(), 1);
-        const ServicesTestBackend::Placement& placed = local.placements.first();
+        const RecordingSimBackend::Placement& placed = local.placements.first();
         QCOMPARE(placed.lat, expected[0]);
         QCOMPARE(placed.lon, expected[1]);
         QCOMPARE(placed.altMetres, expected[2] * 0.3048);
@@ -317,7 +319,7 @@ private Q_SLOTS:
         QCOMPARE(placed.speed, double(speed));
 
         // Neither: refused, nothing sent.
-        local.connectedFlag = false;
+        local.up = false;
         runPlacement(p, op, args, text);
         p.setBackend(nullptr);
         p.dispatcher = nullptr;
@@ -378,8 +380,10 @@ private Q_SLOTS:
         NavDataProvider nav;
         QVERIFY(nav.loadFromDatabase(db));
 
-        ServicesTestBackend local;
-        local.connectedFlag = connected;
+        RecordingSimBackend local;
+
+        local.up = true;
+        local.up = connected;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
@@ -412,7 +416,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(local.placements.size(), 1);
-        const ServicesTestBackend::Placement& at = local.placements.first();
+        const RecordingSimBackend::Placement& at = local.placements.first();
         QCOMPARE(at.lat, placed[0]);
         QCOMPARE(at.lon, placed[1]);
         QCOMPARE(at.altMetres, 0.0);
@@ -455,7 +459,8 @@ private Q_SLOTS:
         QFETCH(QList<double>, args);
         QFETCH(QString, text);
         QFETCH(bool, placed);
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         PositionAircraft p;
         p.setBackend(&local);
         QSignalSpy set(&p, &PositionAircraft::positionSet);
@@ -470,7 +475,7 @@ private Q_SLOTS:
         }
         QCOMPARE(set.count(), 1);
         QCOMPARE(local.placements.size(), 1);
-        const ServicesTestBackend::Placement& at = local.placements.first();
+        const RecordingSimBackend::Placement& at = local.placements.first();
         QVERIFY(at.lat >= -90.0 && at.lat <= 90.0);
         QVERIFY(at.lon >= -180.0 && at.lon < 180.0);
         QVERIFY(std::isfinite(at.altMetres) && std::isfinite(at.heading));

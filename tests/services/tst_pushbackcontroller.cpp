@@ -1,7 +1,7 @@
 #include "services/pushbackcontroller.h"
 
 #include "agentstation.h"
-#include "servicesbackend.h"
+#include "support/recordingsimbackend.h"
 
 #include "core/applogger.h"
 #include "sim/simoperationdispatcher.h"
@@ -36,9 +36,9 @@ void tick(PushbackController& c)
 QStringList xplaneWrites(double vx, double vz, double r)
 {
     const QString p = QStringLiteral("setData sim/flightmodel/position/");
-    return {p + "local_vx " + ServicesTestBackend::number(vx), p + "local_vy 0",
-            p + "local_vz " + ServicesTestBackend::number(vz), p + "P 0", p + "Q 0",
-            p + "R " + ServicesTestBackend::number(r)};
+    return {p + "local_vx " + RecordingSimBackend::number(vx), p + "local_vy 0",
+            p + "local_vz " + RecordingSimBackend::number(vz), p + "P 0", p + "Q 0",
+            p + "R " + RecordingSimBackend::number(r)};
 }
 
 QStringList bodyZeros()
@@ -323,7 +323,8 @@ private Q_SLOTS:
         QFETCH(QStringList, atStart);
         QFETCH(QStringList, perTick);
         QFETCH(QStringList, atStop);
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         local.type = SimType(simType);
         local.data.headingTrue = heading;
         PushbackController c;
@@ -403,7 +404,8 @@ private Q_SLOTS:
         TlsAgentClient* agent = agentFor(agentId);
         QVERIFY(agent);
         QVERIFY(m_station->reportPosition(agent, agentId, 31.0, 121.0, 13.0, 90.0));
-        ServicesTestBackend local;   // connected, and still not written to
+        RecordingSimBackend local;   // connected, and still not written to
+        local.up = true;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
@@ -433,7 +435,8 @@ private Q_SLOTS:
     // A start while pushing only turns: no second toggle, the tug stays as it is.
     void secondStartOnlyTurns()
     {
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         PushbackController c;
         c.setTickInterval(NoTimer);
         c.setBackend(&local);
@@ -457,7 +460,8 @@ private Q_SLOTS:
     {
         TlsAgentClient* agent = agentFor("A1");
         QVERIFY(agent);
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
@@ -499,8 +503,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, backendSet);
         QFETCH(bool, dispatcherSet);
-        ServicesTestBackend local;
-        local.connectedFlag = false;
+        RecordingSimBackend local;
+        local.up = true;
+        local.up = false;
         SimOperationDispatcher dispatcher;
         dispatcher.setLocalBackend(&local);
         PushbackController c;
@@ -519,10 +524,10 @@ private Q_SLOTS:
         QCOMPARE(c.direction(), PushbackController::Idle);
         QVERIFY(AppLogger::instance()->recentEntries(1).isEmpty());
 
-        local.connectedFlag = true;
+        local.up = true;
         c.setBackend(&local);
         c.start(PushbackController::Left);
-        local.connectedFlag = false;
+        local.up = false;
         local.calls.clear();
         tick(c);
         c.stop();
@@ -534,7 +539,8 @@ private Q_SLOTS:
 
     void destructorStops()
     {
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         {
             PushbackController c;
             c.setBackend(&local);
@@ -548,7 +554,8 @@ private Q_SLOTS:
     // The timer drives the ticks by itself at its own pace.
     void timerTicks()
     {
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         local.type = XPlane12;
         PushbackController c;
         c.setTickInterval(1);

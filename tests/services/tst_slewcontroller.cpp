@@ -1,7 +1,7 @@
 #include "services/slewcontroller.h"
 
 #include "agentstation.h"
-#include "servicesbackend.h"
+#include "support/recordingsimbackend.h"
 
 #include "sim/simoperationdispatcher.h"
 #include "support/testclock.h"
@@ -109,7 +109,8 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(double, amount);
         QFETCH(QList<double>, to);
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         local.data.latitude = from[0];
         local.data.longitude = from[1];
         local.data.altitude = from[2];
@@ -126,7 +127,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(local.placements.size(), 1);
-        const ServicesTestBackend::Placement& p = local.placements.first();
+        const RecordingSimBackend::Placement& p = local.placements.first();
         QVERIFY2(std::abs(p.lat - to[0]) < 1e-9, qPrintable(QString::number(p.lat, 'g', 15)));
         QVERIFY(p.lon >= -180.0 && p.lon < 180.0);
         if (!std::isnan(to[1]))
@@ -160,7 +161,8 @@ private Q_SLOTS:
         QFETCH(qint64, pause);
         QFETCH(double, altitude);
         TestClock clock;
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         local.data.altitude = 1000;
         SlewController s;
         s.setBackend(&local);
@@ -177,7 +179,8 @@ private Q_SLOTS:
     void agentSteps()
     {
         TestClock clock;
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         local.data.latitude = 1;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
@@ -188,11 +191,11 @@ private Q_SLOTS:
         dispatcher.setTarget("A1");
         AgentStation::drain(dispatcher, m_a1);
 
-        local.connectedFlag = false;
+        local.up = false;
         s.moveUp(100);
         QCOMPARE(AgentStation::drain(dispatcher, m_a1), QList<QJsonObject>());
 
-        local.connectedFlag = true;
+        local.up = true;
         s.moveUp(100);
         s.rotateRight(-5);
         const QJsonObject first{{"type", "command"}, {"action", "reposition"}, {"lat", 31.0}, {"lon", 121.0},
@@ -220,9 +223,11 @@ private Q_SLOTS:
     void backendChangeDropsPosition()
     {
         TestClock clock;
-        ServicesTestBackend first;
+        RecordingSimBackend first;
+        first.up = true;
         first.data.altitude = 1000;
-        ServicesTestBackend second;
+        RecordingSimBackend second;
+        second.up = true;
         second.data.altitude = 7000;
         SlewController s;
         s.setBackend(&first);
@@ -239,7 +244,8 @@ private Q_SLOTS:
 
     void enableAndDisable()
     {
-        ServicesTestBackend local;
+        RecordingSimBackend local;
+        local.up = true;
         local.data.altitude = 1000;
         SlewController s;
         QSignalSpy enabled(&s, &SlewController::slewEnabled);
@@ -262,8 +268,9 @@ private Q_SLOTS:
     // Without a route slewTo changes nothing; steps without a link or back-end do nothing.
     void withoutRoute()
     {
-        ServicesTestBackend local;
-        local.connectedFlag = false;
+        RecordingSimBackend local;
+        local.up = true;
+        local.up = false;
         SlewController s;
         QSignalSpy updated(&s, &SlewController::positionUpdated);
         s.moveForward(100);
@@ -288,7 +295,7 @@ private Q_SLOTS:
         s.slewTo(1, 2, 3, 4);
         QCOMPARE(s.targetLat(), 12.0);
 
-        local.connectedFlag = true;
+        local.up = true;
         s.slewTo(NaN, 2, 3, 4);
         QVERIFY(local.calls.isEmpty());
         s.slewTo(1, 2, 3, 4);

@@ -1,5 +1,7 @@
 #include "support/recordingsimbackend.h"
 
+#include <cmath>
+
 RecordingSimBackend::RecordingSimBackend(SimType type, QObject* parent)
     : ISimBackend(parent)
     , type(type)
@@ -20,12 +22,12 @@ void RecordingSimBackend::disconnect()
 
 void RecordingSimBackend::setData(const QString& name, double value)
 {
-    calls.append(QStringLiteral("setData %1 %2").arg(name).arg(value));
+    calls.append(QStringLiteral("setData %1 %2").arg(name, number(value)));
 }
 
 void RecordingSimBackend::setData(const QString& name, double value, const QString& unit)
 {
-    calls.append(QStringLiteral("setData %1 %2 %3").arg(name).arg(value).arg(unit));
+    calls.append(QStringLiteral("setData %1 %2 %3").arg(name, number(value), unit));
 }
 
 void RecordingSimBackend::transmitEvent(const QString& event, quint32 value)
@@ -33,9 +35,11 @@ void RecordingSimBackend::transmitEvent(const QString& event, quint32 value)
     calls.append(QStringLiteral("event %1 %2").arg(event).arg(value));
 }
 
-void RecordingSimBackend::setPosition(double, double, double, double, double, double, bool, double)
+void RecordingSimBackend::setPosition(double lat, double lon, double altMetres, double pitch, double bank,
+                                      double heading, bool onGround, double speed)
 {
     calls.append(QStringLiteral("position"));
+    placements.append({lat, lon, altMetres, pitch, bank, heading, onGround, speed});
 }
 
 void RecordingSimBackend::setCameraRelative6DOF(float dx, float, float, float, float, float heading)
@@ -59,4 +63,9 @@ void RecordingSimBackend::drop()
 {
     up = false;
     Q_EMIT disconnected();
+}
+
+QString RecordingSimBackend::number(double value)
+{
+    return QString::number(std::abs(value) < 1e-9 ? 0.0 : value);
 }

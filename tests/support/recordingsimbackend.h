@@ -2,6 +2,7 @@
 
 #include "sim/isimbackend.h"
 
+#include <QList>
 #include <QStringList>
 
 // A simulator back-end driven by hand: the test decides when it is up or lost, and every write
@@ -11,6 +12,19 @@ class RecordingSimBackend : public ISimBackend
 {
     Q_OBJECT
 public:
+    // One placement with every argument, in the order the interface takes them.
+    struct Placement
+    {
+        double lat = 0;
+        double lon = 0;
+        double altMetres = 0;
+        double pitch = 0;
+        double bank = 0;
+        double heading = 0;
+        bool onGround = false;
+        double speed = 0;
+    };
+
     explicit RecordingSimBackend(SimType type = MSFS2020, QObject* parent = nullptr);
 
     // Counted in `connectCalls`; the link stays down until goUp().
@@ -26,7 +40,7 @@ public:
     void setData(const QString& name, double value, const QString& unit) override;
     // "event <name> <data>"
     void transmitEvent(const QString& event, quint32 value) override;
-    // "position"
+    // "position", with the arguments in `placements`
     void setPosition(double lat, double lon, double altMetres, double pitch, double bank,
                      double heading, bool onGround, double speed) override;
     // "camera <dx> <heading>", "smooth camera <dx> <smoothTime>"
@@ -39,9 +53,14 @@ public:
     void goUp();
     void drop();
 
+    // How values are written into `calls`: six significant digits, and rounding noise next to
+    // zero (sin π) as 0, so expected lines can be built from the same formulas.
+    static QString number(double value);
+
     SimType type;
     bool up = false;
     int connectCalls = 0;
     AircraftData data;
     QStringList calls;
+    QList<Placement> placements;
 };
