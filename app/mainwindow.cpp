@@ -6,6 +6,9 @@
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "platform/appdir.h"
+#include "services/positionaircraft.h"
+#include "services/pushbackcontroller.h"
+#include "services/slewcontroller.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
@@ -53,6 +56,9 @@ MainWindow::MainWindow(QWidget* parent)
 {
     // Services, in the order later services may rely on.
     m_backendManager = new SimBackendManager(this);
+    m_positionAircraft = new PositionAircraft(this);
+    m_pushback = new PushbackController(this);
+    m_slew = new SlewController(this);
     m_bridgeServer = new BridgeServer(this);
 
     setupUI();
@@ -98,6 +104,7 @@ void MainWindow::setupUI()
 
     m_dispatcher = new SimOperationDispatcher(this);
     m_dispatcher->setBridgeServer(m_bridgeServer);
+    m_pushback->dispatcher = m_dispatcher;
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(m_tabWidget);
@@ -115,8 +122,14 @@ void MainWindow::setupUI()
             Qt::QueuedConnection);
     connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
-    for (int i = 0; i < SettingsPage; ++i)
+    for (int i = 0; i < SettingsPage; ++i) {
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
+        // What each page's arrival hands over, beyond the page itself.
+        if (i == AircraftPage)
+            m_positionAircraft->setNavDataProvider(m_navData);
+        else if (i == ViewPage)
+            m_slew->dispatcher = m_dispatcher;
+    }
     m_settingsTab = new SettingsTab(this);
     addPage(SettingsPage, m_settingsTab);
 

@@ -15,6 +15,8 @@ class BridgeServer;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
+class PositionAircraft;
+class PushbackController;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
@@ -23,6 +25,7 @@ class QTabWidget;
 class QSplitter;
 class SettingsTab;
 class SimOperationDispatcher;
+class SlewController;
 template <typename T>
 class QFutureWatcher;
 
@@ -56,6 +59,9 @@ public:
     SimBackendManager* backendManager() const { return m_backendManager; }
     BridgeServer* bridgeServer() const { return m_bridgeServer; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
+    PositionAircraft* positionAircraft() const { return m_positionAircraft; }
+    PushbackController* pushbackController() const { return m_pushback; }
+    SlewController* slewController() const { return m_slew; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
@@ -122,6 +128,9 @@ private:
     void showSimConnected(SimType type);
     void showSimDisconnected();
 
+    // Aircraft services (mainwindow_services.cpp): each new back-end, or none after a loss.
+    void handBackendToServices(ISimBackend* backend);
+
     // Navigation imports (mainwindow_import.cpp).
     QString importTargetPath() const;
     QProgressDialog* createImportDialog(const QString& label);
@@ -159,6 +168,9 @@ private:
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
+    PositionAircraft* m_positionAircraft = nullptr;
+    PushbackController* m_pushback = nullptr;
+    SlewController* m_slew = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     NavDataProvider* m_navData = nullptr;

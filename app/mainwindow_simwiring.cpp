@@ -78,11 +78,13 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
 {
     if (!backend) {
         m_dispatcher->setLocalBackend(nullptr);
+        handBackendToServices(nullptr);
         showSimDisconnected();
         return;
     }
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
+    handBackendToServices(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 

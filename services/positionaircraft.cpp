@@ -51,6 +51,11 @@ PositionAircraft::PositionAircraft(QObject* parent)
 
 PositionAircraft::~PositionAircraft() = default;
 
+ISimBackend* PositionAircraft::backend() const
+{
+    return m_backend;
+}
+
 void PositionAircraft::setBackend(ISimBackend* backend)
 {
     m_backend = backend;

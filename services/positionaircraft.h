@@ -41,6 +41,7 @@ public:
 
     // Not owned; null while this computer's simulator is not linked.
     void setBackend(ISimBackend* backend);
+    ISimBackend* backend() const;
     // Not owned; used for parking positions only.
     void setNavDataProvider(NavDataProvider* provider);
 

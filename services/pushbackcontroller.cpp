@@ -78,6 +78,11 @@ PushbackController::~PushbackController()
         stop();
 }
 
+ISimBackend* PushbackController::backend() const
+{
+    return m_backend;
+}
+
 void PushbackController::setBackend(ISimBackend* backend)
 {
     m_backend = backend;

@@ -31,6 +31,7 @@ public:
 
     // Not owned; null while this computer's simulator is not linked.
     void setBackend(ISimBackend* backend);
+    ISimBackend* backend() const;
     void setDirection(Direction direction);
     void setSpeed(int percent);        // clamped to 0..100
     void setTurnRadius(int metres);    // clamped to 5..50

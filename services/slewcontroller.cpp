@@ -39,6 +39,11 @@ SlewController::SlewController(QObject* parent)
 
 SlewController::~SlewController() = default;
 
+ISimBackend* SlewController::backend() const
+{
+    return m_backend;
+}
+
 void SlewController::setBackend(ISimBackend* backend)
 {
     if (backend != m_backend.data())

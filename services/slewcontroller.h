@@ -28,6 +28,7 @@ public:
     // Not owned; null while this computer's simulator is not linked. A different back-end drops
     // the kept position.
     void setBackend(ISimBackend* backend);
+    ISimBackend* backend() const;
 
     void enable();
     void disable();

@@ -1,0 +1,19 @@
+#include "app/mainwindow.h"
+
+#include "services/positionaircraft.h"
+#include "services/pushbackcontroller.h"
+#include "services/slewcontroller.h"
+#include "sim/simoperationdispatcher.h"
+
+// The services that write to the simulator follow the back-end manager. After a loss they hold
+// none and keep their dispatcher, so an agent target still receives what they send.
+void MainWindow::handBackendToServices(ISimBackend* backend)
+{
+    m_positionAircraft->setBackend(backend);
+    m_pushback->setBackend(backend);
+    m_slew->setBackend(backend);
+    if (!backend)
+        return;
+    m_pushback->dispatcher = m_dispatcher;
+    m_slew->dispatcher = m_dispatcher;
+}

@@ -1,0 +1,76 @@
+#include "app/mainwindow.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
+#include "platform/processlist.h"
+#include "services/positionaircraft.h"
+#include "services/pushbackcontroller.h"
+#include "services/slewcontroller.h"
+#include "sim/simbackendmanager.h"
+#include "sim/simoperationdispatcher.h"
+#include "support/recordingsimbackend.h"
+#include "support/testenv.h"
+
+#include <QTest>
+
+// The window hands every new back-end to the aircraft services, and none after a loss, while the
+// dispatcher stays with the controllers either way.
+class tst_MainWindowServices : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        platform::setProcessListSource([] { return QStringList(); });
+        SimBackendManager::setBackendFactory(
+            [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
+    }
+    void cleanup()
+    {
+        SimBackendManager::setBackendFactory({});
+        platform::setProcessListSource({});
+    }
+
+    void servicesFollowTheBackend()
+    {
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        PositionAircraft* position = w.positionAircraft();
+        PushbackController* pushback = w.pushbackController();
+        SlewController* slew = w.slewController();
+        QVERIFY(position && pushback && slew);
+        QCOMPARE(pushback->dispatcher.data(), w.dispatcher());
+        QCOMPARE(slew->dispatcher.data(), w.dispatcher());
+        QCOMPARE(position->backend(), nullptr);
+
+        for (SimType type : {MSFS2020, XPlane12}) {
+            w.backendManager()->connectTo(type);
+            auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
+            QVERIFY(backend);
+            // Written over by hand: the window must write the dispatcher again for the new link.
+            pushback->dispatcher = nullptr;
+            slew->dispatcher = nullptr;
+            backend->goUp();
+            QTRY_COMPARE(position->backend(), backend);
+            QCOMPARE(pushback->backend(), backend);
+            QCOMPARE(slew->backend(), backend);
+            QCOMPARE(pushback->dispatcher.data(), w.dispatcher());
+            QCOMPARE(slew->dispatcher.data(), w.dispatcher());
+
+            // A placement goes to the linked simulator.
+            position->positionAt(31.0, 121.0, 1000.0, 90.0);
+            QCOMPARE(backend->placements.size(), 1);
+
+            backend->drop();
+            QTRY_COMPARE(position->backend(), nullptr);
+            QCOMPARE(pushback->backend(), nullptr);
+            QCOMPARE(slew->backend(), nullptr);
+            QCOMPARE(pushback->dispatcher.data(), w.dispatcher());
+            QCOMPARE(slew->dispatcher.data(), w.dispatcher());
+            w.backendManager()->disconnect();
+        }
+    }
+};
+
+QTEST_MAIN(tst_MainWindowServices)
+#include "tst_mainwindow_services.moc"
