@@ -126,27 +126,6 @@ private Q_SLOTS:
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
     }
 
-    void scenerPackLines_data()
-    {
-        QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("disabled skipped") << QByteArray("SCENERY_PACK_DISABLED Custom Scenery/A/\n") << 0;
-        QTest::newRow("relative enabled") << QByteArray("SCENERY_PACK Custom Scenery/A/\n") << 1;
-        QTest::newRow("no trailing slash") << QByteArray("SCENERY_PACK Custom Scenery/A\n") << 1;
-        QTest::newRow("missing apt.dat") << QByteArray("SCENERY_PACK Custom Scenery/B/\n") << 0;
-        QTest::newRow("indented") << QByteArray("   SCENERY_PACK Custom Scenery/A/   \n") << 1;
-    }
-    void scenerPackLines()
-    {
-        QFETCH(QByteArray, ini);
-        QFETCH(int, expected);
-        TestEnv env;
-        const QString root = env.workDir();
-        TestEnv::writeFile(root + "/Custom Scenery/A/Earth nav data/apt.dat", aptFile("EDFE", 49.96, 8.64));
-        TestEnv::writeFile(root + "/Custom Scenery/scenery_packs.ini", ini);
-        QCOMPARE(MainWindow::customAirportFilesForTesting(root).size(), expected);
-    }
-
     void missingAptDatWarns()
     {
         TestEnv env(true);

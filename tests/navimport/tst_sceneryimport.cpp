@@ -157,6 +157,204 @@ private Q_SLOTS:
         QCOMPARE(scenery::installedPackagesValue(line), value);
     }
 
+    // A whole UserCfg.opt: every value in order, whatever stands between and around the lines.
+    void installedPackagesValues_data()
+    {
+        QTest::addColumn<QByteArray>("userCfg");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("two keys, empty value skipped")
+            << QByteArray("[GRAPHICS]\nInstalledPackagesPath \"/a\"\nInstalledPackagesPath \"\"\n"
+                          "InstalledPackagesPath \"/b\"\n")
+            << QStringList{"/a", "/b"};
+        QTest::newRow("carriage returns") << QByteArray("Version 1\r\nInstalledPackagesPath \"/a\"\r\n")
+                                          << QStringList{"/a"};
+        QTest::newRow("no final line end") << QByteArray("InstalledPackagesPath \"/a\"") << QStringList{"/a"};
+        QTest::newRow("indented key") << QByteArray("  \tInstalledPackagesPath \"/a\"\n") << QStringList{"/a"};
+        QTest::newRow("line of 16 MiB before the key")
+            << "TexturePaths " + QByteArray(16 * 1024 * 1024, 'x') + "\nInstalledPackagesPath \"/a\"\n"
+            << QStringList{"/a"};
+        QTest::newRow("key with a value of 16 MiB")
+            << "InstalledPackagesPath \"/" + QByteArray(16 * 1024 * 1024, 'p') + "\"\nInstalledPackagesPath \"/b\"\n"
+            << QStringList{"/" + QString(16 * 1024 * 1024, QLatin1Char('p')), "/b"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+    }
+    void installedPackagesValues()
+    {
+        QFETCH(QByteArray, userCfg);
+        QFETCH(QStringList, values);
+        QCOMPARE(scenery::installedPackagesValues(userCfg), values);
+    }
+
+    // A configuration file above the bound is refused as a whole, not read into memory.
+    void configFileBound()
+    {
+        const QString small = path("small.cfg");
+        writeFile(small, "x");
+        QByteArray content;
+        QVERIFY(scenery::readFile(small, &content));
+        QCOMPARE(content, QByteArray("x"));
+
+        const QString large = path("large.cfg");
+        {
+            QFile file(large);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(scenery::MaxConfigFileBytes + 1));
+        }
+        content = "before";
+        QVERIFY(!scenery::readFile(large, &content));
+        QCOMPARE(content, QByteArray("before"));
+        QVERIFY(!scenery::readFile(path("missing.cfg"), &content));
+        QVERIFY(!scenery::readFile(QString(), &content));
+    }
+
+    // ---- X-Plane discovery ----
+
+    void enabledSceneryPacks_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QStringList>("packs");
+        QTest::newRow("header and blank lines")
+            << "I\n1000 Version\nSCENERY\n\nSCENERY_PACK Custom Scenery/A/\n" << QStringList{"Custom Scenery/A/"};
+        QTest::newRow("disabled skipped") << "SCENERY_PACK_DISABLED Custom Scenery/A/\n" << QStringList{};
+        QTest::newRow("file order kept") << "SCENERY_PACK B/\nSCENERY_PACK_DISABLED C/\nSCENERY_PACK A/\n"
+                                         << QStringList{"B/", "A/"};
+        QTest::newRow("indented, blanks after") << "   SCENERY_PACK Custom Scenery/A/   \r\n"
+                                                << QStringList{"Custom Scenery/A/"};
+        QTest::newRow("blanks inside the name kept") << "SCENERY_PACK Custom Scenery/My Pack/\n"
+                                                     << QStringList{"Custom Scenery/My Pack/"};
+        QTest::newRow("lower case key") << "scenery_pack Custom Scenery/A/\n" << QStringList{};
+        QTest::newRow("key without pack") << "SCENERY_PACK   \n" << QStringList{};
+    }
+    void enabledSceneryPacks()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QStringList, packs);
+        QCOMPARE(scenery::enabledSceneryPacks(ini), packs);
+    }
+
+    void sceneryPackFolder_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("relative") << "Custom Scenery/A/" << "/xp/Custom Scenery/A/";
+        QTest::newRow("relative, no trailing slash") << "Custom Scenery/A" << "/xp/Custom Scenery/A/";
+        QTest::newRow("absolute on this computer") << "/home/u/pack/" << "/home/u/pack/";
+        QTest::newRow("absolute, no trailing slash") << "/home/u/pack" << "/home/u/pack/";
+        QTest::newRow("drive letter, backslashes") << "D:\\Scenery\\Pack\\" << "D:\\Scenery\\Pack\\";
+        QTest::newRow("drive letter, slashes") << "D:/Scenery/Pack" << "D:/Scenery/Pack/";
+        QTest::newRow("network share") << "\\\\server\\Pack\\" << "\\\\server\\Pack\\";
+    }
+    void sceneryPackFolder()
+    {
+        QFETCH(QString, pack);
+        QFETCH(QString, folder);
+        QCOMPARE(scenery::sceneryPackFolder(QStringLiteral("/xp"), pack), folder);
+    }
+
+    // The packs' apt.dat files that exist, relative and absolute packs alike, in file order.
+    void customAirportFiles_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("files");
+        const QString a = QStringLiteral("%XP%/Custom Scenery/A/Earth nav data/apt.dat");
+        const QString outside = QStringLiteral("%OUT%/Earth nav data/apt.dat");
+        QTest::newRow("disabled skipped") << QByteArray("SCENERY_PACK_DISABLED Custom Scenery/A/\n") << QStringList{};
+        QTest::newRow("relative enabled") << QByteArray("SCENERY_PACK Custom Scenery/A/\n") << QStringList{a};
+        QTest::newRow("no trailing slash") << QByteArray("SCENERY_PACK Custom Scenery/A\n") << QStringList{a};
+        QTest::newRow("missing apt.dat") << QByteArray("SCENERY_PACK Custom Scenery/B/\n") << QStringList{};
+        QTest::newRow("missing pack") << QByteArray("SCENERY_PACK Custom Scenery/Gone/\n") << QStringList{};
+        QTest::newRow("indented") << QByteArray("   SCENERY_PACK Custom Scenery/A/   \n") << QStringList{a};
+        QTest::newRow("absolute pack outside the X-Plane folder")
+            << QByteArray("SCENERY_PACK %OUT%/\nSCENERY_PACK Custom Scenery/A/\n") << QStringList{outside, a};
+        QTest::newRow("no scenery_packs.ini") << QByteArray() << QStringList{};
+    }
+    void customAirportFiles()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, files);
+        const QString xp = path("X-Plane 12");
+        const QString out = path("elsewhere/Pack");
+        writeFile(xp + "/Custom Scenery/A/Earth nav data/apt.dat", "I\n1100 Version\n99\n");
+        QVERIFY(QDir().mkpath(xp + "/Custom Scenery/B"));
+        writeFile(out + "/Earth nav data/apt.dat", "I\n1100 Version\n99\n");
+        if (!ini.isNull())
+            writeFile(xp + "/Custom Scenery/scenery_packs.ini", QByteArray(ini).replace("%OUT%", out.toUtf8()));
+        QStringList expected;
+        for (const QString& file : files)
+            expected << QString(file).replace(QStringLiteral("%XP%"), xp).replace(QStringLiteral("%OUT%"), out);
+        QCOMPARE(scenery::customAirportFiles(xp), expected);
+    }
+
+    // Each file is the first candidate that exists: user data before the simulator's defaults.
+    void xplaneSources_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("expected"); // airports, navaids, fixes, airways, procedures
+        const QString globalApt = QStringLiteral("Global Scenery/Global Airports/Earth nav data/apt.dat");
+        const QString defaultApt = QStringLiteral("Resources/default scenery/default apt dat/Earth nav data/apt.dat");
+        QTest::newRow("default data only")
+            << QStringList{defaultApt, "Resources/default data/earth_nav.dat", "Resources/default data/earth_fix.dat",
+                           "Resources/default data/earth_awy.dat", "Resources/default data/CIFP/"}
+            << QStringList{defaultApt, "Resources/default data/earth_nav.dat", "Resources/default data/earth_fix.dat",
+                           "Resources/default data/earth_awy.dat", "Resources/default data/CIFP"};
+        QTest::newRow("user data wins")
+            << QStringList{globalApt, defaultApt, "Custom Data/earth_nav.dat", "Resources/default data/earth_nav.dat",
+                           "Custom Data/earth_fix.dat", "Resources/default data/earth_fix.dat",
+                           "Custom Data/earth_awy.dat", "Resources/default data/earth_awy.dat", "Custom Data/CIFP/",
+                           "Resources/default data/CIFP/"}
+            << QStringList{globalApt, "Custom Data/earth_nav.dat", "Custom Data/earth_fix.dat",
+                           "Custom Data/earth_awy.dat", "Custom Data/CIFP"};
+        QTest::newRow("X-Plane 11 nav_dat folders")
+            << QStringList{"Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat",
+                           "Resources/default scenery/default nav_dat/earth_fix.dat"}
+            << QStringList{"", "Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat",
+                           "Resources/default scenery/default nav_dat/earth_fix.dat", "", ""};
+        QTest::newRow("empty folder") << QStringList{} << QStringList{"", "", "", "", ""};
+    }
+    void xplaneSources()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, expected);
+        const QString xp = path("xp");
+        QVERIFY(QDir().mkpath(xp));
+        for (const QString& entry : present) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(xp + QLatin1Char('/') + entry));
+            else
+                writeFile(xp + QLatin1Char('/') + entry, "I\n99\n");
+        }
+        const scenery::XPlaneSources sources = scenery::xplaneSources(xp);
+        QStringList found;
+        for (const QString& file : {sources.airports, sources.navaids, sources.fixes, sources.airways, sources.procedures})
+            found << (file.isEmpty() ? QString() : file.mid(xp.size() + 1));
+        QCOMPARE(found, expected);
+    }
+
+    void navigraphDataFolder_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<bool>("navigraph");
+        QTest::newRow("earth_nav.dat and CIFP") << QStringList{"earth_nav.dat", "CIFP/"} << true;
+        QTest::newRow("no CIFP") << QStringList{"earth_nav.dat"} << false;
+        QTest::newRow("CIFP is a file") << QStringList{"earth_nav.dat", "CIFP"} << false;
+        QTest::newRow("no earth_nav.dat") << QStringList{"CIFP/"} << false;
+        QTest::newRow("X-Plane installation") << QStringList{"Custom Data/earth_nav.dat", "Custom Data/CIFP/"} << false;
+    }
+    void navigraphDataFolder()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(bool, navigraph);
+        const QString folder = path("data");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& entry : present) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + entry));
+            else
+                writeFile(folder + QLatin1Char('/') + entry, "I\n99\n");
+        }
+        QCOMPARE(scenery::isNavigraphDataFolder(folder), navigraph);
+    }
+
     void contentXml()
     {
         const QString xml = QStringLiteral(
@@ -273,6 +471,11 @@ private Q_SLOTS:
         QCOMPARE(DatabaseBuilder::getMsfsPackagesPath(cfg), path("cfg/Relative Packages"));
 
         QCOMPARE(DatabaseBuilder::getMsfsPackagesPath(path("nowhere/UserCfg.opt")), QString());
+
+        // A long line of other options before the key.
+        writeFile(cfg, "TexturePaths " + QByteArray(16 * 1024 * 1024, 'x') + "\r\nInstalledPackagesPath \""
+                           + path("pkgs").toUtf8() + "\"\r\n");
+        QCOMPARE(DatabaseBuilder::getMsfsPackagesPath(cfg), path("pkgs"));
     }
 
     void msfsPackageList()
