@@ -6,8 +6,9 @@
 
 #include "navdbtestutil.h"
 #include "support/sceneryfixture.h"
-#include "support/scopedenv.h"
+#include "support/machinefolders.h"
 #include "support/testenv.h"
+#include "support/xplanefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,69 +19,15 @@
 #include <memory>
 
 using navdbtest::count;
+using navdbtest::firstColumn;
 using navdbtest::rows;
 
 Q_DECLARE_METATYPE(ImportRunner::Kind)
 
+using xplanefixture::aptFile;
+using xplanefixture::cifpLeg;
+
 namespace {
-
-QByteArray runwayRow(const char* id1, double lat1, double lon1, const char* id2, double lat2, double lon2)
-{
-    return QByteArray("100 45.00 1 0 0.25 1 2 1 ") + id1 + ' ' + QByteArray::number(lat1, 'f', 8) + ' '
-        + QByteArray::number(lon1, 'f', 8) + " 0 0 2 0 0 1 " + id2 + ' ' + QByteArray::number(lat2, 'f', 8)
-        + ' ' + QByteArray::number(lon2, 'f', 8) + " 0 0 2 0 0 1";
-}
-
-QByteArray aptFile(const QByteArray& icao, double lat, double lon)
-{
-    return "I\n1100 Version - data cycle 2401\n\n1 364 1 0 " + icao + " " + icao + " Field\n"
-        + runwayRow("07", lat, lon, "25", lat + 0.01, lon + 0.05) + "\n99\n";
-}
-
-QByteArray cifpLeg(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& fix)
-{
-    return kind + ":" + QByteArray::number(seq).rightJustified(3, '0') + ",5," + proc + ",RW25," + fix
-        + ",ED,E,A,E, , ,TF, , , , , , , , , , , , ;\n";
-}
-
-const QByteArray kNavaids = "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 FFM ENRT ED FRANKFURT VOR/DME\n"
-                            "2 50.10 8.40 300 415 50 0.0 ROD ENRT ED RODEN NDB\n99\n";
-
-// An X-Plane installation: default data, user data that overrides part of it, and custom
-// airports in packs that are enabled (relative, and absolute outside the installation),
-// disabled or missing. withProcedures puts CIFP files into the user data.
-void writeXPlaneTree(const QString& root, const QString& outsidePack, bool withProcedures)
-{
-    TestEnv::writeFile(root + "/Resources/default scenery/default apt dat/Earth nav data/apt.dat",
-                       aptFile("EDDF", 50.03, 8.53));
-    TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat",
-                       "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 DEF ENRT ED DEFAULT VOR/DME\n99\n");
-    TestEnv::writeFile(root + "/Custom Data/earth_nav.dat", kNavaids);
-    TestEnv::writeFile(root + "/Resources/default data/earth_fix.dat",
-                       "I\n1101 Version\n50.20 8.70 TOBAK\n50.30 8.90 ANEKI\n99\n");
-    TestEnv::writeFile(root + "/Resources/default data/earth_awy.dat",
-                       "I\n1100 Version\n\nTOBAK ED 11 FFM ED 3 N 2 180 460 UL607\n99\n");
-    if (withProcedures)
-        TestEnv::writeFile(root + "/Custom Data/CIFP/EDDF.dat",
-                           cifpLeg("SID", 10, "TOBAK1A", "FFM") + cifpLeg("SID", 20, "TOBAK1A", "TOBAK"));
-    TestEnv::writeFile(root + "/Custom Scenery/Enabled Pack/Earth nav data/apt.dat", aptFile("EDFE", 49.96, 8.64));
-    TestEnv::writeFile(root + "/Custom Scenery/Disabled Pack/Earth nav data/apt.dat", aptFile("EDFM", 49.47, 8.51));
-    TestEnv::writeFile(outsidePack + "/Earth nav data/apt.dat", aptFile("EDFZ", 49.95, 7.26));
-    TestEnv::writeFile(root + "/Custom Scenery/scenery_packs.ini",
-                       "I\n1000 Version\nSCENERY\n\n"
-                       "SCENERY_PACK_DISABLED Custom Scenery/Disabled Pack/\n"
-                       "SCENERY_PACK Custom Scenery/Enabled Pack/\n"
-                       "SCENERY_PACK " + outsidePack.toUtf8() + "/\n"
-                       "SCENERY_PACK Custom Scenery/Missing Pack/\n");
-}
-
-QStringList column(const QString& db, const QString& sql)
-{
-    QStringList out;
-    for (const QVariantList& r : rows(db, sql))
-        out << r.first().toString();
-    return out;
-}
 
 // The result's counts must be what the file holds.
 void verifyCounts(const ImportRunner::Result& result, const QString& db)
@@ -102,15 +49,6 @@ QStringList stagesOf(const QSignalSpy& spy)
     return stages;
 }
 
-// The scenery folder and the Navigraph packages for MSFS below root, for an MSFS 2020 run whose
-// folder is root.
-void writeNavigraphPackages(const QString& root)
-{
-    const QString community = root + QStringLiteral("/Packages/Community");
-    sceneryfixture::writeFile(community + "/navigraph-navdata-base/scenery/0101/nav.bgl", sceneryfixture::navFile());
-    sceneryfixture::writeFile(community + "/navigraph-navdata/scenery/0101/empty.bgl", sceneryfixture::emptyFile());
-}
-
 } // namespace
 
 class tst_ImportRunner : public QObject
@@ -119,9 +57,7 @@ class tst_ImportRunner : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScopedEnv> m_programData;
-    std::unique_ptr<ScopedEnv> m_userProfile;
-    std::unique_ptr<ScopedEnv> m_home;
+    std::unique_ptr<ScopedMachineFolders> m_machineFolders;
 
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
@@ -138,10 +74,10 @@ private:
     {
         switch (kind) {
         case ImportRunner::Kind::XPlane:
-            writeXPlaneTree(path("X-Plane 12"), path("outside/Pack"), true);
+            xplanefixture::writeInstallation(path("X-Plane 12"), path("outside/Pack"));
             return path("X-Plane 12");
         case ImportRunner::Kind::NavigraphFolder:
-            TestEnv::writeFile(path("navigraph/earth_nav.dat"), kNavaids);
+            TestEnv::writeFile(path("navigraph/earth_nav.dat"), xplanefixture::navaidFile());
             TestEnv::writeFile(path("navigraph/earth_fix.dat"), "I\n1101 Version\n50.20 8.70 TOBAK\n99\n");
             TestEnv::writeFile(path("navigraph/earth_awy.dat"),
                                "I\n1100 Version\n\nTOBAK ED 11 FFM ED 3 N 2 180 460 UL607\n99\n");
@@ -165,15 +101,12 @@ private Q_SLOTS:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_programData = std::make_unique<ScopedEnv>("ProgramData", m_dir->filePath(QStringLiteral("programdata")));
-        m_userProfile = std::make_unique<ScopedEnv>("USERPROFILE", QString());
-        m_home = std::make_unique<ScopedEnv>("HOME", m_dir->filePath(QStringLiteral("emptyhome")));
+        m_machineFolders = std::make_unique<ScopedMachineFolders>(m_dir->filePath(QStringLiteral("programdata")),
+                                                                  m_dir->filePath(QStringLiteral("emptyhome")));
     }
     void cleanup()
     {
-        m_home.reset();
-        m_userProfile.reset();
-        m_programData.reset();
+        m_machineFolders.reset();
         m_dir.reset();
     }
 
@@ -201,7 +134,7 @@ private Q_SLOTS:
     void xplaneChain()
     {
         const QString root = path("X-Plane 12");
-        writeXPlaneTree(root, path("outside/Pack"), true);
+        xplanefixture::writeInstallation(root, path("outside/Pack"));
         const QString db = path("xp.db");
         ImportRunner runner(ImportRunner::Kind::XPlane, root, db);
         QVERIFY(runner.hasSources());
@@ -216,10 +149,10 @@ private Q_SLOTS:
         // The airway import reports no stage of its own; the airports do not report when the
         // procedures follow.
         QCOMPARE(stagesOf(stages), (QStringList{"navaids", "waypoints", "procedures"}));
-        QCOMPARE(column(db, "SELECT icao FROM airports ORDER BY icao"), (QStringList{"EDDF", "EDFE", "EDFZ"}));
-        QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
-        QCOMPARE(column(db, "SELECT ident FROM waypoints ORDER BY ident"), (QStringList{"ANEKI", "TOBAK"}));
-        QCOMPARE(column(db, "SELECT name FROM procedures"), QStringList{"TOBAK1A"});
+        QCOMPARE(firstColumn(db, "SELECT icao FROM airports ORDER BY icao"), (QStringList{"EDDF", "EDFE", "EDFZ"}));
+        QCOMPARE(firstColumn(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
+        QCOMPARE(firstColumn(db, "SELECT ident FROM waypoints ORDER BY ident"), (QStringList{"ANEKI", "TOBAK"}));
+        QCOMPARE(firstColumn(db, "SELECT name FROM procedures"), QStringList{"TOBAK1A"});
         QCOMPARE(result.counts.airports, qint64(3));
         QCOMPARE(result.counts.procedures, qint64(1));
         verifyCounts(result, db);
@@ -267,7 +200,7 @@ private Q_SLOTS:
         QFETCH(QStringList, stages);
         const QString root = path("xp");
         TestEnv::writeFile(root + "/Global Scenery/Global Airports/Earth nav data/apt.dat", aptFile("EDDF", 50.03, 8.53));
-        TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat", kNavaids);
+        TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat", xplanefixture::navaidFile());
         if (procedures)
             TestEnv::writeFile(root + "/Resources/default data/CIFP/EDDF.dat", cifpLeg("SID", 10, "TOBAK1A", "FFM"));
         QByteArray ini = "I\n1000 Version\nSCENERY\n\n";
@@ -289,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(result.finalStage, finalStage);
         QVERIFY(result.success);
         QCOMPARE(stagesOf(spy), stages);
-        QCOMPARE(column(db, "SELECT icao FROM airports ORDER BY icao"), expectedAirports);
+        QCOMPARE(firstColumn(db, "SELECT icao FROM airports ORDER BY icao"), expectedAirports);
         verifyCounts(result, db);
     }
 
@@ -297,7 +230,7 @@ private Q_SLOTS:
     void xplaneWithoutAptDat()
     {
         const QString root = path("xp");
-        TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat", kNavaids);
+        TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat", xplanefixture::navaidFile());
         const QString db = path("xp.db");
         ImportRunner runner(ImportRunner::Kind::XPlane, root, db);
         QVERIFY(!runner.hasSources());
@@ -322,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(result.failedStages, QStringList{"navaids"});
         QCOMPARE(result.finalStage, QStringLiteral("airports"));
         QVERIFY(result.success);
-        QCOMPARE(column(db, "SELECT icao FROM airports"), QStringList{"EDDF"});
+        QCOMPARE(firstColumn(db, "SELECT icao FROM airports"), QStringList{"EDDF"});
     }
 
     void navigraphFolder()
@@ -334,8 +267,8 @@ private Q_SLOTS:
         QVERIFY(result.started);
         QCOMPARE(result.finalStage, QStringLiteral("navigraph_native"));
         QVERIFY(result.success);
-        QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
-        QCOMPARE(column(db, "SELECT ident FROM waypoints"), QStringList{"TOBAK"});
+        QCOMPARE(firstColumn(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
+        QCOMPARE(firstColumn(db, "SELECT ident FROM waypoints"), QStringList{"TOBAK"});
         QCOMPARE(result.counts.navaids, qint64(2));
         QCOMPARE(result.counts.waypoints, qint64(1));
         QCOMPARE(result.counts.airways, qint64(1));
@@ -368,8 +301,8 @@ private Q_SLOTS:
         QVERIFY(result.success);
         QVERIFY(!result.navigraphOverlay);
         QCOMPARE(overlay.count(), 0);
-        QCOMPARE(column(db, "SELECT icao FROM airports ORDER BY icao"), airports);
-        QCOMPARE(column(db, "SELECT ident FROM waypoints ORDER BY ident"), (QStringList{"ALPHA", "BRAVO", "CHARL"}));
+        QCOMPARE(firstColumn(db, "SELECT icao FROM airports ORDER BY icao"), airports);
+        QCOMPARE(firstColumn(db, "SELECT ident FROM waypoints ORDER BY ident"), (QStringList{"ALPHA", "BRAVO", "CHARL"}));
         QCOMPARE(result.counts.airports, qint64(airports.size()));
         verifyCounts(result, db);
         QVERIFY(!progress.isEmpty());
@@ -404,7 +337,7 @@ private Q_SLOTS:
         const QString root = path("msfs");
         if (scenery)
             sceneryfixture::writeMsfsTree(root);
-        writeNavigraphPackages(root);
+        sceneryfixture::writeNavigraphPackages(root);
         QVERIFY(DatabaseBuilder::isNavigraphMsfsDir(root));
         const QString db = path("msfs.db");
         ImportRunner runner(ImportRunner::Kind::Msfs2020, root, db);
@@ -422,26 +355,34 @@ private Q_SLOTS:
         else
             QCOMPARE(result.counts.airports, qint64(0));
         if (overlay) // The packages' VOR joins the scenery's navaids.
-            QVERIFY(column(db, "SELECT ident FROM navaids").count(QStringLiteral("PUD")) >= 1);
+            QVERIFY(firstColumn(db, "SELECT ident FROM navaids").count(QStringLiteral("PUD")) >= 1);
     }
 
-    // A target that can never be written: every kind ends on its final stage with a failure,
-    // and no counts are read.
-    void unwritableTarget_data()
+    // Runs that cannot succeed: a target that can never be written (every kind ends on its
+    // final stage with a failure, and no counts are read), or a folder with nothing to read.
+    void failedRuns_data()
     {
         QTest::addColumn<ImportRunner::Kind>("kind");
+        QTest::addColumn<bool>("emptyFolder");
         QTest::addColumn<QString>("finalStage");
-        QTest::newRow("X-Plane") << ImportRunner::Kind::XPlane << "procedures";
-        QTest::newRow("Navigraph data folder") << ImportRunner::Kind::NavigraphFolder << "navigraph_native";
-        QTest::newRow("Prepar3D") << ImportRunner::Kind::Prepar3D << "p3d_scenery";
-        QTest::newRow("MSFS 2020") << ImportRunner::Kind::Msfs2020 << "msfs_scenery";
+        QTest::newRow("X-Plane, unwritable target") << ImportRunner::Kind::XPlane << false << "procedures";
+        QTest::newRow("Navigraph data folder, unwritable target")
+            << ImportRunner::Kind::NavigraphFolder << false << "navigraph_native";
+        QTest::newRow("Prepar3D, unwritable target") << ImportRunner::Kind::Prepar3D << false << "p3d_scenery";
+        QTest::newRow("MSFS 2020, unwritable target") << ImportRunner::Kind::Msfs2020 << false << "msfs_scenery";
+        QTest::newRow("Navigraph data folder, empty folder")
+            << ImportRunner::Kind::NavigraphFolder << true << "navigraph_native";
+        QTest::newRow("Prepar3D, empty folder") << ImportRunner::Kind::Prepar3D << true << "p3d_scenery";
+        QTest::newRow("MSFS 2020, empty folder") << ImportRunner::Kind::Msfs2020 << true << "msfs_scenery";
     }
-    void unwritableTarget()
+    void failedRuns()
     {
         QFETCH(ImportRunner::Kind, kind);
+        QFETCH(bool, emptyFolder);
         QFETCH(QString, finalStage);
-        const QString folder = writeSource(kind);
-        const QString db = unusableTarget();
+        QVERIFY(QDir().mkpath(path("empty")));
+        const QString folder = emptyFolder ? path("empty") : writeSource(kind);
+        const QString db = emptyFolder ? path("nav.db") : unusableTarget();
         ImportRunner runner(kind, folder, db);
         const ImportRunner::Result result = runner.run();
         QVERIFY(result.started);
@@ -450,27 +391,8 @@ private Q_SLOTS:
         QVERIFY(!result.failedStages.isEmpty());
         QCOMPARE(result.counts.airports, qint64(0));
         QCOMPARE(result.counts.navaids, qint64(0));
-        QVERIFY(!QFile::exists(db));
-    }
-
-    // Nothing to read in the folder: the scenery imports report their failure.
-    void emptySceneryFolder_data()
-    {
-        QTest::addColumn<ImportRunner::Kind>("kind");
-        QTest::addColumn<QString>("finalStage");
-        QTest::newRow("Prepar3D") << ImportRunner::Kind::Prepar3D << "p3d_scenery";
-        QTest::newRow("MSFS 2020") << ImportRunner::Kind::Msfs2020 << "msfs_scenery";
-        QTest::newRow("Navigraph data folder") << ImportRunner::Kind::NavigraphFolder << "navigraph_native";
-    }
-    void emptySceneryFolder()
-    {
-        QFETCH(ImportRunner::Kind, kind);
-        QFETCH(QString, finalStage);
-        QVERIFY(QDir().mkpath(path("empty")));
-        ImportRunner runner(kind, path("empty"), path("empty.db"));
-        const ImportRunner::Result result = runner.run();
-        QCOMPARE(result.finalStage, finalStage);
-        QVERIFY(!result.success);
+        if (!emptyFolder)
+            QVERIFY(!QFile::exists(db));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "navimport/databasebuilder.h"
 #include "navimport/scenerydiscovery.h"
 #include "support/sceneryfixture.h"
+#include "support/machinefolders.h"
 #include "support/scopedenv.h"
 
 #include <QDir>
@@ -16,19 +17,12 @@
 #include <QtTest>
 
 using navdbtest::count;
+using navdbtest::firstColumn;
 using navdbtest::rows;
 using navdbtest::value;
 using sceneryfixture::writeFile;
 
 namespace {
-
-QStringList column(const QString& db, const QString& sql)
-{
-    QStringList out;
-    for (const QVariantList& r : rows(db, sql))
-        out << r.first().toString();
-    return out;
-}
 
 struct Signals
 {
@@ -63,9 +57,7 @@ class tst_SceneryImport : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScopedEnv> m_programData;
-    std::unique_ptr<ScopedEnv> m_userProfile;
-    std::unique_ptr<ScopedEnv> m_home;
+    std::unique_ptr<ScopedMachineFolders> m_machineFolders;
 
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
@@ -87,7 +79,7 @@ private:
         QCOMPARE(rows(db, QStringLiteral("SELECT type, frequency, name FROM frequencies WHERE airport_icao = '%1' "
                                          "ORDER BY id").arg(ident)),
                  (QList<QVariantList>{{"TWR", 118.7, "TOWER"}, {"ATIS", 127.85, "ATIS"}}));
-        QCOMPARE(column(db, QStringLiteral("SELECT type FROM parkings WHERE airport_icao = '%1' ORDER BY id").arg(ident)),
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT type FROM parkings WHERE airport_icao = '%1' ORDER BY id").arg(ident)),
                  (QStringList{"GATE", "RAMP_GA"}));
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM taxiway_nodes WHERE airport_icao = '%1'").arg(ident)).toInt(), 3);
         QCOMPARE(rows(db, QStringLiteral("SELECT from_node_id, to_node_id, restriction, taxiway_name FROM taxiway_edges "
@@ -96,7 +88,7 @@ private:
         QCOMPARE(rows(db, QStringLiteral("SELECT type, runway_ident, name FROM procedures WHERE airport_icao = '%1' "
                                          "ORDER BY id").arg(ident)),
                  (QList<QVariantList>{{"A_ILS", "35R", "ILS-35R"}, {"SID", "17L", "DEP1A"}}));
-        QCOMPARE(column(db, QStringLiteral("SELECT fix_ident FROM procedure_legs WHERE airport_icao = '%1' "
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT fix_ident FROM procedure_legs WHERE airport_icao = '%1' "
                                            "AND proc_name = 'DEP1A' ORDER BY seq").arg(ident)),
                  (QStringList{"ALPHA", "BRAVO", "RW17L"}));
     }
@@ -105,10 +97,10 @@ private:
     {
         QCOMPARE(rows(db, QStringLiteral("SELECT ident, type, freq FROM navaids WHERE airport_icao IS NULL ORDER BY id")),
                  (QList<QVariantList>{{"PUD", "VOR", 114.6}, {"NK", "NDB", 350.0}, {"ISS", "ILS", 109.5}}));
-        QCOMPARE(column(db, QStringLiteral("SELECT ident || ':' || type FROM waypoints ORDER BY id")),
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT ident || ':' || type FROM waypoints ORDER BY id")),
                  (QStringList{"ALPHA:WPT", "BRAVO:WPT", "CHARL:WPT"}));
         // Each connection comes from both of its waypoints; CHARL -> PUD ends at the VOR.
-        QCOMPARE(column(db, QStringLiteral("SELECT name || ' ' || level || ' ' || from_ident || '-' || to_ident "
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT name || ' ' || level || ' ' || from_ident || '-' || to_ident "
                                            "FROM airways ORDER BY id")),
                  (QStringList{"A1 HIGH ALPHA-BRAVO", "A1 HIGH BRAVO-CHARL", "A1 HIGH ALPHA-BRAVO",
                               "A1 HIGH CHARL-PUD", "A1 HIGH BRAVO-CHARL"}));
@@ -123,15 +115,12 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         // No machine folders unless a test names them.
-        m_programData = std::make_unique<ScopedEnv>("ProgramData", QString());
-        m_userProfile = std::make_unique<ScopedEnv>("USERPROFILE", QString());
-        m_home = std::make_unique<ScopedEnv>("HOME", m_dir->filePath(QStringLiteral("emptyhome")));
+        m_machineFolders =
+            std::make_unique<ScopedMachineFolders>(QString(), m_dir->filePath(QStringLiteral("emptyhome")));
     }
     void cleanup()
     {
-        m_home.reset();
-        m_userProfile.reset();
-        m_programData.reset();
+        m_machineFolders.reset();
         m_dir.reset();
     }
 
@@ -523,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(s.progressOf(QStringLiteral("msfs_scenery")), writerProgress());
         QCOMPARE(s.progress.size(), 6);
 
-        QCOMPARE(column(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), (QStringList{"ZBAA", "ZSPD"}));
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), (QStringList{"ZBAA", "ZSPD"}));
         verifyAirportRows(db, QStringLiteral("ZSPD"));
         verifyAirportRows(db, QStringLiteral("ZBAA"));
         verifyNavRows(db);
@@ -557,7 +546,7 @@ private Q_SLOTS:
         DatabaseBuilder builder;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MSFS BGL parse failed:")));
         QVERIFY(builder.importMsfsScenery(db, path(folder)));
-        QCOMPARE(column(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), airports);
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), airports);
     }
 
     void msfsProgressPerFiftyFiles()
@@ -706,7 +695,7 @@ private Q_SLOTS:
         QCOMPARE(s.finished.size(), 1);
         QCOMPARE(s.finished.first(), (QList<QVariant>{"p3d_scenery", true}));
         QCOMPARE(s.progressOf(QStringLiteral("p3d_scenery")), writerProgress());
-        QCOMPARE(column(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")),
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")),
                  (QStringList{"ZSHC", "ZSNJ", "ZSOF", "ZSSS"}));
         verifyAirportRows(db, QStringLiteral("ZSSS"));
         verifyAirportRows(db, QStringLiteral("ZSHC"));
@@ -764,7 +753,7 @@ private Q_SLOTS:
                                                                              "\"File too small: .*")));
         DatabaseBuilder builder;
         QVERIFY(builder.importP3DScenery(path("nav.db"), root, QString()));
-        QCOMPARE(column(path("nav.db"), QStringLiteral("SELECT icao FROM airports")), QStringList{"ZSSS"});
+        QCOMPARE(firstColumn(path("nav.db"), QStringLiteral("SELECT icao FROM airports")), QStringList{"ZSSS"});
 
         writeFile(path("plain"), "x");
         Signals s(builder);
