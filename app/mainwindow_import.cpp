@@ -77,6 +77,7 @@ void MainWindow::onImportNavData(const QString& folder)
     importXPlaneChain(folder);
 }
 
+// The bar of an import that talks to the builder itself (the Navigraph overlay after MSFS 2024).
 void MainWindow::connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog)
 {
     QObject::connect(builder, &DatabaseBuilder::importProgress, dialog,

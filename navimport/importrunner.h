@@ -76,7 +76,7 @@ public:
 
     // False only for an X-Plane folder without an airport file: run() would not start.
     bool hasSources() const;
-    // The files the X-Plane run reads (empty members for the other kinds).
+    // The files the X-Plane run reads, found when the runner was made (empty for the other kinds).
     const scenery::XPlaneSources& xplaneSources() const { return m_xplane; }
 
     // Runs the whole import and returns when it is over. Call once.
