@@ -1,6 +1,6 @@
 #include "app/headlessimport.h"
 
-#include "navimport/databasebuilder.h"
+#include "navimport/importrunner.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -79,7 +79,6 @@ void HeadlessImport::onImportFinished(const QString& stage, bool success)
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cli"));
-    QCoreApplication::exit(success ? 0 : 1);
 }
 
 int runHeadlessImport(QApplication& app, const QString& databasePath, const QString& msfsFolder)
@@ -89,14 +88,16 @@ int runHeadlessImport(QApplication& app, const QString& databasePath, const QStr
     // so a failed import leaves an existing database as it was.
     const QString buildPath = buildPathBeside(databasePath);
     HeadlessImport handler(buildPath);
-    auto* builder = new DatabaseBuilder(&app);
-    QObject::connect(builder, &DatabaseBuilder::importFinished, &handler, &HeadlessImport::onImportFinished,
-                     Qt::DirectConnection);
-    builder->importMsfsScenery(buildPath, msfsFolder);
-    delete builder;
-
-    // The import reports its end before it returns, so the handler has run by now.
-    const bool success = handler.finished() && handler.succeeded() && replaceTarget(buildPath, databasePath);
+    bool success = false;
+    {
+        // The scenery alone: a Navigraph overlay is the window's business.
+        ImportRunner runner(ImportRunner::Kind::Msfs2020, msfsFolder, buildPath, &app);
+        runner.setNavigraphOverlayAllowed(false);
+        QObject::connect(&runner, &ImportRunner::stageFinished, &handler, &HeadlessImport::onImportFinished);
+        const ImportRunner::Result result = runner.run();
+        success = result.success && handler.finished() && handler.succeeded();
+    }
+    success = success && replaceTarget(buildPath, databasePath);
     QFile::remove(buildPath);
     return success ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
+#include "navimport/importrunner.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
 
@@ -88,8 +89,6 @@ public:
     // "navDbPath", relative values taken from the application directory.
     static QString navDbPathFromSettings();
 
-    static QStringList customAirportFilesForTesting(const QString& folder) { return customAirportFiles(folder); }
-
 public Q_SLOTS:
     // Runs the navigation import the settings page asked for, chosen by its data source.
     void onImportNavData(const QString& folder);
@@ -136,11 +135,9 @@ private:
     QProgressDialog* createImportDialog(const QString& label);
     void reloadImportedDatabase(const QString& dbPath);
     bool finishImport(const QString& stage, bool success, const QString& dbPath);
-    static QStringList customAirportFiles(const QString& folder);
     void connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog);
-    void showAirportsNavaidsSummary(DatabaseBuilder* builder, const QString& dbPath);
-    bool startNavigraphOverlay(DatabaseBuilder* builder, QProgressDialog* dialog, const QString& dbPath,
-                               const QString& folder);
+    bool runImport(ImportRunner& runner, const QString& label, ImportRunner::Result* result);
+    void showAirportsNavaidsSummary(const ImportRunner::Result& result, const QString& dbPath);
     void importXPlaneChain(const QString& folder);
     void importP3DScenery(const QString& folder);
     void importMsfs2020Scenery(const QString& folder);

@@ -6,41 +6,13 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdatasource.h"
 #include "navimport/databasebuilder.h"
+#include "navimport/importrunner.h"
 #include "platform/appdir.h"
 #include "platform/userprompts.h"
 
-#include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QPointer>
 #include <QProgressDialog>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTextStream>
 
 using platform::UserPrompts;
-
-namespace {
-
-QString firstExistingFile(const QString& root, const QStringList& candidates)
-{
-    for (const QString& c : candidates) {
-        if (QFile::exists(root + c))
-            return root + c;
-    }
-    return QString();
-}
-
-QString firstExistingDir(const QString& root, const QStringList& candidates)
-{
-    for (const QString& c : candidates) {
-        if (QDir(root + c).exists())
-            return root + c;
-    }
-    return QString();
-}
-
-} // namespace
 
 QString MainWindow::importTargetPath() const
 {
@@ -98,114 +70,14 @@ void MainWindow::onImportNavData(const QString& folder)
             break;
         }
     }
-    if (QFile::exists(folder + QStringLiteral("/earth_nav.dat"))
-        && QDir(folder + QStringLiteral("/CIFP")).exists()) {
+    if (ImportRunner::xplaneFolderKind(folder) == ImportRunner::Kind::NavigraphFolder) {
         importNavigraphFolder(folder);
         return;
     }
     importXPlaneChain(folder);
 }
 
-// Enabled packs of Custom Scenery/scenery_packs.ini that carry their own airports, in file order.
-QStringList MainWindow::customAirportFiles(const QString& folder)
-{
-    QStringList files;
-    QFile ini(folder + QStringLiteral("/Custom Scenery/scenery_packs.ini"));
-    if (!ini.open(QIODevice::ReadOnly | QIODevice::Text))
-        return files;
-    QTextStream in(&ini);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (!line.startsWith(QLatin1String("SCENERY_PACK"))
-            || line.startsWith(QLatin1String("SCENERY_PACK_DISABLED")))
-            continue;
-        QString pack = line.mid(12).trimmed();
-        if (pack.isEmpty())
-            continue;
-        if (!pack.contains(QLatin1Char(':')))
-            pack = folder + QLatin1Char('/') + pack;
-        if (!pack.endsWith(QLatin1Char('/')) && !pack.endsWith(QLatin1Char('\\')))
-            pack += QLatin1Char('/');
-        const QString apt = pack + QStringLiteral("Earth nav data/apt.dat");
-        if (QFile::exists(apt))
-            files << apt;
-    }
-    return files;
-}
-
-void MainWindow::importXPlaneChain(const QString& folder)
-{
-    const QString aptFile = firstExistingFile(folder, {
-        QStringLiteral("/Global Scenery/Global Airports/Earth nav data/apt.dat"),
-        QStringLiteral("/Resources/default scenery/default apt dat/Earth nav data/apt.dat")});
-    const QString navFile = firstExistingFile(folder, {
-        QStringLiteral("/Custom Data/earth_nav.dat"), QStringLiteral("/Resources/default data/earth_nav.dat"),
-        QStringLiteral("/Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat"),
-        QStringLiteral("/Resources/default scenery/default nav_dat/earth_nav.dat")});
-    const QString fixFile = firstExistingFile(folder, {
-        QStringLiteral("/Custom Data/earth_fix.dat"), QStringLiteral("/Resources/default data/earth_fix.dat"),
-        QStringLiteral("/Resources/default scenery/default nav_dat/Earth nav data/earth_fix.dat"),
-        QStringLiteral("/Resources/default scenery/default nav_dat/earth_fix.dat")});
-    const QString awyFile = firstExistingFile(folder, {
-        QStringLiteral("/Custom Data/earth_awy.dat"), QStringLiteral("/Resources/default data/earth_awy.dat")});
-    const QString cifpDir = firstExistingDir(folder, {
-        QStringLiteral("/Custom Data/CIFP"), QStringLiteral("/Resources/default data/CIFP")});
-    const QStringList customAirports = customAirportFiles(folder);
-
-    if (aptFile.isEmpty()) {
-        UserPrompts::warning(this, tr("导入失败"),
-                             tr("未找到 apt.dat，请确认选择了正确的 X-Plane 目录。\n"
-                                "期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat"));
-        return;
-    }
-
-    const QString dbPath = importTargetPath();
-    auto* builder = new DatabaseBuilder(this);
-    QProgressDialog* dialog = createImportDialog(tr("导入导航数据中..."));
-    // The chain's importers each count from zero: the bar only moves forward.
-    QObject::connect(builder, &DatabaseBuilder::importProgress, dialog,
-                     [dialog](const QString&, int current, int total) {
-                         if (total > 0 && current * 100 / total > dialog->value())
-                             dialog->setValue(current * 100 / total);
-                     });
-    // Procedures go last so that a new database keeps them after the airports are written; the
-    // chain then ends on their report instead of the airports'.
-    const QString finalStage = cifpDir.isEmpty() ? QStringLiteral("airports") : QStringLiteral("procedures");
-    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
-                     [this, builder, dialog, dbPath, finalStage](const QString& stage, bool success) {
-                         if (!success)
-                             qDebug() << "Import stage failed:" << stage;
-                         if (stage != finalStage)
-                             return;
-                         dialog->close();
-                         if (finishImport(stage, success, dbPath)) {
-                             UserPrompts::information(
-                                 this, tr("导入完成"),
-                                 tr("已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序\n数据库: %5")
-                                     .arg(builder->airportCount(dbPath))
-                                     .arg(builder->navaidCount(dbPath))
-                                     .arg(builder->waypointCount(dbPath))
-                                     .arg(builder->procedureCount(dbPath))
-                                     .arg(dbPath));
-                         }
-                         builder->deleteLater();
-                     });
-
-    if (!navFile.isEmpty())
-        builder->importXPlaneNavData(dbPath, navFile);
-    if (!fixFile.isEmpty())
-        builder->importXPlaneWaypoints(dbPath, fixFile);
-    if (!awyFile.isEmpty())
-        builder->importXPlaneAirways(dbPath, awyFile);
-    const bool airportsEnd = cifpDir.isEmpty();
-    builder->importXPlaneScenery(dbPath, aptFile, true, airportsEnd && customAirports.isEmpty());
-    for (int i = 0; i < customAirports.size(); ++i)
-        builder->importXPlaneScenery(dbPath, customAirports.at(i), false,
-                                     airportsEnd && i == customAirports.size() - 1);
-    if (!cifpDir.isEmpty())
-        builder->importXPlaneCifp(dbPath, cifpDir);
-}
-
+// The bar of an import that talks to the builder itself (the Navigraph overlay after MSFS 2024).
 void MainWindow::connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog)
 {
     QObject::connect(builder, &DatabaseBuilder::importProgress, dialog,
@@ -215,136 +87,93 @@ void MainWindow::connectImportProgress(DatabaseBuilder* builder, QProgressDialog
                      });
 }
 
-void MainWindow::showAirportsNavaidsSummary(DatabaseBuilder* builder, const QString& dbPath)
+// Runs one import behind a progress dialog and ends it: the reload, and on success "navDbPath".
+// False when the run failed (the failure has been shown then).
+bool MainWindow::runImport(ImportRunner& runner, const QString& label, ImportRunner::Result* result)
+{
+    QProgressDialog* dialog = createImportDialog(label);
+    QObject::connect(&runner, &ImportRunner::progress, dialog, &QProgressDialog::setValue);
+    QObject::connect(&runner, &ImportRunner::overlayStarted, dialog, [this, dialog] {
+        dialog->setLabelText(tr("叠加 Navigraph 增量数据中..."));
+        dialog->setRange(0, 100);
+        dialog->show();
+    });
+    *result = runner.run();
+    dialog->close();
+    return finishImport(result->finalStage, result->success, runner.databasePath());
+}
+
+void MainWindow::showAirportsNavaidsSummary(const ImportRunner::Result& result, const QString& dbPath)
 {
     UserPrompts::information(this, tr("导入完成"),
                              tr("已导入 %1 个机场, %2 个导航设施\n数据库: %3")
-                                 .arg(builder->airportCount(dbPath))
-                                 .arg(builder->navaidCount(dbPath))
+                                 .arg(result.counts.airports)
+                                 .arg(result.counts.navaids)
                                  .arg(dbPath));
+}
+
+void MainWindow::importXPlaneChain(const QString& folder)
+{
+    ImportRunner runner(ImportRunner::Kind::XPlane, folder, importTargetPath());
+    if (!runner.hasSources()) {
+        UserPrompts::warning(this, tr("导入失败"),
+                             tr("未找到 apt.dat，请确认选择了正确的 X-Plane 目录。\n"
+                                "期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat"));
+        return;
+    }
+    ImportRunner::Result result;
+    if (!runImport(runner, tr("导入导航数据中..."), &result))
+        return;
+    UserPrompts::information(this, tr("导入完成"),
+                             tr("已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序\n数据库: %5")
+                                 .arg(result.counts.airports)
+                                 .arg(result.counts.navaids)
+                                 .arg(result.counts.waypoints)
+                                 .arg(result.counts.procedures)
+                                 .arg(runner.databasePath()));
 }
 
 void MainWindow::importP3DScenery(const QString& folder)
 {
-    const QString dbPath = importTargetPath();
-    auto* builder = new DatabaseBuilder(this);
-    QProgressDialog* dialog = createImportDialog(tr("导入 P3D 场景数据中..."));
-    connectImportProgress(builder, dialog);
-    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
-                     [this, builder, dialog, dbPath](const QString& stage, bool success) {
-                         if (stage == QLatin1String("p3d_scenery")) {
-                             dialog->close();
-                             if (finishImport(stage, success, dbPath))
-                                 showAirportsNavaidsSummary(builder, dbPath);
-                         }
-                         builder->deleteLater();
-                     });
-    // An empty scenery list lets the importer find the simulator's own.
-    builder->importP3DScenery(dbPath, folder, QString());
+    ImportRunner runner(ImportRunner::Kind::Prepar3D, folder, importTargetPath());
+    ImportRunner::Result result;
+    if (runImport(runner, tr("导入 P3D 场景数据中..."), &result))
+        showAirportsNavaidsSummary(result, runner.databasePath());
 }
 
+// A folder that also holds Navigraph's packages gets them laid over the scenery in the same run.
 void MainWindow::importMsfs2020Scenery(const QString& folder)
 {
-    const QString dbPath = importTargetPath();
-    auto* builder = new DatabaseBuilder(this);
-    QProgressDialog* dialog = createImportDialog(tr("导入 MSFS 2020 场景数据中..."));
-    connectImportProgress(builder, dialog);
-    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
-                     [this, builder, dialog, dbPath, folder](const QString& stage, bool success) {
-                         if (stage != QLatin1String("msfs_scenery"))
-                             return;
-                         dialog->close();
-                         if (success && startNavigraphOverlay(builder, dialog, dbPath, folder))
-                             return;
-                         if (finishImport(stage, success, dbPath))
-                             showAirportsNavaidsSummary(builder, dbPath);
-                         builder->deleteLater();
-                     });
-    builder->importMsfsScenery(dbPath, folder);
-}
-
-// Lays Navigraph's incremental data over a fresh MSFS 2020 import when the folder holds it, on the
-// same builder; the overlay's own end finishes the run.
-bool MainWindow::startNavigraphOverlay(DatabaseBuilder* builder, QProgressDialog* dialog, const QString& dbPath,
-                                       const QString& folder)
-{
-    if (!DatabaseBuilder::isNavigraphMsfsDir(folder))
-        return false;
-    dialog->setLabelText(tr("叠加 Navigraph 增量数据中..."));
-    dialog->setRange(0, 100);
-    dialog->show();
-    connectImportProgress(builder, dialog);
-    QObject::disconnect(builder, &DatabaseBuilder::importFinished, nullptr, nullptr);
-    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
-                     [this, builder, dialog, dbPath](const QString& stage, bool success) {
-                         dialog->close();
-                         if (finishImport(stage, success, dbPath)) {
-                             UserPrompts::information(
-                                 this, tr("导入完成"),
-                                 tr("MSFS 2020 + Navigraph 导入完成\n%1 个机场, %2 个导航设施, %3 个航路点\n数据库: %4")
-                                     .arg(builder->airportCount(dbPath))
-                                     .arg(builder->navaidCount(dbPath))
-                                     .arg(builder->waypointCount(dbPath))
-                                     .arg(dbPath));
-                         }
-                         builder->deleteLater();
-                     });
-    builder->importNavigraphMsfs(dbPath, folder);
-    return true;
-}
-
-namespace {
-
-// The six counts of a native Navigraph folder import; zeros when the database does not open.
-QList<qint64> nativeImportCounts(const QString& dbPath)
-{
-    QList<qint64> counts;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("nav_stats"));
-        db.setDatabaseName(dbPath);
-        const bool open = db.open();
-        for (const char* table : {"navaids", "waypoints", "airways", "procedures", "procedure_legs", "aptmeta"}) {
-            qint64 n = 0;
-            if (open) {
-                QSqlQuery q(db);
-                if (q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) && q.next())
-                    n = q.value(0).toLongLong();
-            }
-            counts << n;
-        }
-        db.close();
+    ImportRunner runner(ImportRunner::Kind::Msfs2020, folder, importTargetPath());
+    ImportRunner::Result result;
+    if (!runImport(runner, tr("导入 MSFS 2020 场景数据中..."), &result))
+        return;
+    if (!result.navigraphOverlay) {
+        showAirportsNavaidsSummary(result, runner.databasePath());
+        return;
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("nav_stats"));
-    return counts;
+    UserPrompts::information(this, tr("导入完成"),
+                             tr("MSFS 2020 + Navigraph 导入完成\n%1 个机场, %2 个导航设施, %3 个航路点\n数据库: %4")
+                                 .arg(result.counts.airports)
+                                 .arg(result.counts.navaids)
+                                 .arg(result.counts.waypoints)
+                                 .arg(runner.databasePath()));
 }
-
-} // namespace
 
 void MainWindow::importNavigraphFolder(const QString& folder)
 {
-    const QString dbPath = importTargetPath();
-    auto* builder = new DatabaseBuilder(this);
-    QProgressDialog* dialog = createImportDialog(tr("导入导航数据中..."));
-    connectImportProgress(builder, dialog);
-    QObject::connect(builder, &DatabaseBuilder::importFinished, this,
-                     [this, builder, dialog, dbPath](const QString& stage, bool success) {
-                         if (stage == QLatin1String("navigraph_native")) {
-                             dialog->close();
-                             if (finishImport(stage, success, dbPath)) {
-                                 const QList<qint64> c = nativeImportCounts(dbPath);
-                                 UserPrompts::information(
-                                     this, tr("导入完成"),
-                                     tr("已导入 %1 导航设施, %2 航路点, %3 航路段\n%4 程序, %5 程序段, %6 机场元数据\n数据库: %7")
-                                         .arg(c.at(0))
-                                         .arg(c.at(1))
-                                         .arg(c.at(2))
-                                         .arg(c.at(3))
-                                         .arg(c.at(4))
-                                         .arg(c.at(5))
-                                         .arg(dbPath));
-                             }
-                         }
-                         builder->deleteLater();
-                     });
-    builder->importNavigraphNative(dbPath, folder);
+    ImportRunner runner(ImportRunner::Kind::NavigraphFolder, folder, importTargetPath());
+    ImportRunner::Result result;
+    if (!runImport(runner, tr("导入导航数据中..."), &result))
+        return;
+    const ImportRunner::Counts& c = result.counts;
+    UserPrompts::information(this, tr("导入完成"),
+                             tr("已导入 %1 导航设施, %2 航路点, %3 航路段\n%4 程序, %5 程序段, %6 机场元数据\n数据库: %7")
+                                 .arg(c.navaids)
+                                 .arg(c.waypoints)
+                                 .arg(c.airways)
+                                 .arg(c.procedures)
+                                 .arg(c.procedureLegs)
+                                 .arg(c.airportMetadata)
+                                 .arg(runner.databasePath()));
 }

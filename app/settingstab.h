@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,13 +51,6 @@ public:
     void loadDatasourceSettings();
     void saveDatasourceSettings();
 
-    // The navigation importer answers two questions about MSFS folders. Until it is linked in,
-    // no packages folder is found and no folder holds Navigraph packages.
-    using MsfsPackagesPathFunction = std::function<QString(const QString& userCfgPath)>;
-    using NavigraphMsfsDirFunction = std::function<bool(const QString& dir)>;
-    static void setMsfsPackagesPathFunction(MsfsPackagesPathFunction function);
-    static void setNavigraphMsfsDirFunction(NavigraphMsfsDirFunction function);
-
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
@@ -101,9 +93,6 @@ private:
     void saveGeneralSettings();
     void onDefaultSourceClicked(bool checked);
     void browseFolder(QComboBox* box, const char* title);
-
-    static QString msfsPackagesPath(const QString& userCfgPath);
-    static bool isNavigraphMsfsDir(const QString& dir);
 
     bool m_built = false;
 

@@ -4,6 +4,7 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "navimport/databasebuilder.h"
 #include "platform/appdir.h"
 #include "platform/installfolders.h"
 #include "platform/userprompts.h"
@@ -15,18 +16,6 @@
 #include <QLabel>
 
 namespace {
-
-SettingsTab::MsfsPackagesPathFunction& msfsPackagesPathFunction()
-{
-    static SettingsTab::MsfsPackagesPathFunction function;
-    return function;
-}
-
-SettingsTab::NavigraphMsfsDirFunction& navigraphMsfsDirFunction()
-{
-    static SettingsTab::NavigraphMsfsDirFunction function;
-    return function;
-}
 
 // The labels that MSFS entries carry in front of their folder.
 const char* const msfsLabels[] = {
@@ -74,28 +63,6 @@ NavDataSource defaultSourceForSim(SimType sim)
 
 } // namespace
 
-void SettingsTab::setMsfsPackagesPathFunction(MsfsPackagesPathFunction function)
-{
-    msfsPackagesPathFunction() = std::move(function);
-}
-
-void SettingsTab::setNavigraphMsfsDirFunction(NavigraphMsfsDirFunction function)
-{
-    navigraphMsfsDirFunction() = std::move(function);
-}
-
-QString SettingsTab::msfsPackagesPath(const QString& userCfgPath)
-{
-    const auto& function = msfsPackagesPathFunction();
-    return function ? function(userCfgPath) : QString();
-}
-
-bool SettingsTab::isNavigraphMsfsDir(const QString& dir)
-{
-    const auto& function = navigraphMsfsDirFunction();
-    return function ? function(dir) : false;
-}
-
 void SettingsTab::detectXPlanePaths()
 {
     const QString localAppData = platform::localAppDataFolder();
@@ -136,7 +103,7 @@ void SettingsTab::detectMsfsPaths()
         if (!QFileInfo(dataFolder).isDir())
             continue;
         m_msfsPathCombo->addItem(QLatin1String(v.label) + dataFolder, dataFolder);
-        const QString packages = msfsPackagesPath(dataFolder + QStringLiteral("/UserCfg.opt"));
+        const QString packages = DatabaseBuilder::getMsfsPackagesPath(dataFolder + QStringLiteral("/UserCfg.opt"));
         if (packages.isEmpty())
             continue;
         const QString community = packages + QStringLiteral("/Community");
@@ -262,7 +229,7 @@ void SettingsTab::onImportNavData()
         folder = msfsDir();
         if (folder.isEmpty())
             folder = askFolder(tr("选择 MSFS LocalCache 或 Navigraph 数据目录"));
-        else if (!isNavigraphMsfsDir(folder))
+        else if (!DatabaseBuilder::isNavigraphMsfsDir(folder))
             folder = QStringLiteral("facility_api"); // MSFS 2024 data is read from the simulator itself
         break;
     default:
@@ -273,7 +240,7 @@ void SettingsTab::onImportNavData()
 
     const QString dbName = QFileInfo(currentImportDbPath()).fileName();
     const QString name = sourceDisplayName(source);
-    const QString question = isNavigraphMsfsDir(folder)
+    const QString question = DatabaseBuilder::isNavigraphMsfsDir(folder)
                                  ? tr("导入 %1 导航数据将增量更新现有数据库 %2，是否继续？").arg(name, dbName)
                                  : tr("导入 %1 导航数据将覆盖现有数据库 %2，是否继续？").arg(name, dbName);
     const auto answer = platform::UserPrompts::question(this, tr("确认导入"), question,

@@ -6,9 +6,7 @@
 #include "app/headlessimport.h"
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
-#include "app/settingstab.h"
 #include "app/tabcapturer.h"
-#include "navimport/databasebuilder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,12 +117,6 @@ QPixmap drawSplashPixmap(const QString& language)
     return pixmap;
 }
 
-void installImporterHooks()
-{
-    SettingsTab::setMsfsPackagesPathFunction(&DatabaseBuilder::getMsfsPackagesPath);
-    SettingsTab::setNavigraphMsfsDirFunction(&DatabaseBuilder::isNavigraphMsfsDir);
-}
-
 namespace {
 
 int runWindow(QApplication& app, bool screenshot)
@@ -148,7 +140,6 @@ int runWindow(QApplication& app, bool screenshot)
     splash.setPixmap(drawSplashPixmap(language));
     QCoreApplication::processEvents();
 
-    installImporterHooks();
     auto window = std::make_unique<MainWindow>(nullptr);
 
     if (screenshot) {

@@ -25,11 +25,6 @@ void applyApplicationLook(QApplication& app);
 QString splashText(const QString& language);
 QPixmap drawSplashPixmap(const QString& language);
 
-// Hands the settings page the importer's reading of MSFS configuration files and its
-// recognition of Navigraph folders; run before the main window (and with it the settings page)
-// is built.
-void installImporterHooks();
-
 // The whole program after the look is applied: the three modes. Returns the exit code.
 int run(QApplication& app);
 

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace {
 
@@ -39,15 +38,11 @@ QStringList packageBglFiles(const QString& package)
 
 QString DatabaseBuilder::getMsfsPackagesPath(const QString& userCfgPath)
 {
-    QFile file(userCfgPath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QByteArray userCfg;
+    if (!scenery::readFile(userCfgPath, &userCfg))
         return QString();
     const QString folder = QFileInfo(userCfgPath).absolutePath();
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString value = scenery::installedPackagesValue(in.readLine());
-        if (value.isEmpty())
-            continue;
+    for (const QString& value : scenery::installedPackagesValues(userCfg)) {
         const QString packages = scenery::isAbsolutePath(value) ? value : scenery::resolvePath(folder, value);
         if (scenery::isFolder(packages))
             return packages;
@@ -57,11 +52,11 @@ QString DatabaseBuilder::getMsfsPackagesPath(const QString& userCfgPath)
 
 QStringList DatabaseBuilder::getMsfsPackagePaths(const QString& packagesRoot, const QString& contentXmlPath)
 {
-    QFile file(contentXmlPath);
-    if (contentXmlPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    QByteArray contentXml;
+    if (!scenery::readFile(contentXmlPath, &contentXml))
         return scenery::packageFoldersIn(packagesRoot);
 
-    const QString content = QString::fromUtf8(file.readAll());
+    const QString content = QString::fromUtf8(contentXml);
     QString base = packagesRoot;
     if (!base.endsWith(QLatin1Char('/')) && !base.endsWith(QLatin1Char('\\')))
         base += QLatin1Char('/');

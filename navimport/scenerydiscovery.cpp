@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace scenery {
 
@@ -78,7 +80,13 @@ bool readFile(const QString& path, QByteArray* content)
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return false;
-    *content = file.readAll();
+    // Read one byte past the bound so that a file that grows while it is read is caught as well.
+    QByteArray bytes = file.read(MaxConfigFileBytes + 1);
+    if (bytes.size() > MaxConfigFileBytes) {
+        qWarning() << "Configuration file larger than" << MaxConfigFileBytes << "bytes skipped:" << path;
+        return false;
+    }
+    *content = std::move(bytes);
     return true;
 }
 
@@ -94,6 +102,27 @@ QString installedPackagesValue(const QString& line)
     if (close < 0)
         return QString();
     return trimmed.mid(open + 1, close - open - 1);
+}
+
+QStringList installedPackagesValues(const QByteArray& userCfg)
+{
+    QStringList values;
+    qsizetype start = 0;
+    while (start < userCfg.size()) {
+        qsizetype end = userCfg.indexOf('\n', start);
+        if (end < 0)
+            end = userCfg.size();
+        const QByteArrayView line(userCfg.constData() + start, end - start);
+        start = end + 1;
+        // Only the short lines that can be the key are decoded; a huge line of another key is
+        // stepped over at the cost of finding its end.
+        if (!line.trimmed().startsWith("InstalledPackagesPath"))
+            continue;
+        const QString value = installedPackagesValue(QString::fromUtf8(line));
+        if (!value.isEmpty())
+            values << value;
+    }
+    return values;
 }
 
 QStringList activeContentPackages(const QString& contentXml)
@@ -216,6 +245,94 @@ QStringList addOnSceneryComponents(const QString& addOnXml)
             paths << path.captured(1);
     }
     return paths;
+}
+
+QStringList enabledSceneryPacks(const QString& sceneryPacksIni)
+{
+    QStringList packs;
+    for (const QString& line : lines(sceneryPacksIni)) {
+        if (!line.startsWith(QLatin1String("SCENERY_PACK")) || line.startsWith(QLatin1String("SCENERY_PACK_DISABLED")))
+            continue;
+        const QString pack = line.mid(12).trimmed();
+        if (!pack.isEmpty())
+            packs << pack;
+    }
+    return packs;
+}
+
+QString sceneryPackFolder(const QString& xplaneFolder, const QString& pack)
+{
+    QString folder = pack;
+    if (!pack.contains(QLatin1Char(':')) && !isAbsolutePath(pack))
+        folder = xplaneFolder + QLatin1Char('/') + pack;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+namespace {
+
+QString firstExistingFile(const QString& root, std::initializer_list<const char*> candidates)
+{
+    for (const char* candidate : candidates) {
+        const QString path = root + QLatin1String(candidate);
+        if (QFile::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+QString firstExistingFolder(const QString& root, std::initializer_list<const char*> candidates)
+{
+    for (const char* candidate : candidates) {
+        const QString path = root + QLatin1String(candidate);
+        if (QDir(path).exists())
+            return path;
+    }
+    return QString();
+}
+
+} // namespace
+
+XPlaneSources xplaneSources(const QString& xplaneFolder)
+{
+    XPlaneSources sources;
+    sources.airports = firstExistingFile(xplaneFolder, {
+        "/Global Scenery/Global Airports/Earth nav data/apt.dat",
+        "/Resources/default scenery/default apt dat/Earth nav data/apt.dat"});
+    sources.navaids = firstExistingFile(xplaneFolder, {
+        "/Custom Data/earth_nav.dat", "/Resources/default data/earth_nav.dat",
+        "/Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat",
+        "/Resources/default scenery/default nav_dat/earth_nav.dat"});
+    sources.fixes = firstExistingFile(xplaneFolder, {
+        "/Custom Data/earth_fix.dat", "/Resources/default data/earth_fix.dat",
+        "/Resources/default scenery/default nav_dat/Earth nav data/earth_fix.dat",
+        "/Resources/default scenery/default nav_dat/earth_fix.dat"});
+    sources.airways = firstExistingFile(xplaneFolder, {
+        "/Custom Data/earth_awy.dat", "/Resources/default data/earth_awy.dat"});
+    sources.procedures = firstExistingFolder(xplaneFolder, {
+        "/Custom Data/CIFP", "/Resources/default data/CIFP"});
+    sources.customAirports = customAirportFiles(xplaneFolder);
+    return sources;
+}
+
+QStringList customAirportFiles(const QString& xplaneFolder)
+{
+    QByteArray ini;
+    if (!readFile(xplaneFolder + QStringLiteral("/Custom Scenery/scenery_packs.ini"), &ini))
+        return {};
+    QStringList files;
+    for (const QString& pack : enabledSceneryPacks(QString::fromUtf8(ini))) {
+        const QString apt = sceneryPackFolder(xplaneFolder, pack) + QStringLiteral("Earth nav data/apt.dat");
+        if (QFile::exists(apt))
+            files << apt;
+    }
+    return files;
+}
+
+bool isNavigraphDataFolder(const QString& folder)
+{
+    return QFile::exists(folder + QStringLiteral("/earth_nav.dat")) && QDir(folder + QStringLiteral("/CIFP")).exists();
 }
 
 void readBglFiles(BglReader& merged, const QStringList& files, SimType simType, const char* failedMessage,

@@ -5,57 +5,17 @@
 #include "support/sceneryfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
+#include "support/xplanefixture.h"
 
 #include <QDir>
+#include <QProgressDialog>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
 namespace {
 
-QByteArray runwayRow(const char* id1, double lat1, double lon1, const char* id2, double lat2, double lon2)
-{
-    return QByteArray("100 45.00 1 0 0.25 1 2 1 ") + id1 + ' ' + QByteArray::number(lat1, 'f', 8) + ' '
-        + QByteArray::number(lon1, 'f', 8) + " 0 0 2 0 0 1 " + id2 + ' ' + QByteArray::number(lat2, 'f', 8)
-        + ' ' + QByteArray::number(lon2, 'f', 8) + " 0 0 2 0 0 1";
-}
-
-QByteArray aptFile(const QByteArray& icao, double lat, double lon)
-{
-    return "I\n1100 Version - data cycle 2401\n\n1 364 1 0 " + icao + " " + icao + " Field\n"
-        + runwayRow("07", lat, lon, "25", lat + 0.01, lon + 0.05) + "\n99\n";
-}
-
-QByteArray cifpLeg(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& fix)
-{
-    return kind + ":" + QByteArray::number(seq).rightJustified(3, '0') + ",5," + proc + ",RW25," + fix
-        + ",ED,E,A,E, , ,TF, , , , , , , , , , , , ;\n";
-}
-
-// An X-Plane installation with default data, user data that overrides it and custom airports.
-void writeXPlaneTree(const QString& root)
-{
-    TestEnv::writeFile(root + "/Resources/default scenery/default apt dat/Earth nav data/apt.dat",
-                       aptFile("EDDF", 50.03, 8.53));
-    TestEnv::writeFile(root + "/Resources/default data/earth_nav.dat",
-                       "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 DEF ENRT ED DEFAULT VOR/DME\n99\n");
-    TestEnv::writeFile(root + "/Custom Data/earth_nav.dat",
-                       "I\n1150 Version\n3 50.05 8.64 300 11490 130 1.0 FFM ENRT ED FRANKFURT VOR/DME\n"
-                       "2 50.10 8.40 300 415 50 0.0 ROD ENRT ED RODEN NDB\n99\n");
-    TestEnv::writeFile(root + "/Resources/default data/earth_fix.dat",
-                       "I\n1101 Version\n50.20 8.70 TOBAK\n50.30 8.90 ANEKI\n99\n");
-    TestEnv::writeFile(root + "/Resources/default data/earth_awy.dat",
-                       "I\n1100 Version\n\nTOBAK ED 11 FFM ED 3 N 2 180 460 UL607\n99\n");
-    TestEnv::writeFile(root + "/Resources/default data/CIFP/EDDF.dat",
-                       cifpLeg("SID", 10, "TOBAK1A", "FFM") + cifpLeg("SID", 20, "TOBAK1A", "TOBAK"));
-    TestEnv::writeFile(root + "/Custom Scenery/Enabled Pack/Earth nav data/apt.dat", aptFile("EDFE", 49.96, 8.64));
-    TestEnv::writeFile(root + "/Custom Scenery/Disabled Pack/Earth nav data/apt.dat", aptFile("EDFM", 49.47, 8.51));
-    TestEnv::writeFile(root + "/Custom Scenery/scenery_packs.ini",
-                       "I\n1000 Version\nSCENERY\n\n"
-                       "SCENERY_PACK_DISABLED Custom Scenery/Disabled Pack/\n"
-                       "SCENERY_PACK Custom Scenery/Enabled Pack/\n"
-                       "SCENERY_PACK Custom Scenery/Missing Pack/\n");
-}
+using xplanefixture::cifpLeg;
 
 QStringList column(const QString& dbPath, const QString& sql)
 {
@@ -88,20 +48,21 @@ private Q_SLOTS:
         TestEnv env(true);
         appSettings().setValue(QStringLiteral("autoConnect"), false);
         const QString root = env.workPath(QStringLiteral("X-Plane 12"));
-        writeXPlaneTree(root);
+        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
         ScriptedPrompts prompts;
         MainWindow w;
         w.onImportNavData(root);
 
         const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
-        QCOMPARE(column(db, "SELECT icao FROM airports ORDER BY icao"), (QStringList{"EDDF", "EDFE"}));
+        // The disabled pack is left out; the absolute one outside the installation is read.
+        QCOMPARE(column(db, "SELECT icao FROM airports ORDER BY icao"), (QStringList{"EDDF", "EDFE", "EDFZ"}));
         // User data wins over the default data.
         QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
         QVERIFY(!column(db, "SELECT COUNT(*) FROM procedures").value(0, "0").startsWith('0'));
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
-        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 2 个机场, 2 个导航设施, 2 个航路点, 1 个离场/进场程序")));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 3 个机场, 2 个导航设施, 2 个航路点, 1 个离场/进场程序")));
         QCOMPARE(w.navData()->airport(QStringLiteral("EDFE")).icao, QStringLiteral("EDFE"));
     }
 
@@ -124,27 +85,6 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
         QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 1 导航设施, 1 航路点, 0 航路段")));
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
-    }
-
-    void scenerPackLines_data()
-    {
-        QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("disabled skipped") << QByteArray("SCENERY_PACK_DISABLED Custom Scenery/A/\n") << 0;
-        QTest::newRow("relative enabled") << QByteArray("SCENERY_PACK Custom Scenery/A/\n") << 1;
-        QTest::newRow("no trailing slash") << QByteArray("SCENERY_PACK Custom Scenery/A\n") << 1;
-        QTest::newRow("missing apt.dat") << QByteArray("SCENERY_PACK Custom Scenery/B/\n") << 0;
-        QTest::newRow("indented") << QByteArray("   SCENERY_PACK Custom Scenery/A/   \n") << 1;
-    }
-    void scenerPackLines()
-    {
-        QFETCH(QByteArray, ini);
-        QFETCH(int, expected);
-        TestEnv env;
-        const QString root = env.workDir();
-        TestEnv::writeFile(root + "/Custom Scenery/A/Earth nav data/apt.dat", aptFile("EDFE", 49.96, 8.64));
-        TestEnv::writeFile(root + "/Custom Scenery/scenery_packs.ini", ini);
-        QCOMPARE(MainWindow::customAirportFilesForTesting(root).size(), expected);
     }
 
     void missingAptDatWarns()
@@ -203,6 +143,31 @@ private Q_SLOTS:
         QVERIFY(!w.navData()->airport(airport).icao.isEmpty());
     }
 
+    // An MSFS 2020 folder that also holds Navigraph's packages: one run, the dialog relabelled for
+    // the overlay, and only the overlay's summary.
+    void msfs2020WithNavigraphOverlay()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), 3);
+        const QString root = env.workPath(QStringLiteral("msfs"));
+        sceneryfixture::writeMsfsTree(root);
+        sceneryfixture::writeNavigraphPackages(root);
+        ScriptedPrompts prompts;
+        MainWindow w;
+        w.onImportNavData(root);
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_msfs2020.db"));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("MSFS 2020 + Navigraph 导入完成\n")));
+        QVERIFY(prompts.asked.at(0).text.endsWith(QStringLiteral("数据库: ") + db));
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+        const QList<QProgressDialog*> dialogs = w.findChildren<QProgressDialog*>();
+        QCOMPARE(dialogs.size(), 1);
+        QCOMPARE(dialogs.first()->labelText(), QStringLiteral("叠加 Navigraph 增量数据中..."));
+        QVERIFY(!dialogs.first()->isVisible());
+    }
+
     // A database that cannot be written ends with a failure, and is not remembered for the next start.
     void failedFinalStageIsReported()
     {
@@ -210,7 +175,7 @@ private Q_SLOTS:
         appSettings().setValue(QStringLiteral("autoConnect"), false);
         appSettings().setValue(QStringLiteral("navDbPath"), QStringLiteral("previous.db"));
         const QString root = env.workPath(QStringLiteral("X-Plane 12"));
-        writeXPlaneTree(root);
+        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
         // The target database's name is taken by a folder, so nothing can be written there.
         QDir().mkpath(env.appPath(QStringLiteral("tolmar_navdata_xp11.db")));
         ScriptedPrompts prompts;

@@ -1,8 +1,7 @@
-// The settings page's MSFS folder detection with the importer's reading of UserCfg.opt, as the
-// program installs it at start-up.
+// The settings page's MSFS folder detection with the importer's own reading of UserCfg.opt: no
+// start-up step is needed for the Community entries.
 
 #include "app/settingstab.h"
-#include "app/startup.h"
 #include "support/scopedenv.h"
 #include "support/testenv.h"
 
@@ -28,9 +27,6 @@ class tst_MsfsDetection : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { startup::installImporterHooks(); }
-    void cleanupTestCase() { SettingsTab::setMsfsPackagesPathFunction({}); }
-
     // In the UserCfg.opt text, %ROOT% stands for the temporary LOCALAPPDATA folder; in the
     // expected entries too. Folders lists what exists besides the two LocalCache folders.
     void detection_data()
@@ -62,6 +58,12 @@ private Q_SLOTS:
             << QByteArray("InstalledPackagesPath \"%ROOT%/Gone\"\n") << QStringList{} << QStringList{base};
         QTest::newRow("line without quotes")
             << QByteArray("InstalledPackagesPath %ROOT%/Lib\n") << QStringList{"Lib/Community"} << QStringList{base};
+        // Options of many megabytes on one line must not hide the key after them.
+        QTest::newRow("line of 16 MiB before the key")
+            << "[GRAPHICS]\nTexturePaths " + QByteArray(16 * 1024 * 1024, 'x')
+                   + "\r\nInstalledPackagesPath \"%ROOT%/Lib\"\r\n"
+            << QStringList{"Lib/Community"}
+            << QStringList{base, "MSFS 2020 Community - %ROOT%/Lib/Community => %ROOT%/Lib/Community"};
         QTest::newRow("no UserCfg.opt") << QByteArray() << QStringList{"Lib/Community"} << QStringList{base};
     }
     void detection()

@@ -94,8 +94,6 @@ private Q_SLOTS:
     {
         m_localAppData.reset();
         platform::resetP3dFsxInstallCandidates();
-        SettingsTab::setMsfsPackagesPathFunction({});
-        SettingsTab::setNavigraphMsfsDirFunction({});
         LanguageManager::resetForTesting();
     }
 
@@ -541,18 +539,17 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(cache2024));
         QVERIFY(QDir().mkpath(packages2024 + QStringLiteral("/Community")));
 
-        QStringList asked;
-        SettingsTab::setMsfsPackagesPathFunction([&](const QString& userCfg) {
-            asked << userCfg;
-            // 2020 names a packages folder without a Community folder.
-            return userCfg.contains(QStringLiteral("Limitless")) ? packages2024 : local.filePath(QStringLiteral("none"));
-        });
+        // Each version's UserCfg.opt names its packages folder; 2020's has no Community folder.
+        QVERIFY(QDir().mkpath(local.filePath(QStringLiteral("Packages2020/Official"))));
+        TestEnv::writeFile(cache2020 + QStringLiteral("/UserCfg.opt"),
+                           "InstalledPackagesPath \"" + local.filePath(QStringLiteral("Packages2020")).toUtf8() + "\"\n");
+        TestEnv::writeFile(cache2024 + QStringLiteral("/UserCfg.opt"),
+                           "InstalledPackagesPath \"" + packages2024.toUtf8() + "\"\n");
         SettingsTab page;
         QComboBox* box = control<QComboBox>(page, "msfsPathBox");
         QCOMPARE(itemTexts(box), (QStringList{"MSFS 2020 - " + cache2020, "MSFS 2024 - " + cache2024,
                                              "MSFS 2024 Community - " + packages2024 + "/Community"}));
         QCOMPARE(box->itemData(2).toString(), packages2024 + QStringLiteral("/Community"));
-        QCOMPARE(asked, (QStringList{cache2020 + "/UserCfg.opt", cache2024 + "/UserCfg.opt"}));
 
         box->setCurrentIndex(2);
         QCOMPARE(page.msfsDir(), packages2024 + QStringLiteral("/Community"));
@@ -561,7 +558,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("msfsPath")).toString(), cache2020);
     }
 
-    void msfsDetectionWithoutNavImport()
+    void msfsDetectionWithoutUserCfg()
     {
         TestEnv env;
         QTemporaryDir local;
@@ -584,15 +581,9 @@ private Q_SLOTS:
         QFETCH(QString, value);
         TestEnv env;
         ScopedLocalAppData variable(value);
-        bool called = false;
-        SettingsTab::setMsfsPackagesPathFunction([&](const QString&) {
-            called = true;
-            return QString();
-        });
         SettingsTab page;
         QCOMPARE(control<QComboBox>(page, "xplanePathBox")->count(), 0);
         QCOMPARE(control<QComboBox>(page, "msfsPathBox")->count(), 0);
-        QVERIFY(!called);
     }
 
     void p3dDetection()
@@ -769,8 +760,8 @@ private Q_SLOTS:
             << 4 << "msfsPathBox" << "MSFS 2024 - /lc" << QStringList{} << yes << ""
             << overwrite.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "facility_api";
         QTest::newRow("msfs 2024 navigraph folder")
-            << 4 << "msfsPathBox" << "/navigraph" << QStringList{} << yes << ""
-            << update.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "/navigraph";
+            << 4 << "msfsPathBox" << "%NAVIGRAPH%" << QStringList{} << yes << ""
+            << update.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "%NAVIGRAPH%";
         QTest::newRow("msfs 2024, empty box, folder taken as chosen")
             << 4 << "msfsPathBox" << "" << QStringList{"/any"} << yes << "选择 MSFS LocalCache 或 Navigraph 数据目录"
             << overwrite.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "/any";
@@ -789,8 +780,12 @@ private Q_SLOTS:
         QFETCH(QString, emitted);
         TestEnv env;
         ScriptedPrompts prompts;
-        SettingsTab::setNavigraphMsfsDirFunction(
-            [](const QString& dir) { return dir == QLatin1String("/navigraph"); });
+        // %NAVIGRAPH% stands for a folder that holds Navigraph's two packages for MSFS.
+        QTemporaryDir navigraph;
+        QVERIFY(QDir().mkpath(navigraph.filePath(QStringLiteral("navigraph-navdata-base"))));
+        QVERIFY(QDir().mkpath(navigraph.filePath(QStringLiteral("navigraph-navdata"))));
+        folderText.replace(QStringLiteral("%NAVIGRAPH%"), navigraph.path());
+        emitted.replace(QStringLiteral("%NAVIGRAPH%"), navigraph.path());
         SettingsTab page;
         control<QComboBox>(page, "sourceBox")->setCurrentIndex(source);
         page.findChild<QComboBox*>(folderBox)->setEditText(folderText);

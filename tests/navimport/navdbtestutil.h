@@ -46,6 +46,15 @@ inline int count(const QString& dbPath, const QString& table)
     return value(dbPath, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
+// The first column of every row of a query, as text.
+inline QStringList firstColumn(const QString& dbPath, const QString& sql)
+{
+    QStringList out;
+    for (const QVariantList& r : rows(dbPath, sql))
+        out << r.first().toString();
+    return out;
+}
+
 inline bool exec(const QString& dbPath, const QStringList& statements)
 {
     const QString name = QStringLiteral("navdbtest_write");

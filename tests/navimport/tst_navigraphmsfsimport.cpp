@@ -1,5 +1,4 @@
 #include "app/settingstab.h"
-#include "app/startup.h"
 #include "navimport/bgldbvalues.h"
 #include "navimport/bglreader.h"
 #include "navimport/databasebuilder.h"
@@ -117,8 +116,6 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanup() { SettingsTab::setNavigraphMsfsDirFunction({}); }
-
     void recognition_data()
     {
         QTest::addColumn<QStringList>("folders");
@@ -604,8 +601,8 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(), QByteArray(4096, 'x'));
     }
 
-    // The settings page asks the builder, once start-up has installed it, whether the chosen
-    // folder is a Navigraph folder, and asks the user to confirm an incremental update.
+    // The settings page asks the builder whether the chosen folder is a Navigraph folder, and
+    // asks the user to confirm an incremental update.
     void settingsPageQuestion_data()
     {
         QTest::addColumn<int>("source");
@@ -631,7 +628,6 @@ private Q_SLOTS:
         QFETCH(bool, emitsChosenFolder);
         TestEnv env;
         ScriptedPrompts prompts;
-        startup::installImporterHooks();
         const QString folder = navigraph ? layout({"Packages/Community/navigraph-navdata-base",
                                                    "Packages/Community/navigraph-navdata"})
                                          : layout({"navigraph-navdata-base"});

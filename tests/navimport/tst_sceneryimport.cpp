@@ -6,6 +6,7 @@
 #include "navimport/databasebuilder.h"
 #include "navimport/scenerydiscovery.h"
 #include "support/sceneryfixture.h"
+#include "support/machinefolders.h"
 #include "support/scopedenv.h"
 
 #include <QDir>
@@ -16,19 +17,12 @@
 #include <QtTest>
 
 using navdbtest::count;
+using navdbtest::firstColumn;
 using navdbtest::rows;
 using navdbtest::value;
 using sceneryfixture::writeFile;
 
 namespace {
-
-QStringList column(const QString& db, const QString& sql)
-{
-    QStringList out;
-    for (const QVariantList& r : rows(db, sql))
-        out << r.first().toString();
-    return out;
-}
 
 struct Signals
 {
@@ -63,9 +57,7 @@ class tst_SceneryImport : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ScopedEnv> m_programData;
-    std::unique_ptr<ScopedEnv> m_userProfile;
-    std::unique_ptr<ScopedEnv> m_home;
+    std::unique_ptr<ScopedMachineFolders> m_machineFolders;
 
     QString path(const QString& relative) const { return m_dir->filePath(relative); }
 
@@ -87,7 +79,7 @@ private:
         QCOMPARE(rows(db, QStringLiteral("SELECT type, frequency, name FROM frequencies WHERE airport_icao = '%1' "
                                          "ORDER BY id").arg(ident)),
                  (QList<QVariantList>{{"TWR", 118.7, "TOWER"}, {"ATIS", 127.85, "ATIS"}}));
-        QCOMPARE(column(db, QStringLiteral("SELECT type FROM parkings WHERE airport_icao = '%1' ORDER BY id").arg(ident)),
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT type FROM parkings WHERE airport_icao = '%1' ORDER BY id").arg(ident)),
                  (QStringList{"GATE", "RAMP_GA"}));
         QCOMPARE(value(db, QStringLiteral("SELECT COUNT(*) FROM taxiway_nodes WHERE airport_icao = '%1'").arg(ident)).toInt(), 3);
         QCOMPARE(rows(db, QStringLiteral("SELECT from_node_id, to_node_id, restriction, taxiway_name FROM taxiway_edges "
@@ -96,7 +88,7 @@ private:
         QCOMPARE(rows(db, QStringLiteral("SELECT type, runway_ident, name FROM procedures WHERE airport_icao = '%1' "
                                          "ORDER BY id").arg(ident)),
                  (QList<QVariantList>{{"A_ILS", "35R", "ILS-35R"}, {"SID", "17L", "DEP1A"}}));
-        QCOMPARE(column(db, QStringLiteral("SELECT fix_ident FROM procedure_legs WHERE airport_icao = '%1' "
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT fix_ident FROM procedure_legs WHERE airport_icao = '%1' "
                                            "AND proc_name = 'DEP1A' ORDER BY seq").arg(ident)),
                  (QStringList{"ALPHA", "BRAVO", "RW17L"}));
     }
@@ -105,10 +97,10 @@ private:
     {
         QCOMPARE(rows(db, QStringLiteral("SELECT ident, type, freq FROM navaids WHERE airport_icao IS NULL ORDER BY id")),
                  (QList<QVariantList>{{"PUD", "VOR", 114.6}, {"NK", "NDB", 350.0}, {"ISS", "ILS", 109.5}}));
-        QCOMPARE(column(db, QStringLiteral("SELECT ident || ':' || type FROM waypoints ORDER BY id")),
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT ident || ':' || type FROM waypoints ORDER BY id")),
                  (QStringList{"ALPHA:WPT", "BRAVO:WPT", "CHARL:WPT"}));
         // Each connection comes from both of its waypoints; CHARL -> PUD ends at the VOR.
-        QCOMPARE(column(db, QStringLiteral("SELECT name || ' ' || level || ' ' || from_ident || '-' || to_ident "
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT name || ' ' || level || ' ' || from_ident || '-' || to_ident "
                                            "FROM airways ORDER BY id")),
                  (QStringList{"A1 HIGH ALPHA-BRAVO", "A1 HIGH BRAVO-CHARL", "A1 HIGH ALPHA-BRAVO",
                               "A1 HIGH CHARL-PUD", "A1 HIGH BRAVO-CHARL"}));
@@ -123,15 +115,12 @@ private Q_SLOTS:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         // No machine folders unless a test names them.
-        m_programData = std::make_unique<ScopedEnv>("ProgramData", QString());
-        m_userProfile = std::make_unique<ScopedEnv>("USERPROFILE", QString());
-        m_home = std::make_unique<ScopedEnv>("HOME", m_dir->filePath(QStringLiteral("emptyhome")));
+        m_machineFolders =
+            std::make_unique<ScopedMachineFolders>(QString(), m_dir->filePath(QStringLiteral("emptyhome")));
     }
     void cleanup()
     {
-        m_home.reset();
-        m_userProfile.reset();
-        m_programData.reset();
+        m_machineFolders.reset();
         m_dir.reset();
     }
 
@@ -155,6 +144,204 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, value);
         QCOMPARE(scenery::installedPackagesValue(line), value);
+    }
+
+    // A whole UserCfg.opt: every value in order, whatever stands between and around the lines.
+    void installedPackagesValues_data()
+    {
+        QTest::addColumn<QByteArray>("userCfg");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("two keys, empty value skipped")
+            << QByteArray("[GRAPHICS]\nInstalledPackagesPath \"/a\"\nInstalledPackagesPath \"\"\n"
+                          "InstalledPackagesPath \"/b\"\n")
+            << QStringList{"/a", "/b"};
+        QTest::newRow("carriage returns") << QByteArray("Version 1\r\nInstalledPackagesPath \"/a\"\r\n")
+                                          << QStringList{"/a"};
+        QTest::newRow("no final line end") << QByteArray("InstalledPackagesPath \"/a\"") << QStringList{"/a"};
+        QTest::newRow("indented key") << QByteArray("  \tInstalledPackagesPath \"/a\"\n") << QStringList{"/a"};
+        QTest::newRow("line of 16 MiB before the key")
+            << "TexturePaths " + QByteArray(16 * 1024 * 1024, 'x') + "\nInstalledPackagesPath \"/a\"\n"
+            << QStringList{"/a"};
+        QTest::newRow("key with a value of 16 MiB")
+            << "InstalledPackagesPath \"/" + QByteArray(16 * 1024 * 1024, 'p') + "\"\nInstalledPackagesPath \"/b\"\n"
+            << QStringList{"/" + QString(16 * 1024 * 1024, QLatin1Char('p')), "/b"};
+        QTest::newRow("empty file") << QByteArray() << QStringList{};
+    }
+    void installedPackagesValues()
+    {
+        QFETCH(QByteArray, userCfg);
+        QFETCH(QStringList, values);
+        QCOMPARE(scenery::installedPackagesValues(userCfg), values);
+    }
+
+    // A configuration file above the bound is refused as a whole, not read into memory.
+    void configFileBound()
+    {
+        const QString small = path("small.cfg");
+        writeFile(small, "x");
+        QByteArray content;
+        QVERIFY(scenery::readFile(small, &content));
+        QCOMPARE(content, QByteArray("x"));
+
+        const QString large = path("large.cfg");
+        {
+            QFile file(large);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(scenery::MaxConfigFileBytes + 1));
+        }
+        content = "before";
+        QVERIFY(!scenery::readFile(large, &content));
+        QCOMPARE(content, QByteArray("before"));
+        QVERIFY(!scenery::readFile(path("missing.cfg"), &content));
+        QVERIFY(!scenery::readFile(QString(), &content));
+    }
+
+    // ---- X-Plane discovery ----
+
+    void enabledSceneryPacks_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QStringList>("packs");
+        QTest::newRow("header and blank lines")
+            << "I\n1000 Version\nSCENERY\n\nSCENERY_PACK Custom Scenery/A/\n" << QStringList{"Custom Scenery/A/"};
+        QTest::newRow("disabled skipped") << "SCENERY_PACK_DISABLED Custom Scenery/A/\n" << QStringList{};
+        QTest::newRow("file order kept") << "SCENERY_PACK B/\nSCENERY_PACK_DISABLED C/\nSCENERY_PACK A/\n"
+                                         << QStringList{"B/", "A/"};
+        QTest::newRow("indented, blanks after") << "   SCENERY_PACK Custom Scenery/A/   \r\n"
+                                                << QStringList{"Custom Scenery/A/"};
+        QTest::newRow("blanks inside the name kept") << "SCENERY_PACK Custom Scenery/My Pack/\n"
+                                                     << QStringList{"Custom Scenery/My Pack/"};
+        QTest::newRow("lower case key") << "scenery_pack Custom Scenery/A/\n" << QStringList{};
+        QTest::newRow("key without pack") << "SCENERY_PACK   \n" << QStringList{};
+    }
+    void enabledSceneryPacks()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QStringList, packs);
+        QCOMPARE(scenery::enabledSceneryPacks(ini), packs);
+    }
+
+    void sceneryPackFolder_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("relative") << "Custom Scenery/A/" << "/xp/Custom Scenery/A/";
+        QTest::newRow("relative, no trailing slash") << "Custom Scenery/A" << "/xp/Custom Scenery/A/";
+        QTest::newRow("absolute on this computer") << "/home/u/pack/" << "/home/u/pack/";
+        QTest::newRow("absolute, no trailing slash") << "/home/u/pack" << "/home/u/pack/";
+        QTest::newRow("drive letter, backslashes") << "D:\\Scenery\\Pack\\" << "D:\\Scenery\\Pack\\";
+        QTest::newRow("drive letter, slashes") << "D:/Scenery/Pack" << "D:/Scenery/Pack/";
+        QTest::newRow("network share") << "\\\\server\\Pack\\" << "\\\\server\\Pack\\";
+    }
+    void sceneryPackFolder()
+    {
+        QFETCH(QString, pack);
+        QFETCH(QString, folder);
+        QCOMPARE(scenery::sceneryPackFolder(QStringLiteral("/xp"), pack), folder);
+    }
+
+    // The packs' apt.dat files that exist, relative and absolute packs alike, in file order.
+    void customAirportFiles_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QStringList>("files");
+        const QString a = QStringLiteral("%XP%/Custom Scenery/A/Earth nav data/apt.dat");
+        const QString outside = QStringLiteral("%OUT%/Earth nav data/apt.dat");
+        QTest::newRow("disabled skipped") << QByteArray("SCENERY_PACK_DISABLED Custom Scenery/A/\n") << QStringList{};
+        QTest::newRow("relative enabled") << QByteArray("SCENERY_PACK Custom Scenery/A/\n") << QStringList{a};
+        QTest::newRow("no trailing slash") << QByteArray("SCENERY_PACK Custom Scenery/A\n") << QStringList{a};
+        QTest::newRow("missing apt.dat") << QByteArray("SCENERY_PACK Custom Scenery/B/\n") << QStringList{};
+        QTest::newRow("missing pack") << QByteArray("SCENERY_PACK Custom Scenery/Gone/\n") << QStringList{};
+        QTest::newRow("indented") << QByteArray("   SCENERY_PACK Custom Scenery/A/   \n") << QStringList{a};
+        QTest::newRow("absolute pack outside the X-Plane folder")
+            << QByteArray("SCENERY_PACK %OUT%/\nSCENERY_PACK Custom Scenery/A/\n") << QStringList{outside, a};
+        QTest::newRow("no scenery_packs.ini") << QByteArray() << QStringList{};
+    }
+    void customAirportFiles()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QStringList, files);
+        const QString xp = path("X-Plane 12");
+        const QString out = path("elsewhere/Pack");
+        writeFile(xp + "/Custom Scenery/A/Earth nav data/apt.dat", "I\n1100 Version\n99\n");
+        QVERIFY(QDir().mkpath(xp + "/Custom Scenery/B"));
+        writeFile(out + "/Earth nav data/apt.dat", "I\n1100 Version\n99\n");
+        if (!ini.isNull())
+            writeFile(xp + "/Custom Scenery/scenery_packs.ini", QByteArray(ini).replace("%OUT%", out.toUtf8()));
+        QStringList expected;
+        for (const QString& file : files)
+            expected << QString(file).replace(QStringLiteral("%XP%"), xp).replace(QStringLiteral("%OUT%"), out);
+        QCOMPARE(scenery::customAirportFiles(xp), expected);
+    }
+
+    // Each file is the first candidate that exists: user data before the simulator's defaults.
+    void xplaneSources_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("expected"); // airports, navaids, fixes, airways, procedures
+        const QString globalApt = QStringLiteral("Global Scenery/Global Airports/Earth nav data/apt.dat");
+        const QString defaultApt = QStringLiteral("Resources/default scenery/default apt dat/Earth nav data/apt.dat");
+        QTest::newRow("default data only")
+            << QStringList{defaultApt, "Resources/default data/earth_nav.dat", "Resources/default data/earth_fix.dat",
+                           "Resources/default data/earth_awy.dat", "Resources/default data/CIFP/"}
+            << QStringList{defaultApt, "Resources/default data/earth_nav.dat", "Resources/default data/earth_fix.dat",
+                           "Resources/default data/earth_awy.dat", "Resources/default data/CIFP"};
+        QTest::newRow("user data wins")
+            << QStringList{globalApt, defaultApt, "Custom Data/earth_nav.dat", "Resources/default data/earth_nav.dat",
+                           "Custom Data/earth_fix.dat", "Resources/default data/earth_fix.dat",
+                           "Custom Data/earth_awy.dat", "Resources/default data/earth_awy.dat", "Custom Data/CIFP/",
+                           "Resources/default data/CIFP/"}
+            << QStringList{globalApt, "Custom Data/earth_nav.dat", "Custom Data/earth_fix.dat",
+                           "Custom Data/earth_awy.dat", "Custom Data/CIFP"};
+        QTest::newRow("X-Plane 11 nav_dat folders")
+            << QStringList{"Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat",
+                           "Resources/default scenery/default nav_dat/earth_fix.dat"}
+            << QStringList{"", "Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat",
+                           "Resources/default scenery/default nav_dat/earth_fix.dat", "", ""};
+        QTest::newRow("empty folder") << QStringList{} << QStringList{"", "", "", "", ""};
+    }
+    void xplaneSources()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, expected);
+        const QString xp = path("xp");
+        QVERIFY(QDir().mkpath(xp));
+        for (const QString& entry : present) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(xp + QLatin1Char('/') + entry));
+            else
+                writeFile(xp + QLatin1Char('/') + entry, "I\n99\n");
+        }
+        const scenery::XPlaneSources sources = scenery::xplaneSources(xp);
+        QStringList found;
+        for (const QString& file : {sources.airports, sources.navaids, sources.fixes, sources.airways, sources.procedures})
+            found << (file.isEmpty() ? QString() : file.mid(xp.size() + 1));
+        QCOMPARE(found, expected);
+    }
+
+    void navigraphDataFolder_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<bool>("navigraph");
+        QTest::newRow("earth_nav.dat and CIFP") << QStringList{"earth_nav.dat", "CIFP/"} << true;
+        QTest::newRow("no CIFP") << QStringList{"earth_nav.dat"} << false;
+        QTest::newRow("CIFP is a file") << QStringList{"earth_nav.dat", "CIFP"} << false;
+        QTest::newRow("no earth_nav.dat") << QStringList{"CIFP/"} << false;
+        QTest::newRow("X-Plane installation") << QStringList{"Custom Data/earth_nav.dat", "Custom Data/CIFP/"} << false;
+    }
+    void navigraphDataFolder()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(bool, navigraph);
+        const QString folder = path("data");
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString& entry : present) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QVERIFY(QDir().mkpath(folder + QLatin1Char('/') + entry));
+            else
+                writeFile(folder + QLatin1Char('/') + entry, "I\n99\n");
+        }
+        QCOMPARE(scenery::isNavigraphDataFolder(folder), navigraph);
     }
 
     void contentXml()
@@ -273,6 +460,11 @@ private Q_SLOTS:
         QCOMPARE(DatabaseBuilder::getMsfsPackagesPath(cfg), path("cfg/Relative Packages"));
 
         QCOMPARE(DatabaseBuilder::getMsfsPackagesPath(path("nowhere/UserCfg.opt")), QString());
+
+        // A long line of other options before the key.
+        writeFile(cfg, "TexturePaths " + QByteArray(16 * 1024 * 1024, 'x') + "\r\nInstalledPackagesPath \""
+                           + path("pkgs").toUtf8() + "\"\r\n");
+        QCOMPARE(DatabaseBuilder::getMsfsPackagesPath(cfg), path("pkgs"));
     }
 
     void msfsPackageList()
@@ -320,7 +512,7 @@ private Q_SLOTS:
         QCOMPARE(s.progressOf(QStringLiteral("msfs_scenery")), writerProgress());
         QCOMPARE(s.progress.size(), 6);
 
-        QCOMPARE(column(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), (QStringList{"ZBAA", "ZSPD"}));
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), (QStringList{"ZBAA", "ZSPD"}));
         verifyAirportRows(db, QStringLiteral("ZSPD"));
         verifyAirportRows(db, QStringLiteral("ZBAA"));
         verifyNavRows(db);
@@ -354,7 +546,7 @@ private Q_SLOTS:
         DatabaseBuilder builder;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MSFS BGL parse failed:")));
         QVERIFY(builder.importMsfsScenery(db, path(folder)));
-        QCOMPARE(column(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), airports);
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")), airports);
     }
 
     void msfsProgressPerFiftyFiles()
@@ -503,7 +695,7 @@ private Q_SLOTS:
         QCOMPARE(s.finished.size(), 1);
         QCOMPARE(s.finished.first(), (QList<QVariant>{"p3d_scenery", true}));
         QCOMPARE(s.progressOf(QStringLiteral("p3d_scenery")), writerProgress());
-        QCOMPARE(column(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")),
+        QCOMPARE(firstColumn(db, QStringLiteral("SELECT icao FROM airports ORDER BY icao")),
                  (QStringList{"ZSHC", "ZSNJ", "ZSOF", "ZSSS"}));
         verifyAirportRows(db, QStringLiteral("ZSSS"));
         verifyAirportRows(db, QStringLiteral("ZSHC"));
@@ -561,7 +753,7 @@ private Q_SLOTS:
                                                                              "\"File too small: .*")));
         DatabaseBuilder builder;
         QVERIFY(builder.importP3DScenery(path("nav.db"), root, QString()));
-        QCOMPARE(column(path("nav.db"), QStringLiteral("SELECT icao FROM airports")), QStringList{"ZSSS"});
+        QCOMPARE(firstColumn(path("nav.db"), QStringLiteral("SELECT icao FROM airports")), QStringList{"ZSSS"});
 
         writeFile(path("plain"), "x");
         Signals s(builder);

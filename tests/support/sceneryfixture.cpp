@@ -273,4 +273,11 @@ P3dTree writeP3dTree(const QString& root, const QString& absoluteArea)
     return tree;
 }
 
+void writeNavigraphPackages(const QString& root)
+{
+    const QString community = root + QStringLiteral("/Packages/Community");
+    writeFile(community + QStringLiteral("/navigraph-navdata-base/scenery/0101/nav.bgl"), navFile());
+    writeFile(community + QStringLiteral("/navigraph-navdata/scenery/0101/empty.bgl"), emptyFile());
+}
+
 } // namespace sceneryfixture

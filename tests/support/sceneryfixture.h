@@ -40,6 +40,10 @@ struct MsfsTree
 };
 MsfsTree writeMsfsTree(const QString& root);
 
+// Navigraph's two packages for MSFS in root/Packages/Community, beside the scenery of
+// writeMsfsTree(root): the base package holds navFile() (VOR "PUD" ...), the second an empty file.
+void writeNavigraphPackages(const QString& root);
+
 // Prepar3D below root (the simulator folder):
 //   Scenery.CFG: an active area "Scenery\Custom" (ZSSS), an inactive area "Scenery\Off" (OFFA),
 //     an active area given as the absolute folder absoluteArea (ZSHC);

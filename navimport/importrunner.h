@@ -1,0 +1,104 @@
+#pragma once
+
+#include "navimport/scenerydiscovery.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class DatabaseBuilder;
+
+// One navigation import from a simulator folder into one database file, without any window: it
+// finds the folder's data, runs the database builder's importers in their order, and reports
+// progress on the way and, at the end, the stage that decided the run, its success and the rows
+// the database then holds.
+//
+// Kinds and their final stage:
+// - XPlane: navaids, fixes, airways, the global airports and then every custom airport file of
+//   scenery_packs.ini, and the CIFP procedures last, so that a new database keeps them. The run
+//   ends on "procedures" when a CIFP folder was found, on "airports" otherwise. A failed stage
+//   on the way is logged; only the final one decides.
+// - NavigraphFolder: a Navigraph data folder in X-Plane's layout; ends on "navigraph_native",
+//   and fails as well when one of its parts (navaids, fixes, procedures ...) reported failure.
+// - Prepar3D: the simulator's own scenery list; ends on "p3d_scenery".
+// - Msfs2020: ends on "msfs_scenery"; when that succeeded and the folder also holds Navigraph's
+//   packages for MSFS (and the overlay is allowed), they are laid over it on the same database
+//   and the run ends on their "navigraph_msfs" instead.
+//
+// Everything runs on the calling thread inside run(); the signals are emitted from within it.
+class ImportRunner : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Kind { XPlane, NavigraphFolder, Prepar3D, Msfs2020 };
+
+    // Rows of the tables the import summaries name, read back from the database.
+    struct Counts
+    {
+        qint64 airports = 0;
+        qint64 navaids = 0;
+        qint64 waypoints = 0;
+        qint64 airways = 0;
+        qint64 procedures = 0;
+        qint64 procedureLegs = 0;
+        qint64 airportMetadata = 0;
+    };
+
+    struct Result
+    {
+        // False when the folder held nothing to import (an X-Plane folder without apt.dat);
+        // nothing was then written.
+        bool started = false;
+        // The stage whose report ends the run.
+        QString finalStage;
+        // That stage's report; false as well when it never came.
+        bool success = false;
+        // MSFS 2020: Navigraph's packages were laid over the scenery.
+        bool navigraphOverlay = false;
+        // Every stage that reported failure, in order, the final one included.
+        QStringList failedStages;
+        // Read only after a successful run; zeros otherwise.
+        Counts counts;
+    };
+
+    ImportRunner(Kind kind, const QString& folder, const QString& databasePath, QObject* parent = nullptr);
+
+    // The kind of an X-Plane import folder: a Navigraph data folder ("earth_nav.dat" beside a
+    // "CIFP" folder) or an X-Plane installation.
+    static Kind xplaneFolderKind(const QString& folder);
+
+    Kind kind() const { return m_kind; }
+    QString folder() const { return m_folder; }
+    QString databasePath() const { return m_databasePath; }
+
+    // Whether the MSFS 2020 run may lay Navigraph's packages over the scenery (default true).
+    void setNavigraphOverlayAllowed(bool allowed) { m_overlayAllowed = allowed; }
+
+    // False only for an X-Plane folder without an airport file: run() would not start.
+    bool hasSources() const;
+    // The files the X-Plane run reads, found when the runner was made (empty for the other kinds).
+    const scenery::XPlaneSources& xplaneSources() const { return m_xplane; }
+
+    // Runs the whole import and returns when it is over. Call once.
+    Result run();
+
+Q_SIGNALS:
+    // Percent of the running importer, 0 to 100. The X-Plane chain's importers each count from
+    // zero; there the value only ever grows, so a bar never moves back.
+    void progress(int percent);
+    // Every report of the builder, on the way and at the end.
+    void stageFinished(const QString& stage, bool success);
+    // The MSFS 2020 run goes on with the Navigraph overlay; progress starts from zero again.
+    void overlayStarted();
+
+private:
+    void reportProgress(int current, int total);
+    void runXPlane(DatabaseBuilder& builder);
+
+    Kind m_kind;
+    QString m_folder;
+    QString m_databasePath;
+    scenery::XPlaneSources m_xplane;
+    bool m_overlayAllowed = true;
+    int m_lastPercent = -1;
+};
