@@ -99,9 +99,10 @@ void AirportDiagramQueue::processNext()
 void AirportDiagramQueue::serve(const QString& icao, double lat, double lon, const QString& dbPath,
                                 const QPointer<ISimBackend>& scheduled)
 {
-    // The back-end may have been replaced or lost since the step was scheduled.
+    // The back-end may have been replaced or lost since the step was scheduled, and the navigation
+    // data may have moved to another database or online: the airport belongs to neither then.
     ISimBackend* backend = servingBackend();
-    if (!scheduled || backend != scheduled || !m_navData) {
+    if (!scheduled || backend != scheduled || !m_navData || m_navData->dbPath() != dbPath) {
         drop();
         return;
     }

@@ -5,6 +5,7 @@
 #include "sim/simconnectlease.h"
 #include "sim/xplanebackend.h"
 #include "support/fakesimconnect.h"
+#include "support/fastsimconnect.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
@@ -198,12 +199,7 @@ private Q_SLOTS:
         appSettings().setValue(QStringLiteral("autoConnect"), false);
         FakeSimConnect fake;
         fake.setAutoOpenMessage("KittyHawk", 12);
-        SimBackendManager::setBackendFactory([](SimType type, QObject* parent) {
-            ISimBackend* backend = SimBackendManager::createDefaultBackend(type, parent);
-            if (auto* simConnect = qobject_cast<SimConnectBackend*>(backend))
-                simConnect->setDispatchInterval(5);
-            return backend;
-        });
+        SimBackendManager::setBackendFactory(fastSimConnectBackend);
         SimBackendManager manager;
         QSignalSpy returned(&manager, &SimBackendManager::simConnectReturned);
 
