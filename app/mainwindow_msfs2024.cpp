@@ -29,9 +29,9 @@ struct ImportCounts
 
 ImportCounts countRows(const QString& dbPath, const QString& connectionName)
 {
-    const QList<qint64> c = countTableRows(
-        dbPath, connectionName,
-        {QStringLiteral("airports"), QStringLiteral("navaids"), QStringLiteral("waypoints"), QStringLiteral("procedures")});
+    const QList<qint64> c = countTableRows(dbPath, connectionName,
+                                           {QStringLiteral("airports"), QStringLiteral("navaids"),
+                                            QStringLiteral("waypoints"), QStringLiteral("procedures")});
     return {c.value(0), c.value(1), c.value(2), c.value(3)};
 }
 

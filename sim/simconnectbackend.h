@@ -84,7 +84,7 @@ private:
     std::unique_ptr<Private> d;
 
     // The lease's side: marks the current connection lent and stops the polling, returning the
-    // connection's serial; giving back a serial that is no longer current changes nothing.
+    // connection's serial; giving back any other serial than the lent one changes nothing.
     quint64 lendConnection();
     void returnConnection(quint64 serial);
 

@@ -72,8 +72,8 @@ struct World
 
     qint64 edges(const QString& icao) const
     {
-        return navdbtest::value(db, QStringLiteral("SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao='%1'").arg(icao))
-            .toLongLong();
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao='%1'").arg(icao);
+        return navdbtest::value(db, sql).toLongLong();
     }
 };
 
