@@ -5,6 +5,7 @@
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
+#include "navimport/airportdiagramqueue.h"
 #include "platform/appdir.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
@@ -120,6 +121,12 @@ void MainWindow::setupUI()
     // Queued: a request raised while painting the map is served on a later pass of the event loop.
     connect(m_navData, &NavDataProvider::airportDiagramNeeded, this, &MainWindow::onAirportDiagramNeeded,
             Qt::QueuedConnection);
+    m_diagramQueue = new AirportDiagramQueue(m_backendManager, m_navData, this);
+    // A diagram that arrived is drawn at the map's next paint.
+    connect(m_diagramQueue, &AirportDiagramQueue::diagramServed, this, [this](const QString&, bool injected) {
+        if (QWidget* map = injected ? m_tabWidget->widget(MapPage) : nullptr)
+            map->update();
+    });
     connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
     for (int i = 0; i < SettingsPage; ++i) {

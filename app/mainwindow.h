@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+class AirportDiagramQueue;
 class BridgeServer;
 class ISimBackend;
 class SimBackendManager;
@@ -21,7 +22,6 @@ class PushbackController;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
-class SimConnectBackend;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
@@ -144,19 +144,16 @@ private:
     void importNavigraphFolder(const QString& folder);
     void importMsfs2024();
 
-    // MSFS 2024 import and airport diagrams through the borrowed connection (mainwindow_msfs2024.cpp).
+    // MSFS 2024 import and airport diagrams through the lent SimConnect connection
+    // (mainwindow_msfs2024.cpp); the diagram queue does the serving.
     void startMsfs2024Overlay(QProgressDialog* dialog, const QString& dbPath, const QString& folder);
-    SimConnectBackend* connectedMsfs2024Backend() const;
     void processNextTaxiRequest();
     void serveTaxiRequest(const QString& icao, double lat, double lon, const QString& dbPath,
-                          QPointer<SimConnectBackend> scheduled);
+                          const QPointer<ISimBackend>& scheduled);
 
     QString m_startupDbPath;
     SettingsTab* m_settingsTab = nullptr;
-    QStringList m_taxiQueue;
-    bool m_taxiBusy = false;
-    // True while an import or a diagram request has the SimConnect connection.
-    bool m_simConnectionLent = false;
+    AirportDiagramQueue* m_diagramQueue = nullptr;
     QTabWidget* m_tabWidget = nullptr;
     QLabel* m_simStatusLabel = nullptr;
     QLabel* m_fpsLabel = nullptr;

@@ -4,18 +4,16 @@
 #include "core/settingskeys.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
+#include "navimport/airportdiagramqueue.h"
 #include "navimport/databasebuilder.h"
 #include "navimport/msfs2024navimporter.h"
+#include "navimport/navdbconnection.h"
 #include "platform/userprompts.h"
+#include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
-#include "sim/simconnectbackend.h"
+#include "sim/simconnectlease.h"
 
-#include <QPointer>
 #include <QProgressDialog>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTabWidget>
-#include <QTimer>
 
 using platform::UserPrompts;
 
@@ -31,63 +29,33 @@ struct ImportCounts
 
 ImportCounts countRows(const QString& dbPath, const QString& connectionName)
 {
-    ImportCounts counts;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(dbPath);
-        if (db.open()) {
-            auto count = [&db](const char* table) {
-                QSqlQuery q(db);
-                return q.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) && q.next()
-                    ? q.value(0).toLongLong()
-                    : 0;
-            };
-            counts.airports = count("airports");
-            counts.navaids = count("navaids");
-            counts.waypoints = count("waypoints");
-            counts.procedures = count("procedures");
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
-    return counts;
-}
-
-// Whether the taxi request left at least one taxi path for the airport: parkings alone make no diagram.
-bool hasTaxiPaths(const QString& dbPath, const QString& icao)
-{
-    bool found = false;
-    const QString name = QStringLiteral("taxi_check");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbPath);
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao = ?"));
-            q.addBindValue(icao);
-            found = q.exec() && q.next() && q.value(0).toLongLong() > 0;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return found;
+    const QList<qint64> c = countTableRows(dbPath, connectionName,
+                                           {QStringLiteral("airports"), QStringLiteral("navaids"),
+                                            QStringLiteral("waypoints"), QStringLiteral("procedures")});
+    return {c.value(0), c.value(1), c.value(2), c.value(3)};
 }
 
 } // namespace
 
 void MainWindow::importMsfs2024()
 {
-    QPointer<SimConnectBackend> backend =
-        qobject_cast<SimConnectBackend*>(m_backendManager ? m_backendManager->backend() : nullptr);
-    if (!backend || !backend->isConnected()) {
+    // The importer alone reads the connection until the lease is handed back. An airport-diagram
+    // request that holds it now lets the event loop run inside its wait, which is how this import
+    // can be asked for meanwhile: it is refused rather than given a connection with two readers.
+    SimConnectLease::Refusal refusal = SimConnectLease::Refusal::NotConnected;
+    std::unique_ptr<SimConnectLease> lease =
+        m_backendManager ? m_backendManager->leaseSimConnect(&refusal) : nullptr;
+    if (!lease) {
         UserPrompts::warning(this, tr("导入失败"),
-                             tr("MSFS 2024 导航数据导入需要 MSFS 2024 正在运行且 SimConnect 已连接。"));
+                             refusal == SimConnectLease::Refusal::Busy
+                                 ? tr("SimConnect 连接正被另一项请求占用，请稍后再导入 MSFS 2024 导航数据。")
+                                 : tr("MSFS 2024 导航数据导入需要 MSFS 2024 正在运行且 SimConnect 已连接。"));
         return;
     }
 
     const QString dbPath = importTargetPath();
     auto* importer = new Msfs2024NavImporter(this);
-    importer->setSimConnectHandle(backend->simConnectHandle());
+    importer->setSimConnectHandle(lease->connection());
 
     auto* dialog = new QProgressDialog(tr("导入 MSFS 2024 导航数据中..."), tr("取消"), 0, 10, this);
     dialog->setWindowModality(Qt::WindowModal);
@@ -98,14 +66,10 @@ void MainWindow::importMsfs2024()
                              dialog->setValue(current);
                      });
 
-    // The importer alone reads the connection until it is handed back; diagram requests wait.
-    m_simConnectionLent = true;
-    backend->pauseDispatch();
+    // Diagram requests that arrive meanwhile wait; the queue goes on when the lease ends.
     const bool ok = importer->importToDatabase(dbPath);
     dialog->close();
-    if (backend)
-        backend->resumeDispatch();
-    m_simConnectionLent = false;
+    lease.reset();
     importer->deleteLater();
 
     if (ok) {
@@ -137,10 +101,6 @@ void MainWindow::importMsfs2024()
                                          .arg(dbPath));
         }
     }
-
-    // Diagram requests that arrived while the import held the connection.
-    if (!m_taxiBusy && !m_taxiQueue.isEmpty())
-        QTimer::singleShot(0, this, &MainWindow::processNextTaxiRequest);
 }
 
 // The Navigraph overlay after an MSFS 2024 import. The base import has already been stored as the
@@ -171,95 +131,18 @@ void MainWindow::startMsfs2024Overlay(QProgressDialog* dialog, const QString& db
     builder->importNavigraphMsfs(dbPath, folder);
 }
 
-SimConnectBackend* MainWindow::connectedMsfs2024Backend() const
-{
-    auto* backend = qobject_cast<SimConnectBackend*>(m_backendManager ? m_backendManager->backend() : nullptr);
-    if (backend && backend->isConnected() && backend->simType() == MSFS2024)
-        return backend;
-    return nullptr;
-}
-
 void MainWindow::onAirportDiagramNeeded(const QString& icao)
 {
-    if (!m_navData || !connectedMsfs2024Backend())
-        return;
-    m_navData->markAirportDiagramRequested(icao);
-    m_taxiQueue.append(icao);
-    if (!m_taxiBusy)
-        processNextTaxiRequest();
+    m_diagramQueue->request(icao);
 }
 
 void MainWindow::processNextTaxiRequest()
 {
-    // An import holds the connection: the queue waits and is served when the import hands it back.
-    if (m_simConnectionLent) {
-        m_taxiBusy = false;
-        return;
-    }
-    if (m_taxiQueue.isEmpty()) {
-        m_taxiBusy = false;
-        return;
-    }
-    m_taxiBusy = true;
-    const QString icao = m_taxiQueue.takeFirst();
-    SimConnectBackend* backend = connectedMsfs2024Backend();
-    if (!backend || !m_navData) {
-        m_taxiQueue.clear();
-        m_taxiBusy = false;
-        return;
-    }
-    const AirportRecord airport = m_navData->airport(icao);
-    if (airport.icao.isEmpty()) {
-        QTimer::singleShot(0, this, &MainWindow::processNextTaxiRequest);
-        return;
-    }
-    const QString dbPath = m_navData->dbPath();
-    if (dbPath.isEmpty()) {
-        m_taxiQueue.clear();
-        m_taxiBusy = false;
-        return;
-    }
-    QPointer<SimConnectBackend> scheduled(backend);
-    QTimer::singleShot(0, this, [this, icao, airport, dbPath, scheduled] {
-        serveTaxiRequest(icao, airport.lat, airport.lon, dbPath, scheduled);
-    });
+    m_diagramQueue->processNext();
 }
 
 void MainWindow::serveTaxiRequest(const QString& icao, double lat, double lon, const QString& dbPath,
-                                  QPointer<SimConnectBackend> scheduled)
+                                  const QPointer<ISimBackend>& scheduled)
 {
-    if (m_simConnectionLent) {
-        // An import took the connection meanwhile: this airport goes back to the front of the queue.
-        m_taxiQueue.prepend(icao);
-        m_taxiBusy = false;
-        return;
-    }
-    // The back-end may have been replaced or lost since the step was scheduled.
-    SimConnectBackend* backend = connectedMsfs2024Backend();
-    if (!scheduled || backend != scheduled || !m_navData) {
-        m_taxiQueue.clear();
-        m_taxiBusy = false;
-        return;
-    }
-
-    m_simConnectionLent = true;
-    backend->pauseDispatch();
-    bool wrote = false;
-    {
-        Msfs2024NavImporter importer(this);
-        importer.setSimConnectHandle(backend->simConnectHandle());
-        wrote = importer.requestAirportTaxi(icao, lat, lon, dbPath);
-    }
-    if (scheduled)
-        scheduled->resumeDispatch();
-    m_simConnectionLent = false;
-
-    if (wrote && hasTaxiPaths(dbPath, icao)) {
-        m_navData->injectAirportDiagram(icao);
-        if (QWidget* map = m_tabWidget->widget(MapPage))
-            map->update();
-    } else {
-        m_navData->markAirportDiagramEmpty(icao);
-    }
-    QTimer::singleShot(0, this, &MainWindow::processNextTaxiRequest);
+    m_diagramQueue->serve(icao, lat, lon, dbPath, scheduled);
 }

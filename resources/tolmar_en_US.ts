@@ -24,6 +24,7 @@
     <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
     <message><source>MSFS 2024 导航数据导入需要 MSFS 2024 正在运行且 SimConnect 已连接。</source><translation>Importing MSFS 2024 navigation data needs MSFS 2024 running with SimConnect connected.</translation></message>
     <message><source>MSFS 2024 导航数据导入未成功。请确认 MSFS 2024 正在运行且 SimConnect 已连接。</source><translation>The MSFS 2024 navigation data import did not succeed. Please make sure MSFS 2024 is running and SimConnect is connected.</translation></message>
+    <message><source>SimConnect 连接正被另一项请求占用，请稍后再导入 MSFS 2024 导航数据。</source><translation>The SimConnect connection is in use by another request. Please import the MSFS 2024 navigation data again in a moment.</translation></message>
     <message><source>导入 MSFS 2024 导航数据中...</source><translation>Importing MSFS 2024 navigation data...</translation></message>
     <message><source>选择 Navigraph 数据目录（包含 navigraph-nav-base 和 navigraph-nav-jepp）</source><translation>Choose the Navigraph data folder (containing navigraph-nav-base and navigraph-nav-jepp)</translation></message>
     <message><source>MSFS 2024 导航数据导入完成

@@ -7,6 +7,7 @@
 #include "sim/simdetector.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -88,6 +89,19 @@ void SimBackendManager::connectTo(SimType type)
     } catch (...) {
         // A back-end that throws while connecting is simply retried later.
     }
+}
+
+std::unique_ptr<SimConnectLease> SimBackendManager::leaseSimConnect(SimConnectLease::Refusal* refusal)
+{
+    std::unique_ptr<SimConnectLease> lease = SimConnectLease::take(m_backend, refusal);
+    if (lease) {
+        const QPointer<SimBackendManager> self(this);
+        lease->setReturnHandler([self] {
+            if (self)
+                Q_EMIT self->simConnectReturned();
+        });
+    }
+    return lease;
 }
 
 void SimBackendManager::disconnect()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settingskeys.h"
+#include "sim/simconnectlease.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
 
@@ -43,6 +44,10 @@ public:
     AircraftData aircraftData() const;
     ISimBackend* backend() const { return m_backend; }
     SimDetector* detector() const { return m_detector; }
+    // Lends the current back-end's SimConnect connection (see SimConnectLease); null with the
+    // reason when it is no connected SimConnect back-end or the connection is already lent. The
+    // end of a lease handed out here is announced by simConnectReturned().
+    std::unique_ptr<SimConnectLease> leaseSimConnect(SimConnectLease::Refusal* refusal = nullptr);
 
     void onSimulatorsChanged(const QList<SimType>& sims);
 
@@ -60,6 +65,8 @@ Q_SIGNALS:
     void backendChanged(ISimBackend* backend);
     void aircraftDataChanged(const AircraftData& data);
     void connectionFailed(const QString& reason);
+    // A lease of leaseSimConnect() ended: work held back while the connection was lent can go on.
+    void simConnectReturned();
 
 private:
     void onBackendConnected();

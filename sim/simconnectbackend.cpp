@@ -313,8 +313,35 @@ void SimConnectBackend::pauseDispatch()
 
 void SimConnectBackend::resumeDispatch()
 {
-    if (d->connected)
+    if (d->connected && !isLent())
         d->dispatchTimer->start();
+}
+
+bool SimConnectBackend::isPolling() const
+{
+    return d->dispatchTimer->isActive();
+}
+
+// A lease is tied to the connection it was granted on: once that connection is closed, a new one
+// is nobody's and is polled as usual.
+bool SimConnectBackend::isLent() const
+{
+    return d->lentSerial != 0 && d->connection && d->connection->serial() == d->lentSerial;
+}
+
+quint64 SimConnectBackend::lendConnection()
+{
+    d->lentSerial = d->connection ? d->connection->serial() : 0;
+    pauseDispatch();
+    return d->lentSerial;
+}
+
+void SimConnectBackend::returnConnection(quint64 serial)
+{
+    if (serial == 0 || serial != d->lentSerial)
+        return;
+    d->lentSerial = 0;
+    resumeDispatch();
 }
 
 void SimConnectBackend::requestFuelConfig()

@@ -51,11 +51,15 @@ public:
     void setWeatherObservation(const QString& text) override;
     void requestWeatherObservation(double lat, double lon) override;
 
-    // The open connection, or null. Lent to the MSFS 2024 navigation importer between
-    // pauseDispatch() and resumeDispatch().
+    // The open connection, or null. Borrowers take it through a SimConnectLease, which stops the
+    // polling for as long as it holds the connection.
     platform::SimConnectConnection* simConnectHandle() const;
     void pauseDispatch();
+    // Restarts the polling when the connection is open and no lease holds it.
     void resumeDispatch();
+    bool isPolling() const;
+    // Whether a SimConnectLease holds the current connection.
+    bool isLent() const;
     void requestFuelConfig();
     void refreshPositionDataDefinition();
     void processWinMessage(void* message);
@@ -75,8 +79,14 @@ Q_SIGNALS:
     void weatherMetarReceived(const QString& metar);
 
 private:
+    friend class SimConnectLease;
     struct Private;
     std::unique_ptr<Private> d;
+
+    // The lease's side: marks the current connection lent and stops the polling, returning the
+    // connection's serial; giving back any other serial than the lent one changes nothing.
+    quint64 lendConnection();
+    void returnConnection(quint64 serial);
 
     bool openConnection();
     void closeConnection();

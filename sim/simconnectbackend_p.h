@@ -31,6 +31,7 @@ struct SimConnectBackend::Private
     platform::ISimConnectApi* api = nullptr;
     std::unique_ptr<platform::SimConnectConnection> connection;
     bool connected = false;
+    quint64 lentSerial = 0;  // serial of the connection a lease holds, 0 for none
     SimType simType = NoSim;
     AircraftData aircraft;
     QTimer* dispatchTimer = nullptr;

@@ -2,9 +2,12 @@
 #include "app/mainwindow.h"
 #include "navdata/navdataprovider.h"
 #include "platform/processlist.h"
+#include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
-#include "sim/simconnectbackend.h"
+#include "sim/simconnectlease.h"
 #include "support/fakesimconnect.h"
+#include "support/fastsimconnect.h"
+#include "support/msfs2024airports.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
@@ -13,49 +16,10 @@
 #include <QTest>
 
 using Sim = FakeFacilitySimulator;
+using msfs2024airports::airport;
+using msfs2024airports::withTaxiLayout;
 
 namespace {
-
-Sim::Airport airport(const QByteArray& ident, double lat, double lon)
-{
-    Sim::Airport a;
-    a.ident = ident;
-    a.region = "EN";
-    a.name = ident + " Field";
-    a.lat = lat;
-    a.lon = lon;
-    a.altitude = 100;
-    Sim::Runway r;
-    r.lat = lat;
-    r.lon = lon;
-    r.heading = 10;
-    r.length = 2500;
-    r.width = 45;
-    r.primaryNumber = 1;
-    r.secondaryNumber = 19;
-    a.runways = {r};
-    return a;
-}
-
-// An airport with a small ground layout: two taxi points joined by one path and a parking.
-Sim::Airport withTaxiLayout(Sim::Airport a)
-{
-    Sim::TaxiPoint p1;
-    Sim::TaxiPoint p2;
-    p2.biasX = 100;
-    a.taxiPoints = {p1, p2};
-    Sim::TaxiPath path;
-    path.type = 1;
-    path.start = 0;
-    path.end = 1;
-    a.taxiPaths = {path};
-    a.taxiNames = {"A"};
-    Sim::TaxiParking parking;
-    parking.type = 5;
-    parking.number = 1;
-    a.parkings = {parking};
-    return a;
-}
 
 qint64 count(const QString& dbPath, const QString& sql)
 {
@@ -71,15 +35,6 @@ qint64 count(const QString& dbPath, const QString& sql)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
     return n;
-}
-
-// SimConnect back-ends that poll every 5 ms.
-ISimBackend* fastBackend(SimType type, QObject* parent)
-{
-    ISimBackend* b = SimBackendManager::createDefaultBackend(type, parent);
-    if (auto* sc = qobject_cast<SimConnectBackend*>(b))
-        sc->setDispatchInterval(5);
-    return b;
 }
 
 // A test's own folders with MSFS 2024 as the import target, and a simulator that answers through
@@ -117,7 +72,7 @@ private Q_SLOTS:
     void init()
     {
         platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory(fastBackend);
+        SimBackendManager::setBackendFactory(fastSimConnectBackend);
     }
     void cleanup()
     {
@@ -202,6 +157,50 @@ private Q_SLOTS:
         QVERIFY(!w.navData()->loadAirportDiagram(QStringLiteral("ENBR")));
         QCOMPARE(count(db, "SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao='ENBR'"), 0);
         QVERIFY(w.backendManager()->isConnected());
+    }
+
+    // An import asked for while an airport-diagram request holds the connection (the request lets
+    // the event loop run while it waits) is refused with a clear message and sends nothing on the
+    // connection; the diagram request finishes and the connection is polled again afterwards.
+    void importRefusedWhileADiagramRequestHoldsTheConnection()
+    {
+        Msfs2024World world;
+        world.sim.airports = {withTaxiLayout(airport("ENGM", 60.19, 11.10))};
+        world.prompts.textAnswers = {QString()};
+        MainWindow w;
+        connectMsfs2024(w);
+        w.onImportNavData(QString());
+        QCOMPARE(w.navData()->dbPath(), world.database());
+        const int askedBefore = world.prompts.asked.size();
+
+        const auto answer = world.fake.onCall;
+        int listRequests = -1;
+        bool importAsked = false;
+        bool stillLent = false;
+        world.fake.onCall = [&](const FakeSimConnect::Call& call) {
+            answer(call);
+            if (call.function == "RequestFacilityData" && call.args.value(0).toUInt() == 1008 && !importAsked) {
+                importAsked = true;
+                listRequests = world.fake.callsOf("RequestFacilitiesList").size();
+                w.onImportNavData(QString());
+                stillLent = SimConnectLease::isLent(w.backendManager()->backend());
+            }
+        };
+        w.onAirportDiagramNeeded(QStringLiteral("ENGM"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.navData()->loadAirportDiagram(QStringLiteral("ENGM")), 3000);
+        world.fake.onCall = answer;
+
+        QVERIFY(importAsked);
+        // The refused import left the connection to the diagram request: no polling meanwhile.
+        QVERIFY(stillLent);
+        QCOMPARE(world.fake.callsOf("RequestFacilitiesList").size(), listRequests);
+        QCOMPARE(world.prompts.asked.size(), askedBefore + 1);
+        QCOMPARE(world.prompts.asked.last().title, QStringLiteral("导入失败"));
+        QCOMPARE(world.prompts.asked.last().text,
+                 QStringLiteral("SimConnect 连接正被另一项请求占用，请稍后再导入 MSFS 2024 导航数据。"));
+        QCOMPARE(count(world.database(), "SELECT COUNT(*) FROM airports"), 1);
+        world.fake.queueQuit();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.backendManager()->isConnected(), 2000);
     }
 
     void diagramRequestsNeedMsfs2024()
