@@ -78,10 +78,6 @@ public:
     // automatically and that file exists.
     void switchNavDatabaseForSim(SimType type);
 
-    // The start-up navigation database when the settings page names none that exists:
-    // "navDbPath", relative values taken from the application directory.
-    static QString navDbPathFromSettings();
-
     static QStringList customAirportFilesForTesting(const QString& folder) { return customAirportFiles(folder); }
 
 public Q_SLOTS:
@@ -106,6 +102,11 @@ private:
     void loadNavDataAsync();
     void addPage(int index, QWidget* page);
     void onStartupNavDataLoaded();
+    // Navigation data (mainwindow_navdata.cpp): a database file becomes the current data, then
+    // the airway graph and the cycle label follow.
+    void loadNavDatabase(const QString& path);
+    void loadNavDatabaseIfPresent(const QString& path);
+    void showLoadedNavData();
     void startOnlineNavData();
     void connectOnlineStatus();
     void onOnlineStatusChanged(INavDataProvider::Status status);

@@ -1,5 +1,6 @@
 #include "navdata/navdataprovider.h"
 
+#include "navdata/navcachedb.h"
 #include "navdata/offlinenavdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
 
@@ -44,6 +45,7 @@ void NavDataProvider::initializeOffline()
 void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token)
 {
     auto* provider = new OnlineNavDataProvider(serverUrl, cacheDir, token, this);
+    m_onlineCacheDir = cacheDir;
     INavDataProvider* previous = nullptr;
     {
         QMutexLocker locker(&m_loadMutex);
@@ -123,6 +125,35 @@ void NavDataProvider::requestSearch(const QString& query, const QString& type)
         return;
     if (OnlineNavDataProvider* provider = onlineProvider())
         provider->fetchSearch(query, type);
+}
+
+void NavDataProvider::setOnlineSource(NavDataSource source)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->setSource(source);
+}
+
+void NavDataProvider::requestBbox(double minLat, double minLon, double maxLat, double maxLon, int zoom)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->requestBbox(minLat, minLon, maxLat, maxLon, zoom);
+}
+
+bool NavDataProvider::clearOnlineCache()
+{
+    // Without a folder the cache would land at the file-system root.
+    if (m_offline || !onlineProvider() || m_onlineCacheDir.isEmpty())
+        return false;
+    NavCacheDb cache(m_onlineCacheDir);
+    if (!cache.open())
+        return false;
+    cache.clearAll();
+    cache.close();
+    return true;
 }
 
 bool NavDataProvider::hasAirportDiagram(const QString& icao) const
