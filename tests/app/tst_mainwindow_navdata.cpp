@@ -354,7 +354,7 @@ private Q_SLOTS:
     {
         TestEnv env(true);
         LocalHttpServer server;
-        server.setReply("/api/v1/tolmar/nav/version", "{}", 500);
+        server.setReply(OnlineFixture::apiPath + "version", "{}", 500);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
                            "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
         MainWindow w;
@@ -375,8 +375,8 @@ private Q_SLOTS:
         // The refresh asks for the fixed box after the debounce delay.
         online->setDebounceInterval(10);
         Q_EMIT settingsPage(w)->refreshOnlineRequested();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/v1/tolmar/nav/query").size(), 1, 3000);
-        const QList<QPair<QString, QString>> items = server.requestsTo("/api/v1/tolmar/nav/query").first().queryItems();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(OnlineFixture::apiPath + "query").size(), 1, 3000);
+        const QList<QPair<QString, QString>> items = server.requestsTo(OnlineFixture::apiPath + "query").first().queryItems();
         QCOMPARE(items.value(0).second, QStringLiteral("p3d"));
         QCOMPARE(items.value(1).second, QStringLiteral("30.000000"));
         QCOMPARE(items.value(4).second, QStringLiteral("120.000000"));

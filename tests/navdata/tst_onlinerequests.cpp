@@ -8,7 +8,18 @@ namespace {
 
 using Items = QList<QPair<QString, QString>>;
 
-const QByteArray api = "/api/v1/tolmar/nav/";
+const QByteArray api = OnlineFixture::apiPath;
+
+// Scripts area, details and runway answers for ZSPD that carry `tag`, then asks for all three.
+void askForZspd(OnlineFixture& f, const QByteArray& tag)
+{
+    f.server.setReply(api + "query", R"({"airports":[{"icao":")" + tag + R"("}]})");
+    f.server.setReply(api + "airport/ZSPD/details", R"({"parkings":[{"name":")" + tag + R"("}]})");
+    f.server.setReply(api + "airport/ZSPD/runways", R"({"runways":[{"ident":")" + tag + R"("}]})");
+    f.provider->fetchBboxFromApi(0, 0, 1, 1, 10);
+    f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
+    f.provider->fetchRunways(QStringLiteral("ZSPD"));
+}
 
 QStringList keysOf(const QByteArray& body)
 {
@@ -427,24 +438,14 @@ private Q_SLOTS:
     {
         OnlineFixture f;
         QVERIFY(f.connected());
-        f.server.setReply(api + "query", R"({"airports":[{"icao":"OLDA"}]})");
-        f.server.setReply(api + "airport/ZSPD/details", R"({"parkings":[{"name":"OLD"}]})");
-        f.server.setReply(api + "airport/ZSPD/runways", R"({"runways":[{"ident":"OLD"}]})");
         f.server.setHolding(true);
-        f.provider->fetchBboxFromApi(0, 0, 1, 1, 10);
-        f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
-        f.provider->fetchRunways(QStringLiteral("ZSPD"));
+        askForZspd(f, "OLD");
         QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 3, 3000);
 
         f.provider->setSource(NavDataP3D);
         f.provider->setSource(NavDataXPlane12);
         // The same requests under the current switch go out while the older ones are under way.
-        f.server.setReply(api + "query", R"({"airports":[{"icao":"NEWA"}]})");
-        f.server.setReply(api + "airport/ZSPD/details", R"({"parkings":[{"name":"NEW"}]})");
-        f.server.setReply(api + "airport/ZSPD/runways", R"({"runways":[{"ident":"NEW"}]})");
-        f.provider->fetchBboxFromApi(0, 0, 1, 1, 10);
-        f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
-        f.provider->fetchRunways(QStringLiteral("ZSPD"));
+        askForZspd(f, "NEW");
         // Six at most: Qt's connection limit per host.
         QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 6, 3000);
         for (const LocalHttpServer::Request& r : f.server.requestsTo(api + "airport/ZSPD/runways"))
@@ -458,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 2); // the new area and details answers
         QCOMPARE(runways.size(), 1);
         QCOMPARE(f.provider->airports().size(), 1);
-        QCOMPARE(f.provider->airports().first().icao, QStringLiteral("NEWA"));
+        QCOMPARE(f.provider->airports().first().icao, QStringLiteral("NEW"));
         QCOMPARE(f.provider->parkings(QStringLiteral("ZSPD")).first().name, QStringLiteral("NEW"));
         QCOMPARE(f.provider->runways(QStringLiteral("ZSPD")).size(), 1);
         QCOMPARE(f.provider->runways(QStringLiteral("ZSPD")).first().ident, QStringLiteral("NEW"));
