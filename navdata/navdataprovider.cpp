@@ -56,6 +56,8 @@ void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& 
     connect(provider, &OnlineNavDataProvider::dataChanged, this, &NavDataProvider::dataChanged);
     connect(provider, &OnlineNavDataProvider::statusChanged, this, &NavDataProvider::statusChanged);
     connect(provider, &OnlineNavDataProvider::runwaysReady, this, &NavDataProvider::runwaysReady);
+    connect(provider, &OnlineNavDataProvider::proceduresReady, this, &NavDataProvider::proceduresReady);
+    connect(provider, &OnlineNavDataProvider::routeReady, this, &NavDataProvider::routeReady);
     if (previous)
         retire(previous, true);
 }
@@ -141,6 +143,16 @@ void NavDataProvider::requestBbox(double minLat, double minLon, double maxLat, d
         return;
     if (OnlineNavDataProvider* provider = onlineProvider())
         provider->requestBbox(minLat, minLon, maxLat, maxLon, zoom);
+}
+
+void NavDataProvider::requestRoute(const QString& origin, const QString& destination, const QString& originRunway,
+                                   const QString& departureProcedure, const QString& destRunway,
+                                   const QString& arrivalProcedure)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->fetchRoute(origin, destination, originRunway, departureProcedure, destRunway, arrivalProcedure);
 }
 
 bool NavDataProvider::clearOnlineCache()

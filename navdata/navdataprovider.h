@@ -4,6 +4,7 @@
 #include "navdata/navdatasource.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -81,6 +82,11 @@ public:
     void setOnlineSource(NavDataSource source);
     // An area of the map, debounced: only the last of a burst of calls is asked for.
     void requestBbox(double minLat, double minLon, double maxLat, double maxLon, int zoom);
+    // A route computed by the service; empty runway and procedure arguments are left out. The
+    // answer arrives with routeReady().
+    void requestRoute(const QString& origin, const QString& destination, const QString& originRunway,
+                      const QString& departureProcedure, const QString& destRunway,
+                      const QString& arrivalProcedure);
     // Empties the answer cache in the folder given to initializeOnline. False offline, without a
     // folder, or when the cache cannot be opened (the cache logs why).
     bool clearOnlineCache();
@@ -111,6 +117,10 @@ Q_SIGNALS:
     void airportDiagramNeeded(const QString& icao);
     void airportDiagramReady(const QString& icao);
     void runwaysReady(const QString& icao);
+    // Online: the airport's procedures of the type were answered (also with none).
+    void proceduresReady(const QString& icao, const QString& type);
+    // Online: the service's route for requestRoute().
+    void routeReady(const QJsonObject& route);
     void dataChanged();
     // The connection state of the active online provider. A replaced provider's changes never
     // arrive here, so a receiver connected once always hears the current provider.

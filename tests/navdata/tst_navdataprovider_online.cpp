@@ -129,11 +129,24 @@ private Q_SLOTS:
             QCOMPARE(tile.isEmpty(), online && cacheFolder);
         }
 
+        server.setReply(api + "route", R"({"route":{"distance":12}})");
+        server.setReply(api + "route/stars", R"({"stars":[{"name":"GITUM"}]})");
+        QSignalSpy route(&nav, &NavDataProvider::routeReady);
+        QSignalSpy procedures(&nav, &NavDataProvider::proceduresReady);
         nav.requestBbox(30, 110, 35, 120, 10);
+        nav.requestRoute(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"), {}, {}, QStringLiteral("36R"), {});
+        nav.requestProcedures(QStringLiteral("ZBAA"), QStringLiteral("STAR"), QString());
         if (!online) {
             QVERIFY(server.requests().isEmpty()); // no provider that could ask
             return;
         }
+        QTRY_COMPARE_WITH_TIMEOUT(route.size(), 1, 3000);
+        QCOMPARE(route.first().first().toJsonObject().value(QLatin1String("distance")).toInt(), 12);
+        QCOMPARE(QJsonDocument::fromJson(server.requestsTo(api + "route").first().body).object().value("dest_runway"),
+                 QJsonValue(QStringLiteral("36R")));
+        QTRY_COMPARE_WITH_TIMEOUT(procedures.size(), 1, 3000);
+        QCOMPARE(procedures.first(), (QList<QVariant>{QStringLiteral("ZBAA"), QStringLiteral("STAR")}));
+        QCOMPARE(nav.procedures(QStringLiteral("ZBAA"), QStringLiteral("STAR")).size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(api + "query").size(), 1, 3000);
         const QList<QPair<QString, QString>> items = server.requestsTo(api + "query").first().queryItems();
         QCOMPARE(items.value(0), qMakePair(QStringLiteral("source"), QStringLiteral("p3d")));
