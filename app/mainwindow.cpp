@@ -5,8 +5,8 @@
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
-#include "platform/appdir.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -15,8 +15,6 @@
 #include "sim/simoperationdispatcher.h"
 
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLabel>
@@ -142,22 +140,12 @@ void MainWindow::setupUI()
 
     // The settings page knows which database belongs to the chosen data source; the stored path
     // of the last import is the fallback.
-    m_startupDbPath = m_settingsTab->resolveNavDbPath(NoSim);
-    if (m_startupDbPath.isEmpty() || !QFileInfo::exists(m_startupDbPath))
-        m_startupDbPath = navDbPathFromSettings();
+    m_startupDbPath = navdbpaths::startupDatabasePath(m_settingsTab->resolveNavDbPath(NoSim));
 }
 
 void MainWindow::addPage(int index, QWidget* page)
 {
     m_tabWidget->insertTab(index, page, pageTitle(index));
-}
-
-QString MainWindow::navDbPathFromSettings()
-{
-    QString path = appSettings().value(keys::NavDbPath).toString();
-    if (!path.isEmpty() && QDir::isRelativePath(path))
-        path = platform::applicationDirectory() + QLatin1Char('/') + path;
-    return path;
 }
 
 void MainWindow::setupMenuBar()

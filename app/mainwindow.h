@@ -85,10 +85,6 @@ public:
     // automatically and that file exists.
     void switchNavDatabaseForSim(SimType type);
 
-    // The start-up navigation database when the settings page names none that exists:
-    // "navDbPath", relative values taken from the application directory.
-    static QString navDbPathFromSettings();
-
 public Q_SLOTS:
     // Runs the navigation import the settings page asked for, chosen by its data source.
     void onImportNavData(const QString& folder);
@@ -111,6 +107,11 @@ private:
     void loadNavDataAsync();
     void addPage(int index, QWidget* page);
     void onStartupNavDataLoaded();
+    // Navigation data (mainwindow_navdata.cpp): a database file becomes the current data, then
+    // the airway graph and the cycle label follow.
+    void loadNavDatabase(const QString& path);
+    void loadNavDatabaseIfPresent(const QString& path);
+    void showLoadedNavData();
     void startOnlineNavData();
     void connectOnlineStatus();
     void onOnlineStatusChanged(INavDataProvider::Status status);

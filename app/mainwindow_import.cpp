@@ -29,15 +29,6 @@ QProgressDialog* MainWindow::createImportDialog(const QString& label)
     return dialog;
 }
 
-void MainWindow::reloadImportedDatabase(const QString& dbPath)
-{
-    if (!m_navData)
-        return;
-    m_navData->loadFromDatabase(dbPath);
-    rebuildAirwayGraph();
-    updateNavCycleLabel();
-}
-
 // Ends an import run. A failed final stage is shown as a failure and the database is not
 // remembered as the start-up database; the reload runs either way so the window shows what the
 // file now holds.

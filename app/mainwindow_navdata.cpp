@@ -4,11 +4,9 @@
 #include "app/settingstab.h"
 #include "core/applogger.h"
 #include "core/settingskeys.h"
-#include "navdata/navcachedb.h"
 #include "navdata/navdataprovider.h"
-#include "navdata/onlinenavdataprovider.h"
+#include "navdata/navdbpaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QLabel>
@@ -23,11 +21,6 @@ bool offlineFetchMode()
     return appSettings().value(keys::FetchMode, keys::FetchModeDefault).toInt() != 0;
 }
 
-QString navCacheDirectory()
-{
-    return QDir::currentPath() + QStringLiteral("/navcache");
-}
-
 } // namespace
 
 // Replaces the facade's provider by an online one for the settings page's data source and shows
@@ -37,24 +30,17 @@ void MainWindow::startOnlineNavData()
     auto settings = appSettings();
     const QString url = settings.value(keys::NavServerUrl, keys::NavServerUrlDefault).toString();
     const QString token = settings.value(keys::NavServerToken).toString();
-    m_navData->initializeOnline(url, navCacheDirectory(), token);
-    auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider());
-    if (!online)
-        return;
+    m_navData->initializeOnline(url, navdbpaths::onlineCacheDirectory(), token);
     if (m_settingsTab)
-        online->setSource(NavDataSource(m_settingsTab->currentNavDataSource()));
+        m_navData->setOnlineSource(NavDataSource(m_settingsTab->currentNavDataSource()));
+    connectOnlineStatus();
 }
 
+// The facade relays only the active provider's state, so one connection serves every switch.
 void MainWindow::connectOnlineStatus()
 {
-    auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider());
-    if (!online)
-        return;
-    // A replaced provider lives on for one event-loop turn; only the active one may set the label.
-    connect(online, &OnlineNavDataProvider::statusChanged, this, [this, online](INavDataProvider::Status status) {
-        if (m_navData && m_navData->activeProvider() == online)
-            onOnlineStatusChanged(status);
-    });
+    connect(m_navData, &NavDataProvider::statusChanged, this, &MainWindow::onOnlineStatusChanged,
+            Qt::UniqueConnection);
 }
 
 void MainWindow::onOnlineStatusChanged(INavDataProvider::Status status)
@@ -79,7 +65,6 @@ void MainWindow::loadNavDataAsync()
     if (!offlineFetchMode()) {
         startOnlineNavData();
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Auto online mode: connected"));
-        connectOnlineStatus();
         // The map and flight-plan pages take the facade here once they exist.
         Q_EMIT navDataReady();
         return;
@@ -108,9 +93,37 @@ void MainWindow::onStartupNavDataLoaded()
 {
     if (m_navLoadWatcher)
         m_navLoadWatcher->deleteLater();
-    updateNavCycleLabel();
-    rebuildAirwayGraph();
+    showLoadedNavData();
     Q_EMIT navDataReady();
+}
+
+// The one way a database file becomes the window's navigation data, wherever the file came from
+// (the settings page, a connected simulator, an import): the graph and the label always follow
+// what the provider now holds, also after a failed load.
+void MainWindow::loadNavDatabase(const QString& path)
+{
+    if (!m_navData)
+        return;
+    m_navData->loadFromDatabase(path);
+    showLoadedNavData();
+}
+
+// Loads the file only when it exists; the current data stays otherwise.
+void MainWindow::loadNavDatabaseIfPresent(const QString& path)
+{
+    if (!path.isEmpty() && QFile::exists(path))
+        loadNavDatabase(path);
+}
+
+void MainWindow::showLoadedNavData()
+{
+    rebuildAirwayGraph();
+    updateNavCycleLabel();
+}
+
+void MainWindow::reloadImportedDatabase(const QString& dbPath)
+{
+    loadNavDatabase(dbPath);
 }
 
 void MainWindow::updateNavCycleLabel()
@@ -147,55 +160,36 @@ void MainWindow::onFetchModeChanged(DataFetchMode mode)
     if (mode == FetchOnline) {
         startOnlineNavData();
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Online mode: connected"));
-        connectOnlineStatus();
         return;
     }
     m_navData->initializeOffline();
-    const QString path = m_settingsTab ? m_settingsTab->resolveNavDbPath(NoSim) : QString();
-    if (!path.isEmpty() && QFile::exists(path)) {
-        m_navData->loadFromDatabase(path);
-        rebuildAirwayGraph();
-        updateNavCycleLabel();
-    }
+    loadNavDatabaseIfPresent(m_settingsTab ? m_settingsTab->resolveNavDbPath(NoSim) : QString());
 }
 
 // Only the online provider has a data source; offline the change has no effect.
 void MainWindow::onNavDataSourceChanged(NavDataSource source)
 {
-    if (!m_navData || m_navData->isOffline())
-        return;
-    if (auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider()))
-        online->setSource(source);
+    if (m_navData)
+        m_navData->setOnlineSource(source);
 }
 
 // A fixed box over eastern China; the provider fetches it after its debounce delay.
 void MainWindow::onRefreshOnlineRequested()
 {
-    if (!m_navData)
-        return;
-    if (auto* online = dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider()))
-        online->requestBbox(30, 110, 35, 120, 10);
+    if (m_navData)
+        m_navData->requestBbox(30, 110, 35, 120, 10);
 }
 
 // Only while the online provider is active; the cache reports its own failures.
 void MainWindow::onClearCacheRequested()
 {
-    if (!m_navData || !dynamic_cast<OnlineNavDataProvider*>(m_navData->activeProvider()))
-        return;
-    NavCacheDb cache(navCacheDirectory());
-    if (cache.open()) {
-        cache.clearAll();
-        cache.close();
-    }
+    if (m_navData)
+        m_navData->clearOnlineCache();
 }
 
 void MainWindow::onNavDbChanged(const QString& path)
 {
-    if (!m_navData)
-        return;
-    m_navData->loadFromDatabase(path);
-    rebuildAirwayGraph();
-    updateNavCycleLabel();
+    loadNavDatabase(path);
 }
 
 // The remembered start-up path and "navDbPath" stay as they are: the switch follows the simulator
@@ -204,10 +198,5 @@ void MainWindow::switchNavDatabaseForSim(SimType type)
 {
     if (!m_settingsTab || !m_settingsTab->autoSwitchDatasource())
         return;
-    const QString path = m_settingsTab->resolveNavDbPath(type);
-    if (!m_navData || path.isEmpty() || !QFile::exists(path))
-        return;
-    m_navData->loadFromDatabase(path);
-    rebuildAirwayGraph();
-    updateNavCycleLabel();
+    loadNavDatabaseIfPresent(m_settingsTab->resolveNavDbPath(type));
 }

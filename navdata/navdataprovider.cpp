@@ -1,5 +1,6 @@
 #include "navdata/navdataprovider.h"
 
+#include "navdata/navcachedb.h"
 #include "navdata/offlinenavdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
 
@@ -44,6 +45,7 @@ void NavDataProvider::initializeOffline()
 void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token)
 {
     auto* provider = new OnlineNavDataProvider(serverUrl, cacheDir, token, this);
+    m_onlineCacheDir = cacheDir;
     INavDataProvider* previous = nullptr;
     {
         QMutexLocker locker(&m_loadMutex);
@@ -54,6 +56,8 @@ void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& 
     connect(provider, &OnlineNavDataProvider::dataChanged, this, &NavDataProvider::dataChanged);
     connect(provider, &OnlineNavDataProvider::statusChanged, this, &NavDataProvider::statusChanged);
     connect(provider, &OnlineNavDataProvider::runwaysReady, this, &NavDataProvider::runwaysReady);
+    connect(provider, &OnlineNavDataProvider::proceduresReady, this, &NavDataProvider::proceduresReady);
+    connect(provider, &OnlineNavDataProvider::routeReady, this, &NavDataProvider::routeReady);
     if (previous)
         retire(previous, true);
 }
@@ -123,6 +127,45 @@ void NavDataProvider::requestSearch(const QString& query, const QString& type)
         return;
     if (OnlineNavDataProvider* provider = onlineProvider())
         provider->fetchSearch(query, type);
+}
+
+void NavDataProvider::setOnlineSource(NavDataSource source)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->setSource(source);
+}
+
+void NavDataProvider::requestBbox(double minLat, double minLon, double maxLat, double maxLon, int zoom)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->requestBbox(minLat, minLon, maxLat, maxLon, zoom);
+}
+
+void NavDataProvider::requestRoute(const QString& origin, const QString& destination, const QString& originRunway,
+                                   const QString& departureProcedure, const QString& destRunway,
+                                   const QString& arrivalProcedure)
+{
+    if (m_offline)
+        return;
+    if (OnlineNavDataProvider* provider = onlineProvider())
+        provider->fetchRoute(origin, destination, originRunway, departureProcedure, destRunway, arrivalProcedure);
+}
+
+bool NavDataProvider::clearOnlineCache()
+{
+    // Without a folder the cache would land at the file-system root.
+    if (m_offline || !onlineProvider() || m_onlineCacheDir.isEmpty())
+        return false;
+    NavCacheDb cache(m_onlineCacheDir);
+    if (!cache.open())
+        return false;
+    cache.clearAll();
+    cache.close();
+    return true;
 }
 
 bool NavDataProvider::hasAirportDiagram(const QString& icao) const

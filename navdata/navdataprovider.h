@@ -1,8 +1,10 @@
 #pragma once
 
 #include "navdata/inavdataprovider.h"
+#include "navdata/navdatasource.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -13,7 +15,8 @@ class OnlineNavDataProvider;
 
 // The program's one navigation-data object. Exactly one provider is active behind it (the offline
 // database provider or the online service provider); every query goes to that provider, and the
-// operations that exist for one kind only do nothing on the other.
+// operations that exist for one kind only do nothing on the other. Callers find every operation
+// of either kind here: none needs to cast activeProvider() to a concrete provider.
 //
 // A load may run on a pool thread while the GUI thread switches providers. A provider that is
 // replaced while a load still runs on it is kept (inactive, disconnected) until that load has
@@ -29,7 +32,9 @@ public:
     // Replaces the active provider by a new, empty offline provider; the previous one goes at once.
     void initializeOffline();
     // Replaces the active provider by a new online provider; the previous one goes on the next turn
-    // of the event loop, so a caller inside one of its signals is not pulled from under it.
+    // of the event loop, so a caller inside one of its signals is not pulled from under it. The
+    // token is handed on unchanged and never logged; cacheDir is the folder of the service's answer
+    // cache (see clearOnlineCache).
     void initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token);
 
     bool isOffline() const { return m_offline; }
@@ -68,10 +73,23 @@ public:
     INavDataProvider::Status status() const;
     QString statusMessage() const;
 
-    // Online only; offline they do nothing.
+    // Online only; offline they do nothing. GUI thread.
     void requestRunways(const QString& icao);
     void requestProcedures(const QString& icao, const QString& type, const QString& runway);
     void requestSearch(const QString& query, const QString& type);
+    // The simulator whose data the service is asked for. A change empties the online data and
+    // emits dataChanged(); answers to requests sent before it are dropped.
+    void setOnlineSource(NavDataSource source);
+    // An area of the map, debounced: only the last of a burst of calls is asked for.
+    void requestBbox(double minLat, double minLon, double maxLat, double maxLon, int zoom);
+    // A route computed by the service; empty runway and procedure arguments are left out. The
+    // answer arrives with routeReady().
+    void requestRoute(const QString& origin, const QString& destination, const QString& originRunway,
+                      const QString& departureProcedure, const QString& destRunway,
+                      const QString& arrivalProcedure);
+    // Empties the answer cache in the folder given to initializeOnline. False offline, without a
+    // folder, or when the cache cannot be opened (the cache logs why).
+    bool clearOnlineCache();
 
     // Airport diagrams. Offline: read from the database on demand (see OfflineNavDataProvider).
     // Online: a diagram is there once the airport's details brought nodes or edges; loading asks
@@ -99,7 +117,13 @@ Q_SIGNALS:
     void airportDiagramNeeded(const QString& icao);
     void airportDiagramReady(const QString& icao);
     void runwaysReady(const QString& icao);
+    // Online: the airport's procedures of the type were answered (also with none).
+    void proceduresReady(const QString& icao, const QString& type);
+    // Online: the service's route for requestRoute().
+    void routeReady(const QJsonObject& route);
     void dataChanged();
+    // The connection state of the active online provider. A replaced provider's changes never
+    // arrive here, so a receiver connected once always hears the current provider.
     void statusChanged(INavDataProvider::Status status);
 
 private:
@@ -112,6 +136,7 @@ private:
 
     bool m_offline = true;
     INavDataProvider* m_active = nullptr;
+    QString m_onlineCacheDir;
 
     // Guards the pointer hand-over to a load on another thread and the bookkeeping of loads.
     mutable QMutex m_loadMutex;

@@ -14,6 +14,7 @@
 namespace {
 
 const QString apiPath = QStringLiteral("/api/v1/tolmar/nav/");
+const int maxRedirects = 5;
 
 } // namespace
 
@@ -27,6 +28,7 @@ OnlineNavDataProvider::OnlineNavDataProvider(const QString& baseUrl, const QStri
     , m_debounce(new QTimer(this))
 {
     Q_UNUSED(cacheDir)
+    m_clock.start();
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(500);
     connect(m_debounce, &QTimer::timeout, this, [this] {
@@ -58,6 +60,7 @@ void OnlineNavDataProvider::setSource(NavDataSource source)
     if (source == m_source)
         return;
     m_source = source;
+    ++m_generation;
     clearStores();
     Q_EMIT dataChanged();
 }
@@ -129,6 +132,9 @@ QNetworkRequest OnlineNavDataProvider::makeRequest(const QString& path,
     if (!query.isEmpty())
         url.setQuery(onlinenav::encodeQuery(query), QUrl::StrictMode);
     QNetworkRequest request(url);
+    // Each redirect is checked before it is followed (see bound()); a chain of them stays short.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
     if (!m_token.isEmpty()) {
         if (mayCarryCredential(url)) {
             request.setRawHeader("Authorization", QByteArray("Bearer ") + m_token.toUtf8());
@@ -141,17 +147,27 @@ QNetworkRequest OnlineNavDataProvider::makeRequest(const QString& path,
     return request;
 }
 
+QString OnlineNavDataProvider::inFlightKey(const QString& request) const
+{
+    return request + QLatin1Char('@') + QString::number(m_generation);
+}
+
 template <typename Handler>
 void OnlineNavDataProvider::onFinished(QNetworkReply* reply, const QString& key, bool sourceBound, Handler handler)
 {
+    const quint64 generation = m_generation;
     const QString requestSource = sourceName();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, key, sourceBound, requestSource, handler] {
+    ++m_openRequests;
+    bound(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, key, sourceBound, generation, requestSource, handler] {
         reply->deleteLater();
+        --m_openRequests;
         if (!key.isEmpty())
             m_inFlight.remove(key);
-        // Stores hold one source's data only; an answer for the previous source would mix them.
-        if (sourceBound && requestSource != sourceName()) {
-            qInfo() << "[OnlineNav] answer for the previous source" << requestSource << "dropped";
+        // Stores hold the data of the current switch only; an older answer would mix sources, even
+        // when the source was switched away and back to the one it was asked for.
+        if (sourceBound && generation != m_generation) {
+            qInfo() << "[OnlineNav] answer from before a source switch dropped:" << requestSource;
             return;
         }
         handler(reply);
@@ -196,26 +212,24 @@ void OnlineNavDataProvider::fetchSearch(const QString& query, const QString& typ
 void OnlineNavDataProvider::fetchAirportDetails(const QString& icao)
 {
     const QString segment = onlinenav::pathSegment(icao);
-    const QString key = QStringLiteral("details:%1:%2").arg(sourceName(), icao);
+    const QString key = inFlightKey(QStringLiteral("details:%1:%2").arg(sourceName(), icao));
     if (segment.isEmpty() || m_inFlight.contains(key))
         return;
     m_inFlight.insert(key);
     QNetworkRequest request = makeRequest(apiPath + QStringLiteral("airport/") + segment + QStringLiteral("/details"),
                                           {{QStringLiteral("source"), sourceName()}});
-    request.setTransferTimeout(m_transferTimeoutMs);
     onFinished(m_network->get(request), key, true, [this, icao](QNetworkReply* r) { handleDetails(r, icao); });
 }
 
 void OnlineNavDataProvider::fetchRunways(const QString& icao)
 {
     const QString segment = onlinenav::pathSegment(icao);
-    const QString key = QStringLiteral("rwy:%1:%2").arg(sourceName(), icao);
+    const QString key = inFlightKey(QStringLiteral("rwy:%1:%2").arg(sourceName(), icao));
     if (segment.isEmpty() || m_inFlight.contains(key))
         return;
     m_inFlight.insert(key);
     QNetworkRequest request = makeRequest(apiPath + QStringLiteral("airport/") + segment + QStringLiteral("/runways"),
                                           {{QStringLiteral("source"), sourceName()}});
-    request.setTransferTimeout(m_transferTimeoutMs);
     onFinished(m_network->get(request), key, true, [this, icao](QNetworkReply* r) { handleRunways(r, icao); });
 }
 
@@ -223,14 +237,13 @@ void OnlineNavDataProvider::fetchRunways(const QString& icao)
 void OnlineNavDataProvider::fetchProcedures(const QString& icao, const QString& type, const QString& runway)
 {
     Q_UNUSED(runway)
-    const QString key = QStringLiteral("proc:%1:%2:%3").arg(sourceName(), icao, type);
+    const QString key = inFlightKey(QStringLiteral("proc:%1:%2:%3").arg(sourceName(), icao, type));
     if (m_inFlight.contains(key))
         return;
     m_inFlight.insert(key);
     const QString path = type == QLatin1String("STAR") ? QStringLiteral("route/stars") : QStringLiteral("route/sids");
     QNetworkRequest request = makeRequest(apiPath + path);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(m_transferTimeoutMs);
     QJsonObject body;
     body.insert(QStringLiteral("source"), sourceName());
     body.insert(QStringLiteral("icao"), icao);

@@ -3,6 +3,7 @@
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,8 +20,13 @@ class QTimer;
 class QUrl;
 
 // The navigation data of online mode: everything comes from the maker's navigation service and is
-// kept in memory; queries never touch the network. Requests carry the current data source, and
-// answers for a source that is no longer current are dropped. Lives on the GUI thread, no lock.
+// kept in memory; queries never touch the network. Requests carry the current data source, and an
+// answer is taken only for the source switch that sent it (a switch away and back again does not
+// revive an older answer). Lives on the GUI thread, no lock.
+//
+// Every answer is bounded: it ends within the request time-out in total (a body trickled a byte at
+// a time included), a body larger than the answer bound is aborted, and a redirect is followed only
+// within the service's own origin. Each of these ends the request as a network error.
 //
 // The stores grow with every answer but never repeat a record: a navaid is recognised by ident,
 // type and position, a waypoint by ident and position, an airway leg by name, both idents and both
@@ -51,9 +57,16 @@ public:
     // 500 ms in the program; tests shorten them.
     void setDebounceInterval(int ms);
     int debounceInterval() const;
-    // Transfer time-out of the runway, procedure and airport-details requests (30 s in the program).
-    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
-    int transferTimeout() const { return m_transferTimeoutMs; }
+    // Time a request may take in total, from sending to the last byte (30 s in the program). A new
+    // value also applies to the requests under way, the connection test included, counted from
+    // their start.
+    void setRequestTimeout(int ms);
+    int requestTimeout() const { return m_requestTimeoutMs; }
+    // Largest answer body taken, declared or received (32 MiB in the program).
+    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
+    qint64 maxAnswerBytes() const { return m_maxAnswerBytes; }
+    // Requests sent whose reply has not finished yet.
+    int openRequests() const { return m_openRequests; }
 
     QList<AirportRecord> airports() const override;
     AirportRecord airport(const QString& icao) const override;
@@ -102,10 +115,16 @@ private:
     // Base address + path (idents in it already encoded), the query items in order and, where it
     // may go, the credential header.
     QNetworkRequest makeRequest(const QString& path, const QList<QPair<QString, QString>>& query = {}) const;
+    // An in-flight key of the current source switch: a request sent after a switch away and back
+    // is not held up by the older one still under way.
+    QString inFlightKey(const QString& request) const;
     // The reply's handler runs only while the provider lives; for requests whose answer depends
-    // on the source, the handler is skipped when the source changed meanwhile (the key is freed).
+    // on the source, the handler is skipped when the source was switched meanwhile (the key is
+    // freed all the same).
     template <typename Handler>
     void onFinished(QNetworkReply* reply, const QString& key, bool sourceBound, Handler handler);
+    // Puts the reply under the time, size and redirect bounds (onlinenavdataprovider_bounds.cpp).
+    void bound(QNetworkReply* reply);
 
     void handleVersion(QNetworkReply* reply);
     void handleRoute(QNetworkReply* reply);
@@ -151,7 +170,13 @@ private:
     double m_pendingMaxLon = 0.0;
     int m_pendingZoom = 10;
     QSet<QString> m_inFlight;
-    int m_transferTimeoutMs = 30000;
+    // Counts source switches; answers are tied to the value at sending time.
+    quint64 m_generation = 0;
+    int m_requestTimeoutMs = 30000;
+    qint64 m_maxAnswerBytes = qint64(32) * 1024 * 1024;
+    int m_openRequests = 0;
+    // The provider's own clock: request start times for the time-out.
+    QElapsedTimer m_clock;
     mutable bool m_warnedCredential = false;
     // Positions of stored records by their identity, so repeated answers replace instead of append.
     QHash<QString, int> m_navaidIndex;

@@ -228,6 +228,16 @@ QString pathSegment(const QString& ident)
     return QString::fromLatin1(QUrl::toPercentEncoding(ident));
 }
 
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    if (!a.isValid() || !b.isValid() || a.scheme().compare(b.scheme(), Qt::CaseInsensitive) != 0
+        || a.host().compare(b.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString scheme = a.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    return a.port(defaultPort) == b.port(defaultPort);
+}
+
 QString encodeQuery(const QList<QPair<QString, QString>>& items)
 {
     QString query;

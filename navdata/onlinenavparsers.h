@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
 // Readers of the navigation service's answers. Every value goes through Qt's JSON conversions with
 // their defaults, so a missing key or a value of another JSON type gives the field's default and an
@@ -44,6 +45,9 @@ QString airwayKey(const AirwaySegment& s);
 // An ident as one path segment, every reserved character percent-encoded. Empty for idents that
 // cannot stand as a segment ("", "." and ".."; URL handling would resolve the dot segments).
 QString pathSegment(const QString& ident);
+// Same scheme, host and port (the scheme's default port when none is written); letter case of
+// scheme and host does not matter.
+bool sameOrigin(const QUrl& a, const QUrl& b);
 // "key=value&…" with keys and values percent-encoded, in the given order.
 QString encodeQuery(const QList<QPair<QString, QString>>& items);
 

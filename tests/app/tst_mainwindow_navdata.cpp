@@ -8,6 +8,7 @@
 #include "support/localhttpserver.h"
 #include "sim/simbackendmanager.h"
 #include "support/navfixturedb.h"
+#include "support/onlinefixture.h"
 #include "support/sqlitefilelock.h"
 #include "support/xplanepeer.h"
 #include "support/testenv.h"
@@ -18,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -285,7 +287,7 @@ private Q_SLOTS:
     {
         TestEnv env(true);
         LocalHttpServer server;
-        server.setReply("/api/v1/tolmar/nav/version", R"({"versions":[{"cycle":"2405","source":"xplane12"}]})");
+        OnlineFixture::answerVersion(server);
         writeOnlineSettings(env, server, "importTargetSource=3\n");
         MainWindow w;
         QVERIFY(!w.navData()->isOffline());
@@ -327,11 +329,32 @@ private Q_SLOTS:
         QCOMPARE(onlineStatusText(w), text);
     }
 
+    // A provider replaced by a second switch lives on for one turn of the event loop; the label
+    // hears only the active one.
+    void statusLabelFollowsTheActiveProviderOnly()
+    {
+        TestEnv env(true);
+        LocalHttpServer server;
+        server.setHolding(true);
+        writeOnlineSettings(env, server);
+        MainWindow w;
+        QPointer<OnlineNavDataProvider> first = onlineProvider(w);
+        Q_EMIT settingsPage(w)->fetchModeChanged(FetchOnline);
+        OnlineNavDataProvider* second = onlineProvider(w);
+        QVERIFY(first && second && first != second);
+        Q_EMIT second->statusChanged(INavDataProvider::Connected);
+        QCOMPARE(onlineStatusText(w), QStringLiteral("● 已连接"));
+        Q_EMIT first->statusChanged(INavDataProvider::ConnectionFailed);
+        QCOMPARE(onlineStatusText(w), QStringLiteral("● 已连接"));
+        Q_EMIT second->statusChanged(INavDataProvider::ConnectionFailed);
+        QCOMPARE(onlineStatusText(w), QStringLiteral("● 连接失败"));
+    }
+
     void switchToOnlineAndBack()
     {
         TestEnv env(true);
         LocalHttpServer server;
-        server.setReply("/api/v1/tolmar/nav/version", "{}", 500);
+        server.setReply(OnlineFixture::apiPath + "version", "{}", 500);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
                            "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
         MainWindow w;
@@ -352,8 +375,8 @@ private Q_SLOTS:
         // The refresh asks for the fixed box after the debounce delay.
         online->setDebounceInterval(10);
         Q_EMIT settingsPage(w)->refreshOnlineRequested();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo("/api/v1/tolmar/nav/query").size(), 1, 3000);
-        const QList<QPair<QString, QString>> items = server.requestsTo("/api/v1/tolmar/nav/query").first().queryItems();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(OnlineFixture::apiPath + "query").size(), 1, 3000);
+        const QList<QPair<QString, QString>> items = server.requestsTo(OnlineFixture::apiPath + "query").first().queryItems();
         QCOMPARE(items.value(0).second, QStringLiteral("p3d"));
         QCOMPARE(items.value(1).second, QStringLiteral("30.000000"));
         QCOMPARE(items.value(4).second, QStringLiteral("120.000000"));

@@ -1,8 +1,10 @@
+#include "navdata/navcachedb.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/offlinenavdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
 #include "support/localhttpserver.h"
 #include "support/navfixturedb.h"
+#include "support/onlinefixture.h"
 #include "support/sqlitefilelock.h"
 
 #include <QPointer>
@@ -13,7 +15,7 @@
 
 namespace {
 
-const QByteArray api = "/api/v1/tolmar/nav/";
+const QByteArray api = OnlineFixture::apiPath;
 
 OnlineNavDataProvider* online(const NavDataProvider& nav)
 {
@@ -34,7 +36,7 @@ private Q_SLOTS:
     void switchToOnline()
     {
         LocalHttpServer server;
-        server.setReply(api + "version", R"({"versions":[{"cycle":"2405","source":"xplane12"}]})");
+        OnlineFixture::answerVersion(server);
         NavDataProvider nav;
         QPointer<QObject> offline = dynamic_cast<QObject*>(nav.activeProvider());
         QSignalSpy status(&nav, &NavDataProvider::statusChanged);
@@ -83,6 +85,72 @@ private Q_SLOTS:
         nav.requestSearch(QStringLiteral("ZS"), QString());
         QTest::qWait(20);
         QCOMPARE(runways.size(), 0);
+    }
+
+    // The online-only calls of the facade reach the online provider and do nothing offline; the
+    // cache is the one in the folder the switch named, and without a folder nothing is touched.
+    void onlineOnlyCalls_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("cacheFolder");
+        QTest::newRow("offline") << false << true;
+        QTest::newRow("online") << true << true;
+        QTest::newRow("online without a cache folder") << true << false;
+    }
+    void onlineOnlyCalls()
+    {
+        QFETCH(bool, online);
+        QFETCH(bool, cacheFolder);
+        QTemporaryDir cacheDir;
+        {
+            NavCacheDb cache(cacheDir.path());
+            QVERIFY(cache.open());
+            cache.putTile(QStringLiteral("xplane12"), QStringLiteral("1_1"), QStringLiteral("airports"), "tile");
+        }
+        LocalHttpServer server;
+        OnlineFixture::answerVersion(server);
+        NavDataProvider nav;
+        if (online) {
+            nav.initializeOnline(server.baseAddress(), cacheFolder ? cacheDir.path() : QString(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(nav.status(), INavDataProvider::Connected, 3000);
+        }
+        QSignalSpy changed(&nav, &NavDataProvider::dataChanged);
+        nav.setOnlineSource(NavDataP3D);
+        QCOMPARE(changed.size(), online ? 1 : 0);
+        nav.setOnlineSource(NavDataP3D);
+        QCOMPARE(changed.size(), online ? 1 : 0);
+
+        QCOMPARE(nav.clearOnlineCache(), online && cacheFolder);
+        {
+            NavCacheDb cache(cacheDir.path());
+            QVERIFY(cache.open());
+            const QByteArray tile = cache.getTile(QStringLiteral("xplane12"), QStringLiteral("1_1"),
+                                                  QStringLiteral("airports"));
+            QCOMPARE(tile.isEmpty(), online && cacheFolder);
+        }
+
+        server.setReply(api + "route", R"({"route":{"distance":12}})");
+        server.setReply(api + "route/stars", R"({"stars":[{"name":"GITUM"}]})");
+        QSignalSpy route(&nav, &NavDataProvider::routeReady);
+        QSignalSpy procedures(&nav, &NavDataProvider::proceduresReady);
+        nav.requestBbox(30, 110, 35, 120, 10);
+        nav.requestRoute(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"), {}, {}, QStringLiteral("36R"), {});
+        nav.requestProcedures(QStringLiteral("ZBAA"), QStringLiteral("STAR"), QString());
+        if (!online) {
+            QVERIFY(server.requests().isEmpty()); // no provider that could ask
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(route.size(), 1, 3000);
+        QCOMPARE(route.first().first().toJsonObject().value(QLatin1String("distance")).toInt(), 12);
+        QCOMPARE(QJsonDocument::fromJson(server.requestsTo(api + "route").first().body).object().value("dest_runway"),
+                 QJsonValue(QStringLiteral("36R")));
+        QTRY_COMPARE_WITH_TIMEOUT(procedures.size(), 1, 3000);
+        QCOMPARE(procedures.first(), (QList<QVariant>{QStringLiteral("ZBAA"), QStringLiteral("STAR")}));
+        QCOMPARE(nav.procedures(QStringLiteral("ZBAA"), QStringLiteral("STAR")).size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(api + "query").size(), 1, 3000);
+        const QList<QPair<QString, QString>> items = server.requestsTo(api + "query").first().queryItems();
+        QCOMPARE(items.value(0), qMakePair(QStringLiteral("source"), QStringLiteral("p3d")));
+        QCOMPARE(items.value(1), qMakePair(QStringLiteral("minLat"), QStringLiteral("30.000000")));
     }
 
     // Online, the map asks on every repaint; one details request per airport is outstanding.

@@ -1,4 +1,4 @@
-#include "onlinetestutil.h"
+#include "support/onlinefixture.h"
 
 namespace {
 

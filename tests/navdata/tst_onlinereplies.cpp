@@ -1,11 +1,11 @@
-#include "onlinetestutil.h"
+#include "support/onlinefixture.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
 
-const QByteArray api = "/api/v1/tolmar/nav/";
+const QByteArray api = OnlineFixture::apiPath;
 
 const QByteArray fullArea = R"({
   "airports": [{"icao":"ZSPD","name":"Pudong","lat":31.14,"lon":121.8,"elevation":13,"city":"Shanghai",

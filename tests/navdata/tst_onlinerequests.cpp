@@ -1,4 +1,4 @@
-#include "onlinetestutil.h"
+#include "support/onlinefixture.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -8,7 +8,18 @@ namespace {
 
 using Items = QList<QPair<QString, QString>>;
 
-const QByteArray api = "/api/v1/tolmar/nav/";
+const QByteArray api = OnlineFixture::apiPath;
+
+// Scripts area, details and runway answers for ZSPD that carry `tag`, then asks for all three.
+void askForZspd(OnlineFixture& f, const QByteArray& tag)
+{
+    f.server.setReply(api + "query", R"({"airports":[{"icao":")" + tag + R"("}]})");
+    f.server.setReply(api + "airport/ZSPD/details", R"({"parkings":[{"name":")" + tag + R"("}]})");
+    f.server.setReply(api + "airport/ZSPD/runways", R"({"runways":[{"ident":")" + tag + R"("}]})");
+    f.provider->fetchBboxFromApi(0, 0, 1, 1, 10);
+    f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
+    f.provider->fetchRunways(QStringLiteral("ZSPD"));
+}
 
 QStringList keysOf(const QByteArray& body)
 {
@@ -348,7 +359,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         OnlineFixture f;
         QVERIFY(f.connected());
-        f.provider->setTransferTimeout(200);
+        f.provider->setRequestTimeout(200);
         LocalHttpServer::Reply stall;
         stall.stall = true;
         f.server.setDefaultReply(stall);
@@ -418,6 +429,44 @@ private Q_SLOTS:
         f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
         QTRY_COMPARE_WITH_TIMEOUT(runways.size(), 1, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(f.provider->parkings(QStringLiteral("ZSPD")).size(), 1, 3000);
+    }
+
+    // An answer belongs to the switch that sent it: after switching away and back to the same
+    // source, the older answers are dropped (their keys freed) and only the new ones count,
+    // although both name the same source.
+    void answersFromBeforeASwitchBackAreDropped()
+    {
+        OnlineFixture f;
+        QVERIFY(f.connected());
+        f.server.setHolding(true);
+        askForZspd(f, "OLD");
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 3, 3000);
+
+        f.provider->setSource(NavDataP3D);
+        f.provider->setSource(NavDataXPlane12);
+        // The same requests under the current switch go out while the older ones are under way.
+        askForZspd(f, "NEW");
+        // Six at most: Qt's connection limit per host.
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 6, 3000);
+        for (const LocalHttpServer::Request& r : f.server.requestsTo(api + "airport/ZSPD/runways"))
+            QCOMPARE(r.queryItems(), (Items{{"source", "xplane12"}}));
+
+        QSignalSpy changed(f.provider.get(), &OnlineNavDataProvider::dataChanged);
+        QSignalSpy runways(f.provider.get(), &OnlineNavDataProvider::runwaysReady);
+        f.server.setHolding(false);
+        f.server.releaseHeld();
+        QTRY_COMPARE_WITH_TIMEOUT(f.provider->openRequests(), 0, 3000);
+        QCOMPARE(changed.size(), 2); // the new area and details answers
+        QCOMPARE(runways.size(), 1);
+        QCOMPARE(f.provider->airports().size(), 1);
+        QCOMPARE(f.provider->airports().first().icao, QStringLiteral("NEW"));
+        QCOMPARE(f.provider->parkings(QStringLiteral("ZSPD")).first().name, QStringLiteral("NEW"));
+        QCOMPARE(f.provider->runways(QStringLiteral("ZSPD")).size(), 1);
+        QCOMPARE(f.provider->runways(QStringLiteral("ZSPD")).first().ident, QStringLiteral("NEW"));
+
+        // Every key was freed, the dropped answers' included.
+        f.provider->fetchRunways(QStringLiteral("ZSPD"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "airport/ZSPD/runways").size(), 3, 3000);
     }
 
     void sourceNames_data()

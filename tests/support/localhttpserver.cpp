@@ -2,13 +2,25 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
+
+#include <memory>
 
 QList<QPair<QString, QString>> LocalHttpServer::Request::queryItems() const
 {
     QUrlQuery q;
     q.setQuery(QString::fromLatin1(query));
     return q.queryItems(QUrl::FullyDecoded);
+}
+
+LocalHttpServer::Reply LocalHttpServer::Reply::redirect(int status, const QByteArray& location)
+{
+    Reply r;
+    r.status = status;
+    r.body.clear();
+    r.headers.append({"Location", location});
+    return r;
 }
 
 LocalHttpServer::LocalHttpServer(QObject* parent)
@@ -125,9 +137,38 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Reply& reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.omitLength) {
+        const qint64 length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
+        out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
+    for (const auto& header : reply.headers)
+        out += header.first + ": " + header.second + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (reply.trickleMs > 0) {
+        socket->write(out);
+        trickle(socket, reply);
+        return;
+    }
     out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (!reply.keepOpen)
+        socket->disconnectFromHost();
+}
+
+// One byte per interval; the timer goes with the socket when the client gives up.
+void LocalHttpServer::trickle(QTcpSocket* socket, const Reply& reply)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, reply, sent] {
+        if (*sent < reply.body.size()) {
+            socket->write(reply.body.mid(*sent, 1));
+            ++*sent;
+            return;
+        }
+        timer->stop();
+        if (!reply.keepOpen)
+            socket->disconnectFromHost();
+    });
+    timer->start(reply.trickleMs);
 }

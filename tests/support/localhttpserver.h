@@ -13,7 +13,9 @@ class QTcpSocket;
 
 // A small HTTP/1.1 server on 127.0.0.1 standing in for a web service. It records every request and
 // answers with the reply scripted for its path (404 otherwise). Replies can be held back and
-// released later, or stalled for good, to test what a client does with late or missing answers.
+// released later, or stalled for good, to test what a client does with late or missing answers;
+// they can redirect, declare a length they do not send, trickle their body or leave the
+// connection open, to test how a client bounds what it accepts.
 class LocalHttpServer : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,14 @@ public:
         QByteArray body;
         QByteArray contentType = "application/json";
         bool stall = false; // never answered
+        QList<QPair<QByteArray, QByteArray>> headers; // further header lines, e.g. "Location"
+        qint64 declaredLength = -1; // the Content-Length sent, when not the body's size
+        bool omitLength = false;    // no Content-Length: the body runs until the connection ends
+        bool keepOpen = false;      // the connection stays open after the body
+        int trickleMs = 0;          // the body goes one byte per interval instead of at once
+
+        // A redirect with the given status (301, 302, 303, 307, 308) to `location`.
+        static Reply redirect(int status, const QByteArray& location);
     };
 
     explicit LocalHttpServer(QObject* parent = nullptr);
@@ -74,6 +84,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Reply& reply);
+    void trickle(QTcpSocket* socket, const Reply& reply);
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Where navigation data lives on disk, apart from the per-source databases the settings page
+// names. Reads settings; no file is opened here.
+namespace navdbpaths {
+
+// The stored "navDbPath" (the last import's database); a relative value is taken from the
+// application directory. Empty when nothing is stored.
+QString storedDatabasePath();
+
+// The database to load at start-up: `preferred` (the settings page's database for the chosen data
+// source) when that file exists, otherwise the stored one, which may not exist either.
+QString startupDatabasePath(const QString& preferred);
+
+// The folder of the online service's answer cache: "navcache" in the working directory.
+QString onlineCacheDirectory();
+
+} // namespace navdbpaths
