@@ -6,6 +6,7 @@
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "platform/appdir.h"
+#include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     // Services, in the order later services may rely on.
     m_backendManager = new SimBackendManager(this);
+    m_failureManager = new FailureManager(this);
     m_bridgeServer = new BridgeServer(this);
 
     setupUI();

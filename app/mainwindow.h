@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class BridgeServer;
+class FailureManager;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -56,6 +57,7 @@ public:
     SimBackendManager* backendManager() const { return m_backendManager; }
     BridgeServer* bridgeServer() const { return m_bridgeServer; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
+    FailureManager* failureManager() const { return m_failureManager; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
@@ -159,6 +161,7 @@ private:
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
+    FailureManager* m_failureManager = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     NavDataProvider* m_navData = nullptr;

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingstab.h"
+#include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
@@ -78,11 +79,13 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
 {
     if (!backend) {
         m_dispatcher->setLocalBackend(nullptr);
+        m_failureManager->setBackend(nullptr);
         showSimDisconnected();
         return;
     }
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
+    m_failureManager->setBackend(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 

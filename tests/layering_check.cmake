@@ -8,7 +8,8 @@ set(allowed_simtypes  simtypes)
 set(allowed_sim       sim simtypes core platform)
 set(allowed_navdata   navdata core platform)
 set(allowed_navimport navimport navdata sim simtypes core platform)
-set(allowed_app       app navimport navdata sim simtypes core platform)
+set(allowed_services  services sim simtypes core platform)
+set(allowed_app       app services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.
 set(not_libraries tests bench resources scripts build)
