@@ -1,5 +1,6 @@
 #include "services/failuremanager.h"
 
+#include "connectedfailuremanager.h"
 #include "support/recordingsimbackend.h"
 #include "support/scriptedrandomsource.h"
 
@@ -17,13 +18,16 @@ using Trigger = FailureManager::ConditionTrigger;
 
 Trigger trigger(const QString& failureId, const QString& parameter, double threshold, int comparison)
 {
-    Trigger t;
-    t.failureId = failureId;
-    t.parameter = parameter;
-    t.threshold = threshold;
-    t.comparison = comparison;
-    t.armed = true;
-    return t;
+    return Trigger{failureId, parameter, threshold, comparison, true};
+}
+
+// A snapshot with one field set.
+template<typename T>
+AircraftData aircraftWith(T AircraftData::*field, T value)
+{
+    AircraftData d;
+    d.*field = value;
+    return d;
 }
 
 // The smallest k for which a draw of k × 2^-53 is not below the chance.
@@ -206,10 +210,9 @@ private Q_SLOTS:
     void randomWritesToSimulator()
     {
         ScriptedRandomSource source;
-        FailureManager m;
-        RecordingSimBackend b(XPlane12);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected(XPlane12);
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         m.setRandomFailuresEnabled(true);
         source.values = {0, 3};
         m.onRandomCheck();
@@ -225,32 +228,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fires");
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        auto altitude = [](double ft) {
-            AircraftData d;
-            d.indicatedAltitude = ft;
-            d.altitude = 50000; // true altitude is not watched
-            return d;
-        };
-        auto speed = [](double kt) {
-            AircraftData d;
-            d.ias = kt;
-            return d;
-        };
-        auto climb = [](double fpm) {
-            AircraftData d;
-            d.verticalSpeed = fpm;
-            return d;
-        };
-        auto gear = [](bool down) {
-            AircraftData d;
-            d.gearDown = down;
-            return d;
-        };
-        auto ground = [](bool on) {
-            AircraftData d;
-            d.onGround = on;
-            return d;
-        };
+        auto altitude = [](double ft) { return aircraftWith(&AircraftData::indicatedAltitude, ft); };
+        auto speed = [](double kt) { return aircraftWith(&AircraftData::ias, kt); };
+        auto climb = [](double fpm) { return aircraftWith(&AircraftData::verticalSpeed, fpm); };
+        auto gear = [](bool down) { return aircraftWith(&AircraftData::gearDown, down); };
+        auto ground = [](bool on) { return aircraftWith(&AircraftData::onGround, on); };
         auto n1 = [](double e1, double e2) {
             AircraftData d;
             d.engineN1[0] = e1;
@@ -259,6 +241,8 @@ private Q_SLOTS:
         };
         QTest::newRow("altitude above") << "altitude" << 10000.0 << 0 << altitude(10000.5) << true;
         QTest::newRow("altitude at exactly") << "altitude" << 10000.0 << 0 << altitude(10000) << false;
+        QTest::newRow("indicated, not true altitude") << "altitude" << 10000.0 << 0
+                                                      << aircraftWith(&AircraftData::altitude, 50000.0) << false;
         QTest::newRow("ALT above") << "ALT" << 10000.0 << 0 << altitude(12000) << true;
         QTest::newRow("altitude below") << "altitude" << 1000.0 << 1 << altitude(999) << true;
         QTest::newRow("speed below") << "speed" << 120.0 << 1 << speed(100) << true;
@@ -297,11 +281,10 @@ private Q_SLOTS:
         QFETCH(int, comparison);
         QFETCH(AircraftData, data);
         QFETCH(bool, fires);
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         b.data = data;
-        m.setBackend(&b);
         m.addConditionTrigger(trigger(QStringLiteral("engine1"), parameter, threshold, comparison));
         SignalLog log(m);
         m.onConditionCheck();
@@ -323,10 +306,9 @@ private Q_SLOTS:
 
     void altitudeCrossedLater()
     {
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         m.addConditionTrigger(trigger(QStringLiteral("engine1"), QStringLiteral("altitude"), 10000, 0));
         QSignalSpy fired(&m, &FailureManager::conditionTriggered);
         for (double ft : {9000.0, 10000.0, 10000.1, 12000.0}) {
@@ -340,10 +322,9 @@ private Q_SLOTS:
     // An id outside the catalogue fires, sets nothing and disarms.
     void unknownFailureIdFires()
     {
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         m.addConditionTrigger(trigger(QStringLiteral("engine9"), QStringLiteral("onGround"), 0, 2));
         SignalLog log(m);
         m.onConditionCheck();
@@ -383,11 +364,10 @@ private Q_SLOTS:
 
     void twoTriggersOnOneFailure()
     {
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         b.data.ias = 300;
-        m.setBackend(&b);
         m.addConditionTrigger(trigger(QStringLiteral("gear_act"), QStringLiteral("speed"), 250, 0));
         m.addConditionTrigger(trigger(QStringLiteral("gear_act"), QStringLiteral("IAS"), 200, 0));
         QSignalSpy fired(&m, &FailureManager::conditionTriggered);
@@ -407,10 +387,8 @@ private Q_SLOTS:
 
     void triggersKeptAsGiven()
     {
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
         Trigger disarmed = trigger(QStringLiteral("engine1"), QStringLiteral("onGround"), 0, 2);
         disarmed.armed = false;
         m.addConditionTrigger(disarmed);
@@ -429,10 +407,8 @@ private Q_SLOTS:
     // A receiver that clears the triggers while one fires leaves the pass at that point.
     void triggersClearedWhileFiring()
     {
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
         m.addConditionTrigger(trigger(QStringLiteral("engine1"), QStringLiteral("onGround"), 0, 2));
         m.addConditionTrigger(trigger(QStringLiteral("engine2"), QStringLiteral("onGround"), 0, 2));
         connect(&m, &FailureManager::failureTriggered, &m, [&m] { m.clearConditionTriggers(); });
@@ -441,16 +417,16 @@ private Q_SLOTS:
         QCOMPARE(fired.count(), 1);
         QVERIFY(m.conditionTriggers().isEmpty());
         QCOMPARE(m.failure(QStringLiteral("engine2")).state, 0);
+        QCOMPARE(connected.backend.calls, QStringList{"event TOGGLE_ENGINE1_FAILURE 6"});
     }
 
     // The manager's own timers: elapsed seconds every 1 s, conditions every 2 s.
     void timersRun()
     {
-        FailureManager m;
-        RecordingSimBackend b(XPlane11);
-        b.up = true;
+        ConnectedFailureManager connected(XPlane11);
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         b.data.onGround = true;
-        m.setBackend(&b);
         m.triggerFailure(QStringLiteral("engine2"));
         m.addConditionTrigger(trigger(QStringLiteral("gear_act"), QStringLiteral("onGround"), 1, 2));
         QTRY_VERIFY_WITH_TIMEOUT(m.failure(QStringLiteral("engine2")).elapsedSeconds >= 1, 5000);

@@ -1,5 +1,6 @@
 #include "services/failuremanager.h"
 
+#include "connectedfailuremanager.h"
 #include "support/recordingsimbackend.h"
 
 #include <QDateTime>
@@ -169,10 +170,9 @@ private Q_SLOTS:
     // Sending nothing does not change what the page sees: entries, elapsed time and signals.
     void repeatedEventKeepsHistoryAndSignals()
     {
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         QStringList* seen = recordSignals(m);
         m.triggerFailure(QStringLiteral("engine1"));
         m.tickElapsed();
@@ -230,10 +230,9 @@ private Q_SLOTS:
     void unknownIdsChangeNothing()
     {
         QFETCH(QString, id);
-        FailureManager m;
-        RecordingSimBackend b(MSFS2020);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected;
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         QStringList* seen = recordSignals(m);
         m.triggerFailure(id);
         m.resetFailure(id);
@@ -288,10 +287,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, failed);
         QFETCH(QStringList, expected);
-        FailureManager m;
-        RecordingSimBackend b(FSX);
-        b.up = true;
-        m.setBackend(&b);
+        ConnectedFailureManager connected(FSX);
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
         for (const QString& id : failed)
             m.triggerFailure(id);
         b.calls.clear();

@@ -1,5 +1,8 @@
 #include "support/recordingsimbackend.h"
 
+#include "platform/processlist.h"
+#include "sim/simbackendmanager.h"
+
 RecordingSimBackend::RecordingSimBackend(SimType type, QObject* parent)
     : ISimBackend(parent)
     , type(type)
@@ -59,4 +62,17 @@ void RecordingSimBackend::drop()
 {
     up = false;
     Q_EMIT disconnected();
+}
+
+RecordingBackendScope::RecordingBackendScope()
+{
+    platform::setProcessListSource([] { return QStringList(); });
+    SimBackendManager::setBackendFactory(
+        [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
+}
+
+RecordingBackendScope::~RecordingBackendScope()
+{
+    SimBackendManager::setBackendFactory({});
+    platform::setProcessListSource({});
 }
