@@ -14,6 +14,7 @@
 
 class AirportDiagramQueue;
 class BridgeServer;
+class FailureManager;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -60,6 +61,7 @@ public:
     SimBackendManager* backendManager() const { return m_backendManager; }
     BridgeServer* bridgeServer() const { return m_bridgeServer; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
+    FailureManager* failureManager() const { return m_failureManager; }
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
@@ -163,6 +165,7 @@ private:
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
+    FailureManager* m_failureManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;

@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "services/failuremanager.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -9,6 +10,7 @@
 // none and keep their dispatcher, so an agent target still receives what they send.
 void MainWindow::handBackendToServices(ISimBackend* backend)
 {
+    m_failureManager->setBackend(backend);
     m_positionAircraft->setBackend(backend);
     m_pushback->setBackend(backend);
     m_slew->setBackend(backend);

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingstab.h"
+#include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"

@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
-#include "platform/processlist.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -18,20 +17,9 @@ class tst_MainWindowServices : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory(
-            [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
-    }
-    void cleanup()
-    {
-        SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
-    }
-
     void servicesFollowTheBackend()
     {
+        RecordingBackendScope backends;
         TestEnv env(true);
         appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;

@@ -1,6 +1,5 @@
 #include "core/appsettings.h"
 #include "app/mainwindow.h"
-#include "platform/processlist.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "support/certificatefactory.h"
@@ -26,21 +25,14 @@ class tst_MainWindowShutdown : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory(
-            [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
-    }
     void cleanup()
     {
-        SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
         BridgeServer::setExpectedCaFingerprint(QString());
     }
 
     void closingWithRegisteredAgents()
     {
+        RecordingBackendScope backends;
         TestEnv env(true);
         const AgentServerTlsFiles tls = AgentServerTlsFiles::create(env.appDir());
         QVERIFY(tls.ca.isValid() && tls.server.isValid());

@@ -1,5 +1,8 @@
 #include "support/recordingsimbackend.h"
 
+#include "platform/processlist.h"
+#include "sim/simbackendmanager.h"
+
 #include <cmath>
 
 RecordingSimBackend::RecordingSimBackend(SimType type, QObject* parent)
@@ -68,4 +71,17 @@ void RecordingSimBackend::drop()
 QString RecordingSimBackend::number(double value)
 {
     return QString::number(std::abs(value) < 1e-9 ? 0.0 : value);
+}
+
+RecordingBackendScope::RecordingBackendScope()
+{
+    platform::setProcessListSource([] { return QStringList(); });
+    SimBackendManager::setBackendFactory(
+        [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
+}
+
+RecordingBackendScope::~RecordingBackendScope()
+{
+    SimBackendManager::setBackendFactory({});
+    platform::setProcessListSource({});
 }

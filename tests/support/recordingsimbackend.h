@@ -64,3 +64,15 @@ public:
     QStringList calls;
     QList<Placement> placements;
 };
+
+// While it lives, back-end managers create RecordingSimBackends and see no simulator running, so
+// nothing connects unless a test asks for it.
+class RecordingBackendScope
+{
+public:
+    RecordingBackendScope();
+    ~RecordingBackendScope();
+
+    RecordingBackendScope(const RecordingBackendScope&) = delete;
+    RecordingBackendScope& operator=(const RecordingBackendScope&) = delete;
+};
