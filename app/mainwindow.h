@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class BridgeServer;
+class BridgeTab;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -27,6 +28,7 @@ class QSplitter;
 class SettingsTab;
 class SimOperationDispatcher;
 class SlewController;
+class TargetPanel;
 template <typename T>
 class QFutureWatcher;
 
@@ -127,6 +129,10 @@ private:
     void showSimConnected(SimType type);
     void showSimDisconnected();
 
+    // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
+    void connectAgentSignals();
+    void onAgentGoneFromTarget(const QString& agentId);
+
     // Aircraft services (mainwindow_services.cpp): each new back-end, or none after a loss.
     void handBackendToServices(ISimBackend* backend);
 
@@ -170,6 +176,8 @@ private:
     SlewController* m_slew = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
+    TargetPanel* m_targetPanel = nullptr;
+    BridgeTab* m_bridgeTab = nullptr;
     NavDataProvider* m_navData = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
 };
