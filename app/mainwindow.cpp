@@ -2,6 +2,8 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "instructor/bridgetab.h"
+#include "instructor/targetpanel.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
@@ -103,13 +105,18 @@ void MainWindow::setupUI()
     m_tabWidget->setTabPosition(QTabWidget::North);
     m_tabWidget->setDocumentMode(true);
 
+    m_targetPanel = new TargetPanel(this);
+    m_targetPanel->setBridgeServer(m_bridgeServer);
     m_dispatcher = new SimOperationDispatcher(this);
     m_dispatcher->setBridgeServer(m_bridgeServer);
     m_pushback->dispatcher = m_dispatcher;
+    connect(m_targetPanel, &TargetPanel::targetChanged, m_dispatcher, &SimOperationDispatcher::setTarget);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(m_tabWidget);
+    splitter->addWidget(m_targetPanel);
     splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -130,6 +137,12 @@ void MainWindow::setupUI()
     connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
     for (int i = 0; i < SettingsPage; ++i) {
+        if (i == RemoteControlPage) {
+            m_bridgeTab = new BridgeTab(this);
+            m_bridgeTab->setBridgeServer(m_bridgeServer);
+            addPage(i, m_bridgeTab);
+            continue;
+        }
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
         // What each page's arrival hands over, beyond the page itself.
         if (i == AircraftPage)

@@ -14,6 +14,7 @@
 
 class AirportDiagramQueue;
 class BridgeServer;
+class BridgeTab;
 class FailureManager;
 class ISimBackend;
 class SimBackendManager;
@@ -28,6 +29,7 @@ class QSplitter;
 class SettingsTab;
 class SimOperationDispatcher;
 class SlewController;
+class TargetPanel;
 template <typename T>
 class QFutureWatcher;
 
@@ -130,6 +132,10 @@ private:
     void showSimConnected(SimType type);
     void showSimDisconnected();
 
+    // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
+    void connectAgentSignals();
+    void onAgentGoneFromTarget(const QString& agentId);
+
     // Aircraft services (mainwindow_services.cpp): each new back-end, or none after a loss.
     void handBackendToServices(ISimBackend* backend);
 
@@ -171,6 +177,8 @@ private:
     SlewController* m_slew = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
+    TargetPanel* m_targetPanel = nullptr;
+    BridgeTab* m_bridgeTab = nullptr;
     NavDataProvider* m_navData = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
 };

@@ -46,6 +46,8 @@ void MainWindow::connectSignals()
 
     QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this,
                      [this](const RemoteAircraft&) { updateRemoteAircraftDisplay(); });
+
+    connectAgentSignals();
 }
 
 void MainWindow::showSimConnected(SimType type)

@@ -63,6 +63,11 @@ Replaceable<UserPrompts>& prompts()
 
 } // namespace
 
+int UserPrompts::runDialog(QDialog* dialog)
+{
+    return dialog ? dialog->exec() : int(QDialog::Rejected);
+}
+
 UserPrompts* UserPrompts::instance()
 {
     return prompts().get();
@@ -93,6 +98,11 @@ void UserPrompts::warning(QWidget* parent, const QString& title, const QString& 
 void UserPrompts::critical(QWidget* parent, const QString& title, const QString& text)
 {
     instance()->message(Icon::Critical, parent, title, text, QMessageBox::Ok, QMessageBox::NoButton);
+}
+
+int UserPrompts::exec(QDialog* dialog)
+{
+    return instance()->runDialog(dialog);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ public:
     // A choice from a list; `ok` tells whether it was accepted.
     virtual QString item(QWidget* parent, const QString& title, const QString& label,
                          const QStringList& items, int current, bool editable, bool* ok) = 0;
+    // Runs one of the program's own dialogs modally; returns how it ended (QDialog::Accepted or
+    // QDialog::Rejected, closing the window counts as rejected). The caller keeps the dialog.
+    virtual int runDialog(QDialog* dialog);
 
     // The installed prompts: the ones given to setInstance, else the real dialogs.
     static UserPrompts* instance();
@@ -48,6 +52,7 @@ public:
     static void information(QWidget* parent, const QString& title, const QString& text);
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void critical(QWidget* parent, const QString& title, const QString& text);
+    static int exec(QDialog* dialog);
 };
 
 } // namespace platform

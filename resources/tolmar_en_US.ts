@@ -165,4 +165,49 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>写入数据库...</source><translation>Writing the database...</translation></message>
     <message><source>导入完成</source><translation>Import complete</translation></message>
 </context>
+<context>
+    <name>BridgeTab</name>
+    <message><source>端口:</source><translation>Port:</translation></message>
+    <message><source>启动服务器</source><translation>Start Server</translation></message>
+    <message><source>停止服务器</source><translation>Stop Server</translation></message>
+    <message><source>服务器未启动</source><translation>Server not started</translation></message>
+    <message><source>量程:</source><translation>Range:</translation></message>
+    <message><source>雷达量程</source><translation>Radar range</translation></message>
+    <message><source>Agent ID</source><translation>Agent ID</translation></message>
+    <message><source>呼号</source><translation>Callsign</translation></message>
+    <message><source>模拟器</source><translation>Simulator</translation></message>
+    <message><source>主机</source><translation>Host</translation></message>
+    <message><source>状态</source><translation>Status</translation></message>
+    <message><source>高度(ft)</source><translation>Altitude (ft)</translation></message>
+    <message><source>地速(kt)</source><translation>Ground speed (kt)</translation></message>
+    <message><source>模式</source><translation>Mode</translation></message>
+    <message><source>+ 添加 Agent</source><translation>+ Add Agent</translation></message>
+    <message><source>- 移除</source><translation>- Remove</translation></message>
+    <message><source>错误</source><translation>Error</translation></message>
+    <message><source>无法启动服务器</source><translation>Cannot start the server</translation></message>
+    <message><source>服务器运行中 (端口 %1)</source><translation>Server running (port %1)</translation></message>
+    <message><source>服务器已停止</source><translation>Server stopped</translation></message>
+    <message><source>Agent 连接被拒绝: %1</source><translation>Agent connection rejected: %1</translation></message>
+    <message><source>机器验证失败</source><translation>machine verification failed</translation></message>
+    <message><source>自动</source><translation>Auto</translation></message>
+    <message><source>显示</source><translation>Display</translation></message>
+    <message><source>已连接</source><translation>Connected</translation></message>
+</context>
+<context>
+    <name>AgentEditDialog</name>
+    <message><source>添加 Agent</source><translation>Add Agent</translation></message>
+    <message><source>主机:</source><translation>Host:</translation></message>
+    <message><source>端口:</source><translation>Port:</translation></message>
+    <message><source>标签:</source><translation>Label:</translation></message>
+    <message><source>可选标签（如：学员1-XP12）</source><translation>Optional label (e.g. Student1-XP12)</translation></message>
+    <message><source>确定</source><translation>OK</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+</context>
+<context>
+    <name>TargetPanel</name>
+    <message><source>本机</source><translation>This machine</translation></message>
+    <message><source>目标选择</source><translation>Target</translation></message>
+    <message><source>收起目标选择</source><translation>Collapse target selection</translation></message>
+    <message><source>展开目标选择</source><translation>Expand target selection</translation></message>
+</context>
 </TS>

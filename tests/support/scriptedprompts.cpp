@@ -59,3 +59,22 @@ QString ScriptedPrompts::item(QWidget*, const QString& title, const QString& lab
         *ok = !answer.isEmpty();
     return answer;
 }
+
+// The dialog is shown, so its layout and buttons exist as the user would meet them, and ended
+// the way the script says: "Accept" and "Cancel" press its accept or reject path, "Close" closes
+// its window.
+int ScriptedPrompts::runDialog(QDialog* dialog)
+{
+    if (!dialog)
+        return QDialog::Rejected;
+    asked.append({QStringLiteral("dialog"), Icon::Information, dialog->windowTitle(),
+                  QString::fromLatin1(dialog->metaObject()->className()), {}, QMessageBox::NoButton});
+    const DialogAnswer answer = dialogAnswers.isEmpty() ? DialogAnswer::Close : dialogAnswers.takeFirst();
+    dialog->show();
+    switch (answer) {
+    case DialogAnswer::Accept: dialog->accept(); break;
+    case DialogAnswer::Cancel: dialog->reject(); break;
+    case DialogAnswer::Close: dialog->close(); break;
+    }
+    return dialog->result();
+}

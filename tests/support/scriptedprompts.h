@@ -8,25 +8,30 @@
 
 // Answers the program's dialogs from a script and records what was asked. Installed for its
 // lifetime. Unscripted questions answer with their default button (else No), unscripted
-// directory, file and text dialogs are cancelled.
+// directory, file and text dialogs are cancelled, and unscripted dialogs of the program's own
+// are closed by their window's close button.
 class ScriptedPrompts : public platform::UserPrompts
 {
 public:
     struct Prompt
     {
-        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item"
+        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item", "dialog"
         Icon icon = Icon::Information;
-        QString title;
-        QString text; // message text, input label or start directory
+        QString title; // a dialog's window title
+        QString text; // message text, input label or start directory; a dialog's class name
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
+
+    // How a dialog of the program's own is ended.
+    enum class DialogAnswer { Accept, Cancel, Close };
 
     ScriptedPrompts();
     ~ScriptedPrompts() override;
 
     QList<QMessageBox::StandardButton> buttonAnswers;
     QStringList textAnswers; // directory, file, text and item dialogs, in order; "" cancels
+    QList<DialogAnswer> dialogAnswers;
     QList<Prompt> asked;
 
     QMessageBox::StandardButton message(Icon icon, QWidget* parent, const QString& title, const QString& text,
@@ -39,6 +44,7 @@ public:
                  bool* ok) override;
     QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                  int current, bool editable, bool* ok) override;
+    int runDialog(QDialog* dialog) override;
 
 private:
     QString nextText(const QString& kind, const QString& title, const QString& text);

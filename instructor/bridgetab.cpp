@@ -1,0 +1,290 @@
+#include "instructor/bridgetab.h"
+
+#include "instructor/agenteditdialog.h"
+#include "instructor/agenttext.h"
+#include "platform/userprompts.h"
+#include "sim/bridgeserver.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Radar ranges of the range box, by index, in nautical miles.
+constexpr double ranges[] = {5.0, 10.0, 20.0, 40.0, 80.0, 160.0};
+constexpr int rangeCount = int(sizeof(ranges) / sizeof(ranges[0]));
+constexpr int initialRangeIndex = 2;
+
+const QString autoMode = QStringLiteral("auto");
+const QString displayMode = QStringLiteral("display");
+
+} // namespace
+
+BridgeTab::BridgeTab(QWidget* parent)
+    : QWidget(parent)
+{
+    setupUI();
+}
+
+void BridgeTab::setupUI()
+{
+    auto* layout = new QVBoxLayout(this);
+
+    auto* serverRow = new QHBoxLayout;
+    serverRow->addWidget(new QLabel(tr("端口:"), this));
+    m_portSpin = new QSpinBox(this);
+    m_portSpin->setObjectName(QStringLiteral("portSpin"));
+    m_portSpin->setRange(1024, 65535);
+    m_portSpin->setValue(19999);
+    serverRow->addWidget(m_portSpin);
+    m_startButton = new QPushButton(this);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    serverRow->addWidget(m_startButton);
+    m_stopButton = new QPushButton(this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_stopButton->setEnabled(false);
+    serverRow->addWidget(m_stopButton);
+    m_statusLabel = new QLabel(tr("服务器未启动"), this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    serverRow->addWidget(m_statusLabel);
+    serverRow->addStretch();
+    serverRow->addWidget(new QLabel(tr("量程:"), this));
+    m_rangeCombo = new QComboBox(this);
+    m_rangeCombo->setObjectName(QStringLiteral("rangeCombo"));
+    for (double nm : ranges)
+        m_rangeCombo->addItem(QString::number(nm) + QStringLiteral("nm"));
+    m_rangeCombo->setCurrentIndex(initialRangeIndex);
+    m_rangeCombo->setToolTip(tr("雷达量程"));
+    serverRow->addWidget(m_rangeCombo);
+    layout->addLayout(serverRow);
+
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("agentTree"));
+    m_tree->setColumnCount(ColumnCount);
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setSortingEnabled(false);
+    m_tree->setRootIsDecorated(false);
+    layout->addWidget(m_tree);
+
+    auto* buttonRow = new QHBoxLayout;
+    m_addButton = new QPushButton(this);
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    buttonRow->addWidget(m_addButton);
+    m_removeButton = new QPushButton(this);
+    m_removeButton->setObjectName(QStringLiteral("removeButton"));
+    m_removeButton->setEnabled(false);
+    buttonRow->addWidget(m_removeButton);
+    buttonRow->addStretch();
+    layout->addLayout(buttonRow);
+
+    setHeaderLabels();
+
+    connect(m_startButton, &QPushButton::clicked, this, &BridgeTab::onStartServer);
+    connect(m_stopButton, &QPushButton::clicked, this, &BridgeTab::onStopServer);
+    connect(m_addButton, &QPushButton::clicked, this, &BridgeTab::onAddAgent);
+    connect(m_removeButton, &QPushButton::clicked, this, &BridgeTab::onRemoveAgent);
+    // Connected after the initial item is set, so the page reports no range at start.
+    connect(m_rangeCombo, &QComboBox::currentIndexChanged, this, &BridgeTab::onRangeIndexChanged);
+    connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &BridgeTab::onSelectionChanged);
+}
+
+void BridgeTab::setHeaderLabels()
+{
+    m_tree->setHeaderLabels({tr("Agent ID"), tr("呼号"), tr("模拟器"), tr("主机"), tr("状态"), tr("高度(ft)"),
+                             tr("地速(kt)"), tr("模式")});
+    m_startButton->setText(tr("启动服务器"));
+    m_stopButton->setText(tr("停止服务器"));
+    m_addButton->setText(tr("+ 添加 Agent"));
+    m_removeButton->setText(tr("- 移除"));
+}
+
+void BridgeTab::setBridgeServer(BridgeServer* server)
+{
+    m_server = server;
+    if (!m_server)
+        return;
+    connect(m_server, &BridgeServer::agentRegistered, this, &BridgeTab::onAgentRegistered);
+    connect(m_server, &BridgeServer::agentRejected, this, &BridgeTab::onAgentRejected);
+    connect(m_server, &BridgeServer::agentDisconnected, this, &BridgeTab::onAgentDisconnected);
+    connect(m_server, &BridgeServer::aircraftUpdated, this, &BridgeTab::onAircraftUpdated);
+}
+
+void BridgeTab::setServerControls(bool running)
+{
+    m_running = running;
+    m_startButton->setEnabled(!running);
+    m_portSpin->setEnabled(!running);
+    m_stopButton->setEnabled(running);
+}
+
+void BridgeTab::onStartServer()
+{
+    if (!m_server)
+        return;
+    const int port = m_portSpin->value();
+    if (!m_server->start(port)) {
+        platform::UserPrompts::warning(this, tr("错误"), tr("无法启动服务器"));
+        return;
+    }
+    m_runningPort = port;
+    setServerControls(true);
+    m_statusLabel->setText(tr("服务器运行中 (端口 %1)").arg(port));
+}
+
+void BridgeTab::onStopServer()
+{
+    if (!m_server)
+        return;
+    m_server->stop();
+    setServerControls(false);
+    m_statusLabel->setText(tr("服务器已停止"));
+    m_tree->clear();
+    m_agents.clear();
+    m_aircraft.clear();
+}
+
+// The list is filled from the server's signals only; agents are not added by hand.
+void BridgeTab::onAddAgent()
+{
+    AgentEditDialog dialog(this);
+    platform::UserPrompts::exec(&dialog);
+}
+
+void BridgeTab::onRemoveAgent()
+{
+}
+
+void BridgeTab::onAgentRegistered(const AgentConnection& connection)
+{
+    m_agents.insert(connection.agentId, connection);
+    updateConnectionTree();
+}
+
+void BridgeTab::onAgentDisconnected(const QString& agentId)
+{
+    m_agents.remove(agentId);
+    m_aircraft.remove(agentId);
+    updateConnectionTree();
+}
+
+void BridgeTab::onAircraftUpdated(const RemoteAircraft& aircraft)
+{
+    m_aircraft.insert(aircraft.agentId, aircraft);
+    updateConnectionTree();
+}
+
+void BridgeTab::onAgentRejected(const QString& agentId, const QString& reason)
+{
+    qDebug() << "[BridgeTab] Agent rejected:" << agentId << reason;
+    m_statusLabel->setText(tr("Agent 连接被拒绝: %1").arg(tr("机器验证失败")));
+}
+
+QTreeWidgetItem* BridgeTab::rowOf(const QString& agentId) const
+{
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_tree->topLevelItem(i);
+        if (row->data(IdColumn, Qt::UserRole).toString() == agentId)
+            return row;
+    }
+    return nullptr;
+}
+
+// A row's mode box, made the first time the row has none. The box reports only the user's
+// changes: the rebuild sets its index with its signals blocked.
+QComboBox* BridgeTab::modeBoxOf(QTreeWidgetItem* row, const QString& agentId)
+{
+    if (auto* box = qobject_cast<QComboBox*>(m_tree->itemWidget(row, ModeColumn)))
+        return box;
+    auto* box = new QComboBox;
+    box->addItem(tr("自动"));
+    box->addItem(tr("显示"));
+    m_tree->setItemWidget(row, ModeColumn, box);
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [this, agentId](int index) { onModeChosen(agentId, index); });
+    return box;
+}
+
+void BridgeTab::updateConnectionTree()
+{
+    m_tree->setUpdatesEnabled(false);
+    for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
+        const QString& agentId = it.key();
+        const AgentConnection& agent = it.value();
+        QTreeWidgetItem* row = rowOf(agentId);
+        if (!row) {
+            row = new QTreeWidgetItem(m_tree);
+            row->setData(IdColumn, Qt::UserRole, agentId);
+        }
+        row->setText(IdColumn, agentId.left(8) + QStringLiteral("..."));
+        row->setText(CallsignColumn, agent.callsign);
+        row->setText(SimColumn, agent.sim);
+        row->setText(HostColumn, agent.host);
+        row->setText(StateColumn, QStringLiteral("🟢 ") + tr("已连接"));
+        const auto aircraft = m_aircraft.constFind(agentId);
+        if (aircraft != m_aircraft.cend()) {
+            row->setText(AltitudeColumn, agenttext::truncated(aircraft->alt));
+            row->setText(SpeedColumn, agenttext::truncated(aircraft->gs));
+        }
+        QComboBox* box = modeBoxOf(row, agentId);
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(agent.instructionMode == displayMode ? 1 : 0);
+    }
+    for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i) {
+        if (!m_agents.contains(m_tree->topLevelItem(i)->data(IdColumn, Qt::UserRole).toString()))
+            delete m_tree->takeTopLevelItem(i);
+    }
+    m_tree->setUpdatesEnabled(true);
+}
+
+void BridgeTab::onModeChosen(const QString& agentId, int index)
+{
+    if (!m_server)
+        return;
+    const QString mode = index == 1 ? displayMode : autoMode;
+    m_server->setInstructionMode(agentId, mode);
+    const auto agent = m_agents.find(agentId);
+    if (agent != m_agents.end())
+        agent->instructionMode = mode;
+}
+
+void BridgeTab::onRangeIndexChanged(int index)
+{
+    if (index >= 0 && index < rangeCount)
+        emit rangeChanged(ranges[index]);
+}
+
+void BridgeTab::onSelectionChanged()
+{
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    m_removeButton->setEnabled(!selected.isEmpty());
+    if (!selected.isEmpty())
+        emit aircraftSelected(selected.first()->data(IdColumn, Qt::UserRole).toString());
+}
+
+void BridgeTab::retranslateUi()
+{
+    setHeaderLabels();
+    // Only the page's own server texts follow the language; a rejection text stays.
+    const QString status = m_statusLabel->text();
+    if (status.contains(QStringLiteral("服务器")) || status.contains(QStringLiteral("erver"))
+        || status.contains(QStringLiteral("topped"))) {
+        m_statusLabel->setText(m_running ? tr("服务器运行中 (端口 %1)").arg(m_runningPort) : tr("服务器未启动"));
+    }
+}
+
+void BridgeTab::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "simtypes/agentconnection.h"
+#include "simtypes/remoteaircraft.h"
+
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+class BridgeServer;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The remote-control page: starts and stops the agent server, lists the registered agents with
+// their aircraft and sets each agent's instruction mode. It mirrors only what the server announces
+// through its signals; a row belongs to the agent whose id is the user-role data of its column 0.
+// GUI thread only.
+class BridgeTab : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Column {
+        IdColumn = 0,
+        CallsignColumn,
+        SimColumn,
+        HostColumn,
+        StateColumn,
+        AltitudeColumn,
+        SpeedColumn,
+        ModeColumn,
+        ColumnCount
+    };
+
+    explicit BridgeTab(QWidget* parent = nullptr);
+
+    // Not owned; connects the server's agent signals when not null. Called once.
+    void setBridgeServer(BridgeServer* server);
+
+    void updateConnectionTree();
+    void retranslateUi();
+
+Q_SIGNALS:
+    void rangeChanged(double nm);
+    void aircraftSelected(const QString& agentId);
+
+public Q_SLOTS:
+    void onAddAgent();
+    void onRemoveAgent();
+    void onStartServer();
+    void onStopServer();
+    void onAgentRegistered(const AgentConnection& connection);
+    void onAgentRejected(const QString& agentId, const QString& reason);
+    void onAgentDisconnected(const QString& agentId);
+    void onAircraftUpdated(const RemoteAircraft& aircraft);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupUI();
+    void setHeaderLabels();
+    void setServerControls(bool running);
+    void onModeChosen(const QString& agentId, int index);
+    void onRangeIndexChanged(int index);
+    void onSelectionChanged();
+    QTreeWidgetItem* rowOf(const QString& agentId) const;
+    QComboBox* modeBoxOf(QTreeWidgetItem* row, const QString& agentId);
+
+    BridgeServer* m_server = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QSpinBox* m_portSpin = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QComboBox* m_rangeCombo = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_removeButton = nullptr;
+    QMap<QString, AgentConnection> m_agents;
+    QMap<QString, RemoteAircraft> m_aircraft;
+    // The port this page started the server on, while it runs; the language change shows it again.
+    bool m_running = false;
+    int m_runningPort = 0;
+};

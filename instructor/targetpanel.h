@@ -1,0 +1,59 @@
+#pragma once
+
+#include "simtypes/agentconnection.h"
+#include "simtypes/remoteaircraft.h"
+
+#include <QString>
+#include <QWidget>
+
+class BridgeServer;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// The collapsible strip beside the pages that picks where operations go: this machine (row 0) or
+// one of the connected agents. A click reports the chosen agent id (empty for this machine);
+// rows are found by the agent id held as their user-role data, never by their text.
+// GUI thread only.
+class TargetPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int CollapsedWidth = 28;
+    static constexpr int ExpandedWidth = 228;
+
+    explicit TargetPanel(QWidget* parent = nullptr);
+
+    // Not owned; connects the server's agent signals when not null. Called once.
+    void setBridgeServer(BridgeServer* server);
+
+    void refreshList();
+    QString currentTarget() const { return m_currentTarget; }
+    bool isLocal() const { return m_currentTarget.isEmpty(); }
+
+Q_SIGNALS:
+    void targetChanged(const QString& agentId);
+
+public Q_SLOTS:
+    void onItemClicked(QListWidgetItem* item);
+    void onAgentRegistered(const AgentConnection& connection);
+    void onAgentDisconnected(const QString& agentId);
+    void onAircraftUpdated(const RemoteAircraft& aircraft);
+    void togglePanel();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslateUi();
+    void applyExpandedState();
+
+    BridgeServer* m_server = nullptr;
+    QPushButton* m_toggleButton = nullptr;
+    QLabel* m_headerLabel = nullptr;
+    QListWidget* m_list = nullptr;
+    QWidget* m_content = nullptr;
+    bool m_expanded = false;
+    QString m_currentTarget;
+};

@@ -1,0 +1,558 @@
+#include "instructor/agenteditdialog.h"
+#include "instructor/bridgetab.h"
+#include "sim/bridgeserver.h"
+#include "support/agentseats.h"
+#include "support/scriptedprompts.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTcpServer>
+#include <QTest>
+#include <QTranslator>
+#include <QTreeWidget>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Timeout = AgentSeats::TimeoutMs;
+
+template<typename T>
+T* control(const QWidget& page, const char* name)
+{
+    return page.findChild<T*>(QLatin1String(name));
+}
+
+QTreeWidget* tree(const BridgeTab& page)
+{
+    return control<QTreeWidget>(page, "agentTree");
+}
+
+QString statusText(const BridgeTab& page)
+{
+    return control<QLabel>(page, "statusLabel")->text();
+}
+
+QComboBox* modeBox(const BridgeTab& page, int row)
+{
+    QTreeWidget* t = tree(page);
+    return qobject_cast<QComboBox*>(t->itemWidget(t->topLevelItem(row), BridgeTab::ModeColumn));
+}
+
+QJsonObject position(const QString& agentId, double alt, double gs)
+{
+    return {{"type", "position"}, {"agentId", agentId}, {"lat", 31.2}, {"lon", 121.3}, {"alt", alt}, {"gs", gs}};
+}
+
+} // namespace
+
+// The remote-control page against a real agent server with TLS seats on loopback.
+class tst_BridgeTab : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<AgentSeats> m_seats;
+
+    // A page on a running server (started on any free port by the test, not by the page).
+    struct Station
+    {
+        std::unique_ptr<BridgeServer> server;
+        std::unique_ptr<BridgeTab> page;
+        quint16 port() const { return quint16(server->port()); }
+    };
+
+    // Started through the page on a free port; no server when that failed.
+    Station station()
+    {
+        ScriptedPrompts quiet; // a failed start shows its box here, not on the screen
+        Station s;
+        s.server = std::make_unique<BridgeServer>();
+        s.page = std::make_unique<BridgeTab>();
+        s.page->setBridgeServer(s.server.get());
+        const int port = AgentSeats::freePort();
+        if (port < 1024)
+            return {};
+        control<QSpinBox>(*s.page, "portSpin")->setValue(port);
+        QTest::mouseClick(control<QPushButton>(*s.page, "startButton"), Qt::LeftButton);
+        if (!s.server->isRunning())
+            s.server.reset();
+        return s;
+    }
+
+    // How a modal run of a dialog ends, and what it returns.
+    static void dialogAnswerRows()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("result");
+        QTest::newRow("accepted") << int(ScriptedPrompts::DialogAnswer::Accept) << int(QDialog::Accepted);
+        QTest::newRow("cancelled") << int(ScriptedPrompts::DialogAnswer::Cancel) << int(QDialog::Rejected);
+        QTest::newRow("closed") << int(ScriptedPrompts::DialogAnswer::Close) << int(QDialog::Rejected);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_env = std::make_unique<TestEnv>();
+        m_seats = std::make_unique<AgentSeats>(m_env->appDir());
+        QVERIFY(m_seats->isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        m_seats.reset();
+        m_env.reset();
+    }
+
+    void initialState()
+    {
+        BridgeTab page;
+        QCOMPARE(control<QSpinBox>(page, "portSpin")->value(), 19999);
+        QCOMPARE(control<QSpinBox>(page, "portSpin")->minimum(), 1024);
+        QCOMPARE(control<QSpinBox>(page, "portSpin")->maximum(), 65535);
+        QVERIFY(control<QPushButton>(page, "startButton")->isEnabled());
+        QVERIFY(!control<QPushButton>(page, "stopButton")->isEnabled());
+        QVERIFY(!control<QPushButton>(page, "removeButton")->isEnabled());
+        QCOMPARE(statusText(page), QStringLiteral("服务器未启动"));
+        QCOMPARE(tree(page)->columnCount(), 8);
+        QCOMPARE(tree(page)->headerItem()->text(7), QStringLiteral("模式"));
+        QComboBox* range = control<QComboBox>(page, "rangeCombo");
+        QCOMPARE(range->count(), 6);
+        QCOMPARE(range->currentText(), QStringLiteral("20nm"));
+        QCOMPARE(range->itemText(5), QStringLiteral("160nm"));
+    }
+
+    // Start on a free or a taken port, then stop; the page follows only its own buttons.
+    void startAndStop_data()
+    {
+        QTest::addColumn<bool>("portTaken");
+        QTest::addColumn<int>("agents");
+        QTest::newRow("free port, no agent") << false << 0;
+        QTest::newRow("free port, two agents") << false << 2;
+        QTest::newRow("port taken") << true << 0;
+    }
+
+    void startAndStop()
+    {
+        QFETCH(bool, portTaken);
+        QFETCH(int, agents);
+        ScriptedPrompts prompts;
+        BridgeServer server;
+        BridgeTab page;
+        page.setBridgeServer(&server);
+        QTcpServer blocker;
+        int port = AgentSeats::freePort();
+        if (portTaken) {
+            QVERIFY(blocker.listen(QHostAddress::Any, 0));
+            port = blocker.serverPort();
+        }
+        QVERIFY(port >= 1024);
+        control<QSpinBox>(page, "portSpin")->setValue(port);
+        QTest::mouseClick(control<QPushButton>(page, "startButton"), Qt::LeftButton);
+
+        if (portTaken) {
+            QCOMPARE(prompts.asked.size(), 1);
+            QCOMPARE(prompts.asked.at(0).kind, QStringLiteral("message"));
+            QCOMPARE(prompts.asked.at(0).icon, platform::UserPrompts::Icon::Warning);
+            QCOMPARE(prompts.asked.at(0).title, QStringLiteral("错误"));
+            QCOMPARE(prompts.asked.at(0).text, QStringLiteral("无法启动服务器"));
+            QCOMPARE(prompts.asked.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+            QVERIFY(control<QPushButton>(page, "startButton")->isEnabled());
+            QVERIFY(control<QSpinBox>(page, "portSpin")->isEnabled());
+            QVERIFY(!control<QPushButton>(page, "stopButton")->isEnabled());
+            QCOMPARE(statusText(page), QStringLiteral("服务器未启动"));
+            return;
+        }
+        QVERIFY(prompts.asked.isEmpty());
+        QCOMPARE(statusText(page), QStringLiteral("服务器运行中 (端口 %1)").arg(port));
+        QVERIFY(!control<QPushButton>(page, "startButton")->isEnabled());
+        QVERIFY(!control<QSpinBox>(page, "portSpin")->isEnabled());
+        QVERIFY(control<QPushButton>(page, "stopButton")->isEnabled());
+
+        std::vector<std::unique_ptr<TlsAgentClient>> seats;
+        for (int i = 0; i < agents; ++i) {
+            seats.push_back(m_seats->registered(quint16(port), QStringLiteral("A%1").arg(i), "CS", "msfs"));
+            QVERIFY(seats.back());
+        }
+        QCOMPARE(tree(page)->topLevelItemCount(), agents);
+
+        // The tree is empty as soon as the button returns.
+        QTest::mouseClick(control<QPushButton>(page, "stopButton"), Qt::LeftButton);
+        QCOMPARE(tree(page)->topLevelItemCount(), 0);
+        QCOMPARE(statusText(page), QStringLiteral("服务器已停止"));
+        QVERIFY(control<QPushButton>(page, "startButton")->isEnabled());
+        QVERIFY(control<QSpinBox>(page, "portSpin")->isEnabled());
+        QVERIFY(!control<QPushButton>(page, "stopButton")->isEnabled());
+        QVERIFY(!server.isRunning());
+        QVERIFY(prompts.asked.isEmpty());
+    }
+
+    void withoutServer()
+    {
+        ScriptedPrompts prompts;
+        BridgeTab page;
+        QTest::mouseClick(control<QPushButton>(page, "startButton"), Qt::LeftButton);
+        QCOMPARE(statusText(page), QStringLiteral("服务器未启动"));
+        QVERIFY(control<QPushButton>(page, "startButton")->isEnabled());
+        page.onStopServer();
+        QCOMPARE(statusText(page), QStringLiteral("服务器未启动"));
+        QVERIFY(prompts.asked.isEmpty());
+
+        // Records that arrive without a server behave as from one, and a mode change calls nothing.
+        AgentConnection agent;
+        agent.agentId = QStringLiteral("A1");
+        page.onAgentRegistered(agent);
+        QCOMPARE(tree(page)->topLevelItemCount(), 1);
+        modeBox(page, 0)->setCurrentIndex(1);
+        page.onAgentDisconnected(QStringLiteral("nobody"));
+        RemoteAircraft stray;
+        stray.agentId = QStringLiteral("nobody");
+        page.onAircraftUpdated(stray);
+        QCOMPARE(tree(page)->topLevelItemCount(), 1);
+    }
+
+    // What a row shows for the registration and the latest aircraft report; peer texts as text.
+    void rowTexts_data()
+    {
+        QTest::addColumn<QString>("agentId");
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<QString>("sim");
+        QTest::addColumn<double>("alt");
+        QTest::addColumn<double>("gs");
+        QTest::addColumn<QString>("idText");
+        QTest::addColumn<QString>("altText");
+        QTest::addColumn<QString>("gsText");
+        const QString uuid = QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301");
+        const QString longText(5000, QLatin1Char('W'));
+        QTest::newRow("two characters") << "ab" << "CCA101" << "msfs" << 950.9 << 451.7 << "ab..." << "950" << "451";
+        QTest::newRow("36 characters") << uuid << "CES2" << "xplane12" << 35000.0 << 480.0 << "3f2504e0..."
+                                       << "35000" << "480";
+        QTest::newRow("eight characters") << "ABCDEFGH" << "" << "p3d" << -150.5 << 0.4 << "ABCDEFGH..." << "-150"
+                                          << "0";
+        QTest::newRow("markup") << "<b>x</b>" << "<i>CS</i>&amp;" << "<script>" << 10.0 << 2.0 << "<b>x</b>..."
+                                << "10" << "2";
+        QTest::newRow("thousands of characters") << longText << longText << longText << 1e300 << -1e300
+                                                 << "WWWWWWWW..." << QString::number(std::numeric_limits<int>::max())
+                                                 << QString::number(std::numeric_limits<int>::min());
+    }
+
+    void rowTexts()
+    {
+        QFETCH(QString, agentId);
+        QFETCH(QString, callsign);
+        QFETCH(QString, sim);
+        QFETCH(double, alt);
+        QFETCH(double, gs);
+        QFETCH(QString, idText);
+        QFETCH(QString, altText);
+        QFETCH(QString, gsText);
+        Station s = station();
+        QVERIFY(s.server);
+        QSignalSpy updated(s.server.get(), &BridgeServer::aircraftUpdated);
+        auto seat = m_seats->registered(s.port(), agentId, callsign, sim);
+        QVERIFY(seat);
+        QTreeWidget* t = tree(*s.page);
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = t->topLevelItem(0);
+        QCOMPARE(row->data(0, Qt::UserRole).toString(), agentId);
+        QCOMPARE(row->text(0), idText);
+        QCOMPARE(row->text(1), callsign);
+        QCOMPARE(row->text(2), sim);
+        QCOMPARE(row->text(3), s.server->connections().at(0).host);
+        QCOMPARE(row->text(4), QStringLiteral("🟢 已连接"));
+        QCOMPARE(row->text(5), QString());
+        QCOMPARE(row->text(6), QString());
+        QCOMPARE(modeBox(*s.page, 0)->currentIndex(), 0);
+        QCOMPARE(modeBox(*s.page, 0)->itemText(1), QStringLiteral("显示"));
+
+        seat->send(position(agentId, alt, gs));
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, Timeout);
+        QCOMPARE(row->text(5), altText);
+        QCOMPARE(row->text(6), gsText);
+    }
+
+    // An agent that registers again keeps its row, place and mode box; its texts and mode follow
+    // the new record. A lost agent's row goes, and a late report for it brings none back.
+    void registrationAndLoss()
+    {
+        Station s = station();
+        QVERIFY(s.server);
+        auto first = m_seats->registered(s.port(), "A1", "OLD", "msfs");
+        auto second = m_seats->registered(s.port(), "B2", "B", "msfs");
+        QVERIFY(first && second);
+        QTreeWidget* t = tree(*s.page);
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QTreeWidgetItem* row = t->topLevelItem(0);
+        QComboBox* box = modeBox(*s.page, 0);
+        box->setCurrentIndex(1);
+        QVERIFY(AgentSeats::roundTrip(*first, "A1"));
+
+        auto again = m_seats->registered(s.port(), "A1", "NEW", "xplane");
+        QVERIFY(again);
+        QTRY_VERIFY_WITH_TIMEOUT(first->isClosed(), Timeout);
+        QCOMPARE(t->topLevelItemCount(), 2);
+        QCOMPARE(t->topLevelItem(0), row);
+        QCOMPARE(modeBox(*s.page, 0), box);
+        QCOMPARE(row->text(1), QStringLiteral("NEW"));
+        QCOMPARE(row->text(2), QStringLiteral("xplane"));
+        QCOMPARE(box->currentIndex(), 0); // a new registration starts in "auto"
+
+        QSignalSpy gone(s.server.get(), &BridgeServer::agentDisconnected);
+        again->disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, Timeout);
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QCOMPARE(t->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("B2"));
+
+        RemoteAircraft late;
+        late.agentId = QStringLiteral("A1");
+        late.alt = 3000;
+        s.page->onAircraftUpdated(late);
+        s.page->onAgentDisconnected(QStringLiteral("unknown"));
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QCOMPARE(t->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("B2"));
+    }
+
+    // One user change of a mode box, one command; aircraft reports send none and keep the choice.
+    void instructionMode_data()
+    {
+        QTest::addColumn<QList<int>>("choices");
+        QTest::addColumn<QStringList>("modes");
+        QTest::newRow("display") << QList<int>{1} << QStringList{"display"};
+        QTest::newRow("display, then auto") << QList<int>{1, 0} << QStringList{"display", "auto"};
+        QTest::newRow("none") << QList<int>{} << QStringList{};
+    }
+
+    void instructionMode()
+    {
+        QFETCH(QList<int>, choices);
+        QFETCH(QStringList, modes);
+        Station s = station();
+        QVERIFY(s.server);
+        auto seat = m_seats->registered(s.port(), "A1", "CCA101", "msfs");
+        QVERIFY(seat);
+        QComboBox* box = modeBox(*s.page, 0);
+        for (int choice : choices)
+            box->setCurrentIndex(choice);
+
+        QSignalSpy updated(s.server.get(), &BridgeServer::aircraftUpdated);
+        constexpr int reports = 300;
+        for (int i = 0; i < reports; ++i)
+            seat->send(position("A1", 1000 + i, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), reports, Timeout);
+        QVERIFY(AgentSeats::roundTrip(*seat, "A1"));
+
+        QList<QJsonObject> commands;
+        for (const QJsonObject& message : seat->messages()) {
+            if (message.value("type") == QLatin1String("command"))
+                commands.append(message);
+        }
+        QCOMPARE(commands.size(), modes.size());
+        for (int i = 0; i < modes.size(); ++i) {
+            const QJsonObject expected{{"type", "command"}, {"requestId", "mode-A1"},
+                                       {"action", "set_instruction_mode"}, {"mode", modes.at(i)}};
+            QCOMPARE(commands.at(i), expected);
+        }
+        const int shown = choices.isEmpty() ? 0 : choices.last();
+        QCOMPARE(box->currentIndex(), shown);
+        QCOMPARE(s.server->instructionMode("A1"), shown == 1 ? QStringLiteral("display") : QStringLiteral("auto"));
+        QCOMPARE(tree(*s.page)->topLevelItem(0)->text(5), QString::number(1000 + reports - 1));
+    }
+
+    void range_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QList<double>>("emitted");
+        QTest::newRow("5nm") << 0 << QList<double>{5.0};
+        QTest::newRow("10nm") << 1 << QList<double>{10.0};
+        QTest::newRow("20nm, unchanged") << 2 << QList<double>{};
+        QTest::newRow("40nm") << 3 << QList<double>{40.0};
+        QTest::newRow("80nm") << 4 << QList<double>{80.0};
+        QTest::newRow("160nm") << 5 << QList<double>{160.0};
+        QTest::newRow("no item") << -1 << QList<double>{};
+    }
+
+    void range()
+    {
+        QFETCH(int, index);
+        QFETCH(QList<double>, emitted);
+        BridgeTab page;
+        QSignalSpy spy(&page, &BridgeTab::rangeChanged);
+        QComboBox* range = control<QComboBox>(page, "rangeCombo");
+        QCOMPARE(range->currentIndex(), 2);
+        range->setCurrentIndex(index);
+        QCOMPARE(spy.count(), emitted.size());
+        for (int i = 0; i < emitted.size(); ++i)
+            QCOMPARE(spy.at(i).at(0).toDouble(), emitted.at(i));
+    }
+
+    // A refused registration shows the rejection text and leaves the list and the controls alone.
+    void rejection()
+    {
+        Station s = station();
+        QVERIFY(s.server);
+        auto seat = m_seats->registered(s.port(), "A1", "CCA101", "msfs", "machine-1");
+        QVERIFY(seat);
+        QSignalSpy rejected(s.server.get(), &BridgeServer::agentRejected);
+        auto impostor = m_seats->connected(s.port());
+        QVERIFY(impostor);
+        impostor->sendRegister("A1", "<b>fake</b>", "msfs", "machine-2");
+        QTRY_COMPARE_WITH_TIMEOUT(rejected.count(), 1, Timeout);
+        QCOMPARE(statusText(*s.page), QStringLiteral("Agent 连接被拒绝: 机器验证失败"));
+        QVERIFY(control<QPushButton>(*s.page, "stopButton")->isEnabled());
+        QCOMPARE(tree(*s.page)->topLevelItemCount(), 1);
+        QCOMPARE(tree(*s.page)->topLevelItem(0)->text(1), QStringLiteral("CCA101"));
+    }
+
+    // Which status texts follow a language change.
+    void languageChange_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("fresh") << "fresh" << "Server not started";
+        QTest::newRow("running") << "running" << "Server running (port %1)";
+        QTest::newRow("stopped") << "stopped" << "Server not started";
+        QTest::newRow("rejected") << "rejected" << "Agent 连接被拒绝: 机器验证失败";
+    }
+
+    void languageChange()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, english);
+        ScriptedPrompts prompts;
+        BridgeServer server;
+        BridgeTab page;
+        page.setBridgeServer(&server);
+        const int port = AgentSeats::freePort();
+        QVERIFY(port >= 1024);
+        control<QSpinBox>(page, "portSpin")->setValue(port);
+        if (state != QLatin1String("fresh"))
+            page.onStartServer();
+        if (state == QLatin1String("stopped"))
+            page.onStopServer();
+        if (state == QLatin1String("rejected"))
+            page.onAgentRejected("A1", "machine_id_mismatch");
+        AgentConnection agent;
+        agent.agentId = QStringLiteral("A1");
+        page.onAgentRegistered(agent);
+
+        QTranslator translator;
+        QVERIFY(translator.load(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm")));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        QTRY_COMPARE_WITH_TIMEOUT(control<QPushButton>(page, "startButton")->text(), QStringLiteral("Start Server"),
+                                  Timeout);
+        QCOMPARE(statusText(page), english.contains("%1") ? english.arg(port) : english);
+        QCOMPARE(control<QPushButton>(page, "stopButton")->text(), QStringLiteral("Stop Server"));
+        QCOMPARE(control<QPushButton>(page, "addButton")->text(), QStringLiteral("+ Add Agent"));
+        QCOMPARE(control<QPushButton>(page, "removeButton")->text(), QStringLiteral("- Remove"));
+        QCOMPARE(tree(page)->headerItem()->text(1), QStringLiteral("Callsign"));
+        QCOMPARE(modeBox(page, 0)->itemText(0), QStringLiteral("自动"));
+        QCOMPARE(control<QComboBox>(page, "rangeCombo")->toolTip(), QStringLiteral("雷达量程"));
+
+        QVERIFY(QCoreApplication::removeTranslator(&translator));
+        QTRY_COMPARE_WITH_TIMEOUT(control<QPushButton>(page, "startButton")->text(), QStringLiteral("启动服务器"),
+                                  Timeout);
+        if (state == QLatin1String("running"))
+            QCOMPARE(statusText(page), QStringLiteral("服务器运行中 (端口 %1)").arg(port));
+        QVERIFY(prompts.asked.isEmpty());
+    }
+
+    // The add button runs the dialog and discards it; the remove button changes nothing.
+    void addAndRemove_data()
+    {
+        dialogAnswerRows();
+    }
+
+    void addAndRemove()
+    {
+        QFETCH(int, answer);
+        Station s = station();
+        QVERIFY(s.server);
+        auto seat = m_seats->registered(s.port(), "A1", "CCA101", "msfs");
+        QVERIFY(seat);
+        ScriptedPrompts prompts;
+        prompts.dialogAnswers = {ScriptedPrompts::DialogAnswer(answer)};
+        QSignalSpy selected(s.page.get(), &BridgeTab::aircraftSelected);
+
+        QTest::mouseClick(control<QPushButton>(*s.page, "addButton"), Qt::LeftButton);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).kind, QStringLiteral("dialog"));
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("添加 Agent"));
+        QCOMPARE(prompts.asked.at(0).text, QStringLiteral("AgentEditDialog"));
+        QVERIFY(s.page->findChildren<AgentEditDialog*>().isEmpty());
+        QCOMPARE(tree(*s.page)->topLevelItemCount(), 1);
+
+        tree(*s.page)->topLevelItem(0)->setSelected(true);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("A1"));
+        QPushButton* remove = control<QPushButton>(*s.page, "removeButton");
+        QVERIFY(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(tree(*s.page)->topLevelItemCount(), 1);
+        QCOMPARE(s.server->connections().size(), 1);
+        QVERIFY(AgentSeats::roundTrip(*seat, "A1"));
+        QVERIFY(!seat->isClosed());
+        tree(*s.page)->clearSelection();
+        QVERIFY(!remove->isEnabled());
+        QCOMPARE(selected.count(), 1);
+    }
+
+    void addDialog_data()
+    {
+        dialogAnswerRows();
+    }
+
+    // The form on its own: defaults, trimming, and the outcome of a modal run.
+    void addDialog()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        AgentEditDialog dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("添加 Agent"));
+        QCOMPARE(dialog.host(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(dialog.port(), 19999);
+        QCOMPARE(dialog.label(), QString());
+        QCOMPARE(control<QLineEdit>(dialog, "labelEdit")->placeholderText(), QStringLiteral("可选标签（如：学员1-XP12）"));
+        dialog.setHost(QStringLiteral("  10.0.0.2 "));
+        dialog.setPort(70000);
+        dialog.setLabel(QStringLiteral("\t学员1 "));
+        QCOMPARE(dialog.host(), QStringLiteral("10.0.0.2"));
+        QCOMPARE(dialog.port(), 65535);
+        QCOMPARE(dialog.label(), QStringLiteral("学员1"));
+
+        ScriptedPrompts prompts;
+        prompts.dialogAnswers = {ScriptedPrompts::DialogAnswer(answer)};
+        QCOMPARE(platform::UserPrompts::exec(&dialog), result);
+        QCOMPARE(prompts.asked.size(), 1);
+    }
+
+    // The dialog's own buttons end it as their texts say.
+    void dialogButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("result");
+        QTest::newRow("确定") << "okButton" << int(QDialog::Accepted);
+        QTest::newRow("取消") << "cancelButton" << int(QDialog::Rejected);
+    }
+
+    void dialogButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, result);
+        AgentEditDialog dialog;
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(dialog.result(), result);
+        QVERIFY(!dialog.isVisible());
+    }
+};
+
+QTEST_MAIN(tst_BridgeTab)
+#include "tst_bridgetab.moc"
