@@ -6,6 +6,7 @@
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "platform/appdir.h"
+#include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -56,6 +57,7 @@ MainWindow::MainWindow(QWidget* parent)
 {
     // Services, in the order later services may rely on.
     m_backendManager = new SimBackendManager(this);
+    m_fuelManager = new FuelManager(this);
     m_positionAircraft = new PositionAircraft(this);
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class BridgeServer;
+class FuelManager;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -60,6 +61,7 @@ public:
     SimBackendManager* backendManager() const { return m_backendManager; }
     BridgeServer* bridgeServer() const { return m_bridgeServer; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
+    FuelManager* fuelManager() const { return m_fuelManager; }
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
@@ -165,6 +167,7 @@ private:
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
+    FuelManager* m_fuelManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;

@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "services/fuelbackendlink.h"
+#include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -9,6 +11,7 @@
 // none and keep their dispatcher, so an agent target still receives what they send.
 void MainWindow::handBackendToServices(ISimBackend* backend)
 {
+    m_fuelManager->setBackend(backend);
     m_positionAircraft->setBackend(backend);
     m_pushback->setBackend(backend);
     m_slew->setBackend(backend);
@@ -16,4 +19,6 @@ void MainWindow::handBackendToServices(ISimBackend* backend)
         return;
     m_pushback->dispatcher = m_dispatcher;
     m_slew->dispatcher = m_dispatcher;
+    // The fuel manager learns the aircraft's tanks from the back-end itself.
+    FuelBackendLink::attach(backend, m_fuelManager, this);
 }
