@@ -258,28 +258,28 @@ void FuelManager::setFuelFreeze(bool on)
     Q_EMIT fuelFrozenChanged(on);
 }
 
-double FuelManager::totalCapacity() const
+template <typename Value>
+static double sumOverTanks(const QList<FuelManager::TankInfo>& tanks, Value value)
 {
     double sum = 0;
-    for (const TankInfo& tank : tanks)
-        sum += tank.capacity;
+    for (const FuelManager::TankInfo& tank : tanks)
+        sum += value(tank);
     return sum;
+}
+
+double FuelManager::totalCapacity() const
+{
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.capacity; });
 }
 
 double FuelManager::totalCapacityLbs() const
 {
-    double sum = 0;
-    for (const TankInfo& tank : tanks)
-        sum += tank.capacity * PoundsPerGallon;
-    return sum;
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.capacity * PoundsPerGallon; });
 }
 
 double FuelManager::totalCurrent() const
 {
-    double sum = 0;
-    for (const TankInfo& tank : tanks)
-        sum += tank.current;
-    return sum;
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.current; });
 }
 
 int FuelManager::fuelPercent() const
@@ -290,10 +290,7 @@ int FuelManager::fuelPercent() const
 
 double FuelManager::totalFuelWeightKg() const
 {
-    double sum = 0;
-    for (const TankInfo& tank : tanks)
-        sum += tank.current * LitresPerGallon * KgPerLitre;
-    return sum;
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.current * LitresPerGallon * KgPerLitre; });
 }
 
 void FuelManager::emitFuelStatus()

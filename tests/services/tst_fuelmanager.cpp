@@ -14,10 +14,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtEndian>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 using Tank = FuelManager::TankInfo;
@@ -28,8 +26,6 @@ namespace {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 constexpr double KgPerGallon = 3.78541 * 0.804;
-// Far beyond any test's run time: the test drives the X-Plane link by its replies.
-constexpr int NoTimer = 3600 * 1000;
 
 // Every signal of the fuel manager, in the order it came, with its arguments.
 class SignalLog
@@ -62,6 +58,23 @@ public:
         return out;
     }
     QStringList lines;
+};
+
+// A TLS agent on a loopback agent server, made the dispatcher's target.
+struct TargetedAgent
+{
+    TargetedAgent()
+        : agent(station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs")))
+    {
+        dispatcher.setBridgeServer(station.server());
+        dispatcher.setTarget(QStringLiteral("A1"));
+    }
+    // Every command the agent got since the last call.
+    QList<QJsonObject> drain() { return AgentStation::drain(dispatcher, agent); }
+
+    AgentStation station;
+    TlsAgentClient* agent;
+    SimOperationDispatcher dispatcher;
 };
 
 QList<double> currents(const FuelManager& f)
@@ -423,12 +436,7 @@ private Q_SLOTS:
         XPlanePeer peer;
         QVERIFY(peer.isBound());
         XPlaneBackend xplane;
-        xplane.setRequestInterval(NoTimer);
-        xplane.setHost(QStringLiteral("127.0.0.1"), peer.port());
-        QVERIFY(xplane.connect());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.clientPort() != 0, 5000);
-        peer.sendReply({{8, 90.0f}});
-        QTRY_VERIFY_WITH_TIMEOUT(xplane.isConnected(), 5000);
+        QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));
 
         FuelManager f;
         f.setBackend(&xplane);
@@ -438,13 +446,11 @@ private Q_SLOTS:
         peer.clear();
         f.loadTank(0, 50);
         QTRY_COMPARE_WITH_TIMEOUT(peer.datagramsTagged("DREF").size(), 1, 5000);
-        const QByteArray d = peer.datagramsTagged("DREF").first();
-        QCOMPARE(d.size(), 509);
+        QByteArray path;
         float value = 0;
-        const quint32 bits = qFromLittleEndian<quint32>(d.constData() + 5);
-        std::memcpy(&value, &bits, sizeof value);
+        QVERIFY(XPlanePeer::decodeDref(peer.datagramsTagged("DREF").first(), &path, &value));
         QCOMPARE(value, 330.0f);
-        QCOMPARE(QByteArray(d.constData() + 9), QByteArray("sim/flightmodel/weight/m_fuel[1]"));
+        QCOMPARE(path, QByteArray("sim/flightmodel/weight/m_fuel[1]"));
 
         // The simulator's own report of that quantity gives 50 gallons again.
         f.tanks[0].current = 0;
@@ -540,14 +546,10 @@ private Q_SLOTS:
         QFETCH(bool, connected);
         QFETCH(bool, on);
         QFETCH(QStringList, expected);
-        AgentStation station;
-        TlsAgentClient* agent = station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs"));
-        QVERIFY(agent);
-        SimOperationDispatcher dispatcher;
-        dispatcher.setBridgeServer(station.server());
-        dispatcher.setTarget(QStringLiteral("A1"));
+        TargetedAgent target;
+        QVERIFY(target.agent);
         FuelManager f;
-        f.dispatcher = &dispatcher;
+        f.dispatcher = &target.dispatcher;
         RecordingSimBackend sim{SimType(type)};
         sim.up = connected;
         f.setBackend(&sim);
@@ -557,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(f.isFuelFrozen(), on);
         QCOMPARE(log.lines, QStringList({QStringLiteral("frozen %1").arg(on)}));
         // The freeze never goes to the agent.
-        QVERIFY(AgentStation::drain(dispatcher, agent).isEmpty());
+        QVERIFY(target.drain().isEmpty());
     }
 
     void agentFuel_data()
@@ -586,16 +588,10 @@ private Q_SLOTS:
         QFETCH(QList<double>, contents);
         QFETCH(QString, operation);
         QFETCH(QJsonArray, tanks);
-        AgentStation station;
-        QVERIFY(station.isRunning());
-        TlsAgentClient* agent = station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs"));
-        QVERIFY(agent);
-        SimOperationDispatcher dispatcher;
-        dispatcher.setBridgeServer(station.server());
-        dispatcher.setTarget(QStringLiteral("A1"));
-
+        TargetedAgent target;
+        QVERIFY(target.agent);
         FuelManager f;
-        f.dispatcher = &dispatcher;
+        f.dispatcher = &target.dispatcher;
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
         f.setBackend(&sim);
@@ -606,7 +602,7 @@ private Q_SLOTS:
             f.loadTank(0, 50);
         else
             f.loadFuel(30);
-        const QList<QJsonObject> sent = AgentStation::drain(dispatcher, agent);
+        const QList<QJsonObject> sent = target.drain();
         const QJsonObject expected{{"type", "command"}, {"action", "set_fuel"}, {"tanks", tanks}};
         QCOMPARE(sent, QList<QJsonObject>({expected}));
         QVERIFY(sim.calls.isEmpty());
@@ -614,7 +610,7 @@ private Q_SLOTS:
         // Payload stays local while the agent is the target.
         f.loadPayloadStation(0, 100);
         QCOMPARE(sim.calls.size(), 5);
-        QVERIFY(AgentStation::drain(dispatcher, agent).isEmpty());
+        QVERIFY(target.drain().isEmpty());
     }
 
     void payloadTotal_data()
