@@ -10,6 +10,7 @@
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
 #include "services/failuremanager.h"
+#include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -59,6 +60,7 @@ MainWindow::MainWindow(QWidget* parent)
     // Services, in the order later services may rely on.
     m_backendManager = new SimBackendManager(this);
     m_failureManager = new FailureManager(this);
+    m_fuelManager = new FuelManager(this);
     m_positionAircraft = new PositionAircraft(this);
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);

@@ -16,6 +16,7 @@ class AirportDiagramQueue;
 class BridgeServer;
 class BridgeTab;
 class FailureManager;
+class FuelManager;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -64,6 +65,7 @@ public:
     BridgeServer* bridgeServer() const { return m_bridgeServer; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
     FailureManager* failureManager() const { return m_failureManager; }
+    FuelManager* fuelManager() const { return m_fuelManager; }
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
@@ -172,6 +174,7 @@ private:
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
     FailureManager* m_failureManager = nullptr;
+    FuelManager* m_fuelManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;

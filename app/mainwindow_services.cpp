@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
 #include "services/failuremanager.h"
+#include "services/fuelbackendlink.h"
+#include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
 #include "services/pushbackcontroller.h"
 #include "services/slewcontroller.h"
@@ -11,6 +13,7 @@
 void MainWindow::handBackendToServices(ISimBackend* backend)
 {
     m_failureManager->setBackend(backend);
+    m_fuelManager->setBackend(backend);
     m_positionAircraft->setBackend(backend);
     m_pushback->setBackend(backend);
     m_slew->setBackend(backend);
@@ -18,4 +21,6 @@ void MainWindow::handBackendToServices(ISimBackend* backend)
         return;
     m_pushback->dispatcher = m_dispatcher;
     m_slew->dispatcher = m_dispatcher;
+    // The fuel manager learns the aircraft's tanks from the back-end itself.
+    FuelBackendLink::attach(backend, m_fuelManager, this);
 }

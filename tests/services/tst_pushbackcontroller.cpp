@@ -571,12 +571,7 @@ private Q_SLOTS:
         XPlanePeer peer;
         QVERIFY(peer.isBound());
         XPlaneBackend xplane;
-        xplane.setRequestInterval(NoTimer);
-        xplane.setHost(QStringLiteral("127.0.0.1"), peer.port());
-        QVERIFY(xplane.connect());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.clientPort() != 0, 5000);
-        peer.sendReply({{8, 90.0f}});   // true heading
-        QTRY_VERIFY_WITH_TIMEOUT(xplane.isConnected(), 5000);
+        QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));   // true heading
         QTRY_COMPARE_WITH_TIMEOUT(xplane.aircraftData().headingTrue, 90.0, 5000);
 
         PushbackController c;
@@ -593,12 +588,10 @@ private Q_SLOTS:
         const char* names[] = {"local_vx", "local_vy", "local_vz", "P", "Q", "R"};
         const float moving[] = {-0.771666f, 0, 0, 0, 0, 2.947547f};
         for (int i = 0; i < drefs.size(); ++i) {
-            const QByteArray& d = drefs.at(i);
-            QCOMPARE(d.size(), 509);
+            QByteArray path;
             float value = 0;
-            const quint32 bits = qFromLittleEndian<quint32>(d.constData() + 5);
-            memcpy(&value, &bits, sizeof value);
-            QCOMPARE(QByteArray(d.constData() + 9), QByteArray("sim/flightmodel/position/") + names[i % 6]);
+            QVERIFY(XPlanePeer::decodeDref(drefs.at(i), &path, &value));
+            QCOMPARE(path, QByteArray("sim/flightmodel/position/") + names[i % 6]);
             const float expected = i < 12 ? moving[i % 6] : 0.0f;
             QVERIFY2(std::abs(value - expected) < 1e-5, qPrintable(QString::number(i)));
         }

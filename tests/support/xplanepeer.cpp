@@ -1,7 +1,11 @@
 #include "support/xplanepeer.h"
 
+#include "sim/xplanebackend.h"
+
 #include <QNetworkDatagram>
+#include <QTest>
 #include <QUdpSocket>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -74,4 +78,27 @@ void XPlanePeer::onReadyRead()
         m_clientPort = quint16(d.senderPort());
     }
     Q_EMIT datagramReceived();
+}
+
+bool XPlanePeer::bringUp(XPlaneBackend& backend, const QList<Record>& firstReply)
+{
+    constexpr int Timeout = 5000;
+    constexpr int AnHour = 3600 * 1000;
+    backend.setRequestInterval(AnHour);
+    backend.setHost(QStringLiteral("127.0.0.1"), port());
+    if (!backend.connect() || !QTest::qWaitFor([this] { return m_clientPort != 0; }, Timeout))
+        return false;
+    sendReply(firstReply);
+    return QTest::qWaitFor([&backend] { return backend.isConnected(); }, Timeout);
+}
+
+bool XPlanePeer::decodeDref(const QByteArray& datagram, QByteArray* path, float* value)
+{
+    constexpr int DrefSize = 509;
+    if (datagram.size() != DrefSize || !datagram.startsWith(QByteArray("DREF\0", 5)))
+        return false;
+    const quint32 bits = qFromLittleEndian<quint32>(datagram.constData() + 5);
+    memcpy(value, &bits, sizeof *value);
+    *path = QByteArray(datagram.constData() + 9);
+    return true;
 }

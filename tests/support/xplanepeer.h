@@ -7,6 +7,7 @@
 #include <QPair>
 
 class QUdpSocket;
+class XPlaneBackend;
 
 // Stands in for X-Plane on loopback: a real UDP socket that records every datagram it receives
 // and answers with RREF replies built here, byte by byte, independently of the program's encoder.
@@ -40,6 +41,16 @@ public:
     static QByteArray rrefReply(const QList<Record>& records, const QByteArray& separator = QByteArray(1, '\0'));
     void sendReply(const QList<Record>& records);
     void sendRaw(const QByteArray& datagram);
+
+    // Points the back-end at this peer with its request timer out of the way (the test drives
+    // the link by its replies), waits for its subscriptions, answers them with firstReply and
+    // waits until the back-end counts as connected. False when any step did not happen in time.
+    bool bringUp(XPlaneBackend& backend, const QList<Record>& firstReply);
+
+    // A DREF datagram as X-Plane reads it: "DREF" and a separator byte, the value as a
+    // little-endian 32-bit float, the dataref path, NUL-padded to 509 bytes in all. False for a
+    // datagram of another size or tag.
+    static bool decodeDref(const QByteArray& datagram, QByteArray* path, float* value);
 
 Q_SIGNALS:
     void datagramReceived();

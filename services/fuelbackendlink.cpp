@@ -1,0 +1,71 @@
+#include "services/fuelbackendlink.h"
+
+#include "services/fuelmanager.h"
+#include "sim/isimbackend.h"
+#include "sim/simconnectbackend.h"
+#include "sim/xplanebackend.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+void FuelBackendLink::attach(ISimBackend* backend, FuelManager* fuel, QObject* context)
+{
+    if (!backend || !fuel)
+        return;
+    QObject::connect(backend, &ISimBackend::fuelConfigChanged, fuel, &FuelManager::buildTanksFromSim);
+    QObject::connect(backend, &ISimBackend::tankQuantitiesReceived, fuel, &FuelManager::updateTankQuantities);
+
+    const SimType type = backend->simType();
+    if (type == XPlane11 || type == XPlane12) {
+        auto* xplane = qobject_cast<XPlaneBackend*>(backend);
+        if (xplane && xplane->fuelConfigSent) {
+            const QList<double> ratios(std::begin(xplane->tankRatios), std::end(xplane->tankRatios));
+            fuel->buildTanksFromSim(xplane->totalFuelCapacity, ratios);
+        }
+    }
+
+    auto* simConnect = qobject_cast<SimConnectBackend*>(backend);
+    if (!simConnect)
+        return;
+    // The handlers end with their context; the fuel manager may still go first.
+    const QPointer<FuelManager> guarded(fuel);
+    if (!context)
+        context = fuel;
+    QObject::connect(simConnect, &SimConnectBackend::fuelConfigReceived, context,
+                     [guarded](const QList<double>& capacities, const QList<double>& levels, double emptyWeightLbs,
+                            double maxGrossWeightLbs, double fuelWeightPerGallonLbs, int stationCount,
+                            const QList<double>& stationWeightsLbs) {
+                         if (guarded)
+                             applySimConnectConfig(guarded, capacities, levels, emptyWeightLbs, maxGrossWeightLbs,
+                                                   fuelWeightPerGallonLbs, stationCount, stationWeightsLbs);
+                     });
+    QObject::connect(simConnect, &SimConnectBackend::tankLevelsReceived, context,
+                     [guarded](const QList<double>& levels) {
+                         if (guarded)
+                             guarded->updateTankLevels(levels);
+                     });
+}
+
+void FuelBackendLink::applySimConnectConfig(FuelManager* fuel, const QList<double>& capacitiesGallons,
+                                            const QList<double>& levelsPercent, double emptyWeightLbs,
+                                            double maxGrossWeightLbs, double fuelWeightPerGallonLbs,
+                                            int stationCount, const QList<double>& stationWeightsLbs)
+{
+    // The back-end always reports nine of each; a shorter list simply yields fewer entries.
+    QList<FuelManager::TankInfo> tanks;
+    const int tankCount = std::min<int>(FuelManager::MaxSimTanks, int(capacitiesGallons.size()));
+    for (int i = 0; i < tankCount; ++i) {
+        const double capacity = capacitiesGallons.at(i);
+        const double level = i < levelsPercent.size() ? levelsPercent.at(i) : 0.0;
+        tanks.append({QString(), capacity, capacity * level / 100.0, -1});
+    }
+    fuel->setTanksFromSim(tanks, emptyWeightLbs * KgPerPound, maxGrossWeightLbs * KgPerPound,
+                          fuelWeightPerGallonLbs);
+
+    QList<FuelManager::PayloadStation> stations;
+    const int count = std::min({stationCount, MaxStations, int(stationWeightsLbs.size())});
+    for (int i = 0; i < count; ++i)
+        stations.append({QString(), 0, stationWeightsLbs.at(i) * KgPerPound});
+    fuel->setPayloadStationsFromSim(stations);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+
+class FuelManager;
+class ISimBackend;
+class QObject;
+
+// Attaches a newly handed-over back-end to the fuel manager, so the main window needs to know no
+// concrete back-end: the shared fuel signals of every back-end; for an X-Plane back-end that
+// already holds its fuel configuration, that configuration at once (it was emitted before these
+// connections existed); for a SimConnect back-end, its fuel configuration and tank levels. The
+// connections are never removed and end with the back-end: a back-end handed over again is
+// attached again and delivers its fuel signals once per attachment. The SimConnect handlers live
+// as long as `context` too.
+class FuelBackendLink
+{
+public:
+    static void attach(ISimBackend* backend, FuelManager* fuel, QObject* context);
+
+    // SimConnect's fuel configuration: nine tanks in its own order, capacities in gallons,
+    // levels in percent, weights in pounds. Tanks carry no name (the fuel manager names them);
+    // the weights go on in kilograms, except the fuel weight per gallon; at most nine stations.
+    static void applySimConnectConfig(FuelManager* fuel, const QList<double>& capacitiesGallons,
+                                      const QList<double>& levelsPercent, double emptyWeightLbs,
+                                      double maxGrossWeightLbs, double fuelWeightPerGallonLbs,
+                                      int stationCount, const QList<double>& stationWeightsLbs);
+
+    // Pounds to kilograms as the SimConnect fuel handler converts them.
+    static constexpr double KgPerPound = 0.4536;
+    static constexpr int MaxStations = 9;
+};

@@ -1,0 +1,306 @@
+#include "services/fuelmanager.h"
+
+#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
+#include "simtypes/simtype.h"
+
+#include <QVariant>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Generic names for tanks known only by their share of the total (X-Plane, bridge).
+const char* const defaultNames[FuelManager::MaxSimTanks] = {
+    "Tank 1", "Tank 2", "Tank 3", "Tank 4", "Tank 5", "Tank 6", "Tank 7", "Tank 8", "Tank 9",
+};
+
+// SimConnect's tank order, as its fuel configuration reports the tanks.
+const char* const tankNames[FuelManager::MaxSimTanks] = {
+    "Left Main", "Left Aux", "Left Tip", "Center", "Center2", "Center3",
+    "Right Main", "Right Aux", "Right Tip",
+};
+
+// The same order again, so a tank goes back to the simulator tank it came from, plus the two
+// external tanks.
+struct SimConnectTankVariables
+{
+    const char* quantity;  // gallons (MSFS)
+    const char* level;     // percent (Prepar3D, FSX)
+};
+const SimConnectTankVariables tankVariables[FuelManager::MaxSimConnectTankIndex + 1] = {
+    {"FUEL TANK LEFT MAIN QUANTITY", "FUEL TANK LEFT MAIN LEVEL"},
+    {"FUEL TANK LEFT AUX QUANTITY", "FUEL TANK LEFT AUX LEVEL"},
+    {"FUEL TANK LEFT TIP QUANTITY", "FUEL TANK LEFT TIP LEVEL"},
+    {"FUEL TANK CENTER QUANTITY", "FUEL TANK CENTER LEVEL"},
+    {"FUEL TANK CENTER2 QUANTITY", "FUEL TANK CENTER2 LEVEL"},
+    {"FUEL TANK CENTER3 QUANTITY", "FUEL TANK CENTER3 LEVEL"},
+    {"FUEL TANK RIGHT MAIN QUANTITY", "FUEL TANK RIGHT MAIN LEVEL"},
+    {"FUEL TANK RIGHT AUX QUANTITY", "FUEL TANK RIGHT AUX LEVEL"},
+    {"FUEL TANK RIGHT TIP QUANTITY", "FUEL TANK RIGHT TIP LEVEL"},
+    {"FUEL TANK EXTERNAL1 QUANTITY", "FUEL TANK EXTERNAL1 LEVEL"},
+    {"FUEL TANK EXTERNAL2 QUANTITY", "FUEL TANK EXTERNAL2 LEVEL"},
+};
+
+bool isXPlane(SimType type)
+{
+    return type == XPlane11 || type == XPlane12;
+}
+
+// A tank can be loaded by percent only with a known, positive capacity.
+bool usableCapacity(double capacity)
+{
+    return std::isfinite(capacity) && capacity > 0;
+}
+
+} // namespace
+
+FuelManager::FuelManager(QObject* parent)
+    : QObject(parent)
+{
+    stations = {
+        {QStringLiteral("Forward Cargo"), 3000, 0},
+        {QStringLiteral("Aft Cargo"), 5000, 0},
+        {QStringLiteral("Fwd Cabin"), 8000, 0},
+        {QStringLiteral("Aft Cabin"), 8000, 0},
+        {QStringLiteral("Cockpit"), 300, 0},
+    };
+    loadDefaultPresets();
+    loadUserPresetsFromSettings();
+}
+
+FuelManager::~FuelManager() = default;
+
+void FuelManager::setBackend(ISimBackend* backend)
+{
+    m_backend = backend;
+}
+
+ISimBackend* FuelManager::backend() const
+{
+    return m_backend;
+}
+
+bool FuelManager::localConnected() const
+{
+    return m_backend && m_backend->isConnected();
+}
+
+int FuelManager::effectiveSimIndex(int position) const
+{
+    const int simIndex = tanks.at(position).simIndex;
+    return simIndex >= 0 ? simIndex : position;
+}
+
+int FuelManager::wholePercent(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return int(std::trunc(std::clamp(value, lowest, highest)));
+}
+
+void FuelManager::buildTanksFromSim(double totalPounds, const QList<double>& ratios)
+{
+    QList<TankInfo> built;
+    const int count = std::min<int>(int(ratios.size()), MaxSimTanks);
+    for (int i = 0; i < count; ++i) {
+        if (!(ratios.at(i) > 0))
+            continue;
+        const double capacity = totalPounds / PoundsPerGallon * ratios.at(i);
+        // A huge or broken total would make a tank no percent can load.
+        if (!std::isfinite(capacity))
+            continue;
+        built.append({QString::fromLatin1(defaultNames[i]), capacity, 0, i});
+    }
+    if (built.isEmpty())
+        return;
+    tanks = built;
+    rebuildDefaultPresets();
+    Q_EMIT tanksChanged();
+}
+
+void FuelManager::setTanksFromSim(const QList<TankInfo>& simTanks, double emptyWeightKg, double maxGrossWeightKg,
+                                  double fuelWeightPerGallon)
+{
+    Q_UNUSED(maxGrossWeightKg)
+    Q_UNUSED(fuelWeightPerGallon)
+    tanks.clear();
+    const int count = std::min<int>(int(simTanks.size()), MaxSimTanks);
+    for (int i = 0; i < count; ++i) {
+        const TankInfo& sim = simTanks.at(i);
+        if (usableCapacity(sim.capacity))
+            tanks.append({QString::fromLatin1(tankNames[i]), sim.capacity, sim.current, i});
+    }
+    emptyWeight = emptyWeightKg;
+    Q_EMIT tanksChanged();
+    rebuildDefaultPresets();
+    emitWeightSummary();
+}
+
+void FuelManager::updateTankQuantities(const QList<double>& quantitiesLbs)
+{
+    for (int i = 0; i < tanks.size(); ++i) {
+        const int k = effectiveSimIndex(i);
+        if (k < quantitiesLbs.size())
+            tanks[i].current = quantitiesLbs.at(k) / PoundsPerGallon;
+    }
+    emitFuelStatus();
+    emitWeightSummary();
+}
+
+void FuelManager::updateTankLevels(const QList<double>& levelsPercent)
+{
+    for (int i = 0; i < tanks.size(); ++i) {
+        const int k = effectiveSimIndex(i);
+        if (k < levelsPercent.size() && tanks.at(i).capacity > 0)
+            tanks[i].current = levelsPercent.at(k) * tanks.at(i).capacity / 100.0;
+    }
+    emitFuelStatus();
+    emitWeightSummary();
+}
+
+void FuelManager::loadFuel(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    for (TankInfo& tank : tanks)
+        tank.current = tank.capacity * percent / 100.0;
+    writeFuelToSim();
+    Q_EMIT fuelLoaded(totalCurrent(), percent);
+    emitWeightSummary();
+}
+
+void FuelManager::loadTank(int index, int percent)
+{
+    if (index < 0 || index >= tanks.size())
+        return;
+    percent = std::clamp(percent, 0, 100);
+    tanks[index].current = percent * tanks.at(index).capacity / 100.0;
+    writeFuelToSim();
+    emitFuelStatus();
+    emitWeightSummary();
+}
+
+void FuelManager::loadFuelGallons(double gallons)
+{
+    if (tanks.isEmpty())
+        return;
+    const double capacity = totalCapacity();
+    loadFuel(capacity > 0 ? wholePercent(gallons / capacity * 100.0) : 0);
+}
+
+void FuelManager::drainFuel()
+{
+    loadFuel(0);
+    Q_EMIT fuelDrained();
+}
+
+void FuelManager::setTanks(const QList<TankInfo>& newTanks)
+{
+    tanks = newTanks;
+}
+
+void FuelManager::addTank(const QString& name, double capacity)
+{
+    tanks.append({name, capacity, 0, -1});
+}
+
+void FuelManager::writeFuelToSim()
+{
+    if (dispatcher && !dispatcher->target().isEmpty()) {
+        QVariantList entries;
+        for (int i = 0; i < tanks.size(); ++i) {
+            const TankInfo& tank = tanks.at(i);
+            if (!(tank.capacity > 0))
+                continue;
+            entries.append(QVariantMap{{QStringLiteral("index"), i},
+                                       {QStringLiteral("gallons"), tank.current},
+                                       {QStringLiteral("percent"), tank.current / tank.capacity * 100.0}});
+        }
+        dispatcher->sendAgentCommand(QStringLiteral("set_fuel"), {{QStringLiteral("tanks"), entries}});
+        return;
+    }
+    if (!localConnected() || tanks.isEmpty())
+        return;
+    const SimType type = m_backend->simType();
+    for (int i = 0; i < tanks.size(); ++i) {
+        const TankInfo& tank = tanks.at(i);
+        if (!(tank.capacity > 0))
+            continue;
+        const int k = effectiveSimIndex(i);
+        if (isXPlane(type)) {
+            m_backend->setData(QStringLiteral("sim/flightmodel/weight/m_fuel[%1]").arg(k),
+                               tank.current * PoundsPerGallon);
+        } else if (k > MaxSimConnectTankIndex) {
+            continue;
+        } else if (type == P3D || type == FSX) {
+            m_backend->setData(QString::fromLatin1(tankVariables[k].level), tank.current / tank.capacity * 100.0,
+                               QStringLiteral("percent"));
+        } else {
+            m_backend->setData(QString::fromLatin1(tankVariables[k].quantity), tank.current,
+                               QStringLiteral("gallons"));
+        }
+    }
+}
+
+void FuelManager::setFuelFreeze(bool on)
+{
+    m_fuelFrozen = on;
+    if (localConnected()) {
+        if (isXPlane(m_backend->simType()))
+            m_backend->setData(QStringLiteral("sim/operation/failures/fuel"), on ? 6 : 0);
+        else
+            m_backend->transmitEvent(QStringLiteral("FUEL_FREEZE_TOGGLE"), on ? 1 : 0);
+    }
+    Q_EMIT fuelFrozenChanged(on);
+}
+
+template <typename Value>
+static double sumOverTanks(const QList<FuelManager::TankInfo>& tanks, Value value)
+{
+    double sum = 0;
+    for (const FuelManager::TankInfo& tank : tanks)
+        sum += value(tank);
+    return sum;
+}
+
+double FuelManager::totalCapacity() const
+{
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.capacity; });
+}
+
+double FuelManager::totalCapacityLbs() const
+{
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.capacity * PoundsPerGallon; });
+}
+
+double FuelManager::totalCurrent() const
+{
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.current; });
+}
+
+int FuelManager::fuelPercent() const
+{
+    const double capacity = totalCapacity();
+    return capacity > 0 ? wholePercent(totalCurrent() / capacity * 100.0) : 0;
+}
+
+double FuelManager::totalFuelWeightKg() const
+{
+    return sumOverTanks(tanks, [](const TankInfo& t) { return t.current * LitresPerGallon * KgPerLitre; });
+}
+
+void FuelManager::emitFuelStatus()
+{
+    Q_EMIT fuelLoaded(totalCurrent(), fuelPercent());
+}
+
+void FuelManager::emitWeightSummary()
+{
+    const double fuel = totalFuelWeightKg();
+    const double zeroFuel = emptyWeight + totalPayloadWeight();
+    Q_EMIT weightSummaryChanged(zeroFuel, zeroFuel + fuel, fuel);
+}

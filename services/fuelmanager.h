@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class ISimBackend;
+class QSettings;
+class SimOperationDispatcher;
+
+// The aircraft's fuel tanks, payload stations and loading presets. Fuel goes to the dispatcher's
+// target agent while there is one and otherwise to this computer's simulator; payload and the
+// fuel freeze only ever go to this computer's simulator. The simulator's own reports (fuel
+// configuration, tank contents) arrive through the build and update calls and are never written
+// back. Nothing reports failure: writes without a connected back-end are skipped, memory still
+// changes and every signal is still emitted. GUI thread only.
+//
+// Split by concern: fuelmanager.cpp (tanks, loading, writes), fuelmanager_payload.cpp (stations),
+// fuelmanager_presets.cpp (presets and their INI file).
+class FuelManager : public QObject
+{
+    Q_OBJECT
+public:
+    struct TankInfo
+    {
+        QString name;
+        double capacity = 0;  // US gallons
+        double current = 0;   // US gallons
+        int simIndex = -1;    // the simulator's own tank number; -1 none (the list position is used)
+    };
+
+    struct PayloadStation
+    {
+        QString name;
+        double maxKg = 0;     // 0 or less: the maximum is unknown
+        double currentKg = 0;
+    };
+
+    struct FuelPreset
+    {
+        QString name;               // built-in presets begin with BuiltInPrefix
+        QList<int> tankPercents;    // by position in `tanks`
+        QList<double> payloadKg;    // by position in `stations`
+    };
+
+    static constexpr double PoundsPerGallon = 6.6;
+    // Kilograms per gallon, kept apart from the pound factor on purpose: they are not derived
+    // from each other and each has its own users.
+    static constexpr double LitresPerGallon = 3.78541;
+    static constexpr double KgPerLitre = 0.804;
+    static constexpr double PoundsPerKg = 2.20462;
+    static constexpr int MaxSimTanks = 9;
+    // The highest tank index the SimConnect tank variables name.
+    static constexpr int MaxSimConnectTankIndex = 10;
+    static constexpr int MaxXPlaneStations = 9;
+    static constexpr int MaxSimConnectStations = 20;
+    static constexpr double DefaultEmptyWeightKg = 42000;
+
+    explicit FuelManager(QObject* parent = nullptr);
+    ~FuelManager() override;
+
+    // Not owned; null while this computer's simulator is not linked.
+    void setBackend(ISimBackend* backend);
+    ISimBackend* backend() const;
+
+    // Tanks from a total capacity in pounds and one share per simulator tank (X-Plane, bridge).
+    void buildTanksFromSim(double totalPounds, const QList<double>& ratios);
+    // Named tanks from a SimConnect configuration, in its tank order; weights in kilograms. The
+    // last two are accepted for the caller's convenience and not used.
+    void setTanksFromSim(const QList<TankInfo>& simTanks, double emptyWeightKg, double maxGrossWeightKg,
+                         double fuelWeightPerGallon);
+    void updateTankQuantities(const QList<double>& quantitiesLbs);
+    void updateTankLevels(const QList<double>& levelsPercent);
+
+    void loadFuel(int percent);
+    void loadTank(int index, int percent);
+    // Only whole percents of the total capacity are loaded.
+    void loadFuelGallons(double gallons);
+    void drainFuel();
+    void setTanks(const QList<TankInfo>& newTanks);
+    void addTank(const QString& name, double capacity);
+    void writeFuelToSim();
+    // Always this computer's simulator, also while an agent is the target.
+    void setFuelFreeze(bool on);
+    bool isFuelFrozen() const { return m_fuelFrozen; }
+
+    double totalCapacity() const;
+    double totalCapacityLbs() const;
+    double totalCurrent() const;
+    int fuelPercent() const;
+    double totalFuelWeightKg() const;
+
+    // Payload (fuelmanager_payload.cpp); never sent to an agent.
+    void setPayloadStationsFromSim(const QList<PayloadStation>& simStations);
+    void setPayloadStations(const QList<PayloadStation>& newStations);
+    void loadPayloadTotal(double totalKg);
+    void loadPayloadStation(int index, double kg);
+    void writePayloadToSim();
+    double totalPayloadWeight() const;
+
+    // Presets (fuelmanager_presets.cpp), stored in the section file "FuelPresets".
+    void loadDefaultPresets();
+    void loadUserPresetsFromSettings();
+    void rebuildDefaultPresets();
+    void applyPreset(const QString& name);
+    void saveUserPreset(const QString& name);
+    void deleteUserPreset(const QString& name);
+    void addPreset(const FuelPreset& preset);
+
+    static QString builtInPrefix();
+    // A ratio or quotient as a whole percent, truncated towards zero: a value that is not a finite
+    // number gives 0, and a huge one is held to the int range first.
+    static int wholePercent(double value);
+
+    // Written by whoever hands the dispatcher around; not owned.
+    QPointer<SimOperationDispatcher> dispatcher;
+    QList<TankInfo> tanks;
+    QList<PayloadStation> stations;
+    QList<FuelPreset> presets;
+    double emptyWeight = DefaultEmptyWeightKg;
+
+Q_SIGNALS:
+    void fuelLoaded(double totalGallons, int percent);
+    void weightSummaryChanged(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg);
+    void tanksChanged();
+    void fuelDrained();
+    void fuelFrozenChanged(bool frozen);
+    void payloadChanged();
+    void presetApplied(const QString& name);
+
+private:
+    bool localConnected() const;
+    int effectiveSimIndex(int position) const;
+    void emitFuelStatus();
+    void emitWeightSummary();
+    // A station's stored weight for a requested one.
+    static double clampStationWeight(const PayloadStation& station, double kg);
+    void writeUserPresetNames(QSettings& settings) const;
+
+    QPointer<ISimBackend> m_backend;
+    bool m_fuelFrozen = false;
+};
