@@ -9,7 +9,8 @@ set(allowed_sim       sim simtypes core platform)
 set(allowed_navdata   navdata core platform)
 set(allowed_navimport navimport navdata sim simtypes core platform)
 set(allowed_services  services navdata sim simtypes core platform)
-set(allowed_app       app services navimport navdata sim simtypes core platform)
+set(allowed_map       map navdata simtypes core platform)
+set(allowed_app       app map services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.
 set(not_libraries tests bench resources scripts build)
