@@ -81,6 +81,8 @@ private Q_SLOTS:
     void dragThreshold();
     void routeReplacedUnderGrab();
     void panFollowsPointer();
+    void panPastTheDateLine_data();
+    void panPastTheDateLine();
     void onlineAreaOncePerPan_data();
     void onlineAreaOncePerPan();
     void paintContext();
@@ -153,6 +155,17 @@ void tst_MapWidget::background()
     QCOMPARE(image.pixelColor(kWidth - 3, kHeight - 3), colour);
     QCOMPARE(w->isLayerVisible(QStringLiteral("tiles")), tiles);
     QCOMPARE(w->tiles()->currentMapType(), style == 3 ? TileDownloader::Satellite : TileDownloader::Street);
+    // Only the tile styles draw in the shifted datum.
+    const QPointF shanghai = w->geoToScreen(31.2, 121.5);
+    w->setCenter(QPointF(31.2, 121.5));
+    QCOMPARE(w->geoToScreen(31.2, 121.5), QPointF(kMiddle));
+    const bool shifted = style == 2 || style == 3;
+    w->setCenter(QPointF(10, 10));
+    double gLat = 31.2, gLon = 121.5;
+    Gcj02::wgs84ToGcj02(31.2, 121.5, gLat, gLon);
+    const QPointF c = MercatorProjection::latLonToPixel(10, 10, 6);
+    const QPointF p = shifted ? MercatorProjection::latLonToPixel(gLat, gLon, 6) : MercatorProjection::latLonToPixel(31.2, 121.5, 6);
+    QVERIFY(distance(shanghai, QPointF(kWidth * 0.5 + p.x() - c.x(), kHeight * 0.5 + p.y() - c.y())) < 1e-6);
     // The crosshair is always drawn, a faint white over the background.
     if (colour != QColor(Qt::white))
         QVERIFY(image.pixelColor(kMiddle.x() + 5, kMiddle.y()) != colour);
@@ -442,6 +455,35 @@ void tst_MapWidget::panFollowsPointer()
     mouse(*w, QEvent::MouseButtonPress, QPoint(100, 100), Qt::RightButton);
     mouse(*w, QEvent::MouseMove, QPoint(300, 300));
     QCOMPARE(centreSpy.count(), 2);
+}
+
+void tst_MapWidget::panPastTheDateLine_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<int>("dx");
+    QTest::newRow("east past 180") << 1 << 179.9 << -400;
+    QTest::newRow("west past -180") << 2 << -179.9 << 400;
+}
+
+// The centre is neither wrapped nor clamped; beyond the world only the background shows.
+void tst_MapWidget::panPastTheDateLine()
+{
+    QFETCH(int, style);
+    QFETCH(double, lon);
+    QFETCH(int, dx);
+    auto w = makeWidget(MapWidget::MapStyle(style), QPointF(0, lon), 4);
+    mouse(*w, QEvent::MouseButtonPress, kMiddle);
+    for (int step = 1; step <= 4; ++step)
+        mouse(*w, QEvent::MouseMove, kMiddle + QPoint(dx * step / 4, 0));
+    mouse(*w, QEvent::MouseButtonRelease, kMiddle + QPoint(dx, 0));
+    QVERIFY(std::fabs(w->centerLatLon().y()) > 180.0);
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    w->getVisibleTileRange(minX, minY, maxX, maxY);
+    QVERIFY(minX >= 0 && maxX <= 15 && minY >= 0 && maxY <= 15);
+    const QImage image = render(*w);
+    const QPoint beyond(dx < 0 ? kWidth - 3 : 3, kHeight / 2 + 40);
+    QCOMPARE(image.pixelColor(beyond), style == 1 ? QColor(235, 240, 248) : QColor(Qt::white));
 }
 
 void tst_MapWidget::onlineAreaOncePerPan_data()
