@@ -24,12 +24,17 @@ LocalHttpServer::Reply LocalHttpServer::Reply::redirect(int status, const QByteA
 }
 
 LocalHttpServer::LocalHttpServer(QObject* parent)
+    : LocalHttpServer(QHostAddress(QHostAddress::LocalHost), 0, parent)
+{
+}
+
+LocalHttpServer::LocalHttpServer(const QHostAddress& address, quint16 port, QObject* parent)
     : QObject(parent)
 {
     m_default.status = 404;
     m_default.body = "{}";
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::onNewConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(address, port);
 }
 
 LocalHttpServer::~LocalHttpServer()
@@ -41,7 +46,7 @@ QUrl LocalHttpServer::baseUrl() const
 {
     QUrl url;
     url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setHost(m_server.serverAddress().toString());
     url.setPort(m_server.serverPort());
     return url;
 }

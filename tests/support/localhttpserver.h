@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -52,10 +53,14 @@ public:
     };
 
     explicit LocalHttpServer(QObject* parent = nullptr);
+    // Listens on the given loopback address and port (0 for a free one), so several servers can
+    // stand for several hosts of one service; isListening() tells whether the address was free.
+    LocalHttpServer(const QHostAddress& address, quint16 port, QObject* parent = nullptr);
     ~LocalHttpServer() override;
 
     bool isListening() const { return m_server.isListening(); }
     QUrl baseUrl() const;
+    quint16 port() const { return m_server.serverPort(); }
     QString baseAddress() const { return baseUrl().toString(); }
 
     // The reply for requests whose decoded path equals `path`.

@@ -1,0 +1,282 @@
+#include "map/mapwidget.h"
+
+#include "map/gcj02.h"
+#include "map/mercatorprojection.h"
+#include "map/tiledownloader.h"
+#include "navdata/navdataprovider.h"
+
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace {
+
+// The layer keys entered at construction, in this order; a key never set counts as visible too.
+const char* const kLayerKeys[] = {"airports", "navaids", "aircraft", "compass", "scale", "tiles", "route",
+                                  "online", "waypoints", "runways", "airways_high", "airways_low", "airspaces",
+                                  "airport_diagram"};
+
+QColor backgroundOf(MapWidget::MapStyle style)
+{
+    switch (style) {
+    case MapWidget::Dark:
+        return QColor(20, 30, 48);
+    case MapWidget::Light:
+        return QColor(235, 240, 248);
+    default:
+        return QColor(Qt::white);
+    }
+}
+
+// Floors a tile index held as a double and bounds it before it becomes an int, so a centre far
+// beyond the world never overflows the conversion.
+int boundedFloor(double value, int low, int high)
+{
+    return int(qBound(double(low), std::floor(value), double(high)));
+}
+
+} // namespace
+
+MapWidget::MapWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    tileDownloader = new TileDownloader(this);
+    setAttribute(Qt::WA_MouseTracking);
+    setMinimumSize(400, 300);
+    for (const char* key : kLayerKeys)
+        layerVisibility.insert(QString::fromLatin1(key), true);
+    connect(tileDownloader, &TileDownloader::tileReady, this, [this] { update(); });
+}
+
+MapWidget::~MapWidget() = default;
+
+void MapWidget::setCenter(const QPointF& latLon)
+{
+    if (!std::isfinite(latLon.x()) || !std::isfinite(latLon.y()))
+        return;
+    center = latLon;
+    requestOnlineBbox();
+    update();
+    Q_EMIT centerChanged(center);
+}
+
+void MapWidget::setZoom(int level)
+{
+    zoom = qBound(minZoom, level, maxZoom);
+    requestOnlineBbox();
+    update();
+    Q_EMIT zoomChanged(zoom);
+}
+
+void MapWidget::setMapStyle(MapStyle style)
+{
+    mapStyle = style;
+    layerVisibility.insert(QStringLiteral("tiles"), style == Street || style == Satellite);
+    tileDownloader->setMapType(style == Satellite ? TileDownloader::Satellite : TileDownloader::Street);
+    update();
+}
+
+void MapWidget::setLayerVisible(const QString& key, bool visible)
+{
+    layerVisibility.insert(key, visible);
+    update();
+}
+
+void MapWidget::setNavData(NavDataProvider* provider)
+{
+    if (navData)
+        disconnect(navData, nullptr, this, nullptr);
+    navData = provider;
+    if (provider && !provider->isOffline()) {
+        connect(provider, &NavDataProvider::dataChanged, this, [this] { update(); });
+        requestOnlineBbox();
+    }
+    update();
+}
+
+void MapWidget::requestOnlineBbox()
+{
+    if (!navData || navData->isOffline())
+        return;
+    const QPointF a = screenToGeo(QPointF(0, 0));
+    const QPointF b = screenToGeo(QPointF(width(), height()));
+    navData->requestBbox(std::min(a.x(), b.x()) - 1.0, std::min(a.y(), b.y()) - 1.0,
+                         std::max(a.x(), b.x()) + 1.0, std::max(a.y(), b.y()) + 1.0, zoom);
+}
+
+void MapWidget::setAircraftPosition(double lat, double lon, double heading)
+{
+    hasAircraft = true;
+    aircraftLat = lat;
+    aircraftLon = lon;
+    aircraftHeading = heading;
+    update();
+}
+
+void MapWidget::clearAircraftPosition()
+{
+    hasAircraft = false;
+    update();
+}
+
+void MapWidget::setRoutePoints(const QList<MapRoutePoint>& points)
+{
+    routePoints = points;
+    update();
+}
+
+void MapWidget::clearRoute()
+{
+    routePoints.clear();
+    update();
+}
+
+void MapWidget::setOnlineAircraft(const QList<OnlineAircraft>& aircraft)
+{
+    onlineAircraft = aircraft;
+    update();
+}
+
+void MapWidget::clearOnlineAircraft()
+{
+    onlineAircraft.clear();
+    update();
+}
+
+void MapWidget::setTrackPoints(const QList<QPointF>& points)
+{
+    trackPoints = points;
+    update();
+}
+
+void MapWidget::clearTrack()
+{
+    trackPoints.clear();
+    update();
+}
+
+bool MapWidget::usesChinaOffset() const
+{
+    return mapStyle == Street || mapStyle == Satellite;
+}
+
+QPointF MapWidget::toMapDatum(double lat, double lon) const
+{
+    if (!usesChinaOffset())
+        return QPointF(lat, lon);
+    double gLat = lat;
+    double gLon = lon;
+    Gcj02::wgs84ToGcj02(lat, lon, gLat, gLon);
+    return QPointF(gLat, gLon);
+}
+
+QPointF MapWidget::fromMapDatum(const QPointF& latLon) const
+{
+    if (!usesChinaOffset())
+        return latLon;
+    double wLat = latLon.x();
+    double wLon = latLon.y();
+    Gcj02::gcj02ToWgs84(latLon.x(), latLon.y(), wLat, wLon);
+    return QPointF(wLat, wLon);
+}
+
+QPointF MapWidget::centerPixel() const
+{
+    return MercatorProjection::latLonToPixel(toMapDatum(center.x(), center.y()), zoom);
+}
+
+QPointF MapWidget::geoToScreen(double lat, double lon) const
+{
+    const QPointF c = centerPixel();
+    const QPointF p = MercatorProjection::latLonToPixel(toMapDatum(lat, lon), zoom);
+    return QPointF(width() * 0.5 + p.x() - c.x(), height() * 0.5 + p.y() - c.y());
+}
+
+QPointF MapWidget::screenToGeo(const QPointF& pixel) const
+{
+    const QPointF c = centerPixel();
+    const QPointF p(pixel.x() - width() * 0.5 + c.x(), pixel.y() - height() * 0.5 + c.y());
+    return fromMapDatum(MercatorProjection::pixelToLatLon(p, zoom));
+}
+
+// Taken from the corner pixels in the drawing's own datum, the range matches where the tiles are
+// placed, with one tile of margin on every side.
+void MapWidget::getVisibleTileRange(int& minX, int& minY, int& maxX, int& maxY) const
+{
+    const int n = 1 << zoom;
+    const QPointF c = centerPixel();
+    const QPointF topLeft(c.x() - width() * 0.5, c.y() - height() * 0.5);
+    const QPointF bottomRight(c.x() + width() * 0.5, c.y() + height() * 0.5);
+    minX = std::max(0, boundedFloor(topLeft.x() / 256.0, -2, n + 1) - 1);
+    minY = std::max(0, boundedFloor(topLeft.y() / 256.0, -2, n + 1) - 1);
+    maxX = std::min(n - 1, boundedFloor(bottomRight.x() / 256.0, -2, n + 1) + 1);
+    maxY = std::min(n - 1, boundedFloor(bottomRight.y() / 256.0, -2, n + 1) + 1);
+}
+
+PaintContext MapWidget::buildPaintContext(bool hitTest) const
+{
+    PaintContext ctx;
+    ctx.navData = navData.data();
+    ctx.center = center;
+    ctx.zoom = zoom;
+    const QPointF a = screenToGeo(QPointF(0, 0));
+    const QPointF b = screenToGeo(QPointF(width(), height()));
+    const double x = std::min(a.y(), b.y()) - 0.5;
+    const double y = std::min(a.x(), b.x()) - 0.5;
+    ctx.geoBounds = QRectF(x, y, std::max(a.y(), b.y()) + 0.5 - x, std::max(a.x(), b.x()) + 0.5 - y);
+    ctx.dark = mapStyle == Dark;
+    ctx.hitTest = hitTest;
+    const MapWidget* self = this;
+    ctx.geoToScreen = [self](double lat, double lon) { return self->geoToScreen(lat, lon); };
+    return ctx;
+}
+
+void MapWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.fillRect(rect(), backgroundOf(mapStyle));
+    if (isLayerVisible(QStringLiteral("tiles")))
+        drawTiles(painter);
+    drawCrosshair(painter);
+}
+
+void MapWidget::drawTiles(QPainter& painter)
+{
+    int minX = 0;
+    int minY = 0;
+    int maxX = -1;
+    int maxY = -1;
+    getVisibleTileRange(minX, minY, maxX, maxY);
+    const int n = 1 << zoom;
+    const QPointF c = centerPixel();
+    for (int x = minX; x <= maxX; ++x) {
+        for (int y = minY; y <= maxY; ++y) {
+            if (x < 0 || y < 0 || x >= n || y >= n)
+                continue;
+            const QPixmap tile = tileDownloader->getTile(x, y, zoom);
+            if (tile.isNull())
+                continue;
+            const QRectF target(width() * 0.5 + x * 256.0 - c.x(), height() * 0.5 + y * 256.0 - c.y(), 256, 256);
+            painter.drawPixmap(target, tile, QRectF(tile.rect()));
+        }
+    }
+}
+
+void MapWidget::drawCrosshair(QPainter& painter)
+{
+    painter.setPen(QPen(QColor(255, 255, 255, 50), 1, Qt::SolidLine));
+    const int cx = width() / 2;
+    const int cy = height() / 2;
+    painter.drawLine(cx - 10, cy, cx + 10, cy);
+    painter.drawLine(cx, cy - 10, cx, cy + 10);
+}
+
+void MapWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
