@@ -147,8 +147,10 @@ QList<Scenario> ScenarioManager::listScenarios(const QString& dirPath) const
     QDir dir(dirPath);
     if (dirPath.isEmpty() || !dir.exists())
         return scenarios;
-    // Name filters match without regard to case unless told otherwise.
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*") + fileSuffix}, QDir::Files, QDir::Unsorted);
+    // Name filters match without regard to case unless told otherwise. A name that starts with
+    // a dot (".. plan" is saved as ".._plan") is still a scenario the instructor saved.
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*") + fileSuffix}, QDir::Files | QDir::Hidden, QDir::Unsorted);
     int read = 0;
     for (const QFileInfo& info : files) {
         if (read++ == MaxListedFiles) {

@@ -255,6 +255,7 @@ private Q_SLOTS:
         TestEnv::writeFile(dir + "/noid.scenario.json", "{\"name\":\"no id\"}");
         TestEnv::writeFile(dir + "/broken.scenario.json", "{\"id\":\"3\",");
         TestEnv::writeFile(dir + "/array.scenario.json", "[{\"id\":\"4\"}]");
+        TestEnv::writeFile(dir + "/.._up.scenario.json", "{\"id\":\"6\",\"name\":\"../up\"}");
         TestEnv::writeFile(dir + "/other.json", "{\"id\":\"5\",\"name\":\"other\"}");
         QVERIFY(QDir().mkpath(dir + "/folder.scenario.json"));
         ScenarioManager manager;
@@ -262,7 +263,7 @@ private Q_SLOTS:
         for (const Scenario& scenario : manager.listScenarios(dir))
             names << scenario.name;
         names.sort();
-        QCOMPARE(names, (QStringList{"one", "two"}));
+        QCOMPARE(names, (QStringList{"../up", "one", "two"}));
         // A file without id still loads by itself.
         QCOMPARE(manager.loadFromFile(dir + "/noid.scenario.json").name, QStringLiteral("no id"));
         QVERIFY(manager.listScenarios(env.appPath("missing")).isEmpty());
