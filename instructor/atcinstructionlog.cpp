@@ -79,18 +79,14 @@ qint64 AtcInstructionLog::logInstruction(const QString& agentId, const QString& 
                                          const QString& value, const QString& mode)
 {
     QSqlQuery insert(db);
-    const bool ok = insert.prepare(QStringLiteral(
-                        "INSERT INTO instructions (timestamp, agentId, callsign, type, value, mode) "
-                        "VALUES (?, ?, ?, ?, ?, ?)"))
-        && [&] {
-               insert.addBindValue(nowMs());
-               insert.addBindValue(agentId);
-               insert.addBindValue(callsign);
-               insert.addBindValue(type);
-               insert.addBindValue(value);
-               insert.addBindValue(mode);
-               return insert.exec();
-           }();
+    bool ok = insert.prepare(QStringLiteral("INSERT INTO instructions (timestamp, agentId, callsign, type, value, mode) "
+                                            "VALUES (?, ?, ?, ?, ?, ?)"));
+    if (ok) {
+        insert.addBindValue(nowMs());
+        for (const QString& text : {agentId, callsign, type, value, mode})
+            insert.addBindValue(text);
+        ok = insert.exec();
+    }
     if (!ok) {
         qWarning().noquote() << "[AtcInstructionLog] Insert failed:" << insert.lastError().text();
         return -1;
