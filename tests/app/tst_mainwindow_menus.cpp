@@ -216,8 +216,11 @@ private Q_SLOTS:
         action(window, "disconnectSimAction")->trigger();
         QVERIFY(!window.backendManager()->isConnected());
 
+        // The settings page's own import command runs: it asks for the folder to import.
         action(window, "importSceneryAction")->trigger();
         QCOMPARE(window.tabWidget()->currentIndex(), int(MainWindow::SettingsPage));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().kind, QStringLiteral("directory"));
 
         action(window, "aboutAction")->trigger();
         QCOMPARE(prompts.asked.last().kind, QStringLiteral("about"));
