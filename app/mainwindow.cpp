@@ -2,7 +2,10 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "instructor/atcinstructionlog.h"
+#include "instructor/atcpanel.h"
 #include "instructor/bridgetab.h"
+#include "instructor/scenariomanager.h"
 #include "instructor/targetpanel.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
@@ -65,6 +68,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);
     m_bridgeServer = new BridgeServer(this);
+    m_atcLog = new AtcInstructionLog(this);
+    m_scenarioManager = new ScenarioManager(this);
 
     setupUI();
     setupMenuBar();
@@ -90,7 +95,14 @@ QString MainWindow::pageTitle(int index) const
 {
     if (index < 0 || index >= PageCount)
         return QString();
-    return QString::fromUtf8(pageTitles[index].prefix) + tr(pageTitles[index].name);
+    return QString::fromUtf8(pageTitles[index].prefix) + pageName(index);
+}
+
+QString MainWindow::pageName(int index) const
+{
+    if (index < 0 || index >= PageCount)
+        return QString();
+    return tr(pageTitles[index].name);
 }
 
 void MainWindow::setupUI()
@@ -120,11 +132,18 @@ void MainWindow::setupUI()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
 
+    m_atcPanel = new AtcPanel(this);
+    m_atcPanel->setBridgeServer(m_bridgeServer);
+
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter, 1);
+    layout->addWidget(m_atcPanel, 0);
     setCentralWidget(central);
+
+    // Without its file the log only refuses writes; instructions are sent all the same.
+    m_atcLog->init(QString());
 
     m_navData = new NavDataProvider(this);
     // Queued: a request raised while painting the map is served on a later pass of the event loop.
@@ -165,10 +184,6 @@ void MainWindow::addPage(int index, QWidget* page)
     m_tabWidget->insertTab(index, page, pageTitle(index));
 }
 
-void MainWindow::setupMenuBar()
-{
-}
-
 void MainWindow::setupStatusBar()
 {
     m_simStatusLabel = new QLabel(tr("模拟器: 未连接"));
@@ -207,6 +222,7 @@ void MainWindow::retranslateUi()
     updateNavCycleLabel();
     for (int i = 0; i < PageCount && i < m_tabWidget->count(); ++i)
         m_tabWidget->setTabText(i, pageTitle(i));
+    retranslateMenus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

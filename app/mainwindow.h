@@ -8,11 +8,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class AirportDiagramQueue;
+class AtcInstructionLog;
+class AtcPanel;
 class BridgeServer;
 class BridgeTab;
 class FailureManager;
@@ -22,11 +23,13 @@ class SimBackendManager;
 class NavDataProvider;
 class PositionAircraft;
 class PushbackController;
+class QAction;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
 class QTabWidget;
 class QSplitter;
+class ScenarioManager;
 class SettingsTab;
 class SimOperationDispatcher;
 class SlewController;
@@ -69,8 +72,15 @@ public:
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
+    AtcPanel* atcPanel() const { return m_atcPanel; }
+    AtcInstructionLog* instructionLog() const { return m_atcLog; }
+    ScenarioManager* scenarioManager() const { return m_scenarioManager; }
+    // The tools menu's sector-file entry; its handler is connected by the sector import.
+    QAction* importSectorAction() const { return m_importSectorAction; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
+    // The translated page name without its symbol.
+    QString pageName(int index) const;
 
     NavDataProvider* navData() const { return m_navData; }
 
@@ -137,6 +147,23 @@ private:
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();
     void onAgentGoneFromTarget(const QString& agentId);
+    // ATC instructions: each makes the agent the target, writes through the dispatcher and logs.
+    void onAtcHeading(const QString& agentId, double heading);
+    void onAtcAltitude(const QString& agentId, double altitude, const QString& mode);
+    void onAtcSpeed(const QString& agentId, double speed);
+    void onAtcDirect(const QString& agentId, const QString& waypoint);
+    void onAtcSquawk(const QString& agentId, int code);
+    bool aimInstructionAt(const QString& agentId);
+    void logInstruction(const QString& agentId, const QString& type, const QString& value);
+    void refreshAtcAgents();
+
+    // Menus (mainwindow_menus.cpp).
+    void retranslateMenus();
+    void toggleFullScreen();
+    void importSceneryDatabase();
+    void saveScenario();
+    void loadScenario();
+    void showAbout();
 
     // Aircraft services (mainwindow_services.cpp): each new back-end, or none after a loss.
     void handBackendToServices(ISimBackend* backend);
@@ -182,6 +209,10 @@ private:
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;
+    AtcPanel* m_atcPanel = nullptr;
+    AtcInstructionLog* m_atcLog = nullptr;
+    ScenarioManager* m_scenarioManager = nullptr;
+    QAction* m_importSectorAction = nullptr;
     NavDataProvider* m_navData = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
 };

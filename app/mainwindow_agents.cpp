@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "instructor/atcinstructionlog.h"
+#include "instructor/atcpanel.h"
 #include "instructor/bridgetab.h"
 #include "instructor/targetpanel.h"
 #include "sim/bridgeserver.h"
@@ -13,6 +15,17 @@ void MainWindow::connectAgentSignals()
     QObject::connect(m_bridgeTab, &BridgeTab::aircraftSelected, m_targetPanel,
                      [this](const QString&) { m_targetPanel->refreshList(); });
 
+    QObject::connect(m_atcPanel, &AtcPanel::atcHeadingSent, this, &MainWindow::onAtcHeading);
+    QObject::connect(m_atcPanel, &AtcPanel::atcAltitudeSent, this, &MainWindow::onAtcAltitude);
+    QObject::connect(m_atcPanel, &AtcPanel::atcSpeedSent, this, &MainWindow::onAtcSpeed);
+    QObject::connect(m_atcPanel, &AtcPanel::atcDirectSent, this, &MainWindow::onAtcDirect);
+    QObject::connect(m_atcPanel, &AtcPanel::atcSquawkSent, this, &MainWindow::onAtcSquawk);
+    QObject::connect(m_atcPanel, &AtcPanel::targetChanged, m_dispatcher, &SimOperationDispatcher::setTarget);
+    QObject::connect(m_bridgeServer, &BridgeServer::agentRegistered, this,
+                     [this](const AgentConnection&) { refreshAtcAgents(); });
+    QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this,
+                     [this](const QString&) { refreshAtcAgents(); });
+
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, &MainWindow::onAgentGoneFromTarget);
 }
 
@@ -23,4 +36,76 @@ void MainWindow::onAgentGoneFromTarget(const QString& agentId)
 {
     if (m_dispatcher && !agentId.isEmpty() && m_dispatcher->target() == agentId)
         m_dispatcher->setTarget(QString());
+}
+
+// An instruction goes to its agent whatever the target was, and the agent stays the target
+// afterwards, as if chosen in the target panel.
+bool MainWindow::aimInstructionAt(const QString& agentId)
+{
+    if (!m_dispatcher)
+        return false;
+    m_dispatcher->setTarget(agentId);
+    return true;
+}
+
+// The instruction has been sent already: a log that cannot write never holds it back.
+void MainWindow::logInstruction(const QString& agentId, const QString& type, const QString& value)
+{
+    if (m_atcLog)
+        m_atcLog->logInstruction(agentId, m_bridgeServer->aircraft(agentId).callsign, type, value,
+                                 QStringLiteral("auto"));
+}
+
+void MainWindow::onAtcHeading(const QString& agentId, double heading)
+{
+    if (!aimInstructionAt(agentId))
+        return;
+    m_dispatcher->setData(QStringLiteral("AUTOPILOT HEADING LOCK DIR"), heading);
+    logInstruction(agentId, QStringLiteral("heading"), QString::number(heading, 'g', 6));
+}
+
+void MainWindow::onAtcAltitude(const QString& agentId, double altitude, const QString& mode)
+{
+    if (!aimInstructionAt(agentId))
+        return;
+    m_dispatcher->setData(QStringLiteral("AUTOPILOT ALTITUDE LOCK VAR"), altitude);
+    logInstruction(agentId, QStringLiteral("altitude"),
+                   QStringLiteral("%1 %2").arg(QString::number(altitude, 'g', 6), mode));
+}
+
+void MainWindow::onAtcSpeed(const QString& agentId, double speed)
+{
+    if (!aimInstructionAt(agentId))
+        return;
+    m_dispatcher->setData(QStringLiteral("AUTOPILOT AIRSPEED HOLD VAR"), speed);
+    logInstruction(agentId, QStringLiteral("speed"), QString::number(speed, 'g', 6));
+}
+
+// A direct-to exists only as an agent command; there is no local write to fall back to.
+void MainWindow::onAtcDirect(const QString& agentId, const QString& waypoint)
+{
+    if (!aimInstructionAt(agentId))
+        return;
+    m_dispatcher->sendAgentCommand(QStringLiteral("direct"), {{QStringLiteral("waypoint"), waypoint}});
+    logInstruction(agentId, QStringLiteral("direct"), waypoint);
+}
+
+// The panel's integer travels unchanged (its octal digits are the code); the log shows the code.
+void MainWindow::onAtcSquawk(const QString& agentId, int code)
+{
+    if (!aimInstructionAt(agentId))
+        return;
+    m_dispatcher->transmitEvent(QStringLiteral("XPNDR_SET"), quint32(code));
+    logInstruction(agentId, QStringLiteral("squawk"), QString::number(code, 8));
+}
+
+void MainWindow::refreshAtcAgents()
+{
+    QStringList agentIds;
+    QMap<QString, QString> callsigns;
+    for (const AgentConnection& agent : m_bridgeServer->connections()) {
+        agentIds << agent.agentId;
+        callsigns.insert(agent.agentId, agent.callsign);
+    }
+    m_atcPanel->refreshAgentList(agentIds, callsigns);
 }

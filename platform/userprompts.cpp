@@ -2,6 +2,7 @@
 
 #include "platform/replaceable.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -10,6 +11,17 @@ namespace platform {
 
 namespace {
 
+QMessageBox::Icon boxIcon(UserPrompts::Icon icon)
+{
+    switch (icon) {
+    case UserPrompts::Icon::Information: return QMessageBox::Information;
+    case UserPrompts::Icon::Question: return QMessageBox::Question;
+    case UserPrompts::Icon::Warning: return QMessageBox::Warning;
+    case UserPrompts::Icon::Critical: break;
+    }
+    return QMessageBox::Critical;
+}
+
 class DialogPrompts : public UserPrompts
 {
 public:
@@ -17,13 +29,17 @@ public:
                                         QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override
     {
-        switch (icon) {
-        case Icon::Information: return QMessageBox::information(parent, title, text, buttons, defaultButton);
-        case Icon::Question: return QMessageBox::question(parent, title, text, buttons, defaultButton);
-        case Icon::Warning: return QMessageBox::warning(parent, title, text, buttons, defaultButton);
-        case Icon::Critical: break;
-        }
-        return QMessageBox::critical(parent, title, text, buttons, defaultButton);
+        QMessageBox box(boxIcon(icon), title, text, buttons, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(defaultButton);
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        return clicked ? box.standardButton(clicked) : QMessageBox::NoButton;
+    }
+
+    void aboutBox(QWidget* parent, const QString& title, const QString& text) override
+    {
+        QMessageBox::about(parent, title, text);
     }
 
     QString existingDirectory(QWidget* parent, const QString& title, const QString& startDir) override
@@ -103,6 +119,11 @@ void UserPrompts::critical(QWidget* parent, const QString& title, const QString&
 int UserPrompts::exec(QDialog* dialog)
 {
     return instance()->runDialog(dialog);
+}
+
+void UserPrompts::about(QWidget* parent, const QString& title, const QString& text)
+{
+    instance()->aboutBox(parent, title, text);
 }
 
 } // namespace platform

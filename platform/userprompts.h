@@ -18,7 +18,8 @@ public:
 
     virtual ~UserPrompts() = default;
 
-    // A message box; returns the button that closed it.
+    // A message box showing its text as plain text (it may carry paths and names from outside);
+    // returns the button that closed it.
     virtual QMessageBox::StandardButton message(Icon icon, QWidget* parent, const QString& title,
                                                 const QString& text, QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton) = 0;
@@ -38,6 +39,8 @@ public:
     // Runs one of the program's own dialogs modally; returns how it ended (QDialog::Accepted or
     // QDialog::Rejected, closing the window counts as rejected). The caller keeps the dialog.
     virtual int runDialog(QDialog* dialog);
+    // The program's about box: a title and a text, one OK button.
+    virtual void aboutBox(QWidget* parent, const QString& title, const QString& text) = 0;
 
     // The installed prompts: the ones given to setInstance, else the real dialogs.
     static UserPrompts* instance();
@@ -53,6 +56,7 @@ public:
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void critical(QWidget* parent, const QString& title, const QString& text);
     static int exec(QDialog* dialog);
+    static void about(QWidget* parent, const QString& title, const QString& text);
 };
 
 } // namespace platform

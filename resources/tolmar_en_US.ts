@@ -71,6 +71,46 @@ Database: %5</translation></message>
     <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
     <message><source>● 连接失败</source><translation>● Connection failed</translation></message>
     <message><source>● 离线</source><translation>● Offline</translation></message>
+    <message><source>文件(&amp;F)</source><translation>&amp;File</translation></message>
+    <message><source>导入飞行计划...</source><translation>Import Flight Plan...</translation></message>
+    <message><source>退出</source><translation>Exit</translation></message>
+    <message><source>视图(&amp;V)</source><translation>&amp;View</translation></message>
+    <message><source>全屏</source><translation>Fullscreen</translation></message>
+    <message><source>工具(&amp;T)</source><translation>&amp;Tools</translation></message>
+    <message><source>导入场景数据库...</source><translation>Import Scenery Database...</translation></message>
+    <message><source>导入扇区文件...</source><translation>Import Sector File...</translation></message>
+    <message><source>连接模拟器</source><translation>Connect Simulator</translation></message>
+    <message><source>断开连接</source><translation>Disconnect</translation></message>
+    <message><source>保存场景预设...</source><translation>Save Scenario Preset...</translation></message>
+    <message><source>加载场景预设...</source><translation>Load Scenario Preset...</translation></message>
+    <message><source>开始飞行追踪</source><translation>Start Flight tracking</translation></message>
+    <message><source>飞行回放...</source><translation>Flight Playback...</translation></message>
+    <message><source>帮助(&amp;H)</source><translation>&amp;Help</translation></message>
+    <message><source>检查更新...</source><translation>Check for Updates...</translation></message>
+    <message><source>关于 Tolmar</source><translation>About Tolmar</translation></message>
+    <message><source>提示</source><translation>Notice</translation></message>
+    <message><source>没有连接的飞机</source><translation>No aircraft connected</translation></message>
+    <message><source>保存场景</source><translation>Save Scenario</translation></message>
+    <message><source>场景名称:</source><translation>Scenario name:</translation></message>
+    <message><source>保存失败</source><translation>Save failed</translation></message>
+    <message><source>无效的场景名称: %1</source><translation>Invalid scenario name: %1</translation></message>
+    <message><source>无法保存场景文件: %1</source><translation>Cannot save the scenario file: %1</translation></message>
+    <message><source>没有找到场景预设文件
+目录: %1</source><translation>No scenario preset files found
+Folder: %1</translation></message>
+    <message><source>加载场景</source><translation>Load Scenario</translation></message>
+    <message><source>选择场景:</source><translation>Choose a scenario:</translation></message>
+    <message><source>Tolmar v0.3.0
+
+Flight Simulator Utility Software
+飞行模拟器伴侣与教员站
+
+Supports MSFS/P3D/FSX/X-Plane</source><translation>Tolmar v0.3.0
+
+Flight Simulator Utility Software
+Companion and instructor station for flight simulators
+
+Supports MSFS/P3D/FSX/X-Plane</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>
@@ -209,5 +249,27 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>目标选择</source><translation>Target</translation></message>
     <message><source>收起目标选择</source><translation>Collapse target selection</translation></message>
     <message><source>展开目标选择</source><translation>Expand target selection</translation></message>
+</context>
+<context>
+    <name>AtcPanel</name>
+    <message><source>目标:</source><translation>Target:</translation></message>
+    <message><source>航向:</source><translation>Heading:</translation></message>
+    <message><source>高度:</source><translation>Altitude:</translation></message>
+    <message><source>速度:</source><translation>Speed:</translation></message>
+    <message><source>直飞:</source><translation>Direct:</translation></message>
+    <message><source>应答机:</source><translation>Transponder:</translation></message>
+    <message><source>本机</source><translation>This machine</translation></message>
+    <message><source>空管指令</source><translation>ATC Instructions</translation></message>
+    <message><source>空管指令 ▲</source><translation>ATC Instructions ▲</translation></message>
+    <message><source>CLB</source><translation>CLB</translation></message>
+    <message><source>DES</source><translation>DES</translation></message>
+    <message><source>LVL</source><translation>LVL</translation></message>
+    <message><source>HDG</source><translation>HDG</translation></message>
+    <message><source>ALT</source><translation>ALT</translation></message>
+    <message><source>SPD</source><translation>SPD</translation></message>
+    <message><source>DIR</source><translation>DIR</translation></message>
+    <message><source>XPDR</source><translation>XPDR</translation></message>
+    <message><source>航路点</source><translation>Waypoint</translation></message>
+    <message><source>选择目标飞机</source><translation>Choose the target aircraft</translation></message>
 </context>
 </TS>

@@ -14,7 +14,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(Icon icon, QWidget*, const 
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    asked.append({QStringLiteral("message"), icon, title, text, buttons, defaultButton});
+    asked.append({QStringLiteral("message"), icon, title, text, buttons, defaultButton, {}});
     if (!buttonAnswers.isEmpty())
         return buttonAnswers.takeFirst();
     if (defaultButton != QMessageBox::NoButton)
@@ -24,7 +24,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(Icon icon, QWidget*, const 
 
 QString ScriptedPrompts::nextText(const QString& kind, const QString& title, const QString& text)
 {
-    asked.append({kind, Icon::Question, title, text, {}, QMessageBox::NoButton});
+    asked.append({kind, Icon::Question, title, text, {}, QMessageBox::NoButton, {}});
     return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
 }
 
@@ -51,10 +51,11 @@ QString ScriptedPrompts::text(QWidget*, const QString& title, const QString& lab
     return answer;
 }
 
-QString ScriptedPrompts::item(QWidget*, const QString& title, const QString& label, const QStringList&, int, bool,
-                              bool* ok)
+QString ScriptedPrompts::item(QWidget*, const QString& title, const QString& label, const QStringList& items, int,
+                              bool, bool* ok)
 {
     const QString answer = nextText(QStringLiteral("item"), title, label);
+    asked.last().items = items;
     if (ok)
         *ok = !answer.isEmpty();
     return answer;
@@ -68,7 +69,7 @@ int ScriptedPrompts::runDialog(QDialog* dialog)
     if (!dialog)
         return QDialog::Rejected;
     asked.append({QStringLiteral("dialog"), Icon::Information, dialog->windowTitle(),
-                  QString::fromLatin1(dialog->metaObject()->className()), {}, QMessageBox::NoButton});
+                  QString::fromLatin1(dialog->metaObject()->className()), {}, QMessageBox::NoButton, {}});
     const DialogAnswer answer = dialogAnswers.isEmpty() ? DialogAnswer::Close : dialogAnswers.takeFirst();
     dialog->show();
     switch (answer) {
@@ -77,4 +78,9 @@ int ScriptedPrompts::runDialog(QDialog* dialog)
     case DialogAnswer::Close: dialog->close(); break;
     }
     return dialog->result();
+}
+
+void ScriptedPrompts::aboutBox(QWidget*, const QString& title, const QString& text)
+{
+    asked.append({QStringLiteral("about"), Icon::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton, {}});
 }

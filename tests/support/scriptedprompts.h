@@ -15,12 +15,13 @@ class ScriptedPrompts : public platform::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item", "dialog"
+        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item", "dialog", "about"
         Icon icon = Icon::Information;
         QString title; // a dialog's window title
         QString text; // message text, input label or start directory; a dialog's class name
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QStringList items; // the choices of an item dialog
     };
 
     // How a dialog of the program's own is ended.
@@ -45,6 +46,7 @@ public:
     QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                  int current, bool editable, bool* ok) override;
     int runDialog(QDialog* dialog) override;
+    void aboutBox(QWidget* parent, const QString& title, const QString& text) override;
 
 private:
     QString nextText(const QString& kind, const QString& title, const QString& text);

@@ -1,0 +1,245 @@
+#include "instructor/atcpanel.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+// The box's value is the code read as octal, so octal 7777 is its top.
+constexpr int SquawkMax = 07777;
+constexpr int ButtonWidth = 45;
+constexpr int SquawkButtonWidth = 50;
+
+QDoubleSpinBox* numberBox(QWidget* parent, const char* name, double maximum, const QString& suffix, int width)
+{
+    auto* box = new QDoubleSpinBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setRange(0, maximum);
+    box->setDecimals(0);
+    box->setSuffix(suffix);
+    box->setFixedWidth(width);
+    return box;
+}
+
+QPushButton* sendButton(QWidget* parent, const char* name, int width)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedWidth(width);
+    return button;
+}
+
+} // namespace
+
+AtcPanel::AtcPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    m_headerButton = new QPushButton(this);
+    m_headerButton->setObjectName(QStringLiteral("atcHeader"));
+    m_headerButton->setFixedHeight(26);
+    outer->addWidget(m_headerButton);
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("atcContent"));
+    outer->addWidget(m_content);
+    auto* row = new QHBoxLayout(m_content);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(6);
+
+    row->addWidget(new QLabel(tr("目标:"), m_content));
+    m_targetBox = new QComboBox(m_content);
+    m_targetBox->setObjectName(QStringLiteral("atcTarget"));
+    m_targetBox->setMinimumWidth(120);
+    row->addWidget(m_targetBox);
+    row->addSpacing(10);
+
+    row->addWidget(new QLabel(tr("航向:"), m_content));
+    m_headingBox = numberBox(m_content, "atcHeading", 360, QStringLiteral("°"), 75);
+    row->addWidget(m_headingBox);
+    m_headingButton = sendButton(m_content, "atcHeadingButton", ButtonWidth);
+    row->addWidget(m_headingButton);
+    row->addSpacing(8);
+
+    row->addWidget(new QLabel(tr("高度:"), m_content));
+    m_altitudeBox = numberBox(m_content, "atcAltitude", 60000, QStringLiteral("ft"), 85);
+    row->addWidget(m_altitudeBox);
+    m_modeBox = new QComboBox(m_content);
+    m_modeBox->setObjectName(QStringLiteral("atcMode"));
+    m_modeBox->setFixedWidth(55);
+    row->addWidget(m_modeBox);
+    m_altitudeButton = sendButton(m_content, "atcAltitudeButton", ButtonWidth);
+    row->addWidget(m_altitudeButton);
+    row->addSpacing(8);
+
+    row->addWidget(new QLabel(tr("速度:"), m_content));
+    m_speedBox = numberBox(m_content, "atcSpeed", 999, QStringLiteral("kt"), 75);
+    row->addWidget(m_speedBox);
+    m_speedButton = sendButton(m_content, "atcSpeedButton", ButtonWidth);
+    row->addWidget(m_speedButton);
+    row->addSpacing(8);
+
+    row->addWidget(new QLabel(tr("直飞:"), m_content));
+    m_waypointEdit = new QLineEdit(m_content);
+    m_waypointEdit->setObjectName(QStringLiteral("atcWaypoint"));
+    m_waypointEdit->setFixedWidth(70);
+    row->addWidget(m_waypointEdit);
+    m_directButton = sendButton(m_content, "atcDirectButton", ButtonWidth);
+    row->addWidget(m_directButton);
+    row->addSpacing(8);
+
+    row->addWidget(new QLabel(tr("应答机:"), m_content));
+    m_squawkBox = new QSpinBox(m_content);
+    m_squawkBox->setObjectName(QStringLiteral("atcSquawk"));
+    m_squawkBox->setDisplayIntegerBase(8);
+    m_squawkBox->setPrefix(QStringLiteral("0"));
+    m_squawkBox->setRange(0, SquawkMax);
+    m_squawkBox->setFixedWidth(70);
+    row->addWidget(m_squawkBox);
+    m_squawkButton = sendButton(m_content, "atcSquawkButton", SquawkButtonWidth);
+    row->addWidget(m_squawkButton);
+    row->addStretch();
+
+    fillModes();
+    retranslateUi();
+    m_content->setVisible(m_expanded);
+
+    connect(m_headerButton, &QPushButton::clicked, this, &AtcPanel::togglePanel);
+    connect(m_headingButton, &QPushButton::clicked, this, &AtcPanel::sendHeading);
+    connect(m_altitudeButton, &QPushButton::clicked, this, &AtcPanel::sendAltitude);
+    connect(m_speedButton, &QPushButton::clicked, this, &AtcPanel::sendSpeed);
+    connect(m_directButton, &QPushButton::clicked, this, &AtcPanel::sendDirect);
+    connect(m_squawkButton, &QPushButton::clicked, this, &AtcPanel::sendSquawk);
+    connect(m_targetBox, &QComboBox::currentIndexChanged, this,
+            [this](int index) { emit targetChanged(m_targetBox->itemData(index).toString()); });
+}
+
+void AtcPanel::setBridgeServer(BridgeServer* server)
+{
+    m_server = server;
+}
+
+void AtcPanel::refreshAgentList(const QStringList& agentIds, const QMap<QString, QString>& callsigns)
+{
+    const QString remembered = chosenAgent();
+    const QSignalBlocker blocker(m_targetBox);
+    m_targetBox->clear();
+    m_targetBox->addItem(QStringLiteral("🖥 ") + tr("本机"), QString());
+    for (const QString& agentId : agentIds) {
+        const auto known = callsigns.constFind(agentId);
+        m_targetBox->addItem(known != callsigns.constEnd() ? known.value() : agentId.left(8), agentId);
+    }
+    // The null id of this machine never matches, so an empty memory keeps the first entry.
+    for (int i = 1; i < m_targetBox->count(); ++i) {
+        if (!remembered.isEmpty() && m_targetBox->itemData(i).toString() == remembered) {
+            m_targetBox->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void AtcPanel::setTarget(const QString& agentId, const QString& text)
+{
+    Q_UNUSED(text)
+    for (int i = 0; i < m_targetBox->count(); ++i) {
+        if (m_targetBox->itemData(i).toString() == agentId) {
+            m_targetBox->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+QString AtcPanel::chosenAgent() const
+{
+    return m_targetBox->currentData().toString();
+}
+
+void AtcPanel::sendHeading()
+{
+    const QString agentId = chosenAgent();
+    if (!agentId.isEmpty())
+        emit atcHeadingSent(agentId, m_headingBox->value());
+}
+
+void AtcPanel::sendAltitude()
+{
+    const QString agentId = chosenAgent();
+    if (!agentId.isEmpty())
+        emit atcAltitudeSent(agentId, m_altitudeBox->value(), m_modeBox->currentText());
+}
+
+void AtcPanel::sendSpeed()
+{
+    const QString agentId = chosenAgent();
+    if (!agentId.isEmpty())
+        emit atcSpeedSent(agentId, m_speedBox->value());
+}
+
+void AtcPanel::sendDirect()
+{
+    const QString agentId = chosenAgent();
+    const QString waypoint = m_waypointEdit->text().trimmed().toUpper();
+    if (!agentId.isEmpty() && !waypoint.isEmpty())
+        emit atcDirectSent(agentId, waypoint);
+}
+
+void AtcPanel::sendSquawk()
+{
+    const QString agentId = chosenAgent();
+    if (!agentId.isEmpty())
+        emit atcSquawkSent(agentId, m_squawkBox->value());
+}
+
+void AtcPanel::togglePanel()
+{
+    m_expanded = !m_expanded;
+    m_content->setVisible(m_expanded);
+    m_headerButton->setText(headerText());
+}
+
+QString AtcPanel::headerText() const
+{
+    return QStringLiteral("📡 ") + (m_expanded ? tr("空管指令 ▲") : tr("空管指令"));
+}
+
+void AtcPanel::fillModes()
+{
+    const int previous = m_modeBox->currentIndex();
+    const QSignalBlocker blocker(m_modeBox);
+    m_modeBox->clear();
+    m_modeBox->addItems({tr("CLB"), tr("DES"), tr("LVL")});
+    if (previous >= 0 && previous < m_modeBox->count())
+        m_modeBox->setCurrentIndex(previous);
+}
+
+void AtcPanel::retranslateUi()
+{
+    m_headerButton->setText(headerText());
+    m_headingButton->setText(tr("HDG"));
+    m_altitudeButton->setText(tr("ALT"));
+    m_speedButton->setText(tr("SPD"));
+    m_directButton->setText(tr("DIR"));
+    m_squawkButton->setText(tr("XPDR"));
+    m_waypointEdit->setPlaceholderText(tr("航路点"));
+    m_targetBox->setToolTip(tr("选择目标飞机"));
+}
+
+void AtcPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi();
+        fillModes();
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class BridgeServer;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// The collapsible bar below the pages from which the instructor gives ATC-style instructions to
+// one connected agent. It only reports what was asked, with the chosen agent's id; the main
+// window turns each signal into an operation and a log entry. Entries of the target box are
+// found by the agent id held as their user-role data, never by their text; this machine's entry
+// holds a null id, and nothing is sent while it (or no entry) is chosen. GUI thread only.
+class AtcPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AtcPanel(QWidget* parent = nullptr);
+
+    // Not owned; the panel makes no call on it.
+    void setBridgeServer(BridgeServer* server);
+    // Refills the target box, keeping the chosen agent while it is listed. Never emits.
+    void refreshAgentList(const QStringList& agentIds, const QMap<QString, QString>& callsigns);
+    // Chooses the entry of `agentId` as a user would; the text is not used.
+    void setTarget(const QString& agentId, const QString& text);
+
+    bool isExpanded() const { return m_expanded; }
+
+Q_SIGNALS:
+    void atcHeadingSent(const QString& agentId, double heading);
+    void atcAltitudeSent(const QString& agentId, double altitude, const QString& mode);
+    void atcSpeedSent(const QString& agentId, double speed);
+    void atcDirectSent(const QString& agentId, const QString& waypoint);
+    // `code` is the box's integer; its base-8 digits are the transponder code (7700 travels as 4032).
+    void atcSquawkSent(const QString& agentId, int code);
+    void targetChanged(const QString& agentId);
+
+public Q_SLOTS:
+    void sendHeading();
+    void sendAltitude();
+    void sendSpeed();
+    void sendDirect();
+    void togglePanel();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void sendSquawk();
+    void retranslateUi();
+    void fillModes();
+    QString headerText() const;
+    QString chosenAgent() const;
+
+    BridgeServer* m_server = nullptr;
+    QPushButton* m_headerButton = nullptr;
+    QWidget* m_content = nullptr;
+    bool m_expanded = false;
+    QComboBox* m_targetBox = nullptr;
+    QDoubleSpinBox* m_headingBox = nullptr;
+    QPushButton* m_headingButton = nullptr;
+    QDoubleSpinBox* m_altitudeBox = nullptr;
+    QComboBox* m_modeBox = nullptr;
+    QPushButton* m_altitudeButton = nullptr;
+    QDoubleSpinBox* m_speedBox = nullptr;
+    QPushButton* m_speedButton = nullptr;
+    QLineEdit* m_waypointEdit = nullptr;
+    QPushButton* m_directButton = nullptr;
+    QSpinBox* m_squawkBox = nullptr;
+    QPushButton* m_squawkButton = nullptr;
+};
