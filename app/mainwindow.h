@@ -16,6 +16,7 @@ class AirportDiagramQueue;
 class BridgeServer;
 class BridgeTab;
 class FailureManager;
+class FlightPlanService;
 class FuelManager;
 class ISimBackend;
 class SimBackendManager;
@@ -28,6 +29,7 @@ class DatabaseBuilder;
 class QTabWidget;
 class QSplitter;
 class SettingsTab;
+class SimBriefService;
 class SimOperationDispatcher;
 class SlewController;
 class TargetPanel;
@@ -69,6 +71,8 @@ public:
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
+    FlightPlanService* flightPlanService() const { return m_flightPlanService; }
+    SimBriefService* simBriefService() const { return m_simBriefService; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
@@ -173,11 +177,13 @@ private:
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
+    FlightPlanService* m_flightPlanService = nullptr;
     FailureManager* m_failureManager = nullptr;
     FuelManager* m_fuelManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;
+    SimBriefService* m_simBriefService = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;

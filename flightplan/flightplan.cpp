@@ -1,0 +1,64 @@
+#include "flightplan/flightplan.h"
+
+#include <cmath>
+#include <limits>
+
+QString FlightWaypoint::kindText(int type)
+{
+    switch (type) {
+    case Origin: return QStringLiteral("ORIG");
+    case Destination: return QStringLiteral("DEST");
+    case Enroute: return QStringLiteral("ENR");
+    case Sid: return QStringLiteral("SID");
+    case Star: return QStringLiteral("STAR");
+    case Approach: return QStringLiteral("APP");
+    case Custom: return QStringLiteral("CUSTOM");
+    default: break;
+    }
+    return QString();
+}
+
+double FlightPlan::totalDistance() const
+{
+    return waypoints.isEmpty() ? 0.0 : waypoints.constLast().cumulativeDistance;
+}
+
+namespace {
+
+// Truncates toward zero; a value that no int can hold (a plan edited into nonsense) gives 0.
+int truncatedOrZero(double value)
+{
+    if (!std::isfinite(value) || value >= double(std::numeric_limits<int>::max()) + 1.0
+        || value <= double(std::numeric_limits<int>::min()) - 1.0)
+        return 0;
+    return int(value);
+}
+
+} // namespace
+
+int FlightPlan::estimatedTime() const
+{
+    if (cruiseSpeed <= 0)
+        return 0;
+    return truncatedOrZero(totalDistance() / cruiseSpeed * 60.0 + 15.0);
+}
+
+int FlightPlan::estimatedFuel() const
+{
+    if (cruiseSpeed <= 0)
+        return 0;
+    return truncatedOrZero(estimatedTime() * 33.3);
+}
+
+void FlightPlan::clear()
+{
+    name.clear();
+    origin.clear();
+    destination.clear();
+    runwayOrigin.clear();
+    runwayDest.clear();
+    sid.clear();
+    star.clear();
+    approach.clear();
+    waypoints.clear();
+}
