@@ -1,7 +1,6 @@
 #include "flightplan/flightplan.h"
 
-#include <cmath>
-#include <limits>
+#include "flightplan/flightplanfiles.h"
 
 QString FlightWaypoint::kindText(int type)
 {
@@ -23,31 +22,18 @@ double FlightPlan::totalDistance() const
     return waypoints.isEmpty() ? 0.0 : waypoints.constLast().cumulativeDistance;
 }
 
-namespace {
-
-// Truncates toward zero; a value that no int can hold (a plan edited into nonsense) gives 0.
-int truncatedOrZero(double value)
-{
-    if (!std::isfinite(value) || value >= double(std::numeric_limits<int>::max()) + 1.0
-        || value <= double(std::numeric_limits<int>::min()) - 1.0)
-        return 0;
-    return int(value);
-}
-
-} // namespace
-
 int FlightPlan::estimatedTime() const
 {
     if (cruiseSpeed <= 0)
         return 0;
-    return truncatedOrZero(totalDistance() / cruiseSpeed * 60.0 + 15.0);
+    return flightplanfiles::truncatedOrZero(totalDistance() / cruiseSpeed * 60.0 + 15.0);
 }
 
 int FlightPlan::estimatedFuel() const
 {
     if (cruiseSpeed <= 0)
         return 0;
-    return truncatedOrZero(estimatedTime() * 33.3);
+    return flightplanfiles::truncatedOrZero(estimatedTime() * 33.3);
 }
 
 void FlightPlan::clear()

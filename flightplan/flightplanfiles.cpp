@@ -17,13 +17,6 @@ QString hemisphereValue(double value, QChar positive, QChar negative)
     return (value >= 0 ? positive : negative) + QString::number(std::fabs(value), 'f', 6);
 }
 
-// "Step to the next token and take its text": empty when that token is not character data.
-QString nextText(QXmlStreamReader& xml)
-{
-    xml.readNext();
-    return xml.isCharacters() ? xml.text().toString() : QString();
-}
-
 // Reads on to the end tag `name`, or to the end of the document or the reader's first error,
 // calling `onStart` at each start element in between.
 template <typename OnStart>
@@ -48,6 +41,12 @@ void markEnds(FlightPlan* plan)
 
 } // namespace
 
+QString nextText(QXmlStreamReader& xml)
+{
+    xml.readNext();
+    return xml.isCharacters() ? xml.text().toString() : QString();
+}
+
 double numberOrZero(QStringView text)
 {
     bool ok = false;
@@ -55,12 +54,17 @@ double numberOrZero(QStringView text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-int wholeNumberOrZero(QStringView text)
+int truncatedOrZero(double value)
 {
-    const double value = numberOrZero(text);
-    if (value >= double(std::numeric_limits<int>::max()) + 1.0 || value <= double(std::numeric_limits<int>::min()) - 1.0)
+    if (!std::isfinite(value) || value >= double(std::numeric_limits<int>::max()) + 1.0
+        || value <= double(std::numeric_limits<int>::min()) - 1.0)
         return 0;
     return int(value);
+}
+
+int wholeNumberOrZero(QStringView text)
+{
+    return truncatedOrZero(numberOrZero(text));
 }
 
 double coordinateFromPart(QStringView part, QChar positive, QChar negative)

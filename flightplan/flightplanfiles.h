@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringView>
 
+class QXmlStreamReader;
+
 // The two plan file formats as text, without any file access: the program's own small PLN dialect
 // in XML and X-Plane's FMS text in version 3. Numbers are always written with a "." whatever the
 // locale. The readers fill `plan` (already cleared by the caller) with what they find; the first
@@ -26,5 +28,9 @@ double coordinateFromPart(QStringView part, QChar positive, QChar negative);
 double numberOrZero(QStringView text);
 // A number truncated toward zero; 0 when it is not a number or no int can hold it.
 int wholeNumberOrZero(QStringView text);
+int truncatedOrZero(double value);
+// Steps to the token after the current one and gives its text; empty when it is not character data
+// (a child element, a comment, the end tag).
+QString nextText(QXmlStreamReader& xml);
 
 } // namespace flightplanfiles

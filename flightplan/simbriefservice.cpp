@@ -15,15 +15,11 @@
 
 namespace {
 
+using flightplanfiles::nextText;
+
 const char fetcherPath[] = "/api/xml.fetcher.php";
 const char abortReasonProperty[] = "simbriefAbortReason";
 const int maxRedirects = 5;
-
-QString nextText(QXmlStreamReader& xml)
-{
-    xml.readNext();
-    return xml.isCharacters() ? xml.text().toString() : QString();
-}
 
 bool fitsInt(qint64 value)
 {
