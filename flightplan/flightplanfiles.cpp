@@ -31,6 +31,17 @@ void scanTo(QXmlStreamReader& xml, QLatin1String name, OnStart onStart)
     }
 }
 
+// An entry's fields are split at blanks, so an ident must stay one non-empty token.
+QString fmsField(const QString& ident)
+{
+    QString field = ident;
+    for (QChar& c : field) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    return field.isEmpty() ? QStringLiteral("_") : field;
+}
+
 void markEnds(FlightPlan* plan)
 {
     if (plan->waypoints.isEmpty())
@@ -113,7 +124,9 @@ QByteArray writePln(const FlightPlan& plan)
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    return out;
+    // The writer drops characters XML cannot hold (control characters) and flags it; such a file
+    // would not give back the plan it was written from.
+    return xml.hasError() ? QByteArray() : out;
 }
 
 bool readPln(const QByteArray& bytes, FlightPlan* plan)
@@ -163,7 +176,7 @@ QByteArray writeFms(const FlightPlan& plan)
         const bool airport = wp.type == FlightWaypoint::Origin || wp.type == FlightWaypoint::Destination;
         out += QStringLiteral("%1 %2 0.000000 %3 %4\n")
                    .arg(airport ? 1 : 11)
-                   .arg(wp.ident, QString::number(wp.lat, 'f', 6), QString::number(wp.lon, 'f', 6));
+                   .arg(fmsField(wp.ident), QString::number(wp.lat, 'f', 6), QString::number(wp.lon, 'f', 6));
     }
     for (int i = 0; i < 4; ++i)
         out += QStringLiteral("0 ---- 0 0.000000 0.000000\n");

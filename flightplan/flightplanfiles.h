@@ -13,11 +13,14 @@ class QXmlStreamReader;
 // waypoint becomes the origin and the last the destination.
 namespace flightplanfiles {
 
+// Empty when the plan holds text that XML cannot carry (control characters).
 QByteArray writePln(const FlightPlan& plan);
 // False when the XML reader reports an error (a cut-off, malformed or non-XML document); what was
 // read up to the error is still in `plan`.
 bool readPln(const QByteArray& bytes, FlightPlan* plan);
 
+// Blanks and control characters in an ident become "_" and an empty ident is "_", so that every
+// entry reads back as one entry.
 QByteArray writeFms(const FlightPlan& plan);
 void readFms(const QByteArray& bytes, FlightPlan* plan);
 

@@ -129,7 +129,12 @@ bool FlightPlanService::writePlanFile(const QString& path, const char* writeWarn
 
 bool FlightPlanService::exportPln(const QString& path) const
 {
-    return writePlanFile(path, "Cannot write PLN file:", flightplanfiles::writePln(m_plan));
+    const QByteArray text = flightplanfiles::writePln(m_plan);
+    if (text.isEmpty()) {
+        qWarning() << "Cannot write PLN file:" << path << "the plan holds characters XML cannot carry";
+        return false;
+    }
+    return writePlanFile(path, "Cannot write PLN file:", text);
 }
 
 bool FlightPlanService::exportFms(const QString& path) const

@@ -375,17 +375,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("writeResult"); // -2: the real write; otherwise what the seam returns
-        QTest::newRow("pln, parent is a file") << "blocker/plan.pln" << -2;
-        QTest::newRow("fms, parent is a file") << "blocker/plan.fms" << -2;
-        QTest::newRow("unknown suffix") << "plan.txt" << -2;
-        QTest::newRow("pln, write fails") << "plan.pln" << -1;
-        QTest::newRow("fms, write fails") << "plan.fms" << -1;
-        QTest::newRow("pln, short write") << "plan.pln" << 10;
+        QTest::addColumn<QString>("ident");    // of the middle waypoint
+        const QString plain = QStringLiteral("PIKAS");
+        QTest::newRow("pln, parent is a file") << "blocker/plan.pln" << -2 << plain;
+        QTest::newRow("fms, parent is a file") << "blocker/plan.fms" << -2 << plain;
+        QTest::newRow("unknown suffix") << "plan.txt" << -2 << plain;
+        QTest::newRow("pln, write fails") << "plan.pln" << -1 << plain;
+        QTest::newRow("fms, write fails") << "plan.fms" << -1 << plain;
+        QTest::newRow("pln, short write") << "plan.pln" << 10 << plain;
+        QTest::newRow("pln, control character in an ident") << "plan.pln" << -2 << QStringLiteral("PI\x01KAS");
     }
     void failedExports()
     {
         QFETCH(QString, file);
         QFETCH(int, writeResult);
+        QFETCH(QString, ident);
         QTemporaryDir dir;
         QVERIFY(writeAll(dir.filePath(QStringLiteral("blocker")), "a regular file"));
         const QString path = dir.filePath(file);
@@ -395,6 +399,7 @@ private Q_SLOTS:
 
         FlightPlanService service;
         service.plan() = smallPlan();
+        service.plan().waypoints[1].ident = ident;
         if (writeResult != -2) {
             service.setFileWriter([writeResult](QIODevice& device, const QByteArray& bytes) -> qint64 {
                 if (writeResult < 0)
@@ -419,6 +424,31 @@ private Q_SLOTS:
         service.plan() = smallPlan();
         QVERIFY(service.exportFms(path));
         QCOMPARE(readAll(path), QByteArray(smallFms));
+    }
+
+    // Every entry of a written FMS file reads back as one entry, whatever its ident holds.
+    void fmsIdentsStayOneField_data()
+    {
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("blank") << "MY POINT" << "MY_POINT";
+        QTest::newRow("line break") << "A\nI\nB" << "A_I_B";
+        QTest::newRow("tab and control") << "A\tB\x01" << "A_B_";
+        QTest::newRow("empty") << "" << "_";
+        QTest::newRow("plain") << "PIKAS" << "PIKAS";
+    }
+    void fmsIdentsStayOneField()
+    {
+        QFETCH(QString, ident);
+        QFETCH(QString, written);
+        FlightPlan plan = smallPlan();
+        plan.waypoints[1].ident = ident;
+        FlightPlan back;
+        flightplanfiles::readFms(flightplanfiles::writeFms(plan), &back);
+        QCOMPARE(back.waypoints.size(), 3);
+        QCOMPARE(back.waypoints.at(1).ident, written);
+        QCOMPARE(back.waypoints.at(1).lat, -33.5);
+        QCOMPARE(back.waypoints.at(1).lon, 151.25);
     }
 
     void worldPositions_data()
