@@ -9,6 +9,8 @@
 #include "instructor/targetpanel.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
+#include "flightplan/flightplanservice.h"
+#include "flightplan/simbriefservice.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
@@ -62,11 +64,13 @@ MainWindow::MainWindow(QWidget* parent)
 {
     // Services, in the order later services may rely on.
     m_backendManager = new SimBackendManager(this);
+    m_flightPlanService = new FlightPlanService(this);
     m_failureManager = new FailureManager(this);
     m_fuelManager = new FuelManager(this);
     m_positionAircraft = new PositionAircraft(this);
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);
+    m_simBriefService = new SimBriefService(this);
     m_bridgeServer = new BridgeServer(this);
     m_atcLog = new AtcInstructionLog(this);
     m_scenarioManager = new ScenarioManager(this);

@@ -17,6 +17,7 @@ class AtcPanel;
 class BridgeServer;
 class BridgeTab;
 class FailureManager;
+class FlightPlanService;
 class FuelManager;
 class ISimBackend;
 class SimBackendManager;
@@ -31,6 +32,7 @@ class QTabWidget;
 class QSplitter;
 class ScenarioManager;
 class SettingsTab;
+class SimBriefService;
 class SimOperationDispatcher;
 class SlewController;
 class TargetPanel;
@@ -77,6 +79,8 @@ public:
     ScenarioManager* scenarioManager() const { return m_scenarioManager; }
     // The tools menu's sector-file entry; its handler is connected by the sector import.
     QAction* importSectorAction() const { return m_importSectorAction; }
+    FlightPlanService* flightPlanService() const { return m_flightPlanService; }
+    SimBriefService* simBriefService() const { return m_simBriefService; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
     // The translated page name without its symbol.
@@ -200,11 +204,13 @@ private:
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
     SimBackendManager* m_backendManager = nullptr;
+    FlightPlanService* m_flightPlanService = nullptr;
     FailureManager* m_failureManager = nullptr;
     FuelManager* m_fuelManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;
+    SimBriefService* m_simBriefService = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "flightplan/flightplan.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+// Owns the program's one flight plan. Every edit goes through an operation here and ends by
+// announcing the whole plan with planChanged; edits that change the waypoints first recompute the
+// legs. The two exceptions are clearPlan (planCleared only) and plan(), through which the page
+// keeps its airport fields in step while the user types, silently.
+// Operations with an index outside the list, and procedure replacements on a plan without
+// waypoints, do nothing: no change, no time stamp, no signal.
+// GUI thread only; receivers of planChanged run inside the operation that emitted it.
+//
+// Split by concern: flightplanservice.cpp (editing), flightplanservice_files.cpp (PLN and FMS
+// files, whose text formats live in flightplanfiles.h).
+class FlightPlanService : public QObject
+{
+    Q_OBJECT
+public:
+    // Puts the already opened file's bytes in; returns the count written or -1. Tests replace it
+    // to make a write fail after the file was opened.
+    using FileWriter = std::function<qint64(QIODevice& device, const QByteArray& bytes)>;
+
+    explicit FlightPlanService(QObject* parent = nullptr);
+
+    FlightPlan currentPlan() const { return m_plan; }
+    // The held plan itself: a change through it emits nothing, stamps nothing, recomputes nothing.
+    FlightPlan& plan() { return m_plan; }
+    bool hasPlan() const { return !m_plan.waypoints.isEmpty(); }
+
+    void clearPlan();
+    void setRunwayOrigin(const QString& runway);
+    void setRunwayDest(const QString& runway);
+
+    // Haversine distance in NM on a sphere of 3440.065 NM.
+    static double distanceNm(double lat1, double lon1, double lat2, double lon2);
+    // Initial true course from point 1 to point 2, degrees in [0, 360).
+    static double bearingDeg(double lat1, double lon1, double lat2, double lon2);
+    // Refills legDistance, bearing and cumulativeDistance of every waypoint.
+    void recalculateDistances();
+
+    void updateWaypoint(int index, const FlightWaypoint& waypoint);
+    void removeWaypoint(int index);
+    void swapWaypoints(int i, int j);
+    // Inserts before index; index == count appends.
+    void insertWaypoint(int index, const FlightWaypoint& waypoint);
+    // Appends at the end, after the destination if there is one.
+    void addWaypoint(const FlightWaypoint& waypoint);
+
+    // Each replaces the waypoints of its own kind: en-route points after the SID, SID points after
+    // the origin, STAR and approach points before the destination.
+    void setEnroute(const QList<FlightWaypoint>& waypoints);
+    void setSid(const QString& name, const QList<FlightWaypoint>& waypoints);
+    void setStar(const QString& name, const QList<FlightWaypoint>& waypoints);
+    void setApproach(const QString& name, const QList<FlightWaypoint>& waypoints);
+
+    // A plan of the origin and destination airports (each only when given), positions still 0.
+    void newPlan(const QString& origin, const QString& destination);
+
+    // Files: PLN for a path ending ".pln", FMS for ".fms", any letter case. An import reads into a
+    // separate plan and replaces the current one only when it found waypoints in a readable file;
+    // otherwise it returns false, emits nothing and the plan stays. An export writes through a
+    // temporary file, so an existing file is replaced only by a complete new one.
+    bool importFromFile(const QString& path);
+    bool importPln(const QString& path);
+    bool importFms(const QString& path);
+    bool exportToFile(const QString& path) const;
+    bool exportPln(const QString& path) const;
+    bool exportFms(const QString& path) const;
+
+    void setFileWriter(FileWriter writer);
+
+    // Larger files are not plans; refusing them keeps a wrong pick from filling the memory.
+    static constexpr qint64 maxPlanFileBytes = 8 * 1024 * 1024;
+
+Q_SIGNALS:
+    void planChanged(const FlightPlan& plan);
+    void planCleared();
+    void importFinished(const QString& path, bool ok);
+    void exportFinished(const QString& path, bool ok);
+
+private:
+    enum class Part { Enroute, Sid, Star, Approach };
+    void replacePart(Part part, const QString& name, const QList<FlightWaypoint>& waypoints);
+    // The three closing steps of every waypoint edit.
+    void finishWaypointEdit();
+    void stampModified();
+
+    bool readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes) const;
+    bool writePlanFile(const QString& path, const char* writeWarning, const QByteArray& bytes) const;
+    bool adoptImported(const QString& path, const FlightPlan& imported);
+
+    FlightPlan m_plan;
+    FileWriter m_writer;
+};
