@@ -3,6 +3,7 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "instructor/bridgetab.h"
+#include "instructor/sectormanager.h"
 #include "instructor/targetpanel.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);
     m_bridgeServer = new BridgeServer(this);
+    m_sectorManager = new SectorManager(this);
 
     setupUI();
     setupMenuBar();

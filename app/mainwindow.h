@@ -21,6 +21,7 @@ class SimBackendManager;
 class NavDataProvider;
 class PositionAircraft;
 class PushbackController;
+class SectorManager;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
@@ -67,6 +68,7 @@ public:
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
+    SectorManager* sectorManager() const { return m_sectorManager; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
@@ -94,6 +96,8 @@ public Q_SLOTS:
     void onImportNavData(const QString& folder);
     // Queues an airport whose ground diagram the navigation data lacks (served through MSFS 2024).
     void onAirportDiagramNeeded(const QString& icao);
+    // Asks for a sector file and loads it into the sector store (mainwindow_sectors.cpp).
+    void importSectorFile();
 
 Q_SIGNALS:
     void navDataReady();
@@ -176,6 +180,7 @@ private:
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
+    SectorManager* m_sectorManager = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;

@@ -71,6 +71,10 @@ Database: %5</translation></message>
     <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
     <message><source>● 连接失败</source><translation>● Connection failed</translation></message>
     <message><source>● 离线</source><translation>● Offline</translation></message>
+    <message><source>选择扇区文件</source><translation>Choose Sector File</translation></message>
+    <message><source>扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)</source><translation>Sector files (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;All files (*)</translation></message>
+    <message><source>已加载扇区: %1</source><translation>Sectors loaded: %1</translation></message>
+    <message><source>无法加载扇区文件: %1</source><translation>Cannot load sector file: %1</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>
