@@ -1,5 +1,6 @@
 #include "instructor/sectormanager.h"
 
+#include "instructor/euroscopescan.h"
 #include "instructor/sectorfile.h"
 
 #include <QHash>
@@ -19,12 +20,6 @@ double coordinateValue(const QRegularExpressionMatch& match, int first, QChar ne
 {
     return sectorfile::dms(match.captured(first + 1).toDouble(), match.captured(first + 2).toDouble(),
                            match.captured(first + 3).toDouble(), match.capturedView(first) == negative);
-}
-
-// Latitude from groups 1 to 4 and longitude from groups 5 to 8, as x = longitude, y = latitude.
-QPointF pointOf(const QRegularExpressionMatch& match)
-{
-    return QPointF(coordinateValue(match, 5, QLatin1Char('W')), coordinateValue(match, 1, QLatin1Char('S')));
 }
 
 // Comments are skipped; a "[...]" line is never data and, with its "]", names the section that
@@ -116,41 +111,34 @@ double SectorManager::parseCoord(const QString& text)
 
 bool SectorManager::loadSct(const QString& path)
 {
-    static const QRegularExpression segment(
-        QStringLiteral("^(\\S+)\\s+([NS]\\d+\\.\\d+\\.[\\d.]+\\s+[EW]\\d+\\.\\d+\\.[\\d.]+)\\s+"
-                       "([NS]\\d+\\.\\d+\\.[\\d.]+\\s+[EW]\\d+\\.\\d+\\.[\\d.]+)"));
-    static const QRegularExpression point(
-        QStringLiteral("([NS])(\\d+)\\.(\\d+)\\.([\\d.]+)\\s+([EW])(\\d+)\\.(\\d+)\\.([\\d.]+)"));
-
     QByteArray content;
     if (!sectorfile::readFile(path, MaxFileBytes, &content))
         return false;
 
-    // A point at exactly 0, 0 is what an unreadable coordinate gives, and its line is skipped.
-    const auto readPoint = [](QStringView text, QPointF* out) {
-        const QRegularExpressionMatch match = point.match(text);
-        if (!match.hasMatch())
-            return false;
-        *out = pointOf(match);
-        return out->x() != 0.0 || out->y() != 0.0;
-    };
-
     QString section;
     QMap<QString, QPolygonF> chains;
+    // Segments of one name mostly come together: the chain of the last name is kept at hand.
+    QByteArray lastName;
+    QPolygonF* lastChain = nullptr;
     forEachSectionLine(
         content, section,
-        [&](QByteArrayView bytes) {
+        [&](QByteArrayView line) {
             if (section != QLatin1String("ARTCC") && section != QLatin1String("ARTCC LOW")
                 && section != QLatin1String("ARTCC HIGH"))
                 return;
-            const QString line = sectorfile::text(bytes);
-            const QRegularExpressionMatch match = segment.match(line);
+            QByteArrayView name;
             QPointF start;
             QPointF end;
-            if (!match.hasMatch() || !readPoint(match.capturedView(2), &start)
-                || !readPoint(match.capturedView(3), &end))
+            if (!euroscope::scanSegment(line, &name, &start, &end))
                 return;
-            addSegment(chains[match.captured(1)], start, end);
+            // A point at exactly 0, 0 is what an unreadable coordinate gives; its line is skipped.
+            if ((start.x() == 0.0 && start.y() == 0.0) || (end.x() == 0.0 && end.y() == 0.0))
+                return;
+            if (!lastChain || name != lastName) {
+                lastName = name.toByteArray();
+                lastChain = &chains[sectorfile::text(name)];
+            }
+            addSegment(*lastChain, start, end);
         },
         [] {});
 
@@ -171,9 +159,6 @@ bool SectorManager::loadSct(const QString& path)
 
 bool SectorManager::loadEse(const QString& path)
 {
-    static const QRegularExpression coordinate(
-        QStringLiteral("([NS])(\\d+)\\.(\\d+)\\.([\\d.]+):([EW])(\\d+)\\.(\\d+)\\.([\\d.]+)"));
-
     QByteArray content;
     if (!sectorfile::readFile(path, MaxFileBytes, &content))
         return false;
@@ -200,9 +185,9 @@ bool SectorManager::loadEse(const QString& path)
             } else if (startsWithKeyword(line, "COORD:")) {
                 if (currentLine.isEmpty())
                     return;
-                const QRegularExpressionMatch match = coordinate.match(line.mid(6).trimmed());
-                if (match.hasMatch())
-                    lines[currentLine].append(pointOf(match));
+                QPointF point;
+                if (euroscope::findCoordinate(bytes.sliced(6), &point))
+                    lines[currentLine].append(point);
             } else if (startsWithKeyword(line, "DISPLAY")) {
                 return;
             } else if (startsWithKeyword(line, "SECTOR:")) {

@@ -21,6 +21,7 @@ public:
         QString text; // message text, input label or start directory; a dialog's class name
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QString filter; // a file dialog's name filter
     };
 
     // How a dialog of the program's own is ended.
