@@ -86,6 +86,11 @@ private Q_SLOTS:
         QTest::newRow("zero start skips its line")
             << segment("A", p10, p11) + segment("A", QPointF(0, 0), p20) + segment("A", p11, p01)
             << ring({p10, p11, p01, p10});
+        QTest::newRow("zero end skips its line")
+            << segment("A", p10, p11) + segment("A", p11, QPointF(0, 0)) + segment("A", p11, p01)
+            << ring({p10, p11, p01, p10});
+        QTest::newRow("zero latitude alone is readable")
+            << segment("A", QPointF(1, 0), p10) + segment("A", p10, p11) << ring({QPointF(1, 0), p10, p11, QPointF(1, 0)});
         QTest::newRow("single segment") << segment("A", p10, p11) << "";
         QTest::newRow("name with a blank")
             << segment("A", p10, p11) + segment("A B", p11, p01) << "";

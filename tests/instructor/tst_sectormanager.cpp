@@ -1,3 +1,4 @@
+#include "instructor/sectorfile.h"
 #include "instructor/sectormanager.h"
 #include "support/sectorfixture.h"
 
@@ -5,9 +6,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -153,6 +151,30 @@ private Q_SLOTS:
         QVERIFY(!f.manager.load(path));
         QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_0")});
         QCOMPARE(f.changed.size(), 0);
+    }
+
+    // A file is read whole but never beyond the bound; a larger one fails like an unopenable one.
+    void readBound_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("one below the bound") << 15 << true;
+        QTest::newRow("at the bound") << 16 << true;
+        QTest::newRow("one above the bound") << 17 << false;
+        QTest::newRow("far above the bound") << 100000 << false;
+    }
+    void readBound()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, read);
+        TestEnv env;
+        const QString path = TestEnv::writeFile(env.workPath("file.txt"), QByteArray(size, 'x'));
+        if (!read)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[SectorManager] File too large: \"%1\"").arg(path)));
+        QByteArray content = "kept";
+        QCOMPARE(sectorfile::readFile(path, 16, &content), read);
+        QCOMPARE(content, read ? QByteArray(size, 'x') : QByteArray("kept"));
     }
 
     // An empty or comment-only file opens: it stores nothing and still tells the listeners.
