@@ -75,7 +75,8 @@ private:
     // not a number, as "1.2.3").
     static double number(const char* start, const char* end)
     {
-        static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        static constexpr double powers[]
+            = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         qint64 mantissa = 0;
         int digits = 0;
         int decimals = -1;

@@ -92,7 +92,9 @@ QByteArray generateSct(std::mt19937& rng)
 QByteArray generateEse()
 {
     QByteArray out = "[AIRSPACE]\n";
-    const auto coord = [](const QPointF& p) { return "COORD:" + dms(p.y(), 'N', 'S') + ':' + dms(p.x(), 'E', 'W') + '\n'; };
+    const auto coord = [](const QPointF& p) {
+        return "COORD:" + dms(p.y(), 'N', 'S') + ':' + dms(p.x(), 'E', 'W') + '\n';
+    };
     for (int row = 0; row < gridRows; ++row) {
         for (int column = 0; column < gridColumns; ++column) {
             const QByteArray name = "CELL_" + QByteArray::number(row) + '_' + QByteArray::number(column);
