@@ -6,6 +6,7 @@
 #include "instructor/atcpanel.h"
 #include "instructor/bridgetab.h"
 #include "instructor/scenariomanager.h"
+#include "instructor/sectormanager.h"
 #include "instructor/targetpanel.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_slew = new SlewController(this);
     m_simBriefService = new SimBriefService(this);
     m_bridgeServer = new BridgeServer(this);
+    m_sectorManager = new SectorManager(this);
     m_atcLog = new AtcInstructionLog(this);
     m_scenarioManager = new ScenarioManager(this);
 

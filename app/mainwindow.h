@@ -25,6 +25,7 @@ class NavDataProvider;
 class PositionAircraft;
 class PushbackController;
 class QAction;
+class SectorManager;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
@@ -77,10 +78,11 @@ public:
     AtcPanel* atcPanel() const { return m_atcPanel; }
     AtcInstructionLog* instructionLog() const { return m_atcLog; }
     ScenarioManager* scenarioManager() const { return m_scenarioManager; }
-    // The tools menu's sector-file entry; its handler is connected by the sector import.
+    // The tools menu's sector-file entry (runs importSectorFile).
     QAction* importSectorAction() const { return m_importSectorAction; }
     FlightPlanService* flightPlanService() const { return m_flightPlanService; }
     SimBriefService* simBriefService() const { return m_simBriefService; }
+    SectorManager* sectorManager() const { return m_sectorManager; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
     // The translated page name without its symbol.
@@ -110,6 +112,8 @@ public Q_SLOTS:
     void onImportNavData(const QString& folder);
     // Queues an airport whose ground diagram the navigation data lacks (served through MSFS 2024).
     void onAirportDiagramNeeded(const QString& icao);
+    // Asks for a sector file and loads it into the sector store (mainwindow_sectors.cpp).
+    void importSectorFile();
 
 Q_SIGNALS:
     void navDataReady();
@@ -212,6 +216,7 @@ private:
     SlewController* m_slew = nullptr;
     SimBriefService* m_simBriefService = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
+    SectorManager* m_sectorManager = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;

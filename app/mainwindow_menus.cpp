@@ -95,6 +95,7 @@ void MainWindow::setupMenuBar()
     QAction* importScenery = addEntry(tools, tr("导入场景数据库..."), "importSceneryAction");
     connect(importScenery, &QAction::triggered, this, &MainWindow::importSceneryDatabase);
     m_importSectorAction = addEntry(tools, tr("导入扇区文件..."), "importSectorAction");
+    connect(m_importSectorAction, &QAction::triggered, this, &MainWindow::importSectorFile);
     tools->addSeparator();
     QAction* connectSim = addEntry(tools, tr("连接模拟器"), "connectSimAction");
     connect(connectSim, &QAction::triggered, this, [this] { m_backendManager->connectTo(NoSim); });

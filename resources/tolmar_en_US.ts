@@ -111,6 +111,10 @@ Flight Simulator Utility Software
 Companion and instructor station for flight simulators
 
 Supports MSFS/P3D/FSX/X-Plane</translation></message>
+    <message><source>选择扇区文件</source><translation>Choose Sector File</translation></message>
+    <message><source>扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)</source><translation>Sector files (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;All files (*)</translation></message>
+    <message><source>已加载扇区: %1</source><translation>Sectors loaded: %1</translation></message>
+    <message><source>无法加载扇区文件: %1</source><translation>Cannot load sector file: %1</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>

@@ -22,6 +22,7 @@ public:
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QStringList items; // the choices of an item dialog
+        QString filter; // a file dialog's name filter
     };
 
     // How a dialog of the program's own is ended.

@@ -1,0 +1,19 @@
+#include "app/mainwindow.h"
+
+#include "instructor/sectormanager.h"
+#include "platform/userprompts.h"
+
+#include <QStatusBar>
+
+void MainWindow::importSectorFile()
+{
+    const QString path = platform::UserPrompts::instance()->openFileName(
+        this, tr("选择扇区文件"), QString(),
+        tr("扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)"));
+    if (path.isEmpty())
+        return;
+    if (m_sectorManager->load(path))
+        statusBar()->showMessage(tr("已加载扇区: %1").arg(path), 5000);
+    else
+        platform::UserPrompts::warning(this, tr("导入失败"), tr("无法加载扇区文件: %1").arg(path));
+}

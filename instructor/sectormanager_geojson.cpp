@@ -1,0 +1,116 @@
+#include "instructor/sectormanager.h"
+
+#include "instructor/sectorfile.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+// GeoJSON feature collections and OpenAIP airspace arrays, told apart by the document's top level.
+// Each element gives one sector: the outer ring of its polygon (or of its first polygon).
+
+namespace {
+
+// Positions are longitude, latitude[, height]; shorter ones are passed over.
+QPolygonF outerRing(const QJsonObject& geometry)
+{
+    const QString type = geometry.value(QLatin1String("type")).toString();
+    QJsonArray positions = geometry.value(QLatin1String("coordinates")).toArray();
+    if (type == QLatin1String("MultiPolygon"))
+        positions = positions.at(0).toArray();
+    positions = positions.at(0).toArray();
+    QPolygonF ring;
+    ring.reserve(positions.size());
+    for (const QJsonValue& position : positions) {
+        const QJsonArray entries = position.toArray();
+        if (entries.size() >= 2)
+            ring.append(QPointF(entries.at(0).toDouble(), entries.at(1).toDouble()));
+    }
+    return ring;
+}
+
+bool isPolygon(const QJsonObject& geometry)
+{
+    const QString type = geometry.value(QLatin1String("type")).toString();
+    return type == QLatin1String("Polygon") || type == QLatin1String("MultiPolygon");
+}
+
+// Airspace types 1 to 3 (restricted, danger, prohibited) are drawn red.
+void setOpenAipFields(Sector& sector, const QJsonObject& element)
+{
+    sector.name = element.value(QLatin1String("name")).toString();
+    const QJsonArray frequencies = element.value(QLatin1String("frequencies")).toArray();
+    if (!frequencies.isEmpty())
+        sector.frequency = frequencies.at(0).toObject().value(QLatin1String("value")).toString();
+    sector.upper = element.value(QLatin1String("upperLimit")).toObject().value(QLatin1String("value")).toDouble();
+    sector.lower = element.value(QLatin1String("lowerLimit")).toObject().value(QLatin1String("value")).toDouble();
+    const int type = element.value(QLatin1String("type")).toInt();
+    if (type >= 1 && type <= 3) {
+        sector.fillColor = QStringLiteral("#ff000020");
+        sector.borderColor = QStringLiteral("#ff0000");
+    }
+}
+
+void setGeoJsonFields(Sector& sector, const QJsonObject& properties)
+{
+    sector.name = properties.value(QLatin1String("name")).toString();
+    sector.frequency = properties.value(QLatin1String("frequency")).toString();
+    sector.upper = properties.value(QLatin1String("msa")).toDouble();
+}
+
+} // namespace
+
+bool SectorManager::loadGeoJson(const QString& path)
+{
+    QByteArray content;
+    if (!sectorfile::readFile(path, MaxFileBytes, &content))
+        return false;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qWarning() << "[SectorManager] JSON parse error:" << error.errorString();
+        return false;
+    }
+    content.clear();
+
+    const bool openAip = document.isArray();
+    const QJsonArray elements
+        = openAip ? document.array() : document.object().value(QLatin1String("features")).toArray();
+    const QLatin1String idKey = openAip ? QLatin1String("_id") : QLatin1String("id");
+    const QLatin1String idPattern = openAip ? QLatin1String("oap_%1") : QLatin1String("geo_%1");
+
+    int count = 0;
+    for (const QJsonValue& value : elements) {
+        const QJsonObject element = value.toObject();
+        const QJsonObject geometry = element.value(QLatin1String("geometry")).toObject();
+        if (geometry.isEmpty() || !isPolygon(geometry))
+            continue;
+        const QJsonObject properties = element.value(QLatin1String("properties")).toObject();
+        const QJsonObject& idHolder = openAip ? element : properties;
+
+        Sector sector;
+        sector.polygon = outerRing(geometry);
+        if (!sectorfile::finishRing(sector.polygon))
+            continue;
+        QString key;
+        const QJsonValue id = idHolder.value(idKey);
+        if (id.isString()) {
+            sector.id = id.toString();
+            key = sector.id;
+        } else {
+            sector.id = QString(idPattern).arg(count);
+            key = generatedKey(path, sector.id);
+        }
+        if (openAip)
+            setOpenAipFields(sector, element);
+        else
+            setGeoJsonFields(sector, properties);
+        if (sector.name.isEmpty())
+            sector.name = sector.id;
+        store(key, sector);
+        ++count;
+    }
+    finishLoad(count, openAip ? "sectors from OpenAIP JSON" : "sectors from GeoJSON", path);
+    return true;
+}

@@ -1,0 +1,372 @@
+#include "instructor/sectormanager.h"
+#include "support/sectorfixture.h"
+
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+// "N001.00.14.400" style for signed degrees.
+QByteArray coordinate(double value, char positive, char negative)
+{
+    const double magnitude = std::abs(value);
+    const int degrees = int(magnitude);
+    const double minutesFull = (magnitude - degrees) * 60.0;
+    const int minutes = int(minutesFull);
+    const double seconds = (minutesFull - minutes) * 60.0;
+    return QByteArray(1, value < 0 ? negative : positive)
+        + QString::asprintf("%03d.%02d.%06.3f", degrees, minutes, seconds).toLatin1();
+}
+
+// x = longitude, y = latitude.
+QByteArray point(const QPointF& p, const char* separator = " ")
+{
+    return coordinate(p.y(), 'N', 'S') + separator + coordinate(p.x(), 'E', 'W');
+}
+
+QByteArray segment(const QByteArray& name, const QPointF& start, const QPointF& end)
+{
+    return name + " " + point(start) + " " + point(end) + "\n";
+}
+
+QByteArray eseLine(const QByteArray& id, const QList<QPointF>& points)
+{
+    QByteArray out = "SECTORLINE:" + id + "\n";
+    for (const QPointF& p : points)
+        out += "COORD:" + point(p, ":") + "\n";
+    return out;
+}
+
+QString ring(const QList<QPointF>& points)
+{
+    return SectorFixture::ring(QPolygonF(points));
+}
+
+// Every stored sector as "id lower upper: ring".
+QStringList describe(const SectorManager& manager)
+{
+    QStringList out;
+    for (const Sector& s : manager.sectors())
+        out << QStringLiteral("%1 %2 %3: %4").arg(s.id).arg(s.lower).arg(s.upper).arg(SectorFixture::ring(s.polygon));
+    return out;
+}
+
+// Away from 0, 0, which an SCT file cannot hold.
+const QPointF p00(1, 1), p10(2, 1), p11(2, 2), p01(1, 2), p20(3, 1);
+
+} // namespace
+
+// EuroScope SCT (ARTCC segments chained per name) and ESE (sector lines joined along borders).
+class tst_SectorEuroScope : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Segments of the name "A" in an ARTCC section and the ring stored for it ("" for none).
+    void sctChains_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("square end to end")
+            << segment("A", p00, p10) + segment("A", p10, p11) + segment("A", p11, p01) + segment("A", p01, p00)
+            << ring({p00, p10, p11, p01, p00});
+        QTest::newRow("open path closed") << segment("A", p00, p10) + segment("A", p10, p11) + segment("A", p11, p01)
+                                          << ring({p00, p10, p11, p01, p00});
+        QTest::newRow("segment listed backwards") << segment("A", p00, p10) + segment("A", p11, p10)
+                                                  << ring({p00, p10, p11, p00});
+        QTest::newRow("touching only the first point jumps")
+            << segment("A", p00, p10) + segment("A", p01, p00) << ring({p00, p10, p01, p00});
+        QTest::newRow("0.004 + 0.004 is apart")
+            << segment("A", p00, p10) + segment("A", QPointF(2.004, 1.004), p11)
+            << ring({p00, p10, QPointF(2.004, 1.004), p11, p00});
+        QTest::newRow("0.002 + 0.002 touches")
+            << segment("A", p00, p10) + segment("A", QPointF(2.002, 1.002), p11) << ring({p00, p10, p11, p00});
+        QTest::newRow("end within 0.005 backwards")
+            << segment("A", p00, p10) + segment("A", p11, QPointF(1.998, 1.001)) << ring({p00, p10, p11, p00});
+        QTest::newRow("zero start skips its line")
+            << segment("A", p10, p11) + segment("A", QPointF(0, 0), p20) + segment("A", p11, p01)
+            << ring({p10, p11, p01, p10});
+        QTest::newRow("zero end skips its line")
+            << segment("A", p10, p11) + segment("A", p11, QPointF(0, 0)) + segment("A", p11, p01)
+            << ring({p10, p11, p01, p10});
+        QTest::newRow("zero latitude alone is readable")
+            << segment("A", QPointF(1, 0), p10) + segment("A", p10, p11) << ring({QPointF(1, 0), p10, p11, QPointF(1, 0)});
+        QTest::newRow("single segment") << segment("A", p10, p11) << "";
+        QTest::newRow("name with a blank")
+            << segment("A", p10, p11) + segment("A B", p11, p01) << "";
+        QTest::newRow("fix names") << segment("A", p10, p11) + "A DFR01 DFR02 ABC01 ABC02\n" << "";
+        QTest::newRow("lower-case hemisphere")
+            << segment("A", p10, p11) + segment("A", p11, p01).replace("N0", "n0") << "";
+        QTest::newRow("comment after the end point")
+            << segment("A", p10, p11) + segment("A", p11, p01).replace("\n", " ; boundary\n")
+            << ring({p10, p11, p01, p10});
+        QTest::newRow("comment lines and blanks")
+            << "; note\n" + segment("A", p10, p11) + "\n   \n" + segment("A", p11, p01) << ring({p10, p11, p01, p10});
+        QTest::newRow("tabs between fields")
+            << segment("A", p10, p11) + segment("A", p11, p01).replace(' ', '\t') << ring({p10, p11, p01, p10});
+        QTest::newRow("south and west")
+            << segment("A", QPointF(-1, -1), QPointF(-2, -1)) + segment("A", QPointF(-2, -1), QPointF(-2, -2))
+            << ring({QPointF(-1, -1), QPointF(-2, -1), QPointF(-2, -2), QPointF(-1, -1)});
+    }
+    void sctChains()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, expected);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.sct"), "[ARTCC]\n" + lines));
+        QCOMPARE(f.manager.sectors().size(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty()) {
+            const Sector s = f.manager.sectors().constFirst();
+            QCOMPARE(s.id, QStringLiteral("A"));
+            QCOMPARE(s.name, QStringLiteral("A"));
+            QCOMPARE(SectorFixture::ring(s.polygon), expected);
+            QCOMPARE(s.borderColor, QStringLiteral("#0000ff"));
+        }
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    // Which sections are read: the three ARTCC sections, headers in any case, one chain per name.
+    void sctSections_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("sectors");
+        const QByteArray first = segment("A", p00, p10) + segment("A", p10, p11);
+        const QByteArray more = segment("A", p11, p01);
+        QTest::newRow("low and high join") << "[ARTCC LOW]\n" + first + "[ARTCC HIGH]\n" + more << 1;
+        QTest::newRow("lower-case header") << "[artcc high]\n" + first << 1;
+        QTest::newRow("header with blanks") << "[ Artcc Low ]\n" + first << 1;
+        QTest::newRow("before any header") << first << 0;
+        QTest::newRow("other section") << "[ARTCC]\n[VOR]\n" + first << 0;
+        QTest::newRow("header without bracket keeps section") << "[ARTCC]\n[VOR\n" + first << 1;
+        QTest::newRow("data after bracket ignored") << "[ARTCC] x\n" + first << 1;
+        QTest::newRow("two names") << "[ARTCC]\n" + first + segment("B", p10, p11) + segment("B", p11, p01) << 2;
+        QTest::newRow("CR LF") << QByteArray("[ARTCC]\r\n" + first).replace("\n", "\r\n") << 1;
+    }
+    void sctSections()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, sectors);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.SCT"), file));
+        QCOMPARE(f.manager.sectors().size(), sectors);
+    }
+
+    void sctSecondFileReplaces()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("one.sct"), "[ARTCC]\n" + segment("A", p00, p10) + segment("A", p10, p11)));
+        QVERIFY(f.load(QStringLiteral("two.sct"),
+                       "[ARTCC]\n" + segment("A", p00, p20) + segment("A", p20, p11) + segment("B", p00, p10)
+                           + segment("B", p10, p11)));
+        QCOMPARE(f.ids(), QStringList({"A", "B"}));
+        QCOMPARE(SectorFixture::ring(f.manager.sectors().constFirst().polygon), ring({p00, p20, p11, p00}));
+    }
+
+    // A sector file in the published layout: info block, navaids, airports, runways, fixes, the
+    // ARTCC sections and drawings. Only ARTCC segments count; names written with blanks, as
+    // some published files do, are not read.
+    void sctPublishedLayout()
+    {
+        const QByteArray file = "; EuroScope sector file\r\n"
+                                "#define COLOR_APP 16711680\r\n"
+                                "[INFO]\r\n"
+                                "EDGG Langen\r\n"
+                                "EDGG_CTR\r\n"
+                                "EDDF\r\n"
+                                "N050.01.59.000\r\n"
+                                "E008.34.13.000\r\n"
+                                "60\r\n"
+                                "39\r\n"
+                                "0\r\n"
+                                "1\r\n"
+                                "\r\n"
+                                "[VOR]\r\n"
+                                "FFM 114.200 N050.03.13.000 E008.38.14.000\r\n"
+                                "[NDB]\r\n"
+                                "FW 357.000 N050.01.59.000 E008.34.13.000\r\n"
+                                "[AIRPORT]\r\n"
+                                "EDDF 118.780 N050.01.59.000 E008.34.13.000 C\r\n"
+                                "[RUNWAY]\r\n"
+                                "07C 25C 069 249 N050.01.56.000 E008.32.04.000 N050.02.30.000 E008.35.08.000\r\n"
+                                "[FIXES]\r\n"
+                                "ANEKI N049.52.30.000 E007.57.12.000\r\n"
+                                "[ARTCC]\r\n"
+                                "EDGG_CTR N050.00.00.000 E008.00.00.000 N050.00.00.000 E009.00.00.000 ; north\r\n"
+                                "EDGG_CTR N050.00.00.000 E009.00.00.000 N049.00.00.000 E009.00.00.000\r\n"
+                                "EDGG_CTR N049.00.00.000 E009.00.00.000 N049.00.00.000 E008.00.00.000\r\n"
+                                "EDGG_CTR N049.00.00.000 E008.00.00.000 N050.00.00.000 E008.00.00.000\r\n"
+                                "EDGG Langen Radar N050.00.00.000 E010.00.00.000 N050.00.00.000 E011.00.00.000\r\n"
+                                "[ARTCC HIGH]\r\n"
+                                "EDUU_UIR N051.00.00.000 E008.00.00.000 N051.00.00.000 E009.00.00.000\r\n"
+                                "EDUU_UIR N052.00.00.000 E009.00.00.000 N051.00.00.000 E009.00.00.000\r\n"
+                                "[ARTCC LOW]\r\n"
+                                "EDUU_UIR N052.00.00.000 E009.00.00.000 N052.00.00.000 E008.00.00.000\r\n"
+                                "[SID]\r\n"
+                                "EDDF SID ANEKI1L          N050.01.56.000 E008.32.04.000 N049.52.30.000 E007.57.12.000\r\n"
+                                "[GEO]\r\n"
+                                "EDDF N050.01.00.000 E008.30.00.000 N050.02.00.000 E008.31.00.000 COLOR_APP\r\n";
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("EDGG.sct"), file);
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 2 sectors from SCT \"%1\"").arg(path)));
+        QVERIFY(f.manager.load(path));
+        QCOMPARE(f.ids(), QStringList({"EDGG_CTR", "EDUU_UIR"}));
+        QCOMPARE(SectorFixture::ring(f.manager.sectors().at(0).polygon),
+                 ring({QPointF(8, 50), QPointF(9, 50), QPointF(9, 49), QPointF(8, 49), QPointF(8, 50)}));
+        // The high section's second segment is listed backwards; the low section's continues it.
+        QCOMPARE(SectorFixture::ring(f.manager.sectors().at(1).polygon),
+                 ring({QPointF(8, 51), QPointF(9, 51), QPointF(9, 52), QPointF(8, 52), QPointF(8, 51)}));
+        QCOMPARE(f.manager.sectorsAt(49.5, 8.5).size(), 1);
+    }
+
+    // ESE airspace sections: each row is the [AIRSPACE] body; the stored sectors as
+    // "name lower upper: ring".
+    void eseRules_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray l1 = eseLine("L1", {p00, p10});
+        const QByteArray l2 = eseLine("L2", {p10, p11, p01});
+        const QString square = ring({p00, p10, p11, p01, p00});
+        const QString l2Ring = ring({p10, p11, p01, p10});
+        QTest::newRow("meeting point once") << l1 + l2 + "SECTOR:S:0:245\nBORDER:L1:L2\n"
+                                            << QStringList{"S 0 245: " + square};
+        QTest::newRow("lines after the sector") << "SECTOR:S:10:20\nBORDER:L1:L2\n" + l1 + l2
+                                                << QStringList{"S 10 20: " + square};
+        QTest::newRow("undefined line passed over") << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:NOPE:L2\n"
+                                                    << QStringList{"S 0 1: " + square};
+        QTest::newRow("line not reversed") << l1 + eseLine("L3", {p01, p11, p10}) + "SECTOR:S:0:1\nBORDER:L1:L3\n"
+                                           << QStringList{"S 0 1: " + ring({p00, p10, p01, p11, p10, p00})};
+        QTest::newRow("border after sector line ignored") << "SECTOR:S:0:1\n" + l1 + "BORDER:L1:L2\n" + l2
+                                                          << QStringList();
+        QTest::newRow("border after circle line ignored")
+            << l1 + l2 + "SECTOR:S:0:1\nCIRCLE_SECTORLINE:C:EDDF:5\nBORDER:L1:L2\n" << QStringList();
+        QTest::newRow("border before any sector ignored") << l1 + l2 + "BORDER:L1:L2\n" << QStringList();
+        QTest::newRow("owner lines between") << l1 + l2 + "SECTOR:S:0:1\nOWNER:A:B\nALTOWNER:x:C\nBORDER:L1:L2\n"
+                                             << QStringList{"S 0 1: " + square};
+        QTest::newRow("second border replaces") << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nBORDER:L2\n"
+                                                << QStringList{"S 0 1: " + l2Ring};
+        QTest::newRow("three-part sector keeps the earlier current")
+            << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:T:5\nBORDER:L2\n" << QStringList{"S 0 1: " + l2Ring};
+        QTest::newRow("sector defined again drops its borders")
+            << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:S:3:4\n" << QStringList();
+        QTest::newRow("coordinates after a circle line ignored")
+            << l1 + "CIRCLE_SECTORLINE:C:EDDF:5\nCOORD:N005.00.00.000:E005.00.00.000\n" + l2
+                   + "SECTOR:S:0:1\nBORDER:L1:L2\n"
+            << QStringList{"S 0 1: " + square};
+        QTest::newRow("coordinate after a sector extends the last line")
+            << l1 + "SECTOR:S:0:1\nCOORD:" + point(p11, ":") + "\nBORDER:L1\n"
+            << QStringList{"S 0 1: " + ring({p00, p10, p11, p00})};
+        QTest::newRow("line defined again starts afresh")
+            << eseLine("L1", {p20, p20}) + l1 + "SECTOR:S:0:1\nBORDER:L1:L2\n" + l2
+            << QStringList{"S 0 1: " + square};
+        QTest::newRow("keywords in any case")
+            << QByteArray("sectorline:L1\ncoord:" + point(p00, ":") + "\nCoord:" + point(p10, ":") + "\n") + l2
+                   + "sector:S:0:1\nborder:L1:L2\n"
+            << QStringList{"S 0 1: " + square};
+        QTest::newRow("display line changes nothing")
+            << l1 + "DISPLAY:S:S:S\n" + l2 + "SECTOR:S:0:1\nDISPLAY_SECTORLINE:L1:S:T\nBORDER:L1:L2\n"
+            << QStringList{"S 0 1: " + square};
+        QTest::newRow("limits not numbers") << l1 + l2 + "SECTOR:S:GND:UNL\nBORDER:L1:L2\n"
+                                            << QStringList{"S 0 0: " + square};
+        QTest::newRow("lower-case hemisphere coordinate skipped")
+            << QByteArray("SECTORLINE:L1\nCOORD:n000.00.00.000:e000.00.00.000\nCOORD:") + point(p10, ":") + "\n" + l2
+                   + "SECTOR:S:0:1\nBORDER:L1:L2\n"
+            << QStringList{"S 0 1: " + l2Ring};
+        QTest::newRow("too few points") << l1 + "SECTOR:S:0:1\nBORDER:L1\n" << QStringList();
+        QTest::newRow("sectors in name order") << l1 + l2 + "SECTOR:Z:0:1\nBORDER:L1:L2\nSECTOR:B:2:3\nBORDER:L2\n"
+                                               << QStringList{"B 2 3: " + l2Ring, "Z 0 1: " + square};
+    }
+    void eseRules()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, expected);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.ese"), "[AIRSPACE]\n" + body));
+        QCOMPARE(describe(f.manager), expected);
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    // A new section header ends the current line and the current sector.
+    void eseSections_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("sectors");
+        const QByteArray lines = eseLine("L1", {p00, p10}) + eseLine("L2", {p10, p11, p01});
+        QTest::newRow("airspace") << "[AIRSPACE]\n" + lines + "SECTOR:S:0:1\nBORDER:L1:L2\n" << 1;
+        QTest::newRow("lower-case header") << "[airspace]\n" + lines + "SECTOR:S:0:1\nBORDER:L1:L2\n" << 1;
+        QTest::newRow("other section") << "[POSITIONS]\n" + lines + "SECTOR:S:0:1\nBORDER:L1:L2\n" << 0;
+        QTest::newRow("header ends the sector")
+            << "[AIRSPACE]\n" + lines + "SECTOR:S:0:1\n[AIRSPACE]\nBORDER:L1:L2\n" << 0;
+        QTest::newRow("header without bracket keeps the sector")
+            << "[AIRSPACE]\n" + lines + "SECTOR:S:0:1\n[AIRSPACE\nBORDER:L1:L2\n" << 1;
+        QTest::newRow("header ends the line")
+            << "[AIRSPACE]\nSECTORLINE:L1\n[AIRSPACE]\nCOORD:" + point(p00, ":") + "\nCOORD:" + point(p10, ":")
+                   + "\nCOORD:" + point(p11, ":") + "\nSECTOR:S:0:1\nBORDER:L1\n"
+            << 0;
+    }
+    void eseSections()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, sectors);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.Ese"), file));
+        QCOMPARE(f.manager.sectors().size(), sectors);
+    }
+
+    // An ESE file in the published layout: positions, SID/STAR lines, then the airspace section
+    // with display lines inside the sector-line blocks, owner lists, a circle sector and the
+    // airport lines that follow a sector.
+    void esePublishedLayout()
+    {
+        const QByteArray file = ";= EuroScope ESE\r\n"
+                                "[POSITIONS]\r\n"
+                                "EDDF_TWR:Frankfurt Tower:119.900:FT:T:EDDF:TWR:-:-:2501:2577:N050.02.00.000:"
+                                "E008.34.00.000\r\n"
+                                "[SIDSSTARS]\r\n"
+                                "SID:EDDF:25C:ANEKI1L:DF140 DF148 ANEKI\r\n"
+                                "[AIRSPACE]\r\n"
+                                "SECTORLINE:EDDF_N\r\n"
+                                "DISPLAY:EDDF_APP:EDDF_APP:EDDF_CTR\r\n"
+                                "COORD:N050.10.00.000:E008.30.00.000\r\n"
+                                "COORD:N050.10.00.000:E008.40.00.000\r\n"
+                                "\r\n"
+                                "SECTORLINE:EDDF_S\r\n"
+                                "COORD:N050.10.00.000:E008.40.00.000\r\n"
+                                "COORD:N049.50.00.000:E008.40.00.000\r\n"
+                                "COORD:N049.50.00.000:E008.30.00.000\r\n"
+                                "COORD:N050.10.00.000:E008.30.00.000\r\n"
+                                "\r\n"
+                                "CIRCLE_SECTORLINE:EDDF_C:EDDF:10\r\n"
+                                "\r\n"
+                                "SECTOR:EDDF_APP:00000:10500\r\n"
+                                "OWNER:FA:FT\r\n"
+                                "ALTOWNER:Observer:FT\r\n"
+                                "BORDER:EDDF_N:EDDF_S\r\n"
+                                "ACTIVE:EDDF:25C\r\n"
+                                "DEPAPT:EDDF\r\n"
+                                "ARRAPT:EDDF\r\n"
+                                "\r\n"
+                                "SECTOR:EDDF_TWR:0:2500\r\n"
+                                "OWNER:FT\r\n"
+                                "BORDER:EDDF_C\r\n"
+                                "[FREETEXT]\r\n"
+                                "N050.02.00.000:E008.34.00.000:Airports:EDDF\r\n";
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("EDGG.ese"), file);
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from ESE \"%1\"").arg(path)));
+        QVERIFY(f.manager.load(path));
+        const double n = 50 + 10 / 60.0;
+        const double s = 49 + 50 / 60.0;
+        const double w = 8.5;
+        const double e = 8 + 40 / 60.0;
+        QCOMPARE(describe(f.manager),
+                 QStringList{"EDDF_APP 0 10500: " + ring({QPointF(w, n), QPointF(e, n), QPointF(e, s), QPointF(w, s),
+                                                          QPointF(w, n)})});
+        QCOMPARE(f.manager.msaAt(50.0, 8.6), 10500.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SectorEuroScope)
+#include "tst_sectoreuroscope.moc"

@@ -1,0 +1,269 @@
+#include "instructor/sectormanager.h"
+#include "support/sectorfixture.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QByteArray feature(const QByteArray& properties, const QByteArray& geometry)
+{
+    return R"({"type":"Feature","properties":)" + properties + R"(,"geometry":)" + geometry + "}";
+}
+
+QByteArray polygon(const QByteArray& rings)
+{
+    return R"({"type":"Polygon","coordinates":)" + rings + "}";
+}
+
+const QByteArray triangleRing = "[[[1,1],[2,1],[2,2]]]";
+
+QByteArray collection(const QByteArray& features)
+{
+    return R"({"type":"FeatureCollection","features":[)" + features + "]}";
+}
+
+QByteArray openAipAirspace(const QByteArray& fields)
+{
+    return R"({"geometry":{"type":"Polygon","coordinates":[[[1,1],[2,1],[2,2],[1,1]]]})"
+           + (fields.isEmpty() ? QByteArray() : "," + fields) + "}";
+}
+
+} // namespace
+
+// GeoJSON feature collections and OpenAIP airspace arrays.
+class tst_SectorGeoJson : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Each file stores one sector; the columns give its fields ("id=name|frequency|upper|lower|border").
+    void fields_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no properties") << collection(R"({"type":"Feature","geometry":)" + polygon(triangleRing) + "}")
+                                       << "geo_0=geo_0||0|0|#0000ff";
+        QTest::newRow("GeoJSON properties")
+            << collection(feature(R"({"id":"EDDF","name":"Frankfurt","frequency":"119.900","msa":3500})",
+                                  polygon(triangleRing)))
+            << "EDDF=Frankfurt|119.900|3500|0|#0000ff";
+        QTest::newRow("numeric id") << collection(feature(R"({"id":7})", polygon(triangleRing)))
+                                    << "geo_0=geo_0||0|0|#0000ff";
+        QTest::newRow("msa as text") << collection(feature(R"({"msa":"3500","name":5})", polygon(triangleRing)))
+                                     << "geo_0=geo_0||0|0|#0000ff";
+        QTest::newRow("properties of the wrong type")
+            << collection(feature(R"([1,2])", polygon(triangleRing))) << "geo_0=geo_0||0|0|#0000ff";
+        QTest::newRow("feature type not looked at")
+            << collection(R"({"type":"Nonsense","geometry":)" + polygon(triangleRing) + "}")
+            << "geo_0=geo_0||0|0|#0000ff";
+        QTest::newRow("OpenAIP fields")
+            << "[" + openAipAirspace(R"("_id":"5a1","name":"R 12","type":1,"frequencies":[{"value":"122.5"},)"
+                                     R"({"value":"130.0"}],"upperLimit":{"value":95,"unit":6},)"
+                                     R"("lowerLimit":{"value":1500,"unit":1})")
+                   + "]"
+            << "5a1=R 12|122.5|95|1500|#ff0000";
+        QTest::newRow("OpenAIP without id") << "[" + openAipAirspace(R"("type":4)") + "]"
+                                            << "oap_0=oap_0||0|0|#0000ff";
+        QTest::newRow("OpenAIP empty frequencies") << "[" + openAipAirspace(R"("_id":"x","frequencies":[])") + "]"
+                                                   << "x=x||0|0|#0000ff";
+        QTest::newRow("OpenAIP limit as text")
+            << "[" + openAipAirspace(R"("_id":"x","upperLimit":{"value":"95"},"type":"1")") + "]"
+            << "x=x||0|0|#0000ff";
+    }
+    void fields()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, expected);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.json"), document));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        const Sector s = f.manager.sectors().constFirst();
+        QCOMPARE(QStringLiteral("%1=%2|%3|%4|%5|%6").arg(s.id, s.name, s.frequency).arg(s.upper).arg(s.lower).arg(s.borderColor),
+                 expected);
+        QCOMPARE(s.fillColor, s.borderColor + "20");
+    }
+
+    void openAipTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("border");
+        QTest::newRow("0") << 0 << "#0000ff";
+        QTest::newRow("1") << 1 << "#ff0000";
+        QTest::newRow("2") << 2 << "#ff0000";
+        QTest::newRow("3") << 3 << "#ff0000";
+        QTest::newRow("4") << 4 << "#0000ff";
+    }
+    void openAipTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, border);
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("a.json"), "[" + openAipAirspace("\"type\":" + QByteArray::number(type)) + "]");
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from OpenAIP JSON \"%1\"").arg(path)));
+        QVERIFY(f.manager.load(path));
+        QCOMPARE(f.manager.sectors().constFirst().borderColor, border);
+    }
+
+    // Which ring is taken, and how positions become points.
+    void rings_data()
+    {
+        QTest::addColumn<QByteArray>("geometry");
+        QTest::addColumn<QString>("ring");
+        const QString closedTriangle = "1.000000 1.000000; 2.000000 1.000000; 2.000000 2.000000; 1.000000 1.000000";
+        QTest::newRow("open ring closed") << polygon(triangleRing) << closedTriangle;
+        QTest::newRow("closed ring unchanged")
+            << polygon("[[[0,0],[4,0],[4,4],[0,4],[0,0]]]")
+            << "0.000000 0.000000; 4.000000 0.000000; 4.000000 4.000000; 0.000000 4.000000; 0.000000 0.000000";
+        QTest::newRow("hole ignored") << polygon("[[[1,1],[2,1],[2,2]],[[1.2,1.1],[1.8,1.1],[1.8,1.5]]]")
+                                      << closedTriangle;
+        QTest::newRow("first polygon of a multi-polygon")
+            << QByteArray(R"({"type":"MultiPolygon","coordinates":[[[[1,1],[2,1],[2,2]],[[9,9],[9,8],[8,8]]],)"
+                          R"([[[5,5],[6,5],[6,6]]]]})")
+            << closedTriangle;
+        QTest::newRow("height ignored") << polygon("[[[1,1,300],[2,1,300],[2,2,0]]]") << closedTriangle;
+        QTest::newRow("short positions skipped") << polygon("[[[1,1],[7],[2,1],[],[2,2]]]") << closedTriangle;
+        QTest::newRow("two positions left") << polygon("[[[1,1],[7],[2,1]]]") << "";
+        QTest::newRow("line string") << QByteArray(R"({"type":"LineString","coordinates":[[1,1],[2,1],[2,2]]})")
+                                     << "";
+        QTest::newRow("type in lower case") << QByteArray(R"({"type":"polygon","coordinates":[[[1,1],[2,1],[2,2]]]})")
+                                            << "";
+        QTest::newRow("coordinates of the wrong type") << QByteArray(R"({"type":"Polygon","coordinates":"1,1"})")
+                                                       << "";
+        QTest::newRow("empty coordinates") << QByteArray(R"({"type":"MultiPolygon","coordinates":[]})") << "";
+        QTest::newRow("numbers as text read 0")
+            << polygon(R"([[["1","1"],[2,1],[2,2]]])")
+            << "0.000000 0.000000; 2.000000 1.000000; 2.000000 2.000000; 0.000000 0.000000";
+        QTest::newRow("out of range kept") << polygon("[[[200,100],[201,100],[201,101]]]")
+                                           << "200.000000 100.000000; 201.000000 100.000000; 201.000000 101.000000; "
+                                              "200.000000 100.000000";
+    }
+    void rings()
+    {
+        QFETCH(QByteArray, geometry);
+        QFETCH(QString, ring);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.geojson"), collection(feature("{}", geometry))));
+        QCOMPARE(f.manager.sectors().size(), ring.isEmpty() ? 0 : 1);
+        if (!ring.isEmpty())
+            QCOMPARE(SectorFixture::ring(f.manager.sectors().constFirst().polygon), ring);
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    // Generated numbers count the sectors stored so far in this file, not positions in the list.
+    void generatedNumbers()
+    {
+        const QByteArray good = feature("{}", polygon(triangleRing));
+        const QByteArray lineString = feature("{}", R"({"type":"LineString","coordinates":[[1,1],[2,1]]})");
+        const QByteArray twoPoints = feature("{}", polygon("[[[1,1],[2,1]]]"));
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("n.geojson"),
+                                     collection(good + "," + lineString + "," + twoPoints + ",5," + good + ","
+                                                + feature(R"({"id":"named"})", polygon(triangleRing)) + "," + good));
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 4 sectors from GeoJSON \"%1\"").arg(path)));
+        QVERIFY(f.manager.load(path));
+        QCOMPARE(f.ids(), QStringList({"geo_0", "geo_1", "geo_3", "named"}));
+    }
+
+    void sameIdTwice()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.geojson"),
+                       collection(feature(R"({"id":"A","name":"first"})", polygon(triangleRing)) + ","
+                                  + feature(R"({"id":"A","name":"second"})", polygon(triangleRing)))));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("A")});
+        QCOMPARE(f.manager.sectors().constFirst().name, QStringLiteral("second"));
+    }
+
+    // Valid documents of another shape load nothing and succeed.
+    void otherShapes_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("features not an array") << QByteArray(R"({"features":{"a":1}})");
+        QTest::newRow("empty array") << QByteArray("[]");
+        QTest::newRow("OpenAIP element without geometry") << QByteArray(R"([{"_id":"a","type":1}])");
+        QTest::newRow("OpenAIP element not an object") << QByteArray(R"([1,"two",null])");
+        QTest::newRow("features of the wrong type") << QByteArray(R"({"features":[1,"x",[],{"geometry":7}]})");
+    }
+    void otherShapes()
+    {
+        QFETCH(QByteArray, document);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.json"), document));
+        QVERIFY(f.manager.sectors().isEmpty());
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    // Broken JSON fails and stores nothing, also what parsed before the break.
+    void invalidJson_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("broken off mid-feature")
+            << collection(feature(R"({"id":"A"})", polygon(triangleRing))).left(120);
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not UTF-8") << QByteArray("{\"features\":[\xff\xfe]}");
+        QTest::newRow("trailing text") << QByteArray("[] x");
+    }
+    void invalidJson()
+    {
+        QFETCH(QByteArray, document);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("keep.json"), collection(feature(R"({"id":"kept"})", polygon(triangleRing)))));
+        f.changed.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] JSON parse error:")));
+        QVERIFY(!f.load(QStringLiteral("broken.json"), document));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("kept")});
+        QCOMPARE(f.changed.size(), 0);
+    }
+
+    // OpenAIP's published export: an array of airspaces with limits as objects with units and
+    // reference data, frequencies as objects, and a closed GeoJSON polygon.
+    void publishedOpenAipLayout()
+    {
+        const QByteArray file = R"([
+  {
+    "_id": "62615b4a6e4c7a0eb2d5e8b1",
+    "name": "ED-R 138 HOHENFELS",
+    "type": 1,
+    "icaoClass": 8,
+    "activity": 0,
+    "onDemand": false,
+    "onRequest": false,
+    "byNotam": false,
+    "country": "DE",
+    "frequencies": [{"value": "126.900", "unit": 2, "name": "LANGEN", "primary": true}],
+    "upperLimit": {"value": 100, "unit": 6, "referenceDatum": 2},
+    "lowerLimit": {"value": 0, "unit": 1, "referenceDatum": 0},
+    "geometry": {"type": "Polygon", "coordinates": [[[11.75, 49.2], [11.9, 49.2], [11.9, 49.3], [11.75, 49.3], [11.75, 49.2]]]},
+    "createdAt": "2022-04-21T13:31:54.823Z",
+    "updatedAt": "2024-01-02T08:00:00.000Z"
+  },
+  {
+    "_id": "62615b4a6e4c7a0eb2d5e8b2",
+    "name": "NUERNBERG CTR",
+    "type": 4,
+    "icaoClass": 3,
+    "frequencies": [],
+    "upperLimit": {"value": 2500, "unit": 1, "referenceDatum": 1},
+    "lowerLimit": {"value": 0, "unit": 1, "referenceDatum": 0},
+    "geometry": {"type": "MultiPolygon", "coordinates": [[[[11.0, 49.4], [11.2, 49.4], [11.2, 49.55], [11.0, 49.55], [11.0, 49.4]]]]}
+  }
+]
+)";
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("de_asp.json"), file));
+        QCOMPARE(f.ids(), QStringList({"62615b4a6e4c7a0eb2d5e8b1", "62615b4a6e4c7a0eb2d5e8b2"}));
+        const QList<Sector> sectors = f.manager.sectors();
+        QCOMPARE(sectors.at(0).frequency, QStringLiteral("126.900"));
+        QCOMPARE(sectors.at(0).upper, 100.0);
+        QCOMPARE(sectors.at(0).borderColor, QStringLiteral("#ff0000"));
+        QCOMPARE(sectors.at(1).frequency, QString());
+        QCOMPARE(sectors.at(1).upper, 2500.0);
+        QCOMPARE(sectors.at(1).borderColor, QStringLiteral("#0000ff"));
+        QCOMPARE(f.manager.msaAt(49.5, 11.1), 2500.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SectorGeoJson)
+#include "tst_sectorgeojson.moc"

@@ -1,0 +1,364 @@
+#include "instructor/sectorfile.h"
+#include "instructor/sectormanager.h"
+#include "support/sectorfixture.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// One small file per reader, each storing exactly one sector.
+QByteArray sample(const QString& kind)
+{
+    if (kind == QLatin1String("SCT"))
+        return "[ARTCC]\nSQUARE N001.00.00.000 E001.00.00.000 N001.00.00.000 E002.00.00.000\n"
+               "SQUARE N001.00.00.000 E002.00.00.000 N002.00.00.000 E002.00.00.000\n";
+    if (kind == QLatin1String("ESE"))
+        return "[AIRSPACE]\nSECTORLINE:L1\nCOORD:N001.00.00.000:E001.00.00.000\n"
+               "COORD:N001.00.00.000:E002.00.00.000\nCOORD:N002.00.00.000:E002.00.00.000\n"
+               "SECTOR:S1:0:100\nBORDER:L1\n";
+    if (kind == QLatin1String("GeoJSON"))
+        return R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{},
+                  "geometry":{"type":"Polygon","coordinates":[[[1,1],[2,1],[2,2]]]}}]})";
+    return "AC R\nAN ONE\nDP 01:00:00 N 001:00:00 E\nDP 01:00:00 N 002:00:00 E\nDP 02:00:00 N 002:00:00 E\n";
+}
+
+QString loadedLine(const QString& kind, const QString& path)
+{
+    return QStringLiteral("[SectorManager] Loaded 1 sectors from %1 \"%2\"").arg(kind, path);
+}
+
+// Axis-aligned square ring as GeoJSON positions, lon/lat from (x0, y0) to (x1, y1).
+QByteArray squareFeature(const QString& id, double msa, double x0, double y0, double x1, double y1)
+{
+    return QStringLiteral(R"({"type":"Feature","properties":{"id":"%1","msa":%2},"geometry":{"type":"Polygon",)"
+                          R"("coordinates":[[[%3,%4],[%5,%4],[%5,%6],[%3,%6],[%3,%4]]]}})")
+        .arg(id)
+        .arg(msa)
+        .arg(x0)
+        .arg(y0)
+        .arg(x1)
+        .arg(y1)
+        .toUtf8();
+}
+
+QByteArray collection(const QList<QByteArray>& features)
+{
+    QByteArray joined;
+    for (const QByteArray& feature : features)
+        joined += (joined.isEmpty() ? "" : ",") + feature;
+    return R"({"type":"FeatureCollection","features":[)" + joined + "]}";
+}
+
+// OpenAir file of `count` airspaces named prefix0, prefix1, …, each a small triangle.
+QByteArray openAirFile(int count, const QString& prefix)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        out += "AC D\nAN " + prefix.toUtf8() + QByteArray::number(i) + "\n";
+        out += "DP 10:00:00 N 010:00:00 E\nDP 10:00:00 N 011:00:00 E\nDP 11:00:00 N 011:00:00 E\n";
+    }
+    return out;
+}
+
+} // namespace
+
+// The sector store: the reader chosen by the file name, the rules every reader shares, the
+// store's keys and order, and the two position queries.
+class tst_SectorManager : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyStore()
+    {
+        SectorManager manager;
+        QVERIFY(manager.sectors().isEmpty());
+        QVERIFY(manager.sectorsAt(1.5, 1.5).isEmpty());
+        QCOMPARE(manager.msaAt(1.5, 1.5), 0.0);
+    }
+
+    // The ending alone decides, in any case; the content is never looked at.
+    void readerChoice_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("sct lower") << "a.sct" << "SCT" << "SCT";
+        QTest::newRow("SCT upper") << "a.SCT" << "SCT" << "SCT";
+        QTest::newRow("sCt mixed") << "a.sCt" << "SCT" << "SCT";
+        QTest::newRow("ese lower") << "a.ese" << "ESE" << "ESE";
+        QTest::newRow("ESE upper") << "a.ESE" << "ESE" << "ESE";
+        QTest::newRow("json") << "a.json" << "GeoJSON" << "GeoJSON";
+        QTest::newRow("JSON upper") << "a.JSON" << "GeoJSON" << "GeoJSON";
+        QTest::newRow("geojson mixed") << "a.GeoJson" << "GeoJSON" << "GeoJSON";
+        QTest::newRow("txt") << "a.txt" << "OpenAir" << "OpenAir";
+        QTest::newRow("sua") << "a.SUA" << "OpenAir" << "OpenAir";
+        QTest::newRow("aip") << "a.aip" << "OpenAir" << "OpenAir";
+        QTest::newRow("no extension") << "airspace" << "OpenAir" << "OpenAir";
+        QTest::newRow("sct before another ending") << "a.sct.txt" << "OpenAir" << "OpenAir";
+    }
+    void readerChoice()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, content);
+        QFETCH(QString, kind);
+        SectorFixture f;
+        const QString path = f.write(name, sample(content));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(loadedLine(kind, path)));
+        QVERIFY(f.manager.load(path));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    void jsonEndingHoldingOpenAir()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("keep.txt"), sample(QStringLiteral("OpenAir"))));
+        f.changed.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] JSON parse error:")));
+        QVERIFY(!f.load(QStringLiteral("airspace.json"), sample(QStringLiteral("OpenAir"))));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        QCOMPARE(f.changed.size(), 0);
+    }
+
+    // Nothing is read from a path that does not open, whichever reader it goes to.
+    void unopenable_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("ending");
+        const QStringList endings = {".txt", ".json", ".sct", ".ese"};
+        for (const QString& ending : endings) {
+            QTest::newRow(qPrintable("missing " + ending)) << "missing" << ending;
+            QTest::newRow(qPrintable("directory " + ending)) << "directory" << ending;
+            QTest::newRow(qPrintable("under a file " + ending)) << "under a file" << ending;
+        }
+    }
+    void unopenable()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, ending);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("keep.txt"), sample(QStringLiteral("OpenAir"))));
+        f.changed.clear();
+        QString path = f.env.workPath("target" + ending);
+        if (where == QLatin1String("directory"))
+            QVERIFY(QDir().mkpath(path));
+        else if (where == QLatin1String("under a file"))
+            path = f.write(QStringLiteral("plain"), "x") + "/target" + ending;
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[SectorManager] Cannot open: \"%1\"").arg(path)));
+        QVERIFY(!f.manager.load(path));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_0")});
+        QCOMPARE(f.changed.size(), 0);
+    }
+
+    // A file is read whole but never beyond the bound; a larger one fails like an unopenable one.
+    void readBound_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("one below the bound") << 15 << true;
+        QTest::newRow("at the bound") << 16 << true;
+        QTest::newRow("one above the bound") << 17 << false;
+        QTest::newRow("far above the bound") << 100000 << false;
+    }
+    void readBound()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, read);
+        TestEnv env;
+        const QString path = TestEnv::writeFile(env.workPath("file.txt"), QByteArray(size, 'x'));
+        if (!read)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[SectorManager] File too large: \"%1\"").arg(path)));
+        QByteArray content = "kept";
+        QCOMPARE(sectorfile::readFile(path, 16, &content), read);
+        QCOMPARE(content, read ? QByteArray(size, 'x') : QByteArray("kept"));
+    }
+
+    // An empty or comment-only file opens: it stores nothing and still tells the listeners.
+    void emptyFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty OpenAir") << "a.txt" << QByteArray();
+        QTest::newRow("comments OpenAir") << "a.txt" << QByteArray("* one\n\n  \r\n* two\n");
+        QTest::newRow("empty SCT") << "a.sct" << QByteArray();
+        QTest::newRow("comments ESE") << "a.ese" << QByteArray("; note\n[AIRSPACE]\n;x\n");
+        QTest::newRow("object without features") << "a.geojson" << QByteArray(R"({"type":"FeatureCollection"})");
+    }
+    void emptyFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        SectorFixture f;
+        QVERIFY(f.load(name, content));
+        QVERIFY(f.manager.sectors().isEmpty());
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    void clearEmptiesAndTells()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), sample(QStringLiteral("OpenAir"))));
+        f.changed.clear();
+        f.manager.clear();
+        QVERIFY(f.manager.sectors().isEmpty());
+        QCOMPARE(f.changed.size(), 1);
+    }
+
+    // Ids are compared as text: "sector_10" comes before "sector_2".
+    void listingOrder()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("eleven.txt"), openAirFile(11, QStringLiteral("A"))));
+        const QStringList expected = {"sector_0", "sector_1", "sector_10", "sector_2", "sector_3", "sector_4",
+                                      "sector_5", "sector_6", "sector_7", "sector_8", "sector_9"};
+        QCOMPARE(f.ids(), expected);
+    }
+
+    // Numbered ids belong to their file: a second file adds its own, and loading a file again
+    // replaces only what it loaded before.
+    void generatedIdsPerFile()
+    {
+        SectorFixture f;
+        const QString first = f.write(QStringLiteral("first.txt"), openAirFile(5, QStringLiteral("F")));
+        const QString second = f.write(QStringLiteral("second.txt"), openAirFile(3, QStringLiteral("S")));
+        QVERIFY(f.manager.load(first));
+        QVERIFY(f.manager.load(second));
+        QCOMPARE(f.manager.sectors().size(), 8);
+        QStringList names;
+        for (const Sector& sector : f.manager.sectors())
+            names << sector.id + '=' + sector.name;
+        QCOMPARE(names, QStringList({"sector_0=F0", "sector_1=F1", "sector_2=F2", "sector_3=F3", "sector_4=F4",
+                                     "sector_0=S0", "sector_1=S1", "sector_2=S2"}));
+
+        QVERIFY(f.manager.load(f.write(QStringLiteral("first.txt"), openAirFile(2, QStringLiteral("N")))));
+        names.clear();
+        for (const Sector& sector : f.manager.sectors())
+            names << sector.id + '=' + sector.name;
+        QCOMPARE(names, QStringList({"sector_0=N0", "sector_1=N1", "sector_2=F2", "sector_3=F3", "sector_4=F4",
+                                     "sector_0=S0", "sector_1=S1", "sector_2=S2"}));
+
+        QVERIFY(f.manager.load(second));
+        QCOMPARE(f.manager.sectors().size(), 8);
+    }
+
+    void explicitIdBesideGeneratedOne()
+    {
+        SectorFixture f;
+        const QByteArray unnamed = R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[1,1],[2,1],[2,2]]]}})";
+        QVERIFY(f.load(QStringLiteral("a.geojson"), collection({unnamed, squareFeature("geo_0", 0, 5, 5, 6, 6)})));
+        QCOMPARE(f.ids(), QStringList({"geo_0", "geo_0"}));
+        QCOMPARE(f.manager.sectorsAt(1.2, 1.8).size(), 1);
+        QCOMPARE(f.manager.sectorsAt(5.5, 5.5).size(), 1);
+    }
+
+    // The smallest positive upper limit among the sectors that contain the point.
+    void msaAt_data()
+    {
+        QTest::addColumn<QList<double>>("uppers");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<double>("msa");
+        QTest::addColumn<int>("containing");
+        QTest::newRow("0, 3000, 2500") << QList<double>{0, 3000, 2500} << 1.5 << 1.5 << 2500.0 << 3;
+        QTest::newRow("0 and -100") << QList<double>{0, -100} << 1.5 << 1.5 << 0.0 << 2;
+        QTest::newRow("single 4500") << QList<double>{4500} << 1.5 << 1.5 << 4500.0 << 1;
+        QTest::newRow("outside every sector") << QList<double>{3000} << 7.0 << 7.0 << 0.0 << 0;
+        QTest::newRow("latitude NaN") << QList<double>{3000} << qQNaN() << 1.5 << 0.0 << 0;
+        QTest::newRow("longitude NaN") << QList<double>{3000} << 1.5 << qQNaN() << 0.0 << 0;
+        QTest::newRow("latitude first") << QList<double>{3000} << 2.5 << 1.5 << 3000.0 << 1;
+        QTest::newRow("not longitude first") << QList<double>{3000} << 1.5 << 2.5 << 0.0 << 0;
+    }
+    void msaAt()
+    {
+        QFETCH(QList<double>, uppers);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(double, msa);
+        QFETCH(int, containing);
+        QList<QByteArray> features = {squareFeature("far", 9000, 20, 20, 21, 21)};
+        // The containing squares span longitude 1 to 2 and latitude 0 to 3.
+        for (int i = 0; i < uppers.size(); ++i)
+            features << squareFeature(QStringLiteral("s%1").arg(i), uppers.at(i), 1, 0, 2, 3);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("msa.geojson"), collection(features)));
+        QCOMPARE(f.manager.msaAt(lat, lon), msa);
+        QCOMPARE(f.manager.sectorsAt(lat, lon).size(), containing);
+    }
+
+    void overlappingSectorsInKeyOrder()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("o.geojson"),
+                       collection({squareFeature("b", 0, 0, 0, 2, 2), squareFeature("a", 0, 1, 1, 3, 3),
+                                   squareFeature("c", 0, 5, 5, 6, 6)})));
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(1.5, 1.5)), QStringList({"a", "b"}));
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(0.5, 0.5)), QStringList({"b"}));
+        QVERIFY(f.manager.sectorsAt(4, 4).isEmpty());
+    }
+
+    // The box kept beside each sector only saves work: every point gets the polygon test's own
+    // answer, also for rings where Qt's test reaches beyond the box (an edge whose latitudes
+    // differ by less than Qt's fuzzy comparison is passed over, so a far point can count as
+    // inside) and on the box's edges.
+    void boxGivesThePolygonAnswer()
+    {
+        const QByteArray nearlyFlatEdge = R"({"type":"Feature","properties":{"id":"flat"},"geometry":{"type":"Polygon",)"
+                                          R"("coordinates":[[[0,0],[10,1],[20,1.0000000000001],[0,0]]]}})";
+        const QByteArray nearlyClosed = R"({"type":"Feature","properties":{"id":"open"},"geometry":{"type":"Polygon",)"
+                                        R"("coordinates":[[[30,30],[40,30],[40,40],[30,40],[30.00000000000001,30]]]}})";
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("box.geojson"),
+                       collection({nearlyFlatEdge, nearlyClosed, squareFeature("square", 0, 1, 1, 3, 3),
+                                   squareFeature("tilted", 0, -5, -5, -4, -4)})));
+        const QList<Sector> all = f.manager.sectors();
+        QCOMPARE(all.size(), 4);
+        const QList<double> values = {-100, -5, -4.5, -4, 0, 0.5, 1, 1.0000000000001, 2, 3, 10, 20, 30, 35, 40, 100};
+        int insideSomewhere = 0;
+        for (double lat : values) {
+            for (double lon : values) {
+                QStringList expected;
+                for (const Sector& sector : all) {
+                    if (sector.polygon.containsPoint(QPointF(lon, lat), Qt::OddEvenFill))
+                        expected << sector.id;
+                }
+                insideSomewhere += expected.size();
+                QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(lat, lon)), expected);
+            }
+        }
+        QVERIFY(insideSomewhere > 0);
+        // Qt's own test counts this far point inside the ring with the nearly flat edge.
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(1.0, 100.0)), QStringList{QStringLiteral("flat")});
+    }
+
+    void coordinateHelpers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("lat");
+        QTest::newRow("north") << "N050.30.00.000 E008.00.00.000" << 50.5;
+        QTest::newRow("south") << "S033.15.36 W070.00.00.000" << -(33 + 15 / 60.0 + 36 / 3600.0);
+        QTest::newRow("longitude must match") << "N050.30.00.000 X008.00.00.000" << 0.0;
+        QTest::newRow("lower-case hemisphere") << "n050.30.00.000 e008.00.00.000" << 0.0;
+        QTest::newRow("fix name") << "ABCDE ABCDE" << 0.0;
+    }
+    void coordinateHelpers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, lat);
+        QCOMPARE(SectorManager::parseCoord(text), lat);
+    }
+
+    void endingHelpers()
+    {
+        QVERIFY(SectorManager::couldBeSct(QStringLiteral("/x/EDGG.SCT")));
+        QVERIFY(!SectorManager::couldBeSct(QStringLiteral("/x/EDGG.ese")));
+        QVERIFY(SectorManager::couldBeEse(QStringLiteral("/x/EDGG.eSe")));
+        QVERIFY(!SectorManager::couldBeEse(QStringLiteral("/x/ese")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SectorManager)
+#include "tst_sectormanager.moc"

@@ -1,0 +1,235 @@
+#include "instructor/sectormanager.h"
+#include "support/sectorfixture.h"
+
+#include <QTest>
+
+namespace {
+
+const QByteArray triangle = "DP 10:00:00 N 010:00:00 E\nDP 10:00:00 N 011:00:00 E\nDP 11:00:00 N 011:00:00 E\n";
+
+} // namespace
+
+// OpenAir airspace text files: the records read, the class colours, limits, points and the
+// airspaces that are dropped.
+class tst_SectorOpenAir : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // Each file holds one airspace with three points; the columns describe what is stored.
+    void records_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<QString>("border");
+
+        QTest::newRow("all records") << QByteArray("AC D\nAN TMA ONE\nAF 118.100\nAH 4500ft MSL\nAL 1500 ft\n")
+                                     << "TMA ONE" << "118.100" << 4500.0 << 1500.0 << "#0000ff";
+        QTest::newRow("keywords in any case") << QByteArray("ac D\naN lower\nAf 121.5\nah 95\nAl 5\n") << "lower"
+                                              << "121.5" << 95.0 << 5.0 << "#0000ff";
+        QTest::newRow("flight level") << QByteArray("AC C\nAH FL95\n") << "" << "" << 95.0 << 0.0 << "#0000ff";
+        QTest::newRow("decimal limit") << QByteArray("AC C\nAH 12.5 km\n") << "" << "" << 12.5 << 0.0 << "#0000ff";
+        QTest::newRow("limits without digits") << QByteArray("AC C\nAH UNL\nAL GND\n") << "" << "" << 0.0 << 0.0
+                                               << "#0000ff";
+        QTest::newRow("later limit with a number wins") << QByteArray("AC C\nAH 3000\nAH FL100\nAH UNL\n") << ""
+                                                        << "" << 100.0 << 0.0 << "#0000ff";
+        QTest::newRow("rest trimmed") << QByteArray("AC C\nAN    spaced name   \n") << "spaced name" << "" << 0.0
+                                      << 0.0 << "#0000ff";
+        QTest::newRow("tab after keyword ignored") << QByteArray("AC C\nAN first\nAN\tsecond\n") << "first" << ""
+                                                   << 0.0 << 0.0 << "#0000ff";
+        QTest::newRow("comment line") << QByteArray("AC C\n*AN comment\nAN kept\n") << "kept" << "" << 0.0 << 0.0
+                                      << "#0000ff";
+        QTest::newRow("records before the first class") << QByteArray("AN early\nAH 500\nDP 01:00:00 N 001:00:00 E\nAC C\n")
+                                                        << "" << "" << 0.0 << 0.0 << "#0000ff";
+        QTest::newRow("CR LF and trailing blanks") << QByteArray("AC R \r\nAN crlf\r\nAH 700 \r\n") << "crlf" << ""
+                                                   << 700.0 << 0.0 << "#ff0000";
+        QTest::newRow("bytes that are not UTF-8") << QByteArray("AC R\nAN Z\xff\xfeRICH\n")
+                                                  << QString::fromUtf8("Z\xef\xbf\xbd\xef\xbf\xbdRICH") << "" << 0.0
+                                                  << 0.0 << "#ff0000";
+        QTest::newRow("UTF-8 name") << QByteArray("AC P\nAN Zürich\n") << QString::fromUtf8("Zürich") << "" << 0.0
+                                    << 0.0 << "#ff0000";
+    }
+    void records()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, frequency);
+        QFETCH(double, upper);
+        QFETCH(double, lower);
+        QFETCH(QString, border);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), content + triangle));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        const Sector sector = f.manager.sectors().constFirst();
+        QCOMPARE(sector.id, QStringLiteral("sector_0"));
+        QCOMPARE(sector.name, name);
+        QCOMPARE(sector.frequency, frequency);
+        QCOMPARE(sector.upper, upper);
+        QCOMPARE(sector.lower, lower);
+        QCOMPARE(sector.borderColor, border);
+        QCOMPARE(sector.fillColor, border + "20");
+        QCOMPARE(sector.polygon.size(), 4);
+    }
+
+    // The class is compared exactly, with case.
+    void classColours_data()
+    {
+        QTest::addColumn<QString>("airspaceClass");
+        QTest::addColumn<QString>("border");
+        for (const char* red : {"R", "Q", "P"})
+            QTest::newRow(red) << red << "#ff0000";
+        for (const char* blue : {"C", "CTR", "D"})
+            QTest::newRow(blue) << blue << "#0000ff";
+        for (const char* green : {"r", "q", "ctr", "d", "E", "GP", "TMZ", "RMZ", "W"})
+            QTest::newRow(green) << green << "#00aa00";
+    }
+    void classColours()
+    {
+        QFETCH(QString, airspaceClass);
+        QFETCH(QString, border);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.sua"), "AC " + airspaceClass.toUtf8() + "\n" + triangle));
+        QCOMPARE(f.manager.sectors().constFirst().borderColor, border);
+        QCOMPARE(f.manager.sectors().constFirst().fillColor, border + "20");
+    }
+
+    // Every point line of a file with four good points around it: "stored" tells whether the
+    // line under test adds its point (as the fourth, before the ring is closed).
+    void points_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        const double lon = 8 + 15 / 60.0 + 30 / 3600.0;
+        QTest::newRow("north east") << QByteArray("DP 47:30:00 N 008:15:30 E") << true << lon << 47.5;
+        QTest::newRow("south west") << QByteArray("DP 47:30:00 S 008:15:30 W") << true << -lon << -47.5;
+        QTest::newRow("lower case") << QByteArray("dp 47:30:00 s 008:15:30 w") << true << -lon << -47.5;
+        QTest::newRow("hemisphere joined") << QByteArray("DP 47:30:00N 008:15:30E") << true << lon << 47.5;
+        QTest::newRow("decimal seconds") << QByteArray("DP 47:30:00.5 N 008:15:30 E") << true << lon
+                                         << 47.5 + 0.5 / 3600.0;
+        QTest::newRow("trailing comment") << QByteArray("DP 47:30:00 N 008:15:30 E ; VOR") << true << lon << 47.5;
+        QTest::newRow("decimal minutes") << QByteArray("DP 47:30.5 N 008:15.5 E") << false << 0.0 << 0.0;
+        QTest::newRow("decimal degrees") << QByteArray("DP 47.5 8.25") << false << 0.0 << 0.0;
+        QTest::newRow("tab after DP") << QByteArray("DP\t47:30:00 N 008:15:30 E") << false << 0.0 << 0.0;
+        QTest::newRow("latitude 99") << QByteArray("DP 99:00:00 N 008:15:30 E") << true << lon << 99.0;
+    }
+    void points()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, stored);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + line + "\n"));
+        const QPolygonF ring = f.manager.sectors().constFirst().polygon;
+        QCOMPARE(ring.size(), stored ? 5 : 4);
+        if (stored) {
+            QCOMPARE(ring.at(3).x(), x);
+            QCOMPARE(ring.at(3).y(), y);
+        }
+        QCOMPARE(ring.constLast(), ring.constFirst());
+    }
+
+    void ringFinishing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("ring");
+        QTest::newRow("three points closed") << triangle
+                                             << "10.000000 10.000000; 11.000000 10.000000; 11.000000 11.000000; "
+                                                "10.000000 10.000000";
+        QTest::newRow("already closed") << triangle + "DP 10:00:00 N 010:00:00 E\n"
+                                        << "10.000000 10.000000; 11.000000 10.000000; 11.000000 11.000000; "
+                                           "10.000000 10.000000";
+        QTest::newRow("two points") << QByteArray("DP 10:00:00 N 010:00:00 E\nDP 10:00:00 N 011:00:00 E\n") << "";
+    }
+    void ringFinishing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, ring);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + content));
+        QCOMPARE(f.manager.sectors().size(), ring.isEmpty() ? 0 : 1);
+        if (!ring.isEmpty())
+            QCOMPARE(SectorFixture::ring(f.manager.sectors().constFirst().polygon), ring);
+    }
+
+    // "AC" without its class is not a record: what follows still belongs to the airspace before.
+    void classWithoutText()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC R\nAN first\nAC\nAN second\n" + triangle));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_0")});
+        QCOMPARE(f.manager.sectors().constFirst().name, QStringLiteral("second"));
+    }
+
+    // An airspace in the published layout: class, name, limits, pen and brush, a circle, arcs
+    // and points. Circles and arcs are not read, so only the airspace drawn point by point stays,
+    // under the number it had in the file.
+    void publishedLayout()
+    {
+        const QByteArray file = "*## Sample airspace file\r\n"
+                                "*\r\n"
+                                "AC CTR\r\n"
+                                "AN ZURICH CTR\r\n"
+                                "AH 4500ft AMSL\r\n"
+                                "AL GND\r\n"
+                                "SP 0,1,0,0,255\r\n"
+                                "SB -1,-1,-1\r\n"
+                                "V X=47:27:30 N 008:33:00 E\r\n"
+                                "DC 5\r\n"
+                                "\r\n"
+                                "AC R\r\n"
+                                "AN LS-R4 BRIENZ\r\n"
+                                "AF 128.375\r\n"
+                                "AH FL130\r\n"
+                                "AL 3000ft AMSL\r\n"
+                                "AT 46:42:30 N 008:05:00 E\r\n"
+                                "DP 46:45:00 N 008:00:00 E\r\n"
+                                "DP 46:45:00 N 008:10:00 E\r\n"
+                                "DP 46:40:00 N 008:10:00 E\r\n"
+                                "DP 46:40:00 N 008:00:00 E\r\n"
+                                "DP 46:45:00 N 008:00:00 E\r\n"
+                                "\r\n"
+                                "AC Q\r\n"
+                                "AN DANGER D-12\r\n"
+                                "AH 2000ft AGL\r\n"
+                                "AL SFC\r\n"
+                                "V D=+\r\n"
+                                "V X=46:30:00 N 007:30:00 E\r\n"
+                                "DB 46:31:00 N 007:30:00 E, 46:30:00 N 007:31:00 E\r\n"
+                                "DP 46:29:00 N 007:29:00 E\r\n"
+                                "DP 46:28:00 N 007:28:00 E\r\n";
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("switzerland.txt"), file);
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from OpenAir \"%1\"").arg(path)));
+        QVERIFY(f.manager.load(path));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_1")});
+        const Sector sector = f.manager.sectors().constFirst();
+        QCOMPARE(sector.name, QStringLiteral("LS-R4 BRIENZ"));
+        QCOMPARE(sector.frequency, QStringLiteral("128.375"));
+        QCOMPARE(sector.upper, 130.0);
+        QCOMPARE(sector.lower, 3000.0);
+        QCOMPARE(sector.borderColor, QStringLiteral("#ff0000"));
+        QCOMPARE(SectorFixture::ring(sector.polygon),
+                 QStringLiteral("8.000000 46.750000; 8.166667 46.750000; 8.166667 46.666667; 8.000000 46.666667; "
+                                "8.000000 46.750000"));
+        QCOMPARE(f.manager.sectorsAt(46.7, 8.05).size(), 1);
+        QCOMPARE(f.manager.msaAt(46.7, 8.05), 130.0);
+    }
+
+    // A circle-only airspace between two drawn ones leaves a gap in the numbers.
+    void droppedAirspaceLeavesGap()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + "AC R\nV X=10:00:00 N 010:00:00 E\nDC 3\n"
+                                                    + "AC D\n" + triangle));
+        QCOMPARE(f.ids(), QStringList({"sector_0", "sector_2"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SectorOpenAir)
+#include "tst_sectoropenair.moc"
