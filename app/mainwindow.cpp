@@ -4,6 +4,7 @@
 #include "core/settingskeys.h"
 #include "instructor/bridgetab.h"
 #include "instructor/targetpanel.h"
+#include "map/maptab.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
@@ -145,6 +146,10 @@ void MainWindow::setupUI()
             addPage(i, m_bridgeTab);
             continue;
         }
+        if (i == MapPage) {
+            addPage(i, createMapPage());
+            continue;
+        }
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
         // What each page's arrival hands over, beyond the page itself.
         if (i == AircraftPage)
@@ -211,6 +216,8 @@ void MainWindow::retranslateUi()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (MapTab* map = mapTab())
+        map->saveMapState();
     event->accept();
 }
 

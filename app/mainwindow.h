@@ -17,6 +17,7 @@ class BridgeServer;
 class BridgeTab;
 class FailureManager;
 class FuelManager;
+class MapTab;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -133,6 +134,12 @@ private:
     void onXPlanePathChanged(const QString& path);
     void showSimConnected(SimType type);
     void showSimDisconnected();
+
+    // Map page (mainwindow_map.cpp): page 0 when it is a map page, else null.
+    MapTab* mapTab() const;
+    QWidget* createMapPage();
+    void connectMapAgentSignals();
+    void onRadarRangeChanged(double nm);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

@@ -13,6 +13,7 @@ void MainWindow::connectAgentSignals()
     QObject::connect(m_bridgeTab, &BridgeTab::aircraftSelected, m_targetPanel,
                      [this](const QString&) { m_targetPanel->refreshList(); });
 
+    connectMapAgentSignals();
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, &MainWindow::onAgentGoneFromTarget);
 }
 
