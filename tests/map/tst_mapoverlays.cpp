@@ -354,17 +354,6 @@ private Q_SLOTS:
         QVERIFY(all.contains(scene));
         auto w = all.value(scene)();
         const QImage image = render(*w);
-        if (qEnvironmentVariableIsSet("DUMP")) {
-            const QRect r = region.adjusted(-3, -3, 3, 3).intersected(image.rect());
-            for (int y = r.top(); y <= r.bottom() && r.width() < 20; ++y) {
-                QString line = QString::number(y) + ":";
-                for (int x = r.left(); x <= r.right(); ++x) {
-                    const QColor c = image.pixelColor(x, y);
-                    line += QStringLiteral(" %1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
-                }
-                qInfo().noquote() << line;
-            }
-        }
         QCOMPARE(regionHas(image, region, colour, 40), present);
     }
 
