@@ -71,6 +71,10 @@ public:
     void setLocalAircraftData(const QString& callsign, double lat, double lon, double heading, double altitude,
                               double groundSpeed, double verticalSpeed);
     QList<QPointF> localTrackPoints() const { return localTrack; }
+    bool hasAircraftPosition() const { return hasAircraft; }
+    QPointF aircraftPosition() const { return QPointF(aircraftLat, aircraftLon); }
+    double aircraftHeadingDeg() const { return aircraftHeading; }
+    QString localAircraftName() const { return localCallsign; }
 
     // Radar range (nm) of the range ring and the display flags of the own and the agents' aircraft.
     void setRadarRangeNm(double nm);
