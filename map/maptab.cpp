@@ -290,8 +290,8 @@ void MapTab::setNavData(NavDataProvider* provider)
         connect(provider, &NavDataProvider::dataChanged, this, &MapTab::refreshSearch);
 }
 
-// The list is refilled from what the provider now holds; a refresh never asks the online service
-// itself, only a search the user starts does.
+// One refresh per data change of the online provider, counted here; the map search refills the
+// list from what the provider now holds and never asks the online service on a refresh.
 void MapTab::refreshSearch()
 {
     if (m_searchEdit->text().trimmed().isEmpty())
@@ -299,6 +299,8 @@ void MapTab::refreshSearch()
     ++m_searchRefreshes;
 }
 
+// The search button and the Return key land here; the result list is filled by the map search,
+// which also owns the list's clicks.
 void MapTab::onSearch()
 {
 }
