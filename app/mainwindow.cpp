@@ -8,6 +8,7 @@
 #include "instructor/scenariomanager.h"
 #include "instructor/sectormanager.h"
 #include "instructor/targetpanel.h"
+#include "map/maptab.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "flightplan/flightplanservice.h"
@@ -170,6 +171,10 @@ void MainWindow::setupUI()
             addPage(i, m_bridgeTab);
             continue;
         }
+        if (i == MapPage) {
+            addPage(i, createMapPage());
+            continue;
+        }
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
         // What each page's arrival hands over, beyond the page itself.
         if (i == AircraftPage)
@@ -233,6 +238,8 @@ void MainWindow::retranslateUi()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (MapTab* map = mapTab())
+        map->saveMapState();
     event->accept();
 }
 

@@ -19,6 +19,7 @@ class BridgeTab;
 class FailureManager;
 class FlightPlanService;
 class FuelManager;
+class MapTab;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
@@ -151,6 +152,12 @@ private:
     void onXPlanePathChanged(const QString& path);
     void showSimConnected(SimType type);
     void showSimDisconnected();
+
+    // Map page (mainwindow_map.cpp): page 0 when it is a map page, else null.
+    MapTab* mapTab() const;
+    QWidget* createMapPage();
+    void connectMapAgentSignals();
+    void onRadarRangeChanged(double nm);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

@@ -15,6 +15,7 @@ void MainWindow::connectAgentSignals()
     QObject::connect(m_bridgeTab, &BridgeTab::aircraftSelected, m_targetPanel,
                      [this](const QString&) { m_targetPanel->refreshList(); });
 
+    connectMapAgentSignals();
     QObject::connect(m_atcPanel, &AtcPanel::atcHeadingSent, this, &MainWindow::onAtcHeading);
     QObject::connect(m_atcPanel, &AtcPanel::atcAltitudeSent, this, &MainWindow::onAtcAltitude);
     QObject::connect(m_atcPanel, &AtcPanel::atcSpeedSent, this, &MainWindow::onAtcSpeed);

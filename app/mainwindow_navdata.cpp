@@ -4,6 +4,8 @@
 #include "app/settingstab.h"
 #include "core/applogger.h"
 #include "core/settingskeys.h"
+#include "map/maptab.h"
+#include "map/mapwidget.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 
@@ -65,7 +67,9 @@ void MainWindow::loadNavDataAsync()
     if (!offlineFetchMode()) {
         startOnlineNavData();
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Auto online mode: connected"));
-        // The map and flight-plan pages take the facade here once they exist.
+        if (MapTab* map = mapTab())
+            map->setNavData(m_navData);
+        // The flight-plan page takes the facade here once it exists.
         Q_EMIT navDataReady();
         return;
     }
@@ -160,10 +164,15 @@ void MainWindow::onFetchModeChanged(DataFetchMode mode)
     if (mode == FetchOnline) {
         startOnlineNavData();
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Online mode: connected"));
+        if (MapTab* map = mapTab())
+            map->setNavData(m_navData);
         return;
     }
     m_navData->initializeOffline();
     loadNavDatabaseIfPresent(m_settingsTab ? m_settingsTab->resolveNavDbPath(NoSim) : QString());
+    // The map drops what it held for the online provider, also when no database file exists.
+    if (MapTab* map = mapTab())
+        map->mapWidget()->setNavData(m_navData);
 }
 
 // Only the online provider has a data source; offline the change has no effect.

@@ -99,17 +99,6 @@ void MainWindow::onAircraftPosition(const AircraftData& data)
                                  .arg(data.altitude, 0, 'f', 0));
 }
 
-void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
-{
-    Q_UNUSED(data);
-    updateRemoteAircraftDisplay();
-}
-
-void MainWindow::updateRemoteAircraftDisplay()
-{
-    // The map page takes the agents' traffic once it exists.
-}
-
 void MainWindow::onConnectionFailed(const QString& message)
 {
     m_simStatusLabel->setText(QStringLiteral("❌ %1").arg(message));

@@ -49,4 +49,15 @@ inline const QString NavServerUrl = QStringLiteral("navServerUrl");
 inline const QString NavServerUrlDefault = QStringLiteral("https://nav.tolmar.app");
 inline const QString NavServerToken = QStringLiteral("navServerToken");
 
+// Map page; the layer flags are "layer_" followed by the map's layer name.
+inline const QString MapStyle = QStringLiteral("mapStyle");
+inline constexpr int MapStyleDefault = 0;
+inline const QString MapCenterLat = QStringLiteral("mapCenterLat");
+inline constexpr double MapCenterLatDefault = 31.14;
+inline const QString MapCenterLon = QStringLiteral("mapCenterLon");
+inline constexpr double MapCenterLonDefault = 121.81;
+inline const QString MapZoom = QStringLiteral("mapZoom");
+inline constexpr int MapZoomDefault = 7;
+inline const QString LayerPrefix = QStringLiteral("layer_");
+
 } // namespace keys

@@ -96,6 +96,11 @@ void MapWidget::setNavData(NavDataProvider* provider)
     update();
 }
 
+NavDataProvider* MapWidget::navDataProvider() const
+{
+    return navData.data();
+}
+
 void MapWidget::requestOnlineBbox()
 {
     if (!navData || navData->isOffline())
@@ -118,6 +123,7 @@ void MapWidget::setAircraftPosition(double lat, double lon, double heading)
 void MapWidget::clearAircraftPosition()
 {
     hasAircraft = false;
+    localTrack.clear();
     update();
 }
 
@@ -241,7 +247,24 @@ void MapWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), backgroundOf(mapStyle));
     if (isLayerVisible(QStringLiteral("tiles")))
         drawTiles(painter);
+    if (isLayerVisible(QStringLiteral("route")) && !routePoints.isEmpty())
+        drawRoute(painter);
+    if (isLayerVisible(QStringLiteral("online")) && !onlineAircraft.isEmpty())
+        drawOnlineAircraft(painter);
+    const bool remote = isLayerVisible(QStringLiteral("remote"));
+    if (remote && showRangeRing)
+        drawRangeRing(painter);
+    if (remote && !remoteAircraft.isEmpty())
+        drawRemoteAircraft(painter);
+    if (isLayerVisible(QStringLiteral("aircraft")) && hasAircraft)
+        drawAircraft(painter);
+    if (!trackPoints.isEmpty())
+        drawTrack(painter);
     drawCrosshair(painter);
+    if (isLayerVisible(QStringLiteral("compass")))
+        drawCompass(painter);
+    if (isLayerVisible(QStringLiteral("scale")))
+        drawScaleBar(painter);
 }
 
 void MapWidget::drawTiles(QPainter& painter)

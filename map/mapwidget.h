@@ -3,11 +3,13 @@
 #include "map/maproutepoint.h"
 #include "map/onlineaircraft.h"
 #include "map/paintcontext.h"
+#include "map/remoteaircraftdisplay.h"
 
 #include <QList>
 #include <QMap>
 #include <QPoint>
 #include <QPointF>
+#include <QColor>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -49,6 +51,7 @@ public:
     // The facade is not owned. Online, its data changes repaint the map and the view's area is
     // asked for; offline nothing is connected.
     void setNavData(NavDataProvider* provider);
+    NavDataProvider* navDataProvider() const;
     void requestOnlineBbox();
 
     void setAircraftPosition(double lat, double lon, double heading);
@@ -60,6 +63,57 @@ public:
     void clearOnlineAircraft();
     void setTrackPoints(const QList<QPointF>& points);
     void clearTrack();
+
+    // The own aircraft's name, altitude (ft) and ground speed (kt) for its data block, and one more
+    // point of its local track. Heading and vertical speed are taken and not used; the repaint
+    // comes from the setAircraftPosition call that goes with it. A position that is not finite
+    // adds no track point.
+    void setLocalAircraftData(const QString& callsign, double lat, double lon, double heading, double altitude,
+                              double groundSpeed, double verticalSpeed);
+    QList<QPointF> localTrackPoints() const { return localTrack; }
+    bool hasAircraftPosition() const { return hasAircraft; }
+    QPointF aircraftPosition() const { return QPointF(aircraftLat, aircraftLon); }
+    double aircraftHeadingDeg() const { return aircraftHeading; }
+    QString localAircraftName() const { return localCallsign; }
+
+    // Radar range (nm) of the range ring and the display flags of the own and the agents' aircraft.
+    void setRadarRangeNm(double nm);
+    double radarRange() const { return radarRangeNm; }
+    void setShowDataBlocks(bool on);
+    void setShowTrackHistory(bool on);
+    void setShowSpeedVector(bool on);
+    void setShowRangeRing(bool on);
+    bool dataBlocksShown() const { return showDataBlocks; }
+    bool trackHistoryShown() const { return showTrackHistory; }
+    bool speedVectorShown() const { return showSpeedVector; }
+    bool rangeRingShown() const { return showRangeRing; }
+
+    // The agents' aircraft as radar targets, with their tracks keyed by agent id.
+    void updateRemoteDisplay(const QList<RemoteAircraftDisplay>& aircraft,
+                             const QMap<QString, QList<QPointF>>& tracks);
+    void setRemoteAircraft(const QList<RemoteAircraftDisplay>& aircraft);
+    void setRemoteTracks(const QMap<QString, QList<QPointF>>& tracks);
+    void clearRemoteAircraft();
+    QList<RemoteAircraftDisplay> remoteAircraftList() const { return remoteAircraft; }
+    QMap<QString, QList<QPointF>> remoteTrackMap() const { return remoteTracks; }
+
+    // Nautical miles per pixel at the map centre's latitude.
+    double nauticalMilesPerPixel() const;
+
+    // Texts and colours of the overlays, shared by the drawing and its tests.
+    static constexpr int maxTrackPoints = 120;
+    // "FL350 250kt": altitude in hundreds of feet with at least three digits, ground speed in knots.
+    static QString dataBlockLevelLine(double altitudeFt, double groundSpeedKt);
+    // "FL50" for an online pilot; empty at 0 ft and below.
+    static QString onlineLevelLabel(double altitudeFt);
+    // The scale bar's length in pixels and its label for a given scale.
+    static int scaleBarLength(double nmPerPixel);
+    static QString scaleBarLabel(double nmPerPixel);
+    static QColor routeSegmentColour(const QString& fromType, const QString& toType);
+    static QColor routePointColour(const QString& type);
+    static QColor targetColour(const RemoteAircraftDisplay& target);
+    // Appends a point unless it repeats the last one, keeping the newest maxTrackPoints.
+    static void extendTrack(QList<QPointF>& track, double lat, double lon);
 
     QPointF geoToScreen(double lat, double lon) const;
     QPointF screenToGeo(const QPointF& pixel) const;
@@ -95,6 +149,16 @@ private:
     QPointF centerPixel() const;
     void drawTiles(QPainter& painter);
     void drawCrosshair(QPainter& painter);
+    // Overlays (mapwidget_overlays.cpp), in the order paintEvent calls them.
+    void drawRoute(QPainter& painter);
+    void drawOnlineAircraft(QPainter& painter);
+    void drawRangeRing(QPainter& painter);
+    void drawRemoteAircraft(QPainter& painter);
+    void drawAircraft(QPainter& painter);
+    void drawTrack(QPainter& painter);
+    void drawCompass(QPainter& painter);
+    void drawScaleBar(QPainter& painter);
+    bool isNearView(const QPointF& pixel, double margin) const;
     void endPointGrab();
 
     TileDownloader* tileDownloader = nullptr;
@@ -114,5 +178,16 @@ private:
     QList<OnlineAircraft> onlineAircraft;
     QList<QPointF> trackPoints;
     QMap<QString, bool> layerVisibility;
+    QString localCallsign;
+    double localAltitude = 0.0;
+    double localGroundSpeed = 0.0;
+    QList<QPointF> localTrack;
+    double radarRangeNm = 20.0;
+    bool showDataBlocks = true;
+    bool showTrackHistory = false;
+    bool showSpeedVector = false;
+    bool showRangeRing = false;
+    QList<RemoteAircraftDisplay> remoteAircraft;
+    QMap<QString, QList<QPointF>> remoteTracks;
     QPointer<NavDataProvider> navData;
 };

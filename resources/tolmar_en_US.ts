@@ -276,4 +276,39 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>航路点</source><translation>Waypoint</translation></message>
     <message><source>选择目标飞机</source><translation>Choose the target aircraft</translation></message>
 </context>
+<context>
+    <name>MapTab</name>
+    <message><source>机场</source><translation>Airports</translation></message>
+    <message><source>跑道</source><translation>Runways</translation></message>
+    <message><source>空域</source><translation>Airspaces</translation></message>
+    <message><source>飞行计划</source><translation>Flight plan</translation></message>
+    <message><source>飞机</source><translation>Aircraft</translation></message>
+    <message><source>在线</source><translation>Online</translation></message>
+    <message><source>显示 Tolmar Bridge 远程飞机</source><translation>Show Tolmar Bridge remote aircraft</translation></message>
+    <message><source>显示数据标牌</source><translation>Show data blocks</translation></message>
+    <message><source>显示航迹线</source><translation>Show track history</translation></message>
+    <message><source>显示速度向量</source><translation>Show speed vectors</translation></message>
+    <message><source>显示量程环</source><translation>Show range ring</translation></message>
+    <message><source>暗色</source><translation>Dark</translation></message>
+    <message><source>亮色</source><translation>Light</translation></message>
+    <message><source>街景</source><translation>Street</translation></message>
+    <message><source>卫星</source><translation>Satellite</translation></message>
+    <message><source>搜索</source><translation>Search</translation></message>
+    <message><source>定位</source><translation>Locate</translation></message>
+    <message><source>远程</source><translation>Remote</translation></message>
+    <message><source>标牌</source><translation>Labels</translation></message>
+    <message><source>航迹</source><translation>Track</translation></message>
+    <message><source>向量</source><translation>Vector</translation></message>
+    <message><source>量程环</source><translation>Range ring</translation></message>
+    <message><source>雷达量程</source><translation>Radar range</translation></message>
+    <message><source>搜索 机场/航路点/导航设备...</source><translation>Search airports/waypoints/navaids...</translation></message>
+</context>
+<context>
+    <name>ElevationProfileWidget</name>
+    <message><source>航路剖面 (加载导航数据后可用)</source><translation>Route profile (available once navigation data is loaded)</translation></message>
+</context>
+<context>
+    <name>QWidget</name>
+    <message><source>航路高程剖面</source><translation>Route elevation profile</translation></message>
+</context>
 </TS>

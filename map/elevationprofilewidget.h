@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QStringList>
+#include <QWidget>
+
+// The strip under the map with the route's vertical profile: distance along the route across,
+// altitude upwards. The profile is a standard flight shape, not terrain: a climb to 10000 ft over
+// the first tenth of the route, level flight, and a descent over the last tenth. Until the first
+// route arrives it shows a placeholder. GUI thread only; the widget carries no meta-object of its
+// own, so its title is translated in QWidget's context.
+class ElevationProfileWidget : public QWidget
+{
+public:
+    explicit ElevationProfileWidget(QWidget* parent = nullptr);
+
+    void setProfile(const QList<double>& distances, const QList<double>& altitudes);
+    QList<double> profileDistances() const { return distances; }
+    QList<double> profileAltitudes() const { return altitudes; }
+
+    // Route points (x = latitude, y = longitude, degrees) to cumulative distances (nm) and the
+    // profile altitude (ft) at each. False, with both lists untouched, for fewer than two points
+    // or a point that is not finite.
+    static bool computeProfile(const QList<QPointF>& points, QList<double>* distances, QList<double>* altitudes);
+    // The profile altitude at distance x of a route of the given total length.
+    static double profileAltitude(double x, double total);
+    // Great-circle distance in nautical miles.
+    static double legNm(const QPointF& from, const QPointF& to);
+
+    // Axis labels as drawn: five distance labels and four altitude labels, bottom up.
+    static QStringList distanceLabels(const QList<double>& distances);
+    static QStringList altitudeLabels(const QList<double>& altitudes);
+    static double altitudeScale(const QList<double>& altitudes);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QList<double> distances;
+    QList<double> altitudes;
+};

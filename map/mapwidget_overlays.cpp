@@ -1,0 +1,485 @@
+// The map widget's own overlays: route, online traffic, range ring, the agents' radar targets, the
+// own aircraft, the flight track, compass and scale bar. Navigation data is drawn elsewhere.
+#include "map/mapwidget.h"
+
+#include "map/mercatorprojection.h"
+
+#include <QDebug>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+const QColor ownColour(0, 255, 100);
+const QColor procedureSegment(255, 80, 200, 180);
+const QColor enRouteSegment(0, 200, 255, 180);
+const QColor dataBlockBackground(0, 0, 0, 160);
+const QColor dataBlockSecondLine(200, 200, 200);
+
+QFont monospace(int points, int weight = -1)
+{
+    QFont font(QStringLiteral("Monospace"), points);
+    if (weight >= 0)
+        font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+bool finite(std::initializer_list<double> values)
+{
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+// Truncates towards zero; a value beyond what an int holds is bounded first, so a wild report
+// from a peer still gives a defined number.
+int truncated(double value)
+{
+    return int(qBound(-1.0e9, value, 1.0e9));
+}
+
+bool isProcedure(const QString& type)
+{
+    return type == QLatin1String("SID") || type == QLatin1String("STAR");
+}
+
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+// One symbol outline about the aircraft's point, turned to its heading.
+void drawSymbol(QPainter& painter, const QPointF& at, double heading, const QPolygonF& shape, const QPen& pen,
+                const QBrush& brush)
+{
+    painter.save();
+    painter.translate(at);
+    painter.rotate(heading);
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawPolygon(shape);
+    painter.restore();
+}
+
+} // namespace
+
+QString MapWidget::dataBlockLevelLine(double altitudeFt, double groundSpeedKt)
+{
+    return QStringLiteral("FL%1 %2kt")
+        .arg(truncated(altitudeFt) / 100, 3, 10, QLatin1Char('0'))
+        .arg(truncated(groundSpeedKt));
+}
+
+QString MapWidget::onlineLevelLabel(double altitudeFt)
+{
+    if (!(altitudeFt > 0))
+        return QString();
+    return QStringLiteral("FL%1").arg(truncated(altitudeFt / 100.0));
+}
+
+int MapWidget::scaleBarLength(double nmPerPixel)
+{
+    double nominal = 500.0;
+    if (nmPerPixel <= 0.5)
+        nominal = 10.0;
+    else if (nmPerPixel <= 2.0)
+        nominal = 50.0;
+    else if (nmPerPixel <= 5.0)
+        nominal = 100.0;
+    else if (nmPerPixel <= 20.0)
+        nominal = 200.0;
+    const double length = std::round(qBound(-1.0e6, nominal / nmPerPixel, 1.0e6));
+    return qBound(30, int(length), 200);
+}
+
+QString MapWidget::scaleBarLabel(double nmPerPixel)
+{
+    return QStringLiteral("%1 nm").arg(scaleBarLength(nmPerPixel) * nmPerPixel, 0, 'f', 0);
+}
+
+QColor MapWidget::routeSegmentColour(const QString& fromType, const QString& toType)
+{
+    if (isProcedure(fromType) || isProcedure(toType) || fromType == QLatin1String("ORIG"))
+        return procedureSegment;
+    return enRouteSegment;
+}
+
+QColor MapWidget::routePointColour(const QString& type)
+{
+    if (type == QLatin1String("ORIG") || type == QLatin1String("DEST"))
+        return ownColour;
+    if (isProcedure(type))
+        return QColor(255, 80, 200);
+    return QColor(0, 200, 255);
+}
+
+QColor MapWidget::targetColour(const RemoteAircraftDisplay& target)
+{
+    if (target.highlightRed)
+        return QColor(255, 40, 40);
+    if (target.highlightYellow)
+        return QColor(255, 220, 50);
+    if (target.isLocal)
+        return QColor(60, 160, 255);
+    return QColor(255, 160, 0);
+}
+
+void MapWidget::extendTrack(QList<QPointF>& track, double lat, double lon)
+{
+    if (!finite({lat, lon}))
+        return;
+    if (track.isEmpty() || std::abs(lat - track.last().x()) + std::abs(lon - track.last().y()) > 1e-6)
+        track.append(QPointF(lat, lon));
+    while (track.size() > maxTrackPoints)
+        track.removeFirst();
+}
+
+void MapWidget::setLocalAircraftData(const QString& callsign, double lat, double lon, double, double altitude,
+                                     double groundSpeed, double)
+{
+    localCallsign = callsign;
+    localAltitude = altitude;
+    localGroundSpeed = groundSpeed;
+    extendTrack(localTrack, lat, lon);
+}
+
+void MapWidget::setRadarRangeNm(double nm)
+{
+    radarRangeNm = nm;
+    update();
+}
+
+void MapWidget::setShowDataBlocks(bool on)
+{
+    showDataBlocks = on;
+    update();
+}
+
+void MapWidget::setShowTrackHistory(bool on)
+{
+    showTrackHistory = on;
+    update();
+}
+
+void MapWidget::setShowSpeedVector(bool on)
+{
+    showSpeedVector = on;
+    update();
+}
+
+void MapWidget::setShowRangeRing(bool on)
+{
+    showRangeRing = on;
+    update();
+}
+
+void MapWidget::updateRemoteDisplay(const QList<RemoteAircraftDisplay>& aircraft,
+                                    const QMap<QString, QList<QPointF>>& tracks)
+{
+    remoteAircraft = aircraft;
+    remoteTracks = tracks;
+    update();
+}
+
+void MapWidget::setRemoteAircraft(const QList<RemoteAircraftDisplay>& aircraft)
+{
+    remoteAircraft = aircraft;
+    update();
+}
+
+void MapWidget::setRemoteTracks(const QMap<QString, QList<QPointF>>& tracks)
+{
+    remoteTracks = tracks;
+    update();
+}
+
+void MapWidget::clearRemoteAircraft()
+{
+    remoteAircraft.clear();
+    update();
+}
+
+double MapWidget::nauticalMilesPerPixel() const
+{
+    return 360.0 / MercatorProjection::mapSize(zoom) * std::cos(M_PI * center.x() / 180.0) * 60.0;
+}
+
+bool MapWidget::isNearView(const QPointF& p, double margin) const
+{
+    return p.x() >= -margin && p.x() <= width() + margin && p.y() >= -margin && p.y() <= height() + margin;
+}
+
+namespace {
+
+// Track dots, oldest faintest: newer dots are painted first so the older ones lie over them.
+void drawTrackDots(QPainter& painter, const QList<QPointF>& track, const QColor& colour,
+                   const std::function<QPointF(double, double)>& toScreen)
+{
+    const int n = int(track.size());
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (int i = n - 1; i >= 0; --i) {
+        const QPointF& point = track.at(i);
+        if (!finite({point.x(), point.y()}))
+            continue;
+        const double f = double(i) / n;
+        const double radius = 2.0 * f * f + 2.0;
+        painter.setBrush(withAlpha(colour, int(255.0 * f * f)));
+        painter.drawEllipse(toScreen(point.x(), point.y()), radius, radius);
+    }
+    painter.restore();
+}
+
+// Where the aircraft will be after 30 and 60 s at its speed and heading, drawn only above 10 kt.
+void drawSpeedVector(QPainter& painter, const QPointF& at, double lat, double lon, double heading,
+                     double groundSpeed, const QColor& colour, const std::function<QPointF(double, double)>& toScreen)
+{
+    if (!(groundSpeed > 10.0))
+        return;
+    const double perSecond = groundSpeed / 3600.0;
+    const double h = heading * M_PI / 180.0;
+    const double latRad = lat * M_PI / 180.0;
+    auto predicted = [&](double seconds) {
+        return toScreen(lat + std::cos(h) * perSecond * seconds / 60.0,
+                        lon + std::sin(h) * perSecond * seconds / (60.0 * std::cos(latRad)));
+    };
+    const QPointF in30 = predicted(30.0);
+    const QPointF in60 = predicted(60.0);
+    if (!finite({in30.x(), in30.y(), in60.x(), in60.y()}))
+        return;
+    painter.save();
+    painter.setPen(QPen(colour, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(at, in60);
+    painter.setBrush(colour);
+    painter.drawEllipse(in30, 3.0, 3.0);
+    painter.drawEllipse(in60, 3.0, 3.0);
+    painter.restore();
+}
+
+// Callsign over level and speed in a box right of the symbol; never rotated.
+void drawDataBlock(QPainter& painter, const QPointF& at, const QString& callsign, double altitude,
+                   double groundSpeed, const QColor& colour, int gap)
+{
+    const QFont first = monospace(7, QFont::Bold);
+    const QFont second = monospace(6, QFont::Normal);
+    const QString line2 = MapWidget::dataBlockLevelLine(altitude, groundSpeed);
+    const QFontMetrics fm1(first);
+    const QFontMetrics fm2(second);
+    const int w = std::max(fm1.horizontalAdvance(callsign), fm2.horizontalAdvance(line2));
+    const int h1 = fm1.height();
+    const int h2 = fm2.height();
+    const double x0 = at.x() + 10;
+    const double y0 = at.y() - (h1 + h2 + 6) / 2;
+    painter.save();
+    painter.setPen(QPen(colour.darker(120), 1));
+    painter.setBrush(dataBlockBackground);
+    painter.drawRoundedRect(QRectF(x0 - 3, y0 - 2, w + 10, h1 + h2 + 10), 3, 3);
+    painter.setPen(colour);
+    painter.setFont(first);
+    painter.drawText(QRectF(x0 + 2, y0, w + 4, h1), Qt::AlignLeft | Qt::AlignVCenter, callsign);
+    painter.setPen(dataBlockSecondLine);
+    painter.setFont(second);
+    painter.drawText(QRectF(x0 + 2, y0 + h1 + gap, w + 4, h2), Qt::AlignLeft | Qt::AlignVCenter, line2);
+    painter.restore();
+}
+
+} // namespace
+
+void MapWidget::drawRoute(QPainter& painter)
+{
+    const int n = int(routePoints.size());
+    if (n < 2)
+        return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i + 1 < n; ++i) {
+        const MapRoutePoint& a = routePoints.at(i);
+        const MapRoutePoint& b = routePoints.at(i + 1);
+        if (!finite({a.lat, a.lon, b.lat, b.lon}))
+            continue;
+        painter.setPen(QPen(routeSegmentColour(a.type, b.type), 2, Qt::DashLine));
+        painter.drawLine(geoToScreen(a.lat, a.lon), geoToScreen(b.lat, b.lon));
+    }
+    painter.setFont(monospace(7, QFont::Bold));
+    for (const MapRoutePoint& point : routePoints) {
+        if (!finite({point.lat, point.lon}))
+            continue;
+        const QPointF p = geoToScreen(point.lat, point.lon);
+        if (!isNearView(p, 30))
+            continue;
+        const QColor colour = routePointColour(point.type);
+        painter.setPen(QPen(colour, 2));
+        painter.setBrush(withAlpha(colour, 80));
+        painter.drawEllipse(p, 4.0, 4.0);
+        painter.drawText(QPointF(p.x() + 8, p.y() - 4), point.ident);
+    }
+    painter.restore();
+}
+
+void MapWidget::drawOnlineAircraft(QPainter& painter)
+{
+    static const QPolygonF shape({QPointF(0, -6), QPointF(-4, 4), QPointF(0, 2), QPointF(4, 4)});
+    painter.save();
+    painter.setFont(monospace(6));
+    for (const OnlineAircraft& pilot : onlineAircraft) {
+        if (!finite({pilot.lat, pilot.lon, pilot.altitude}))
+            continue;
+        const QPointF p = geoToScreen(pilot.lat, pilot.lon);
+        if (!isNearView(p, 30))
+            continue;
+        drawSymbol(painter, p, pilot.heading, shape, QPen(QColor(255, 100, 100), 1),
+                   QColor(255, 100, 100, 120));
+        painter.setPen(QColor(255, 150, 150));
+        painter.drawText(QPointF(p.x() + 6, p.y() - 2), pilot.callsign);
+        const QString level = onlineLevelLabel(pilot.altitude);
+        if (!level.isEmpty())
+            painter.drawText(QPointF(p.x() + 6, p.y() + 8), level);
+    }
+    painter.restore();
+}
+
+// Centred on the map centre, not on the aircraft: the ring measures the view.
+void MapWidget::drawRangeRing(QPainter& painter)
+{
+    const double nmpp = nauticalMilesPerPixel();
+    if (!showRangeRing || !(radarRangeNm > 0) || !std::isfinite(radarRangeNm) || !(nmpp > 0))
+        return;
+    const double radius = radarRangeNm / nmpp;
+    const QPointF middle(width() / 2, height() / 2);
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 200, 100, 80), 1.5, Qt::DashLine));
+    painter.drawEllipse(middle, radius, radius);
+    painter.setPen(QPen(QColor(0, 200, 100, 40), 1));
+    painter.drawEllipse(middle, radius / 2, radius / 2);
+    painter.setPen(QColor(0, 200, 100, 120));
+    painter.setFont(monospace(9, QFont::Bold));
+    painter.drawText(QPointF(middle.x() - 25, middle.y() + radius + 16),
+                     QStringLiteral("%1 nm").arg(truncated(radarRangeNm)));
+    painter.restore();
+}
+
+void MapWidget::drawRemoteAircraft(QPainter& painter)
+{
+    static const QPolygonF shape({QPointF(0, -9), QPointF(-5, 7), QPointF(0, 4), QPointF(5, 7)});
+    static const QPolygonF tip({QPointF(0, -9), QPointF(-3, -4), QPointF(3, -4)});
+    static int debugCnt = 0;
+    const auto toScreen = [this](double lat, double lon) { return geoToScreen(lat, lon); };
+    for (const RemoteAircraftDisplay& target : remoteAircraft) {
+        if (!finite({target.lat, target.lon, target.altitude, target.heading, target.groundSpeed}))
+            continue;
+        const QPointF p = geoToScreen(target.lat, target.lon);
+        if (!isNearView(p, 50))
+            continue;
+        const QColor colour = targetColour(target);
+        const QList<QPointF> track = remoteTracks.value(target.agentId);
+        if (showTrackHistory && !track.isEmpty()) {
+            if (++debugCnt <= 3) {
+                qDebug() << "[debug] track" << target.callsign << "size=" << track.size() << "first=" << track.first()
+                         << "last=" << track.last() << "ac=" << target.lat << target.lon << "hdg=" << target.heading;
+            }
+            drawTrackDots(painter, track, colour, toScreen);
+        }
+        if (showSpeedVector)
+            drawSpeedVector(painter, p, target.lat, target.lon, target.heading, target.groundSpeed, colour, toScreen);
+        drawSymbol(painter, p, target.heading, shape, QPen(colour, 1.5), withAlpha(colour, 120));
+        if (showDataBlocks) {
+            drawDataBlock(painter, p, target.callsign, target.altitude, target.groundSpeed, colour, 0);
+            if (target.groundSpeed > 5.0)
+                drawSymbol(painter, p, target.heading, tip, Qt::NoPen, colour);
+        }
+    }
+}
+
+void MapWidget::drawAircraft(QPainter& painter)
+{
+    static const QPolygonF shape({QPointF(0, -12), QPointF(-7, 8), QPointF(0, 4), QPointF(7, 8)});
+    if (!finite({aircraftLat, aircraftLon, aircraftHeading, localAltitude, localGroundSpeed}))
+        return;
+    const QPointF p = geoToScreen(aircraftLat, aircraftLon);
+    if (showTrackHistory)
+        drawTrackDots(painter, localTrack, ownColour, [this](double lat, double lon) { return geoToScreen(lat, lon); });
+    if (showSpeedVector) {
+        drawSpeedVector(painter, p, aircraftLat, aircraftLon, aircraftHeading, localGroundSpeed, ownColour,
+                        [this](double lat, double lon) { return geoToScreen(lat, lon); });
+    }
+    drawSymbol(painter, p, aircraftHeading, shape, QPen(ownColour, 2), withAlpha(ownColour, 80));
+    if (showDataBlocks) {
+        const QString name = localCallsign.isEmpty() ? QStringLiteral("LOCAL") : localCallsign;
+        drawDataBlock(painter, p, name, localAltitude, localGroundSpeed, ownColour, 2);
+    }
+}
+
+void MapWidget::drawTrack(QPainter& painter)
+{
+    QPainterPath path;
+    bool started = false;
+    for (const QPointF& point : trackPoints) {
+        if (!finite({point.x(), point.y()}))
+            continue;
+        const QPointF p = geoToScreen(point.x(), point.y());
+        if (started) {
+            path.lineTo(p);
+        } else {
+            path.moveTo(p);
+            started = true;
+        }
+    }
+    if (path.elementCount() < 2)
+        return;
+    painter.save();
+    painter.setPen(QPen(QColor(0, 255, 255, 180), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void MapWidget::drawCompass(QPainter& painter)
+{
+    const QPointF c(width() - 65, 65);
+    painter.save();
+    painter.setPen(QPen(QColor(200, 200, 200, 150), 1));
+    painter.setBrush(QColor(30, 40, 60, 180));
+    painter.drawEllipse(QRectF(c.x() - 25, c.y() - 25, 50, 50));
+    painter.setFont(monospace(8, QFont::Bold));
+    struct Letter
+    {
+        const char* text;
+        QRectF rect;
+    };
+    const Letter letters[] = {{"N", QRectF(-5, -27, 10, 12)},
+                              {"S", QRectF(-3, 15, 6, 12)},
+                              {"E", QRectF(20, -5, 10, 12)},
+                              {"W", QRectF(-28, -5, 6, 12)}};
+    for (const Letter& letter : letters) {
+        painter.setPen(letter.text[0] == 'N' ? QColor(255, 80, 80) : QColor(200, 200, 200));
+        painter.drawText(letter.rect.translated(c), Qt::AlignCenter, QString::fromLatin1(letter.text));
+    }
+    painter.restore();
+}
+
+void MapWidget::drawScaleBar(QPainter& painter)
+{
+    const double nmpp = nauticalMilesPerPixel();
+    if (!(nmpp > 0) || !std::isfinite(nmpp))
+        return;
+    const int length = scaleBarLength(nmpp);
+    const int h = height();
+    const QColor colour = mapStyle == Dark ? QColor(Qt::white) : QColor(Qt::black);
+    painter.save();
+    painter.setPen(QPen(colour, 2));
+    painter.drawLine(20, h - 30, 20 + length, h - 30);
+    painter.drawLine(20, h - 35, 20, h - 25);
+    painter.drawLine(20 + length, h - 35, 20 + length, h - 25);
+    painter.setPen(QPen(colour, 1));
+    painter.setFont(monospace(8));
+    painter.drawText(QPointF(20, h - 38), scaleBarLabel(nmpp));
+    painter.restore();
+}

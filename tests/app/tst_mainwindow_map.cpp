@@ -1,0 +1,254 @@
+#include "app/mainwindow.h"
+#include "app/settingstab.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
+#include "instructor/bridgetab.h"
+#include "map/maptab.h"
+#include "map/mapwidget.h"
+#include "map/radaroverlay.h"
+#include "navdata/navdataprovider.h"
+#include "platform/processlist.h"
+#include "sim/bridgeserver.h"
+#include "sim/simbackendmanager.h"
+#include "sim/xplanebackend.h"
+#include "support/agentseats.h"
+#include "support/localhttpserver.h"
+#include "support/onlinefixture.h"
+#include "support/recordingsimbackend.h"
+#include "support/testenv.h"
+#include "support/xplanepeer.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr int Timeout = AgentSeats::TimeoutMs;
+
+MapTab* mapPage(MainWindow& w)
+{
+    return qobject_cast<MapTab*>(w.tabWidget()->widget(MainWindow::MapPage));
+}
+
+QJsonObject position(const QString& agentId, const QString& callsign, double lat, double lon)
+{
+    return {{"type", "position"}, {"agentId", agentId}, {"callsign", callsign}, {"lat", lat}, {"lon", lon},
+            {"alt", 8000}, {"hdg", 45}, {"gs", 220}, {"vs", -500}};
+}
+
+QStringList targetCallsigns(MapTab& page)
+{
+    QStringList names;
+    for (const RemoteAircraftDisplay& t : page.mapWidget()->remoteAircraftList())
+        names << t.callsign;
+    return names;
+}
+
+// X-Plane back-ends with the intervals shortened.
+ISimBackend* fastXPlane(SimType type, QObject* parent)
+{
+    ISimBackend* b = SimBackendManager::createDefaultBackend(type, parent);
+    if (auto* xp = qobject_cast<XPlaneBackend*>(b)) {
+        xp->setRequestInterval(40);
+        xp->setSilenceTimeout(2000);
+    }
+    return b;
+}
+
+} // namespace
+
+// The map page inside the window: the own aircraft from the simulator, the agents as radar
+// targets, the radar range, the navigation data handed over at each switch, and the close.
+class tst_MainWindowMap : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        platform::setProcessListSource([] { return QStringList(); });
+    }
+    void cleanup()
+    {
+        SimBackendManager::setBackendFactory({});
+        platform::setProcessListSource({});
+    }
+
+    void pageAndClose()
+    {
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        MapTab* page = mapPage(w);
+        QVERIFY(page);
+        QCOMPARE(w.tabWidget()->tabText(MainWindow::MapPage), QStringLiteral("🗺 地图"));
+        QCOMPARE(page->mapWidget()->navDataProvider(), w.navData());
+        QVERIFY(!appSettings().contains(keys::MapZoom));
+        page->mapWidget()->setCenter(QPointF(23.4, 113.3));
+        page->mapWidget()->setZoom(10);
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&w, &close);
+        QVERIFY(close.isAccepted());
+        QCOMPARE(appSettings().value(keys::MapCenterLat).toDouble(), 23.4);
+        QCOMPARE(appSettings().value(keys::MapCenterLon).toDouble(), 113.3);
+        QCOMPARE(appSettings().value(keys::MapZoom).toInt(), 10);
+    }
+
+    void xplaneUpdateMovesTheMapAircraft()
+    {
+        SimBackendManager::setBackendFactory(fastXPlane);
+        TestEnv env(true);
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        appSettings().setValue(keys::XPlanePort, peer.port());
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        MapTab* page = mapPage(w);
+        QVERIFY(page);
+        w.backendManager()->connectTo(XPlane12);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
+        peer.sendReply({{0, 31.5f}, {1, 121.25f}, {8, 270.0f}});
+        QTRY_VERIFY_WITH_TIMEOUT(page->mapWidget()->hasAircraftPosition(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(page->mapWidget()->aircraftPosition(), QPointF(double(31.5f), double(121.25f)), 2000);
+        QCOMPARE(page->mapWidget()->aircraftHeadingDeg(), 270.0);
+        QCOMPARE(page->mapWidget()->localAircraftName(), QStringLiteral("LOCAL"));
+        QCOMPARE(page->mapWidget()->localTrackPoints().size(), 1);
+        peer.sendReply({{0, 31.75f}, {1, 121.25f}, {8, 270.0f}});
+        QTRY_COMPARE_WITH_TIMEOUT(page->mapWidget()->aircraftPosition().x(), double(31.75f), 2000);
+        QCOMPARE(page->mapWidget()->localTrackPoints().size(), 2);
+        page->centerOnAircraft();
+        QCOMPARE(page->mapWidget()->centerLatLon(), QPointF(double(31.75f), double(121.25f)));
+    }
+
+    void aircraftName_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<QString>("registration");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("model and callsign") << "CCA" << "1234" << "B-9" << "CCA1234";
+        QTest::newRow("model alone") << "B738" << "" << "B-9" << "B738";
+        QTest::newRow("registration") << "" << "1234" << "B-1234" << "B-1234";
+        QTest::newRow("nothing") << "" << "" << "" << "LOCAL";
+        QTest::newRow("markup stays text") << "<i>A</i>" << "" << "" << "<i>A</i>";
+    }
+    void aircraftName()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, callsign);
+        QFETCH(QString, registration);
+        QFETCH(QString, name);
+        RecordingBackendScope backends;
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        w.backendManager()->connectTo(MSFS2020);
+        auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
+        QVERIFY(backend);
+        backend->goUp();
+        AircraftData data;
+        data.latitude = 30;
+        data.longitude = 120;
+        data.headingTrue = 10;
+        data.altitude = 35000;
+        data.groundSpeed = 450;
+        data.aircraftModel = model;
+        data.callsign = callsign;
+        data.registration = registration;
+        Q_EMIT backend->aircraftDataChanged(data);
+        QTRY_VERIFY(mapPage(w)->mapWidget()->hasAircraftPosition());
+        QCOMPARE(mapPage(w)->mapWidget()->localAircraftName(), name);
+    }
+
+    void agentsAppearAsTargets()
+    {
+        TestEnv env(true);
+        AgentSeats seats(env.appDir());
+        QVERIFY(seats.isValid());
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        MapTab* page = mapPage(w);
+        QVERIFY(page);
+        BridgeServer* server = w.bridgeServer();
+        QVERIFY(server->start(0));
+        auto a = seats.registered(quint16(server->port()), "A1", "CCA101", "msfs");
+        auto b = seats.registered(quint16(server->port()), "B2", "<b>CES2</b>", "xplane");
+        QVERIFY(a && b);
+        a->send(position("A1", "CCA101", 31.0, 121.0));
+        b->send(position("B2", "<b>CES2</b>", 31.5, 121.5));
+        QTRY_COMPARE_WITH_TIMEOUT(targetCallsigns(*page), (QStringList{"CCA101", "<b>CES2</b>"}), Timeout);
+        a->send(position("A1", "CCA101", 31.1, 121.0));
+        QTRY_COMPARE_WITH_TIMEOUT(page->remoteTrackMap().value("A1").size(), 2, Timeout);
+        QCOMPARE(page->radarOverlay()->aircraftMap().size(), 2);
+        QCOMPARE(page->mapWidget()->remoteAircraftList().first().altitude, 8000.0);
+
+        // A lost agent takes every target off the map until the next report.
+        b->disconnectFromServer();
+        QTRY_VERIFY_WITH_TIMEOUT(page->mapWidget()->remoteAircraftList().isEmpty(), Timeout);
+        QVERIFY(page->remoteTrackMap().isEmpty());
+        QCOMPARE(page->radarOverlay()->aircraftMap().keys(), QStringList{"A1"});
+        a->send(position("A1", "CCA101", 31.2, 121.0));
+        QTRY_COMPARE_WITH_TIMEOUT(targetCallsigns(*page), QStringList{"CCA101"}, Timeout);
+        QCOMPARE(page->remoteTrackMap().value("A1").size(), 1);
+    }
+
+    void rangeBoxReachesBothRadarRanges()
+    {
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        MapTab* page = mapPage(w);
+        auto* bridgePage = qobject_cast<BridgeTab*>(w.tabWidget()->widget(MainWindow::RemoteControlPage));
+        QVERIFY(page && bridgePage);
+        auto* range = bridgePage->findChild<QComboBox*>(QStringLiteral("rangeCombo"));
+        QVERIFY(range);
+        range->setCurrentIndex(4);
+        QCOMPARE(page->radarOverlay()->rangeNm(), 80.0);
+        QCOMPARE(page->mapWidget()->radarRange(), 80.0);
+        range->setCurrentIndex(0);
+        QCOMPARE(page->radarOverlay()->rangeNm(), 5.0);
+        QCOMPARE(page->mapWidget()->radarRange(), 5.0);
+    }
+
+    // Each switch hands the map the facade: online the page refreshes its search once per data
+    // change, however often it was handed over, and the map asks for its area.
+    void fetchModeSwitchesHandTheMapTheFacade()
+    {
+        TestEnv env(true);
+        LocalHttpServer server;
+        OnlineFixture::answerVersion(server);
+        const QByteArray queryPath = OnlineFixture::apiPath + "query";
+        server.setReply(queryPath, "{}");
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
+                           "autoConnect=false\nnavServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        MainWindow w;
+        MapTab* page = mapPage(w);
+        auto* settings = w.findChild<SettingsTab*>();
+        QVERIFY(page && settings);
+        page->findChild<QLineEdit*>(QStringLiteral("searchEdit"))->setText(QStringLiteral("ZSPD"));
+        Q_EMIT w.navData()->dataChanged();
+        QCOMPARE(page->searchRefreshCount(), 0);
+
+        for (int round = 1; round <= 2; ++round) {
+            server.clearRequests();
+            Q_EMIT settings->fetchModeChanged(FetchOnline);
+            QVERIFY(!w.navData()->isOffline());
+            QCOMPARE(page->mapWidget()->navDataProvider(), w.navData());
+            QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo(queryPath).isEmpty(), 3000);
+            const int before = page->searchRefreshCount();
+            Q_EMIT w.navData()->dataChanged();
+            QCOMPARE(page->searchRefreshCount(), before + 1);
+
+            Q_EMIT settings->fetchModeChanged(FetchOffline);
+            QVERIFY(w.navData()->isOffline());
+            QCOMPARE(page->mapWidget()->navDataProvider(), w.navData());
+        }
+    }
+};
+
+QTEST_MAIN(tst_MainWindowMap)
+#include "tst_mainwindow_map.moc"
