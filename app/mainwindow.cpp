@@ -4,6 +4,7 @@
 #include "core/settingskeys.h"
 #include "instructor/bridgetab.h"
 #include "instructor/targetpanel.h"
+#include "instruments/pfdtab.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
@@ -143,6 +144,10 @@ void MainWindow::setupUI()
             m_bridgeTab = new BridgeTab(this);
             m_bridgeTab->setBridgeServer(m_bridgeServer);
             addPage(i, m_bridgeTab);
+            continue;
+        }
+        if (i == InstrumentsPage) {
+            addPage(i, new PfdTab(this));
             continue;
         }
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));

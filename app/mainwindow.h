@@ -134,6 +134,10 @@ private:
     void showSimConnected(SimType type);
     void showSimDisconnected();
 
+    // Flight display (mainwindow_instruments.cpp): aircraft handler 4.
+    void connectInstrumentSignals();
+    void onAircraftFlightDisplay(const AircraftData& data);
+
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();
     void onAgentGoneFromTarget(const QString& agentId);

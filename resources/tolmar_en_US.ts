@@ -210,4 +210,8 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>收起目标选择</source><translation>Collapse target selection</translation></message>
     <message><source>展开目标选择</source><translation>Expand target selection</translation></message>
 </context>
+<context>
+    <name>PfdWidget</name>
+    <message><source>PFD</source><translation>PFD</translation></message>
+</context>
 </TS>
