@@ -68,7 +68,7 @@ int PfdWidget::vsTapeLeft() const
 void PfdWidget::setLayerCaching(bool on)
 {
     m_layerCaching = on;
-    m_faces = QPixmap();
+    m_sphere = QImage();
     update();
 }
 
@@ -109,17 +109,11 @@ void PfdWidget::updateData(const AircraftData& d)
     update();
 }
 
-void PfdWidget::resizeEvent(QResizeEvent* event)
-{
-    m_faces = QPixmap();
-    QWidget::resizeEvent(event);
-}
-
 void PfdWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    drawFaces(painter);
+    painter.fillRect(rect(), frameColour);
     drawSpeedTape(painter);
     drawAltTape(painter);
     drawVsTape(painter);
@@ -129,37 +123,10 @@ void PfdWidget::paintEvent(QPaintEvent*)
     drawSeparators(painter);
 }
 
-// The frame fill and the four tape faces never change between resizes. The faces do not
-// overlap each other, and nothing drawn before a face's own tape reaches into it, so laying
-// them all down first gives the same picture as filling each when its tape is drawn.
-void PfdWidget::drawFaces(QPainter& painter)
-{
-    if (!m_layerCaching) {
-        painter.fillRect(rect(), frameColour);
-        return;
-    }
-    const qreal ratio = devicePixelRatioF();
-    if (m_faces.isNull() || m_faces.size() != size() * ratio) {
-        m_faces = QPixmap(size() * ratio);
-        m_faces.setDevicePixelRatio(ratio);
-        m_faces.fill(frameColour);
-        QPainter faces(&m_faces);
-        const int tw = tapeWidth();
-        const int W = width();
-        const int H = height();
-        faces.fillRect(QRect(0, 0, tw, H - 50), faceColour);
-        faces.fillRect(QRect(W - tw - 35, 0, tw, H - 50), faceColour);
-        faces.fillRect(QRect(vsTapeLeft(), 0, 35, H - 50), faceColour);
-        faces.fillRect(QRect(tw, H - 50, W - 2 * tw, 50), faceColour);
-    }
-    painter.drawPixmap(0, 0, m_faces);
-}
-
 void PfdWidget::beginTape(QPainter& painter, const QRect& face)
 {
     painter.setClipRect(face);
-    if (!m_layerCaching)
-        painter.fillRect(face, faceColour);
+    painter.fillRect(face, faceColour);
 }
 
 void PfdWidget::drawTapeValueBox(QPainter& painter, const QRect& rect, const QString& text)

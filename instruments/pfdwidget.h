@@ -2,7 +2,7 @@
 
 #include "instruments/igaugelayout.h"
 
-#include <QPixmap>
+#include <QImage>
 #include <QPointF>
 #include <QRect>
 #include <QWidget>
@@ -33,8 +33,11 @@ public:
     // Left edge of the vertical-speed tape, right of the altitude tape.
     int vsTapeLeft() const;
 
-    // The frame's unchanging parts (background and tape faces) are kept in a pixmap that is
-    // drawn again only after a resize. Off paints every layer afresh (the benchmark's baseline).
+    // The attitude sphere (sky, ground, horizon and pitch ladder inside the circle) is painted
+    // into a layer of its own and drawn from there; with caching on, the layer is painted again
+    // only when the pitch, the bank or the geometry changed, so a steady attitude costs one
+    // image draw. Off paints it afresh every frame (the benchmark's baseline); the picture is
+    // the same either way.
     void setLayerCaching(bool on);
     bool layerCaching() const { return m_layerCaching; }
 
@@ -62,14 +65,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void drawFaces(QPainter& painter);
     void drawSpeedTape(QPainter& painter);
     void drawAltTape(QPainter& painter);
     void drawVsTape(QPainter& painter);
     void drawAiBackground(QPainter& painter);
+    void drawAiSphere(QPainter& painter, const QPointF& c, int r, double turned);
     void drawAiSkyGround(QPainter& painter, int r, double p);
     void drawAiHorizonLine(QPainter& painter);
     void drawAiPitchLadder(QPainter& painter);
@@ -81,11 +83,28 @@ private:
     void drawReadouts(QPainter& painter);
     void drawSeparators(QPainter& painter);
     void drawTapeValueBox(QPainter& painter, const QRect& rect, const QString& text);
-    // Clips to a tape's face; fills it too unless the cached faces already hold it.
+    // Clips to a tape's face and fills it.
     void beginTape(QPainter& painter, const QRect& face);
     // A target bug on a vertical tape, when the target is set and its place lies on the tape.
     void drawBug(QPainter& painter, double target, double current, double scale, int x);
 
+    // What the sphere layer was painted for.
+    struct SphereKey
+    {
+        double pitch = 0;
+        double turned = 0;
+        QPointF centre;
+        int radius = 0;
+        qreal ratio = 0;
+        int dpi = 0;
+        bool operator==(const SphereKey& o) const
+        {
+            return pitch == o.pitch && turned == o.turned && centre == o.centre && radius == o.radius &&
+                   ratio == o.ratio && dpi == o.dpi;
+        }
+    };
+
     bool m_layerCaching = true;
-    QPixmap m_faces;
+    QImage m_sphere;
+    SphereKey m_sphereKey;
 };

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
 
 #include <cmath>
 
@@ -22,21 +23,14 @@ void PfdWidget::drawAiBackground(QPainter& painter)
 {
     const QPointF c = aiCenter();
     const int r = aiRadius();
+    // An attitude that is not a number is not shown as a level one: the sphere stays dark.
+    double turned = 0;
+    if (std::isfinite(pitch) && gaugemath::rotation(bank, &turned))
+        drawAiSphere(painter, c, r, turned);
+
     QPainterPath circle;
     circle.addEllipse(c, r, r);
     painter.setClipPath(circle);
-
-    // An attitude that is not a number is not shown as a level one: the sphere stays dark.
-    double turned = 0;
-    if (std::isfinite(pitch) && gaugemath::rotation(bank, &turned)) {
-        painter.save();
-        painter.translate(c);
-        painter.rotate(-turned);
-        drawAiSkyGround(painter, r, pitch * pxPerDegree);
-        drawAiHorizonLine(painter);
-        drawAiPitchLadder(painter);
-        painter.restore();
-    }
     drawAiAircraftSymbol(painter);
     drawAiFlightDirector(painter);
     drawAiBankIndicator(painter, c, r);
@@ -46,6 +40,39 @@ void PfdWidget::drawAiBackground(QPainter& painter)
     painter.setPen(QPen(QColor(60, 60, 60), 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(c, r + 1, r + 1);
+}
+
+// The layer sits at a whole-pixel offset and is painted in the widget's own coordinates, so
+// every shape lands on the same pixels as when painted straight onto the widget.
+void PfdWidget::drawAiSphere(QPainter& painter, const QPointF& c, int r, double turned)
+{
+    const QPoint origin(int(std::floor(c.x())) - r - 3, int(std::floor(c.y())) - r - 3);
+    const int side = 2 * r + 7;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const SphereKey key{pitch, turned, c, r, ratio, logicalDpiX()};
+    if (!m_layerCaching || m_sphere.isNull() || !(key == m_sphereKey)) {
+        const QSize pixels(qCeil(side * ratio), qCeil(side * ratio));
+        if (m_sphere.size() != pixels)
+            m_sphere = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_sphere.setDevicePixelRatio(ratio);
+        // Point sizes of the ladder's labels must come out as on the widget.
+        m_sphere.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        m_sphere.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        m_sphere.fill(Qt::transparent);
+        QPainter layer(&m_sphere);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.translate(-origin);
+        QPainterPath circle;
+        circle.addEllipse(c, r, r);
+        layer.setClipPath(circle);
+        layer.translate(c);
+        layer.rotate(-turned);
+        drawAiSkyGround(layer, r, pitch * pxPerDegree);
+        drawAiHorizonLine(layer);
+        drawAiPitchLadder(layer);
+        m_sphereKey = key;
+    }
+    painter.drawImage(origin, m_sphere);
 }
 
 void PfdWidget::drawAiSkyGround(QPainter& painter, int r, double p)

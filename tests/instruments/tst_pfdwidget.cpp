@@ -374,34 +374,67 @@ private Q_SLOTS:
         QCOMPARE(pfd.slipSkid, 0.5);
     }
 
-    // The kept faces change nothing in the picture, at any size and after a resize.
-    void cachedFacesPaintTheSamePicture_data()
+    // The kept attitude layer changes nothing in the picture: not at any size, not after a
+    // resize, and not after the attitude moved since it was painted.
+    void cachedSpherePaintsTheSamePicture_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("minimum") << QSize(400, 350);
-        QTest::newRow("800 x 600") << QSize(800, 600);
-        QTest::newRow("1400 x 900") << QSize(1400, 900);
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<double>("bank");
+        QTest::newRow("minimum") << QSize(400, 350) << 4.0 << 18.0;
+        QTest::newRow("800 x 600") << QSize(800, 600) << -12.5 << -35.0;
+        QTest::newRow("1400 x 900") << QSize(1400, 900) << 45.0 << 170.0;
+        QTest::newRow("odd size") << QSize(801, 633) << 0.0 << 0.0;
     }
-    void cachedFacesPaintTheSamePicture()
+    void cachedSpherePaintsTheSamePicture()
     {
         QFETCH(QSize, size);
-        Pfd d(300, 300);
+        Pfd d(500, 400);
+        d.pfd.pitch = 3;
+        d.pfd.bank = -5;
         d.image();
         d.pfd.resize(size);
+        d.image();
         d.pfd.ias = 137;
         d.pfd.altitude = 4230;
         d.pfd.verticalSpeed = -820;
         d.pfd.heading = 12;
-        d.pfd.pitch = 4;
-        d.pfd.bank = 18;
+        d.pfd.pitch = fetch<double>("pitch");
+        d.pfd.bank = fetch<double>("bank");
         d.pfd.fdActive = true;
         d.pfd.speedBug = 145;
         d.pfd.altitudeBug = 4500;
         QVERIFY(d.pfd.layerCaching());
         const QImage cached = d.image();
+        QCOMPARE(d.image(), cached);
         d.pfd.setLayerCaching(false);
-        const QImage fresh = d.image();
-        QCOMPARE(cached, fresh);
+        QCOMPARE(d.image(), cached);
+    }
+
+    // The sphere itself: sky above and ground below the horizon, turned with the bank.
+    void sphere_data()
+    {
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<double>("bank");
+        QTest::addColumn<bool>("skyAbove");
+        QTest::newRow("level") << 0.0 << 0.0 << true;
+        QTest::newRow("nose up 10") << 10.0 << 0.0 << true;
+        QTest::newRow("inverted") << 0.0 << 180.0 << false;
+        QTest::newRow("nose up 1e300 (all sky)") << 1e300 << 0.0 << true;
+    }
+    void sphere()
+    {
+        QFETCH(double, pitch);
+        Pfd d;
+        d.pfd.pitch = pitch;
+        d.pfd.bank = fetch<double>("bank");
+        const QImage image = d.image();
+        const QPointF c = d.pfd.aiCenter();
+        const auto isSky = [](const QColor& colour) { return colour.blue() > colour.red() + 50; };
+        const bool skyAbove = fetch<bool>("skyAbove");
+        QCOMPARE(isSky(image.pixel(int(c.x()) + 100, int(c.y()) - 150)), skyAbove);
+        const bool allSky = pitch > 1000;
+        QCOMPARE(isSky(image.pixel(int(c.x()) + 100, int(c.y()) + 150)), allSky ? true : !skyAbove);
     }
 
     // Values from a broken feed: no hang, no crash, no sanitizer report, and the boxes say "--".
