@@ -11,6 +11,10 @@
 
 namespace gaugepaint {
 
+namespace {
+constexpr double farOffset = 1e6;
+}
+
 QFont font(int pointSize, bool bold)
 {
     return QFont(QStringLiteral("Monospace"), pointSize, bold ? QFont::Bold : QFont::Normal);
@@ -18,8 +22,9 @@ QFont font(int pointSize, bool bold)
 
 void drawSkyGround(QPainter& painter, double e, double p)
 {
-    // Past ±e the boundary is out of sight; holding it there keeps the shapes finite and small.
-    p = qBound(-e, p, e);
+    // Far past ±e the boundary is out of sight and the gradients no longer change a visible
+    // pixel; holding it there keeps the shapes within what the rasterizer handles.
+    p = qBound(-farOffset, p, farOffset);
     painter.setPen(Qt::NoPen);
     QLinearGradient sky(0, -e, 0, p);
     sky.setColorAt(0, QColor(20, 60, 140));

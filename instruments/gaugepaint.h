@@ -15,6 +15,7 @@ QFont font(int pointSize, bool bold = false);
 
 // Sky above and ground below a boundary `p` px down from the origin, filling ±e around it.
 // The caller has translated and rotated the painter; `p` beyond ±e shows all sky or all ground.
+// `p` must be finite.
 void drawSkyGround(QPainter& painter, double e, double p);
 
 // Pitch rungs every 5° from −30° to +30° (none at 0), at y = offset − q × pxPerDegree in the
