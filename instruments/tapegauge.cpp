@@ -79,7 +79,9 @@ QString TapeGauge::valueText(double value, Qt::Orientation orientation)
         return QStringLiteral("--");
     if (std::fabs(value) >= 1000)
         return gaugemath::integerText(value);
-    return QString::number(value, 'f', 0);
+    const QString rounded = QString::number(value, 'f', 0);
+    // A small negative value rounds to nothing, not to "-0".
+    return rounded == QLatin1String("-0") ? QStringLiteral("0") : rounded;
 }
 
 void TapeGauge::paintEvent(QPaintEvent*)

@@ -70,6 +70,31 @@ private Q_SLOTS:
             QVERIFY(pixelAt(image, QPointF(90, 146)) != ballColour);
     }
 
+    // The sky and ground meet on the rung of the current pitch and turn with the bank.
+    void attitudeSphere_data()
+    {
+        QTest::addColumn<double>("pitch");
+        QTest::addColumn<double>("bank");
+        QTest::addColumn<QPoint>("sky");
+        QTest::addColumn<QPoint>("ground");
+        QTest::newRow("nose up 10: on the lower 10 rung") << 10.0 << 0.0 << QPoint(150, 117) << QPoint(150, 123);
+        QTest::newRow("nose down 10: on the upper 10 rung") << -10.0 << 0.0 << QPoint(150, 57) << QPoint(150, 63);
+        QTest::newRow("right wing down 90") << 0.0 << 90.0 << QPoint(50, 100) << QPoint(130, 100);
+        QTest::newRow("left wing down 90") << 0.0 << -90.0 << QPoint(130, 100) << QPoint(50, 100);
+    }
+    void attitudeSphere()
+    {
+        QFETCH(QPoint, sky);
+        QFETCH(QPoint, ground);
+        AttitudeIndicator ai;
+        ai.setPitch(fetch<double>("pitch"));
+        ai.setBank(fetch<double>("bank"));
+        const QImage image = paintedImage(&ai);
+        const auto isSky = [](const QColor& colour) { return colour.blue() > colour.red() + 50; };
+        QVERIFY(isSky(image.pixel(sky)));
+        QVERIFY(!isSky(image.pixel(ground)));
+    }
+
     void attitudeWithBadValues_data()
     {
         QTest::addColumn<double>("value");
@@ -294,6 +319,8 @@ private Q_SLOTS:
         QTest::newRow("rounded up to 1000") << 999.7 << int(Qt::Vertical) << "1000";
         QTest::newRow("truncated from 1000") << 1234.9 << int(Qt::Vertical) << "1234";
         QTest::newRow("truncated negative") << -1500.7 << int(Qt::Vertical) << "-1500";
+        QTest::newRow("small negative") << -0.4 << int(Qt::Vertical) << "0";
+        QTest::newRow("negative rounded") << -12.6 << int(Qt::Vertical) << "-13";
         QTest::newRow("NaN") << notANumber << int(Qt::Vertical) << "--";
         QTest::newRow("beyond 1e9") << 2e9 << int(Qt::Vertical) << "--";
         QTest::newRow("heading 355") << 355.0 << int(Qt::Horizontal) << "355";
