@@ -9,6 +9,7 @@
 #include "instructor/sectormanager.h"
 #include "instructor/targetpanel.h"
 #include "map/maptab.h"
+#include "instruments/pfdtab.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
 #include "flightplan/flightplanservice.h"
@@ -164,23 +165,32 @@ void MainWindow::setupUI()
     });
     connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
+    // The pages in their fixed order, each with what it is given on arrival; a page still to come
+    // holds a placeholder at its index.
     for (int i = 0; i < SettingsPage; ++i) {
-        if (i == RemoteControlPage) {
+        QWidget* page = nullptr;
+        switch (i) {
+        case MapPage:
+            page = createMapPage();
+            break;
+        case AircraftPage:
+            m_positionAircraft->setNavDataProvider(m_navData);
+            break;
+        case ViewPage:
+            m_slew->dispatcher = m_dispatcher;
+            break;
+        case InstrumentsPage:
+            page = new PfdTab(this);
+            break;
+        case RemoteControlPage:
             m_bridgeTab = new BridgeTab(this);
             m_bridgeTab->setBridgeServer(m_bridgeServer);
-            addPage(i, m_bridgeTab);
-            continue;
+            page = m_bridgeTab;
+            break;
+        default:
+            break;
         }
-        if (i == MapPage) {
-            addPage(i, createMapPage());
-            continue;
-        }
-        addPage(i, new PlaceholderPage(pageTitles[i].name, this));
-        // What each page's arrival hands over, beyond the page itself.
-        if (i == AircraftPage)
-            m_positionAircraft->setNavDataProvider(m_navData);
-        else if (i == ViewPage)
-            m_slew->dispatcher = m_dispatcher;
+        addPage(i, page ? page : new PlaceholderPage(pageTitles[i].name, this));
     }
     m_settingsTab = new SettingsTab(this);
     addPage(SettingsPage, m_settingsTab);

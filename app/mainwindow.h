@@ -158,6 +158,9 @@ private:
     QWidget* createMapPage();
     void connectMapAgentSignals();
     void onRadarRangeChanged(double nm);
+    // Flight display (mainwindow_instruments.cpp): aircraft handler 4.
+    void connectInstrumentSignals();
+    void onAircraftFlightDisplay(const AircraftData& data);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

@@ -25,6 +25,7 @@ void MainWindow::connectSignals()
                      &MainWindow::onConnectionFailed);
     QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
                      &MainWindow::onAircraftMapAndTraffic);
+    connectInstrumentSignals();
 
     if (m_settingsTab) {
         QObject::connect(m_settingsTab, &SettingsTab::importNavDataRequested, this,

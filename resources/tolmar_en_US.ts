@@ -311,4 +311,8 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <name>QWidget</name>
     <message><source>航路高程剖面</source><translation>Route elevation profile</translation></message>
 </context>
+<context>
+    <name>PfdWidget</name>
+    <message><source>PFD</source><translation>PFD</translation></message>
+</context>
 </TS>

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QPointF>
+#include <QString>
+
+class QWidget;
+
+// The widget painted into an opaque image of its own size, as the screen would show it.
+QImage paintedImage(QWidget* widget);
+
+// How many pixels of `image` within `area` (the whole image when empty) have exactly `colour`.
+int pixelsOfColour(const QImage& image, const QColor& colour, const QRect& area = QRect());
+
+// The texts a widget paints, read back without depending on the machine's fonts: the widget
+// is rendered onto a device whose engine writes down every text item instead of drawing it.
+// Clipping is not applied, so a text painted outside a clip region is listed too.
+struct PaintedText
+{
+    QString text;
+    QPointF origin;     // start of the baseline, in widget pixels
+    double width = 0;   // advance of the whole text, in pixels
+    QColor colour;      // the pen's colour
+
+    double centreX() const { return origin.x() + width / 2; }
+};
+
+QList<PaintedText> paintedTexts(QWidget* widget);
+
+// The texts of `texts` whose centre lies within [left, right).
+QStringList textsBetween(const QList<PaintedText>& texts, double left, double right);
