@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class NavDbConnection;
 class QSqlDatabase;
 
 // One prepared INSERT of a bulk import, reused for every row of a file. Text is bound as UTF-8
@@ -18,6 +19,10 @@ class BulkStatement
 {
 public:
     BulkStatement(QSqlDatabase& db, const char* sql);
+    // A statement of an import: a statement that does not prepare, or a row the database refuses,
+    // is recorded on the connection as the import's failure, and once the connection has one no
+    // row is executed any more (so a locked file is waited for once, not once per row).
+    BulkStatement(NavDbConnection& conn, const char* sql);
     ~BulkStatement();
 
     BulkStatement(const BulkStatement&) = delete;
@@ -29,6 +34,7 @@ public:
     // Bytes that are not UTF-8 (Latin-1 names) are stored as replacement characters; an empty
     // text is stored as '' (never NULL).
     void bindText(int pos, QByteArrayView utf8);
+    void bindNull(int pos);
     // Runs the statement with the values bound; false when the row was refused.
     bool exec();
 

@@ -1,7 +1,9 @@
 #include "navimport/databasebuilder.h"
 
+#include "navimport/greatcircle.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 
 #include <QDebug>
 #include <QDir>
@@ -121,25 +123,14 @@ bool DatabaseBuilder::clearAllData(const QString& dbPath)
 
 double DatabaseBuilder::distanceNm(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = lat1 * kDegToRad;
-    const double phi2 = lat2 * kDegToRad;
-    const double dPhi = (lat2 - lat1) * kDegToRad;
-    const double dLambda = (lon2 - lon1) * kDegToRad;
-    const double s1 = std::sin(dPhi / 2.0);
-    const double s2 = std::sin(dLambda / 2.0);
-    const double a = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
-    const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
+    const double c = greatcircle::centralAngle(lat1 * kDegToRad, lat2 * kDegToRad, (lat2 - lat1) * kDegToRad,
+                                               (lon2 - lon1) * kDegToRad);
     return c * kEarthRadiusNm;
 }
 
 double DatabaseBuilder::bearingDeg(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = lat1 * kDegToRad;
-    const double phi2 = lat2 * kDegToRad;
-    const double dLambda = (lon2 - lon1) * kDegToRad;
-    const double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2)
-                                        - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
+    const double theta = greatcircle::initialCourse(lat1 * kDegToRad, lat2 * kDegToRad, (lon2 - lon1) * kDegToRad);
     return std::fmod(theta * 180.0 / kPi + 360.0, 360.0);
 }
 
@@ -206,18 +197,12 @@ bool DatabaseBuilder::importCycleInfo(const QString& dbPath, const QString& fold
     if (!conn.open())
         return false;
     {
-        QSqlQuery query(conn.database());
-        query.exec(QStringLiteral("DELETE FROM navdata_meta"));
-        query.prepare(QStringLiteral("INSERT INTO navdata_meta (key, value) VALUES (?, ?)"));
-        auto put = [&query](const QString& key, const QString& value) {
-            query.bindValue(0, key);
-            query.bindValue(1, value);
-            query.exec();
-        };
-        put(QStringLiteral("cycle_major"), QString::number(cycle));
-        put(QStringLiteral("cycle_minor"), QString::number(revision));
+        conn.exec(QStringLiteral("DELETE FROM navdata_meta"));
+        navdb::MetaWriter meta(conn);
+        meta.write("cycle_major", QByteArray::number(cycle));
+        meta.write("cycle_minor", QByteArray::number(revision));
         if (!provider.isEmpty())
-            put(QStringLiteral("provider"), provider);
+            meta.write("provider", provider);
     }
     conn.close();
     qInfo() << "importCycleInfo: imported" << provider << cycle << "rev" << revision;

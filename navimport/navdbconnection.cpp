@@ -57,6 +57,31 @@ bool NavDbConnection::commit()
     return false;
 }
 
+void NavDbConnection::rollback()
+{
+    m_db.rollback();
+}
+
+bool NavDbConnection::exec(const QString& sql)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(sql))
+        return true;
+    recordFailure(sql, query.lastError().text());
+    return false;
+}
+
+void NavDbConnection::execTolerant(const QString& sql)
+{
+    QSqlQuery(m_db).exec(sql);
+}
+
+void NavDbConnection::recordFailure(const QString& statement, const QString& error)
+{
+    Q_UNUSED(statement);
+    Q_UNUSED(error);
+}
+
 QList<qint64> countTableRows(const QString& path, const QString& connectionName, const QStringList& tables)
 {
     QList<qint64> counts;

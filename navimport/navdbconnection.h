@@ -25,11 +25,23 @@ public:
     // Commits the run's transaction; when that fails everything the run wrote is rolled back
     // and false is returned, so no half-written import stays behind.
     bool commit();
+    void rollback();
     QSqlDatabase& database() { return m_db; }
+
+    // A statement of the import (a delete, a replacement of a table); false when it failed.
+    bool exec(const QString& sql);
+    // A statement whose failure is expected on some files and harmless (adding a column a table
+    // may already have, creating a table or index that may exist in another shape).
+    void execTolerant(const QString& sql);
+
+    // The import's first database failure, as statements report it.
+    void recordFailure(const QString& statement, const QString& error);
+    bool failed() const { return m_failed; }
 
 private:
     QString m_name;
     QSqlDatabase m_db;
+    bool m_failed = false;
 };
 
 // Row counts of `tables`, in their order, read over the named connection. A table that is missing,
