@@ -31,6 +31,16 @@ QByteArray normalizedUtf8(QByteArrayView text)
 
 bool g_directEnabled = true;
 
+// SQLite's result code for a row that a key or constraint of the table refuses (the low byte of
+// the extended codes). Such a row is the table's decision about that row, not a failure of the
+// database: the import skips it, as the tables' keys are there to do.
+constexpr int kConstraintCode = 19;
+
+bool refusedByKey(int resultCode)
+{
+    return (resultCode & 0xff) == kConstraintCode;
+}
+
 #ifdef TOLMAR_SQLITE_DIRECT
 sqlite3* directHandle(QSqlDatabase& db)
 {
@@ -65,6 +75,8 @@ struct BulkStatement::Impl
     QVector<QByteArray> owned;
     NavDbConnection* conn = nullptr;
     bool prepared = false;
+    QString sql;
+    QString prepareError;
 
     void prepare(QSqlDatabase& db, const char* sql);
     QString lastError() const;
@@ -112,8 +124,12 @@ BulkStatement::BulkStatement(NavDbConnection& conn, const char* sql)
     if (conn.failed())
         return;
     d->prepare(conn.database(), sql);
-    if (!d->prepared)
-        conn.recordFailure(QString::fromUtf8(sql), d->lastError());
+    // A table of another shape refuses the statement; that only fails the import when a row is
+    // to be written into it.
+    if (!d->prepared) {
+        d->sql = QString::fromUtf8(sql);
+        d->prepareError = d->lastError();
+    }
 }
 
 BulkStatement::~BulkStatement()
@@ -201,13 +217,18 @@ bool BulkStatement::exec()
 {
     if (d->conn && d->conn->failed())
         return false;
+    if (!d->prepared) {
+        if (d->conn)
+            d->conn->recordFailure(d->sql, d->prepareError);
+        return false;
+    }
     bool ok = false;
 #ifdef TOLMAR_SQLITE_DIRECT
     if (d->stmt) {
         const int rc = sqlite3_step(d->stmt);
         ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
         // The message belongs to the step; reset may replace it.
-        if (!ok && d->conn)
+        if (!ok && d->conn && !refusedByKey(rc))
             d->conn->recordFailure(QString::fromUtf8(sqlite3_sql(d->stmt)), d->lastError());
         sqlite3_reset(d->stmt);
         return ok;
@@ -216,7 +237,7 @@ bool BulkStatement::exec()
     if (!d->query)
         return false;
     ok = d->query->exec();
-    if (!ok && d->conn)
+    if (!ok && d->conn && !refusedByKey(d->query->lastError().nativeErrorCode().toInt()))
         d->conn->recordFailure(d->query->lastQuery(), d->lastError());
     return ok;
 }

@@ -19,9 +19,11 @@ class BulkStatement
 {
 public:
     BulkStatement(QSqlDatabase& db, const char* sql);
-    // A statement of an import: a statement that does not prepare, or a row the database refuses,
-    // is recorded on the connection as the import's failure, and once the connection has one no
-    // row is executed any more (so a locked file is waited for once, not once per row).
+    // A statement of an import: a row written through a statement that did not prepare, or one
+    // the database cannot write (locked, read-only, not a database, full), is recorded on the
+    // connection as the import's failure, and once the connection has one no row is executed any more (so a locked
+    // file is waited for once, not once per row). A row that a key or constraint of the table
+    // refuses is only skipped: the table's shape decides which rows it keeps.
     BulkStatement(NavDbConnection& conn, const char* sql);
     ~BulkStatement();
 
@@ -35,7 +37,7 @@ public:
     // text is stored as '' (never NULL).
     void bindText(int pos, QByteArrayView utf8);
     void bindNull(int pos);
-    // Runs the statement with the values bound; false when the row was refused.
+    // Runs the statement with the values bound; false when the row was refused or not written.
     bool exec();
 
     // Whether statements on this connection use the direct path (for diagnostics and tests).

@@ -57,10 +57,12 @@ int DatabaseBuilder::countRows(const QString& dbPath, const QString& connection,
     return int(countTableRows(dbPath, connection, {table}).value(0));
 }
 
-bool DatabaseBuilder::beginImport(NavDbConnection& conn, const QString& dbPath)
+bool DatabaseBuilder::beginImport(NavDbConnection& conn)
 {
-    createSchema(dbPath);
-    return conn.open() && conn.begin();
+    if (!conn.open() || !conn.begin())
+        return false;
+    conn.createMissing(navdb::baseSchemaStatements());
+    return true;
 }
 
 bool DatabaseBuilder::importFailed(const QString& stage)
@@ -106,17 +108,19 @@ bool DatabaseBuilder::clearAllData(const QString& dbPath)
     NavDbConnection conn(QStringLiteral("clear_all"), dbPath);
     if (!conn.open())
         return false;
-    QSqlDatabase& db = conn.database();
-    db.transaction();
+    if (!conn.begin())
+        return false;
     static const char* const tables[] = {"airports", "runways", "taxiway_nodes", "taxiway_edges",
                                          "parkings", "towers", "navaids", "waypoints", "airways",
                                          "procedures", "procedure_legs", "airspaces", "aptmeta"};
-    {
-        QSqlQuery query(db);
-        for (const char* table : tables)
-            query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    // A table the file does not have has nothing to clear; any other refusal fails the call.
+    const QStringList present = conn.database().tables();
+    for (const char* table : tables) {
+        if (present.contains(QLatin1String(table)))
+            conn.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
-    db.commit();
+    if (!conn.commit())
+        return false;
     qInfo() << "clearAllData: all nav tables cleared";
     return true;
 }
@@ -194,7 +198,7 @@ bool DatabaseBuilder::importCycleInfo(const QString& dbPath, const QString& fold
     }
 
     NavDbConnection conn(QStringLiteral("cycle_write"), dbPath);
-    if (!conn.open())
+    if (!conn.open() || !conn.begin())
         return false;
     {
         conn.exec(QStringLiteral("DELETE FROM navdata_meta"));
@@ -204,6 +208,8 @@ bool DatabaseBuilder::importCycleInfo(const QString& dbPath, const QString& fold
         if (!provider.isEmpty())
             meta.write("provider", provider);
     }
+    if (!conn.commit())
+        return false;
     conn.close();
     qInfo() << "importCycleInfo: imported" << provider << cycle << "rev" << revision;
     return true;

@@ -15,21 +15,6 @@
 
 namespace {
 
-// False when the file does not open as a SQLite database (SQLite opens any file lazily, so a
-// file that is no database only shows when it is first read).
-bool createBglTables(const QString& dbPath)
-{
-    NavDbConnection conn(QStringLiteral("bgl_schema"), dbPath);
-    if (!conn.open())
-        return false;
-    QSqlQuery query(conn.database());
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
-        return false;
-    for (const QString& sql : navdb::bglShapeStatements())
-        query.exec(sql);
-    return true;
-}
-
 // Airway ends that the in-memory resolution left at (0, 0) take the first row of that ident.
 QString fillAirwayEnd(const char* end, const char* table)
 {
@@ -47,18 +32,15 @@ QString fillAirwayEnd(const char* end, const char* table)
 
 bool DatabaseBuilder::importBglRecords(const QString& dbPath, const BglReader& reader, const QString& stage)
 {
-    if (!createBglTables(dbPath)) {
-        qWarning() << "importBglRecords: cannot open db for schema";
-        return false;
-    }
-
+    // SQLite opens any file lazily: a file that is no database only shows when it is first read.
     NavDbConnection conn(QStringLiteral("bgl_import"), dbPath);
-    if (!conn.open()) {
-        qWarning() << "importBglRecords: cannot open db";
+    if (!conn.open() || !QSqlQuery(conn.database()).exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        qWarning() << "importBglRecords: cannot open db for schema";
         return false;
     }
     if (!conn.begin())
         return false;
+    conn.createMissing(navdb::bglShapeStatements());
 
     for (const QString& table : bgldb::bglTables())
         conn.exec(QStringLiteral("DELETE FROM %1").arg(table));

@@ -30,7 +30,7 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
         return importFailed(kStageProcedures);
     }
     NavDbConnection conn(QStringLiteral("cifp_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageProcedures);
     QSqlDatabase& db = conn.database();
 

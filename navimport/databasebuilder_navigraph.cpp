@@ -111,9 +111,9 @@ bool DatabaseBuilder::importNavigraphMsfsRecords(const QString& dbPath, const Bg
         qWarning() << "importNavigraphMsfsRecords: cannot open db";
         return false;
     }
-    QSqlDatabase& db = conn.database();
     if (!conn.begin())
         return false;
+    QSqlDatabase& db = conn.database();
     // Inside the run's transaction, so a run that cannot commit leaves the shape as it was; on a
     // table that has the columns already each fails harmlessly.
     conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN min_alt TEXT DEFAULT ''"));

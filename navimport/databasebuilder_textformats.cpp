@@ -2,6 +2,7 @@
 
 #include "navimport/atcformat.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
 #include "navimport/openairformat.h"
 #include "navimport/openaipformat.h"
@@ -45,7 +46,7 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
         return importFailed(kStageOpenAir);
     }
     NavDbConnection conn(QStringLiteral("openair_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageOpenAir);
 
     int count = 0;
@@ -95,7 +96,7 @@ bool DatabaseBuilder::importOpenAIPAirspaces(const QString& dbPath, const QStrin
         return importFailed(kStageOpenAip);
     }
     NavDbConnection conn(QStringLiteral("airspace_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageOpenAip);
 
     int count = 0;
@@ -145,7 +146,7 @@ bool DatabaseBuilder::importNavigraphAtc(const QString& dbPath, const QString& f
         return importFailed(kStageAtc);
     }
     NavDbConnection conn(QStringLiteral("atc_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageAtc);
 
     int count = 0;
@@ -180,6 +181,8 @@ public:
         : m_conn(QString::fromLatin1(connection), dbPath)
     {
         m_ok = m_conn.open() && m_conn.begin();
+        if (m_ok)
+            m_conn.createMissing(navdb::baseSchemaStatements());
     }
     bool ok() const { return m_ok; }
     NavDbConnection& conn() { return m_conn; }
@@ -212,8 +215,6 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
         qWarning() << "RouteFinder navdata dir not found:" << folderPath;
         return false;
     }
-    createSchema(dbPath);
-
     const auto writeFailed = [this]() { return importFailed(kStageRouteFinder); };
     Fields fields;
     QByteArrayView line;

@@ -1,6 +1,7 @@
 #include "navimport/databasebuilder.h"
 
 #include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
 #include "navimport/textlines.h"
 #include "navimport/xplaneaptdat.h"
@@ -217,7 +218,7 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
         return finish(false);
     }
     NavDbConnection conn(QStringLiteral("apt_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return finish(false);
 
     int airportsWritten = 0;
@@ -280,7 +281,7 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
     if (!file.open(QIODevice::ReadOnly))
         return importFailed(kStageNavaids);
     NavDbConnection conn(QStringLiteral("nav_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageNavaids);
     const int count = importRows<navdb::NavaidWriter, xplane::NavaidRow>(
         file, conn, QStringLiteral("navaids"), xplane::parseNavaidLine,
@@ -301,7 +302,7 @@ bool DatabaseBuilder::importXPlaneWaypoints(const QString& dbPath, const QString
     if (!file.open(QIODevice::ReadOnly))
         return importFailed(kStageWaypoints);
     NavDbConnection conn(QStringLiteral("wp_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageWaypoints);
     const int count = importRows<navdb::WaypointWriter, xplane::FixRow>(
         file, conn, QStringLiteral("waypoints"), xplane::parseFixLine,
@@ -321,9 +322,8 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     QFile file(awyDatPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    createSchema(dbPath);
     NavDbConnection conn(QStringLiteral("awy_import"), dbPath);
-    if (!conn.open())
+    if (!beginImport(conn))
         return false;
     QSqlDatabase& db = conn.database();
     // Tables written by older builds may lack the end-point columns; on a current table each
@@ -332,8 +332,6 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
                                "to_lon REAL DEFAULT 0", "from_ident TEXT DEFAULT ''", "to_ident TEXT DEFAULT ''",
                                "distance REAL DEFAULT 0", "direction TEXT DEFAULT 'B'"})
         conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN %1").arg(QLatin1String(column)));
-    if (!conn.begin())
-        return false;
 
     int imported = 0;
     int skipped = 0;
@@ -381,9 +379,13 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
         qWarning() << "Cannot open aptmeta:" << aptMetaPath;
         return false;
     }
+    // A database that does not open is not reported; one that refuses the import is.
     NavDbConnection conn(QStringLiteral("aptmeta_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!conn.open())
         return false;
+    if (!conn.begin())
+        return importFailed(kStageAptMeta);
+    conn.createMissing(navdb::baseSchemaStatements());
 
     int count = 0;
     {
@@ -404,7 +406,7 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
         }
     }
     if (!conn.commit())
-        return false;
+        return importFailed(kStageAptMeta);
     conn.close();
     file.close();
     qInfo() << "importAptMeta: imported" << count << "airports from" << aptMetaPath;

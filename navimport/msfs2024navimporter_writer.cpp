@@ -151,10 +151,8 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
                                   "procedures", "procedure_legs", "frequencies", "navdata_meta"})
             connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
 
-        for (const QString& statement : navdb::msfs2024ShapeStatements()) {
-            if (!connection.exec(statement))
-                logError(QStringLiteral("Database table creation failed"));
-        }
+        for (const QString& statement : navdb::msfs2024ShapeStatements())
+            connection.exec(statement);
 
         navdb::AirportWriter airportRows(connection);
         for (const AirportRecord& a : std::as_const(airports))
