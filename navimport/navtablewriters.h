@@ -21,8 +21,9 @@ class NavDbConnection;
 // (see BulkStatement), so the writers report nothing themselves.
 namespace navdb {
 
-// A text column value: UTF-8 bytes, or NULL. A view is only read while the row is written; a
-// QString or a temporary byte array is kept by the value itself.
+// A text column value: UTF-8 bytes, or NULL. A view or a named byte array is only read while the
+// row is written, so it must outlive the write; a QString or a temporary byte array is kept by the
+// value itself.
 class Text
 {
 public:
@@ -39,6 +40,13 @@ public:
     }
     Text(QByteArray&& utf8)
         : m_owned(std::move(utf8))
+        , m_owns(true)
+        , m_isNull(false)
+    {
+    }
+    // Qt's operator+ gives a const temporary, which must be kept as well, not viewed.
+    Text(const QByteArray&& utf8)
+        : m_owned(utf8)
         , m_owns(true)
         , m_isNull(false)
     {
