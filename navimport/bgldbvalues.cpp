@@ -1,5 +1,7 @@
 #include "navimport/bgldbvalues.h"
 
+#include "navimport/navdbschema.h"
+
 #include <QMap>
 #include <QStringList>
 
@@ -11,54 +13,7 @@ namespace bgldb {
 
 QList<QString> bglShapeStatements()
 {
-    return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS airports ("
-                       "icao TEXT PRIMARY KEY, name TEXT, lat REAL, lon REAL, elevation INTEGER, "
-                       "city TEXT, country TEXT, has_tower INTEGER DEFAULT 0, runway_count INTEGER DEFAULT 0, "
-                       "longest_runway TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS runways ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, ident TEXT, length INTEGER, "
-                       "width INTEGER, heading REAL, lat REAL, lon REAL, surface TEXT, ils_freq REAL DEFAULT 0, "
-                       "ils_ident TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS navaids ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, ident TEXT, type TEXT, lat REAL, lon REAL, "
-                       "freq REAL, range_nm REAL, airport_icao TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS waypoints ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, ident TEXT, lat REAL, lon REAL, type TEXT, "
-                       "region TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS airspaces ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, type TEXT, bottom_alt INTEGER, "
-                       "top_alt INTEGER, boundary TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS frequencies ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, type TEXT, frequency REAL, "
-                       "name TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS parkings ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, name TEXT, type TEXT, "
-                       "lat REAL, lon REAL, heading REAL)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS towers ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, lat REAL, lon REAL, "
-                       "frequency REAL, name TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS taxiway_nodes ("
-                       "airport_icao TEXT, node_id INTEGER, lat REAL, lon REAL, node_type INTEGER, "
-                       "node_name TEXT, PRIMARY KEY (airport_icao, node_id))"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS taxiway_edges ("
-                       "airport_icao TEXT, from_node_id INTEGER, to_node_id INTEGER, direction INTEGER, "
-                       "restriction TEXT, taxiway_name TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS airways ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, level TEXT, "
-                       "from_lat REAL DEFAULT 0, from_lon REAL DEFAULT 0, to_lat REAL DEFAULT 0, "
-                       "to_lon REAL DEFAULT 0, from_ident TEXT DEFAULT '', to_ident TEXT DEFAULT '', "
-                       "distance REAL DEFAULT 0, direction TEXT DEFAULT 'B')"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS procedures ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, type TEXT, runway_ident TEXT, "
-                       "name TEXT)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS procedure_legs ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, proc_name TEXT, proc_type TEXT, "
-                       "runway TEXT, transition TEXT, seq INTEGER, fix_ident TEXT, fix_region TEXT, "
-                       "fix_type INTEGER, leg_type INTEGER, course REAL, dist_or_time REAL, altitude1 REAL, "
-                       "altitude2 REAL, speed_limit REAL, alt_descriptor INTEGER, turn_direction INTEGER, "
-                       "flyover INTEGER, lat REAL DEFAULT 0, lon REAL DEFAULT 0)"),
-    };
+    return navdb::bglShapeStatements();
 }
 
 QList<QString> bglTables()
@@ -235,6 +190,30 @@ QList<ProcedureRow> procedureRows(const QList<BglProcedure>& procedures, const Q
             rows.append({parts.at(0), parts.at(1), runway, parts.at(2)});
     }
     return rows;
+}
+
+navdb::ProcedureLegWriter::BglRow legRow(const BglProcedureLeg& leg)
+{
+    navdb::ProcedureLegWriter::BglRow row;
+    row.airport = leg.airportIdent;
+    row.procName = leg.procedureName;
+    row.procType = leg.procedureType;
+    row.runway = leg.runway;
+    row.transition = leg.transition;
+    row.seq = leg.seq;
+    row.fixIdent = leg.fixIdent;
+    row.fixRegion = leg.fixRegion;
+    row.fixType = leg.fixType;
+    row.legType = leg.legType;
+    row.course = double(leg.course);
+    row.distanceOrTime = double(leg.distanceOrTime);
+    row.altitude1 = double(leg.altitude1);
+    row.altitude2 = double(leg.altitude2);
+    row.speedLimit = double(leg.speedLimit);
+    row.altitudeDescriptor = leg.altitudeDescriptor;
+    row.turnDirection = leg.turnDirection;
+    row.flyover = leg.flyover;
+    return row;
 }
 
 } // namespace bgldb

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navimport/bglrecords.h"
+#include "navimport/navtablewriters.h"
 
 #include <QHash>
 #include <QList>
@@ -10,14 +11,12 @@
 
 class BglReader;
 
-// What the two writers of BGL records (the scenery writer and the Navigraph overlay) share: the
-// table shapes they write into, the texts the database stores for the simulator's codes, the
-// airspace ring text, the resolution of airway ends by ident and the procedure rows.
+// What the two importers of BGL records (the scenery import and the Navigraph overlay) share: the
+// texts the database stores for the simulator's codes, the airspace ring text, the resolution of
+// airway ends by ident and the procedure rows.
 namespace bgldb {
 
-// "CREATE TABLE IF NOT EXISTS" for the thirteen tables a BGL import writes, in the order they
-// are created: airports, runways, navaids, waypoints, airspaces, frequencies, parkings, towers,
-// taxiway_nodes, taxiway_edges, airways, procedures, procedure_legs (the legacy leg shape).
+// The shapes of the thirteen tables a BGL import writes (navdb::bglShapeStatements).
 QList<QString> bglShapeStatements();
 
 // The thirteen tables above, in the order the scenery import empties them.
@@ -73,5 +72,8 @@ struct ProcedureRow
 // Procedures come in ascending order of "airport|type|name"; a procedure whose texts contain
 // "|" gives no row (its key no longer splits into three parts).
 QList<ProcedureRow> procedureRows(const QList<BglProcedure>& procedures, const QList<BglProcedureLeg>& legs);
+
+// A procedure leg as the legacy leg shape stores it; a null text is stored as ''.
+navdb::ProcedureLegWriter::BglRow legRow(const BglProcedureLeg& leg);
 
 } // namespace bgldb

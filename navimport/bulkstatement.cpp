@@ -1,7 +1,10 @@
 #include "navimport/bulkstatement.h"
 
+#include "navimport/navdbconnection.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
@@ -27,6 +30,16 @@ QByteArray normalizedUtf8(QByteArrayView text)
 }
 
 bool g_directEnabled = true;
+
+// SQLite's result code for a row that a key or constraint of the table refuses (the low byte of
+// the extended codes). Such a row is the table's decision about that row, not a failure of the
+// database: the import skips it, as the tables' keys are there to do.
+constexpr int kConstraintCode = 19;
+
+bool refusedByKey(int resultCode)
+{
+    return (resultCode & 0xff) == kConstraintCode;
+}
 
 #ifdef TOLMAR_SQLITE_DIRECT
 sqlite3* directHandle(QSqlDatabase& db)
@@ -55,29 +68,68 @@ sqlite3* directHandle(QSqlDatabase& db)
 struct BulkStatement::Impl
 {
 #ifdef TOLMAR_SQLITE_DIRECT
+    sqlite3* handle = nullptr;
     sqlite3_stmt* stmt = nullptr;
 #endif
     std::unique_ptr<QSqlQuery> query;
     QVector<QByteArray> owned;
+    NavDbConnection* conn = nullptr;
+    bool prepared = false;
+    QString sql;
+    QString prepareError;
+
+    void prepare(QSqlDatabase& db, const char* sql);
+    QString lastError() const;
 };
 
-BulkStatement::BulkStatement(QSqlDatabase& db, const char* sql)
-    : d(new Impl)
+void BulkStatement::Impl::prepare(QSqlDatabase& db, const char* sql)
 {
 #ifdef TOLMAR_SQLITE_DIRECT
-    if (sqlite3* handle = directHandle(db)) {
-        if (sqlite3_prepare_v2(handle, sql, -1, &d->stmt, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(d->stmt);
-            d->stmt = nullptr;
+    if (sqlite3* direct = directHandle(db)) {
+        if (sqlite3_prepare_v2(direct, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
         }
-        if (d->stmt) {
-            d->owned.resize(sqlite3_bind_parameter_count(d->stmt));
+        if (stmt) {
+            handle = direct;
+            owned.resize(sqlite3_bind_parameter_count(stmt));
+            prepared = true;
             return;
         }
     }
 #endif
-    d->query = std::make_unique<QSqlQuery>(db);
-    d->query->prepare(QString::fromUtf8(sql));
+    query = std::make_unique<QSqlQuery>(db);
+    prepared = query->prepare(QString::fromUtf8(sql));
+}
+
+QString BulkStatement::Impl::lastError() const
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (stmt)
+        return QString::fromUtf8(sqlite3_errmsg(handle));
+#endif
+    return query->lastError().text();
+}
+
+BulkStatement::BulkStatement(QSqlDatabase& db, const char* sql)
+    : d(new Impl)
+{
+    d->prepare(db, sql);
+}
+
+BulkStatement::BulkStatement(NavDbConnection& conn, const char* sql)
+    : d(new Impl)
+{
+    d->conn = &conn;
+    if (conn.failed())
+        return;
+    d->prepare(conn.database(), sql);
+    // A table of another shape refuses the statement; that only fails the import when a row is
+    // to be written into it.
+    if (!d->prepared) {
+        d->sql = QString::fromUtf8(sql);
+        d->prepareError = d->lastError();
+    }
 }
 
 BulkStatement::~BulkStatement()
@@ -111,7 +163,8 @@ void BulkStatement::bindInt(int pos, qint64 value)
         return;
     }
 #endif
-    d->query->bindValue(pos, value);
+    if (d->query)
+        d->query->bindValue(pos, value);
 }
 
 void BulkStatement::bindDouble(int pos, double value)
@@ -122,7 +175,8 @@ void BulkStatement::bindDouble(int pos, double value)
         return;
     }
 #endif
-    d->query->bindValue(pos, value);
+    if (d->query)
+        d->query->bindValue(pos, value);
 }
 
 void BulkStatement::bindText(int pos, QByteArrayView utf8)
@@ -143,17 +197,47 @@ void BulkStatement::bindText(int pos, QByteArrayView utf8)
         return;
     }
 #endif
-    d->query->bindValue(pos, utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
+    if (d->query)
+        d->query->bindValue(pos, utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
+}
+
+void BulkStatement::bindNull(int pos)
+{
+#ifdef TOLMAR_SQLITE_DIRECT
+    if (d->stmt) {
+        sqlite3_bind_null(d->stmt, pos + 1);
+        return;
+    }
+#endif
+    if (d->query)
+        d->query->bindValue(pos, QVariant());
 }
 
 bool BulkStatement::exec()
 {
+    if (d->conn && d->conn->failed())
+        return false;
+    if (!d->prepared) {
+        if (d->conn)
+            d->conn->recordFailure(d->sql, d->prepareError);
+        return false;
+    }
+    bool ok = false;
 #ifdef TOLMAR_SQLITE_DIRECT
     if (d->stmt) {
         const int rc = sqlite3_step(d->stmt);
+        ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+        // The message belongs to the step; reset may replace it.
+        if (!ok && d->conn && !refusedByKey(rc))
+            d->conn->recordFailure(QString::fromUtf8(sqlite3_sql(d->stmt)), d->lastError());
         sqlite3_reset(d->stmt);
-        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+        return ok;
     }
 #endif
-    return d->query->exec();
+    if (!d->query)
+        return false;
+    ok = d->query->exec();
+    if (!ok && d->conn && !refusedByKey(d->query->lastError().nativeErrorCode().toInt()))
+        d->conn->recordFailure(d->query->lastQuery(), d->lastError());
+    return ok;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class NavDbConnection;
 class QSqlDatabase;
 
 // One prepared INSERT of a bulk import, reused for every row of a file. Text is bound as UTF-8
@@ -18,6 +19,12 @@ class BulkStatement
 {
 public:
     BulkStatement(QSqlDatabase& db, const char* sql);
+    // A statement of an import: a row written through a statement that did not prepare, or one
+    // the database cannot write (locked, read-only, not a database, full), is recorded on the
+    // connection as the import's failure, and once the connection has one no row is executed any more (so a locked
+    // file is waited for once, not once per row). A row that a key or constraint of the table
+    // refuses is only skipped: the table's shape decides which rows it keeps.
+    BulkStatement(NavDbConnection& conn, const char* sql);
     ~BulkStatement();
 
     BulkStatement(const BulkStatement&) = delete;
@@ -29,7 +36,8 @@ public:
     // Bytes that are not UTF-8 (Latin-1 names) are stored as replacement characters; an empty
     // text is stored as '' (never NULL).
     void bindText(int pos, QByteArrayView utf8);
-    // Runs the statement with the values bound; false when the row was refused.
+    void bindNull(int pos);
+    // Runs the statement with the values bound; false when the row was refused or not written.
     bool exec();
 
     // Whether statements on this connection use the direct path (for diagnostics and tests).

@@ -1,7 +1,9 @@
 #include "navimport/databasebuilder.h"
 
+#include "navimport/greatcircle.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 
 #include <QDebug>
 #include <QDir>
@@ -55,10 +57,12 @@ int DatabaseBuilder::countRows(const QString& dbPath, const QString& connection,
     return int(countTableRows(dbPath, connection, {table}).value(0));
 }
 
-bool DatabaseBuilder::beginImport(NavDbConnection& conn, const QString& dbPath)
+bool DatabaseBuilder::beginImport(NavDbConnection& conn)
 {
-    createSchema(dbPath);
-    return conn.open() && conn.begin();
+    if (!conn.open() || !conn.begin())
+        return false;
+    conn.createMissing(navdb::baseSchemaStatements());
+    return true;
 }
 
 bool DatabaseBuilder::importFailed(const QString& stage)
@@ -104,42 +108,33 @@ bool DatabaseBuilder::clearAllData(const QString& dbPath)
     NavDbConnection conn(QStringLiteral("clear_all"), dbPath);
     if (!conn.open())
         return false;
-    QSqlDatabase& db = conn.database();
-    db.transaction();
+    if (!conn.begin())
+        return false;
     static const char* const tables[] = {"airports", "runways", "taxiway_nodes", "taxiway_edges",
                                          "parkings", "towers", "navaids", "waypoints", "airways",
                                          "procedures", "procedure_legs", "airspaces", "aptmeta"};
-    {
-        QSqlQuery query(db);
-        for (const char* table : tables)
-            query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    // A table the file does not have has nothing to clear; any other refusal fails the call.
+    const QStringList present = conn.database().tables();
+    for (const char* table : tables) {
+        if (present.contains(QLatin1String(table)))
+            conn.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
-    db.commit();
+    if (!conn.commit())
+        return false;
     qInfo() << "clearAllData: all nav tables cleared";
     return true;
 }
 
 double DatabaseBuilder::distanceNm(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = lat1 * kDegToRad;
-    const double phi2 = lat2 * kDegToRad;
-    const double dPhi = (lat2 - lat1) * kDegToRad;
-    const double dLambda = (lon2 - lon1) * kDegToRad;
-    const double s1 = std::sin(dPhi / 2.0);
-    const double s2 = std::sin(dLambda / 2.0);
-    const double a = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
-    const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
+    const double c = greatcircle::centralAngle(lat1 * kDegToRad, lat2 * kDegToRad, (lat2 - lat1) * kDegToRad,
+                                               (lon2 - lon1) * kDegToRad);
     return c * kEarthRadiusNm;
 }
 
 double DatabaseBuilder::bearingDeg(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = lat1 * kDegToRad;
-    const double phi2 = lat2 * kDegToRad;
-    const double dLambda = (lon2 - lon1) * kDegToRad;
-    const double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2)
-                                        - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
+    const double theta = greatcircle::initialCourse(lat1 * kDegToRad, lat2 * kDegToRad, (lon2 - lon1) * kDegToRad);
     return std::fmod(theta * 180.0 / kPi + 360.0, 360.0);
 }
 
@@ -203,22 +198,18 @@ bool DatabaseBuilder::importCycleInfo(const QString& dbPath, const QString& fold
     }
 
     NavDbConnection conn(QStringLiteral("cycle_write"), dbPath);
-    if (!conn.open())
+    if (!conn.open() || !conn.begin())
         return false;
     {
-        QSqlQuery query(conn.database());
-        query.exec(QStringLiteral("DELETE FROM navdata_meta"));
-        query.prepare(QStringLiteral("INSERT INTO navdata_meta (key, value) VALUES (?, ?)"));
-        auto put = [&query](const QString& key, const QString& value) {
-            query.bindValue(0, key);
-            query.bindValue(1, value);
-            query.exec();
-        };
-        put(QStringLiteral("cycle_major"), QString::number(cycle));
-        put(QStringLiteral("cycle_minor"), QString::number(revision));
+        conn.exec(QStringLiteral("DELETE FROM navdata_meta"));
+        navdb::MetaWriter meta(conn);
+        meta.write("cycle_major", QByteArray::number(cycle));
+        meta.write("cycle_minor", QByteArray::number(revision));
         if (!provider.isEmpty())
-            put(QStringLiteral("provider"), provider);
+            meta.write("provider", provider);
     }
+    if (!conn.commit())
+        return false;
     conn.close();
     qInfo() << "importCycleInfo: imported" << provider << cycle << "rev" << revision;
     return true;

@@ -13,7 +13,9 @@ class QSqlDatabase;
 // Builds the navigation database: one SQLite file per simulator that the offline provider loads.
 // The object holds no state; every operation takes the database path first, opens its own named
 // connection, does its whole work on the calling thread and closes the connection before it
-// returns. Imports report through importProgress and importFinished only.
+// returns. Imports report through importProgress and importFinished only. An import is one
+// transaction: a database error on any of its deletes or inserts rolls it back and the import
+// reports false (navimport/navdbconnection.h); rows a table's key refuses are skipped.
 //
 // The definition is split by concern: databasebuilder.cpp (schema, statement runner, counts,
 // geodesy, cycle information), databasebuilder_xplane.cpp (X-Plane airport, navaid, fix, airway
@@ -66,8 +68,8 @@ public:
     // network; VOR, NDB and ILS navaids; waypoints; airspaces; airway segments; procedures and
     // legs; then fills airway ends still at (0, 0) from waypoints and navaids by ident.
     // Emits importProgress(stage, 50..98, 100) and never importFinished: the calling import
-    // does. Returns false when the database did not open, the transaction did not begin or the
-    // commit failed (nothing is then written); single refused rows are skipped.
+    // does. Returns false when the database did not open, the transaction did not begin, a
+    // statement or row was refused or the commit failed (nothing is then written).
     // Texts and mappings shared with other writers of BGL records live in navimport/bgldbvalues.h.
     bool importBglRecords(const QString& dbPath, const BglReader& reader, const QString& stage);
 
@@ -100,8 +102,8 @@ public:
 
     // Navigraph packages for MSFS laid over a scenery import (databasebuilder_navigraph.cpp).
     // The import reports "navigraph_msfs" false, and leaves the file as it was, when the packages
-    // are missing or writing failed; the writer returns false when the database did not open or
-    // its commit failed.
+    // are missing or writing failed; the writer returns false when the database did not open, a
+    // statement or row was refused or its commit failed.
     static bool isNavigraphMsfsDir(const QString& dir);
     bool importNavigraphMsfs(const QString& dbPath, const QString& navigraphDir);
     bool importNavigraphMsfsRecords(const QString& dbPath, const BglReader& reader);
@@ -113,10 +115,10 @@ Q_SIGNALS:
 private:
     int countRows(const QString& dbPath, const QString& connection, const QString& table) const;
 
-    // The opening of an import written in one transaction: the base schema is created, then conn
-    // is opened and its transaction begun. False when the database cannot be opened or refuses
-    // the transaction; nothing has been written then.
-    bool beginImport(NavDbConnection& conn, const QString& dbPath);
+    // The opening of an import written in one transaction: conn is opened, its transaction begun
+    // and the base schema created where tables are missing, inside that transaction. False when
+    // the database cannot be opened or refuses the transaction; nothing has been written then.
+    static bool beginImport(NavDbConnection& conn);
     // Reports the stage as failed and returns false, for the importer to return.
     bool importFailed(const QString& stage);
     // The idents of the airports the database holds; procedure imports keep only their files.

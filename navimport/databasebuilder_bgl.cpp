@@ -5,64 +5,15 @@
 #include "navimport/bgldbvalues.h"
 #include "navimport/bglreader.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 
 #include <QDebug>
 #include <QMap>
 #include <QSet>
 #include <QSqlQuery>
-#include <QVariant>
 
 namespace {
-
-// Record texts are stored as they are; an empty text as '' so that a column is NULL only where
-// a mapping has no text for a code.
-QVariant text(const QString& value)
-{
-    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
-}
-
-QVariant nullableText(const QString& value)
-{
-    return value.isNull() ? QVariant() : QVariant(value);
-}
-
-// One prepared statement of the run, executed once per row with positional values.
-class RowStatement
-{
-public:
-    RowStatement(QSqlDatabase& db, const char* sql)
-        : m_query(db)
-    {
-        m_query.prepare(QString::fromLatin1(sql));
-    }
-
-    // A refused row (a table an earlier writer created in another shape) is skipped.
-    bool insert(std::initializer_list<QVariant> values)
-    {
-        int pos = 0;
-        for (const QVariant& v : values)
-            m_query.bindValue(pos++, v);
-        return m_query.exec();
-    }
-
-private:
-    QSqlQuery m_query;
-};
-
-// False when the file does not open as a SQLite database (SQLite opens any file lazily, so a
-// file that is no database only shows when it is first read).
-bool createBglTables(const QString& dbPath)
-{
-    NavDbConnection conn(QStringLiteral("bgl_schema"), dbPath);
-    if (!conn.open())
-        return false;
-    QSqlQuery query(conn.database());
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")))
-        return false;
-    for (const QString& sql : bgldb::bglShapeStatements())
-        query.exec(sql);
-    return true;
-}
 
 // Airway ends that the in-memory resolution left at (0, 0) take the first row of that ident.
 QString fillAirwayEnd(const char* end, const char* table)
@@ -81,25 +32,18 @@ QString fillAirwayEnd(const char* end, const char* table)
 
 bool DatabaseBuilder::importBglRecords(const QString& dbPath, const BglReader& reader, const QString& stage)
 {
-    if (!createBglTables(dbPath)) {
-        qWarning() << "importBglRecords: cannot open db for schema";
-        return false;
-    }
-
+    // SQLite opens any file lazily: a file that is no database only shows when it is first read.
     NavDbConnection conn(QStringLiteral("bgl_import"), dbPath);
-    if (!conn.open()) {
-        qWarning() << "importBglRecords: cannot open db";
+    if (!conn.open() || !QSqlQuery(conn.database()).exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+        qWarning() << "importBglRecords: cannot open db for schema";
         return false;
     }
     if (!conn.begin())
         return false;
-    QSqlDatabase& db = conn.database();
+    conn.createMissing(navdb::bglShapeStatements());
 
-    {
-        QSqlQuery clear(db);
-        for (const QString& table : bgldb::bglTables())
-            clear.exec(QStringLiteral("DELETE FROM %1").arg(table));
-    }
+    for (const QString& table : bgldb::bglTables())
+        conn.exec(QStringLiteral("DELETE FROM %1").arg(table));
 
     // One record per ident: the one with most runways, the first among equals.
     QMap<QString, int> chosen;
@@ -114,60 +58,59 @@ bool DatabaseBuilder::importBglRecords(const QString& dbPath, const BglReader& r
     emit importProgress(stage, 50, 100);
 
     {
-        RowStatement airports(db, "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, has_tower, "
-                                  "runway_count) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        RowStatement runways(db, "INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, "
-                                 "surface) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        RowStatement navaids(db, "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) "
-                                 "VALUES (?, 'ILS', ?, ?, ?, ?, ?)");
-        RowStatement frequencies(db, "INSERT INTO frequencies (airport_icao, type, frequency, name) "
-                                     "VALUES (?, ?, ?, ?)");
-        RowStatement parkings(db, "INSERT INTO parkings (airport_icao, name, type, lat, lon, heading) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)");
-        RowStatement nodes(db, "INSERT OR REPLACE INTO taxiway_nodes (airport_icao, node_id, lat, lon, node_type) "
-                               "VALUES (?, ?, ?, ?, ?)");
-        RowStatement edges(db, "INSERT INTO taxiway_edges (airport_icao, from_node_id, to_node_id, direction, "
-                               "restriction, taxiway_name) VALUES (?, ?, ?, 'twoway', ?, ?)");
+        navdb::AirportWriter airports(conn);
+        navdb::RunwayWriter runways(conn);
+        navdb::NavaidWriter navaids(conn);
+        navdb::FrequencyWriter frequencies(conn);
+        navdb::ParkingWriter parkings(conn);
+        navdb::TaxiNodeWriter nodes(conn);
+        navdb::TaxiEdgeWriter edges(conn);
 
         QSet<QString> runwayKeys;
         const int airportTotal = int(chosen.size());
         int written = 0;
         for (auto it = chosen.cbegin(); it != chosen.cend(); ++it) {
             const BglAirport& a = reader.airports.at(it.value());
-            const QVariant icao = text(a.ident);
-            airports.insert({icao, text(a.name), a.lat, a.lon, a.elevationFt, a.hasTower ? 1 : 0,
-                             int(a.runways.size())});
+            const QByteArray icao = a.ident.toUtf8();
+            airports.write({icao, a.name, a.lat, a.lon, a.elevationFt, a.hasTower, int(a.runways.size())});
 
             for (const BglRunway& r : a.runways) {
                 const QString key = a.ident + QLatin1Char('|') + r.primaryIdent;
                 if (runwayKeys.contains(key))
                     continue;
                 runwayKeys.insert(key);
-                const QVariant surface = nullableText(bgldb::runwaySurfaceText(r.surface));
+                const navdb::Text surface = navdb::Text::orNull(bgldb::runwaySurfaceText(r.surface));
                 double reciprocal = r.heading + 180.0;
                 if (reciprocal >= 360.0)
                     reciprocal -= 360.0;
-                runways.insert({icao, text(r.primaryIdent), r.lengthFt, r.widthFt, r.heading, r.primaryLat,
-                                r.primaryLon, surface});
-                runways.insert({icao, text(r.secondaryIdent), r.lengthFt, r.widthFt, reciprocal, r.secondaryLat,
-                                r.secondaryLon, surface});
+                runways.write({icao, r.primaryIdent, r.lengthFt, r.widthFt, r.heading, r.primaryLat, r.primaryLon,
+                               surface, {}});
+                runways.write({icao, r.secondaryIdent, r.lengthFt, r.widthFt, reciprocal, r.secondaryLat,
+                               r.secondaryLon, surface, {}});
                 if (r.ils.valid && r.ils.frequency > 0.0)
-                    navaids.insert({text(r.ils.ident), r.ils.lat, r.ils.lon, r.ils.frequency, r.ils.range, icao});
+                    navaids.write({r.ils.ident, "ILS", r.ils.lat, r.ils.lon, r.ils.frequency, r.ils.range, icao});
             }
             for (const BglComFreq& f : a.comFrequencies)
-                frequencies.insert({icao, nullableText(bgldb::comTypeText(f.type)), f.frequency, text(f.name)});
+                frequencies.write({icao, navdb::Text::orNull(bgldb::comTypeText(f.type)), f.frequency, f.name});
             for (const BglParking& p : a.parkings)
-                parkings.insert({icao, text(p.name), bgldb::parkingTypeText(p.type), p.lat, p.lon, p.heading});
-            for (const BglTaxiPoint& t : a.taxiPoints)
-                nodes.insert({icao, t.index, t.lat, t.lon, t.type});
+                parkings.write({icao, p.name, bgldb::parkingTypeText(p.type), p.lat, p.lon, p.heading});
+            for (const BglTaxiPoint& t : a.taxiPoints) {
+                navdb::TaxiNodeWriter::Row node;
+                node.airport = icao;
+                node.nodeId = t.index;
+                node.lat = t.lat;
+                node.lon = t.lon;
+                node.usageCode = t.type;
+                nodes.write(node);
+            }
             for (const BglTaxiPath& path : a.taxiPaths) {
                 if (bgldb::skipTaxiPath(path.type))
                     continue;
-                const QVariant name = path.nameIndex >= 0 && path.nameIndex < a.taxiNames.size()
-                    ? text(a.taxiNames.at(path.nameIndex).name)
-                    : QVariant();
-                edges.insert({icao, path.startIndex, path.endIndex,
-                              nullableText(bgldb::taxiPathRestriction(path.type)), name});
+                const navdb::Text name = path.nameIndex >= 0 && path.nameIndex < a.taxiNames.size()
+                    ? navdb::Text(a.taxiNames.at(path.nameIndex).name)
+                    : navdb::Text();
+                edges.write({icao, path.startIndex, path.endIndex, "twoway",
+                             navdb::Text::orNull(bgldb::taxiPathRestriction(path.type)), name});
             }
 
             ++written;
@@ -176,30 +119,27 @@ bool DatabaseBuilder::importBglRecords(const QString& dbPath, const BglReader& r
         }
     }
 
-    QSqlQuery(db).exec(QStringLiteral(
+    conn.exec(QStringLiteral(
         "UPDATE airports SET runway_count = (SELECT COUNT(*) FROM runways WHERE runways.airport_icao = airports.icao)"));
 
     {
-        RowStatement navaids(db, "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm) VALUES (?, ?, ?, ?, ?, ?)");
-        const QVariant vor = QStringLiteral("VOR");
-        const QVariant ndb = QStringLiteral("NDB");
-        const QVariant ils = QStringLiteral("ILS");
+        navdb::NavaidWriter navaids(conn);
         for (const BglVor& v : reader.vors)
-            navaids.insert({text(v.ident), vor, v.lat, v.lon, v.frequency, v.range});
+            navaids.write({v.ident, "VOR", v.lat, v.lon, v.frequency, v.range, {}});
         for (const BglNdb& n : reader.ndbs)
-            navaids.insert({text(n.ident), ndb, n.lat, n.lon, n.frequency, n.range});
+            navaids.write({n.ident, "NDB", n.lat, n.lon, n.frequency, n.range, {}});
         for (const BglIls& i : reader.ilsRecords) {
             if (i.valid && i.frequency > 0.0)
-                navaids.insert({text(i.ident), ils, i.lat, i.lon, i.frequency, i.range});
+                navaids.write({i.ident, "ILS", i.lat, i.lon, i.frequency, i.range, {}});
         }
     }
 
     {
-        RowStatement waypoints(db, "INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, 'WPT')");
+        navdb::WaypointWriter waypoints(conn);
         const int total = int(reader.waypoints.size());
         int written = 0;
         for (const BglWaypoint& w : reader.waypoints) {
-            waypoints.insert({text(w.ident), w.lat, w.lon});
+            waypoints.write({w.ident, w.lat, w.lon, "WPT"});
             ++written;
             if (written % 50000 == 0)
                 emit importProgress(stage, 65 + (7 * written) / total, 100);
@@ -207,66 +147,56 @@ bool DatabaseBuilder::importBglRecords(const QString& dbPath, const BglReader& r
     }
 
     {
-        RowStatement airspaces(db, "INSERT INTO airspaces (name, type, bottom_alt, top_alt, boundary) "
-                                   "VALUES (?, ?, ?, ?, ?)");
+        navdb::AirspaceWriter airspaces(conn);
         for (const BglBoundary& b : reader.boundaries) {
             if (b.rings.isEmpty())
                 continue;
-            const QVariant type = bgldb::boundaryTypeText(b.type);
-            const QVariant bottom = bgldb::truncatedFeet(b.bottomAltFt);
-            const QVariant top = bgldb::truncatedFeet(b.topAltFt);
+            const QByteArray type = bgldb::boundaryTypeText(b.type).toUtf8();
+            const qint64 bottom = bgldb::truncatedFeet(b.bottomAltFt);
+            const qint64 top = bgldb::truncatedFeet(b.topAltFt);
             for (const QList<QPointF>& ring : b.rings)
-                airspaces.insert({type, type, bottom, top, bgldb::ringText(ring)});
+                airspaces.write({type, type, bottom, top, bgldb::ringText(ring)});
         }
     }
 
     {
         const bgldb::WaypointPositions positions(reader.waypoints);
-        RowStatement airways(db, "INSERT INTO airways (name, level, from_lat, from_lon, to_lat, to_lon, from_ident, "
-                                 "to_ident, direction) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'B')");
+        navdb::AirwayWriter airways(conn, navdb::AirwayWriter::Segment);
         for (const BglAirwaySegment& s : reader.airwaySegments) {
-            const QVariant name = text(s.routeName);
-            const QVariant level = bgldb::routeLevelText(s.routeType);
-            const QVariant self = text(s.waypointIdent);
+            const QByteArray name = s.routeName.toUtf8();
+            const QByteArray level = bgldb::routeLevelText(s.routeType).toUtf8();
+            const QByteArray self = s.waypointIdent.toUtf8();
             if (!s.nextIdent.isEmpty()) {
                 const QPointF to = positions.resolve(s.nextIdent, s.lat, s.lon);
-                airways.insert({name, level, s.lat, s.lon, to.x(), to.y(), self, s.nextIdent});
+                airways.write({name, level, self, s.lat, s.lon, s.nextIdent, to.x(), to.y(), {}, {}, 0.0, "B"});
             }
             if (!s.prevIdent.isEmpty()) {
                 const QPointF from = positions.resolve(s.prevIdent, s.lat, s.lon);
-                airways.insert({name, level, from.x(), from.y(), s.lat, s.lon, s.prevIdent, self});
+                airways.write({name, level, s.prevIdent, from.x(), from.y(), self, s.lat, s.lon, {}, {}, 0.0, "B"});
             }
         }
     }
 
     {
-        RowStatement procedures(db, "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
-                                    "VALUES (?, ?, ?, ?)");
+        navdb::ProcedureWriter procedures(conn);
         for (const bgldb::ProcedureRow& p : bgldb::procedureRows(reader.procedures, reader.procedureLegs))
-            procedures.insert({p.airportIdent, p.type, p.runwayIdent, p.name});
+            procedures.write({navdb::Text::orNull(p.airportIdent), navdb::Text::orNull(p.type),
+                              navdb::Text::orNull(p.runwayIdent), navdb::Text::orNull(p.name)});
 
-        RowStatement legs(db, "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, transition, "
-                              "seq, fix_ident, fix_region, fix_type, leg_type, course, dist_or_time, altitude1, "
-                              "altitude2, speed_limit, alt_descriptor, turn_direction, flyover) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const BglProcedureLeg& l : reader.procedureLegs) {
-            legs.insert({text(l.airportIdent), text(l.procedureName), text(l.procedureType), text(l.runway),
-                         text(l.transition), l.seq, text(l.fixIdent), text(l.fixRegion), l.fixType, l.legType,
-                         double(l.course), double(l.distanceOrTime), double(l.altitude1), double(l.altitude2),
-                         double(l.speedLimit), l.altitudeDescriptor, l.turnDirection, l.flyover ? 1 : 0});
-        }
+        navdb::ProcedureLegWriter legs(conn, navdb::ProcedureLegWriter::Shape::Bgl);
+        for (const BglProcedureLeg& l : reader.procedureLegs)
+            legs.write(bgldb::legRow(l));
     }
     emit importProgress(stage, 90, 100);
 
     {
-        QSqlQuery query(db);
-        query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_wp_ident ON waypoints(ident)"));
-        query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_nav_ident ON navaids(ident)"));
+        conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_wp_ident ON waypoints(ident)"));
+        conn.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_nav_ident ON navaids(ident)"));
         const QString updates[] = {fillAirwayEnd("to", "waypoints"), fillAirwayEnd("from", "waypoints"),
                                    fillAirwayEnd("to", "navaids"), fillAirwayEnd("from", "navaids")};
         int progress = 92;
         for (const QString& sql : updates) {
-            query.exec(sql);
+            conn.exec(sql);
             emit importProgress(stage, progress, 100);
             progress += 2;
         }

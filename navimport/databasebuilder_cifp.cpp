@@ -1,8 +1,8 @@
 #include "navimport/databasebuilder.h"
 
-#include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 #include "navimport/textlines.h"
 #include "navimport/xplaneformat.h"
 
@@ -30,7 +30,7 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
         return importFailed(kStageProcedures);
     }
     NavDbConnection conn(QStringLiteral("cifp_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageProcedures);
     QSqlDatabase& db = conn.database();
 
@@ -38,20 +38,15 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
     int legCount = 0;
     int fileCount = 0;
     {
-        QSqlQuery setup(db);
-        setup.exec(QStringLiteral("DROP TABLE IF EXISTS procedure_legs"));
-        setup.exec(navdb::createProcedureLegsTable());
-        setup.exec(navdb::createProcedureLegsIndex());
-        setup.exec(QStringLiteral("DELETE FROM procedure_legs"));
-        setup.exec(QStringLiteral("DELETE FROM procedures"));
-        setup.finish();
+        conn.exec(QStringLiteral("DROP TABLE IF EXISTS procedure_legs"));
+        conn.exec(navdb::createProcedureLegsTable());
+        conn.exec(navdb::createProcedureLegsIndex());
+        conn.exec(QStringLiteral("DELETE FROM procedure_legs"));
+        conn.exec(QStringLiteral("DELETE FROM procedures"));
         const QSet<QString> airports = airportIdents(db);
 
-        BulkStatement insertProcedure(db, "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
-                                          "VALUES (?, ?, ?, ?)");
-        BulkStatement insertLeg(db, "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, "
-                                    "fix_ident, fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, "
-                                    "altitude, speed_limit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)");
+        navdb::ProcedureWriter procedureWriter(conn);
+        navdb::ProcedureLegWriter legWriter(conn, navdb::ProcedureLegWriter::Shape::Base);
 
         const QFileInfoList files =
             folder.entryInfoList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name);
@@ -85,11 +80,7 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 procKey.append(row.type).append(':').append(row.name).append(':').append(row.runway);
                 if (!procedureKeys.contains(procKey)) {
                     procedureKeys.insert(procKey);
-                    insertProcedure.bindText(0, airportUtf8);
-                    insertProcedure.bindText(1, row.type);
-                    insertProcedure.bindText(2, row.runway);
-                    insertProcedure.bindText(3, row.name);
-                    insertProcedure.exec();
+                    procedureWriter.write({airportUtf8, row.type, row.runway, row.name});
                     ++procedureCount;
                 }
                 if (!row.hasLeg)
@@ -99,20 +90,10 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 if (legKeys.contains(legKey))
                     continue;
                 legKeys.insert(legKey);
-                insertLeg.bindText(0, airportUtf8);
-                insertLeg.bindText(1, row.name);
-                insertLeg.bindText(2, row.type);
-                insertLeg.bindText(3, row.runway);
-                insertLeg.bindInt(4, row.seq);
-                insertLeg.bindText(5, row.fixIdent);
-                insertLeg.bindText(6, row.fixRegion);
-                insertLeg.bindText(7, row.fixType1);
-                insertLeg.bindText(8, row.fixType2);
-                insertLeg.bindText(9, row.fixType3);
-                insertLeg.bindText(10, row.legType);
-                insertLeg.bindDouble(11, row.altitude);
-                insertLeg.bindInt(12, row.speedLimit);
-                insertLeg.exec();
+                // CIFP legs carry no position of their own.
+                legWriter.write({airportUtf8, row.name, row.type, row.runway, row.seq, row.fixIdent, row.fixRegion,
+                                 row.fixType1, row.fixType2, row.fixType3, row.legType, 0.0, 0.0, row.altitude,
+                                 row.speedLimit});
                 ++legCount;
             }
         }

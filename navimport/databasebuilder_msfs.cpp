@@ -126,10 +126,13 @@ bool DatabaseBuilder::importMsfsScenery(const QString& dbPath, const QString& fo
     });
 
     const bool written = importBglRecords(dbPath, merged, kStage);
-    qInfo() << "importMsfsScenery: done -" << merged.airports.size() << "airports," << merged.vors.size() << "VORs,"
-            << merged.ndbs.size() << "NDBs," << merged.waypoints.size() << "waypoints,"
-            << merged.airwaySegments.size() << "airway segments," << merged.procedures.size() << "procedures,"
-            << merged.procedureLegs.size() << "procedure legs";
+    // The counts are the reader's; they only stand for what the file holds once it is written.
+    if (written) {
+        qInfo() << "importMsfsScenery: done -" << merged.airports.size() << "airports," << merged.vors.size() << "VORs,"
+                << merged.ndbs.size() << "NDBs," << merged.waypoints.size() << "waypoints,"
+                << merged.airwaySegments.size() << "airway segments," << merged.procedures.size() << "procedures,"
+                << merged.procedureLegs.size() << "procedure legs";
+    }
     emit importFinished(kStage, written);
     return written;
 }

@@ -10,7 +10,7 @@ const QString kStageNative = QStringLiteral("navigraph_native");
 
 // A navigation-data folder in X-Plane's own layout, imported part by part in the order the parts
 // depend on each other (airways look up navaids and fixes). Each part reports on its own; only a
-// missing navaid file stops the run.
+// missing navaid file, or a database that refuses the navaids, stops the run.
 bool DatabaseBuilder::importNavigraphNative(const QString& dbPath, const QString& folderPath)
 {
     const QDir folder(folderPath);
@@ -26,7 +26,10 @@ bool DatabaseBuilder::importNavigraphNative(const QString& dbPath, const QString
         return importFailed(kStageNative);
     }
 
-    importXPlaneNavData(dbPath, navPath);
+    // The navaids come first and always run: when the database refuses them, it takes none of the
+    // other parts either, and the run is not reported as done.
+    if (!importXPlaneNavData(dbPath, navPath))
+        return importFailed(kStageNative);
     if (QFileInfo::exists(fixPath))
         importXPlaneWaypoints(dbPath, fixPath);
     if (QFileInfo::exists(awyPath))

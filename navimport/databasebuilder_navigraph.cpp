@@ -2,8 +2,8 @@
 
 #include "navimport/bgldbvalues.h"
 #include "navimport/bglreader.h"
-#include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navtablewriters.h"
 #include "navimport/navigraphmsfs.h"
 
 #include <QDebug>
@@ -11,52 +11,10 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
-#include <vector>
-
 namespace {
 
 const QString kStage = QStringLiteral("navigraph_msfs");
 const QString kParseStage = QStringLiteral("navigraph_msfs_parse");
-
-// A prepared insert whose values are given in column order. Texts are kept until the row is
-// written, since the statement binds them without copying.
-class OverlayInsert
-{
-public:
-    OverlayInsert(QSqlDatabase& db, const char* sql)
-        : m_statement(db, sql)
-    {
-        m_texts.reserve(16);
-    }
-    OverlayInsert& text(const QString& value)
-    {
-        m_texts.push_back(value.toUtf8());
-        m_statement.bindText(m_pos++, m_texts.back());
-        return *this;
-    }
-    OverlayInsert& number(double value)
-    {
-        m_statement.bindDouble(m_pos++, value);
-        return *this;
-    }
-    OverlayInsert& integer(qint64 value)
-    {
-        m_statement.bindInt(m_pos++, value);
-        return *this;
-    }
-    // A refused row (a table of another shape) is skipped.
-    void exec()
-    {
-        m_statement.exec();
-        m_pos = 0;
-        m_texts.clear();
-    }
-
-private:
-    BulkStatement m_statement;
-    std::vector<QByteArray> m_texts;
-    int m_pos = 0;
-};
 
 // The navaid kind a VOR record's flags give; the TACAN bit wins over the VORTAC bit.
 QString vorType(int flags)
@@ -153,52 +111,44 @@ bool DatabaseBuilder::importNavigraphMsfsRecords(const QString& dbPath, const Bg
         qWarning() << "importNavigraphMsfsRecords: cannot open db";
         return false;
     }
-    QSqlDatabase& db = conn.database();
     if (!conn.begin())
         return false;
-    {
-        // Inside the run's transaction, so a run that cannot commit leaves the shape as it was;
-        // on a table that has the columns already each fails harmlessly.
-        QSqlQuery alter(db);
-        alter.exec(QStringLiteral("ALTER TABLE airways ADD COLUMN min_alt TEXT DEFAULT ''"));
-        alter.exec(QStringLiteral("ALTER TABLE airways ADD COLUMN max_alt TEXT DEFAULT ''"));
-    }
+    QSqlDatabase& db = conn.database();
+    // Inside the run's transaction, so a run that cannot commit leaves the shape as it was; on a
+    // table that has the columns already each fails harmlessly.
+    conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN min_alt TEXT DEFAULT ''"));
+    conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN max_alt TEXT DEFAULT ''"));
     emit importProgress(kStage, 1, 100);
-    QSqlQuery(db).exec(QStringLiteral("DELETE FROM airspaces"));
+    conn.exec(QStringLiteral("DELETE FROM airspaces"));
     emit importProgress(kStage, 50, 100);
 
     {
-        OverlayInsert airports(db, "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, has_tower, "
-                                   "runway_count) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        navdb::AirportWriter airports(conn);
         for (const BglAirport& a : reader.airports) {
             if (a.ident.isEmpty())
                 continue;
-            airports.text(a.ident).text(a.name).number(a.lat).number(a.lon).integer(a.elevationFt)
-                .integer(a.hasTower ? 1 : 0).integer(a.runways.size()).exec();
+            airports.write({a.ident, a.name, a.lat, a.lon, a.elevationFt, a.hasTower, a.runways.size()});
         }
     }
     emit importProgress(kStage, 52, 100);
 
     {
-        OverlayInsert navaids(db, "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)");
+        navdb::NavaidWriter navaids(conn);
         for (const BglVor& v : reader.vors)
-            navaids.text(v.ident).text(vorType(v.flags)).number(v.lat).number(v.lon).number(v.frequency)
-                .number(v.range).exec();
+            navaids.write({v.ident, vorType(v.flags), v.lat, v.lon, v.frequency, v.range, {}});
         for (const BglNdb& n : reader.ndbs)
-            navaids.text(n.ident).text(QStringLiteral("NDB")).number(n.lat).number(n.lon).number(n.frequency)
-                .number(n.range).exec();
+            navaids.write({n.ident, "NDB", n.lat, n.lon, n.frequency, n.range, {}});
     }
     emit importProgress(kStage, 56, 100);
 
     {
-        OverlayInsert waypoints(db, "INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, 'WPT')");
+        navdb::WaypointWriter waypoints(conn);
         const qint64 total = reader.waypoints.size();
         qint64 written = 0;
         for (const BglWaypoint& w : reader.waypoints) {
             if (w.ident.isEmpty())
                 continue;
-            waypoints.text(w.ident).number(w.lat).number(w.lon).exec();
+            waypoints.write({w.ident, w.lat, w.lon, "WPT"});
             ++written;
             if (written % 50000 == 0)
                 emit importProgress(kStage, int(56 + (10 * written) / total), 100);
@@ -208,23 +158,22 @@ bool DatabaseBuilder::importNavigraphMsfsRecords(const QString& dbPath, const Bg
 
     {
         const bgldb::WaypointPositions positions(reader.waypoints);
-        OverlayInsert airways(db, "INSERT INTO airways (name, level, from_lat, from_lon, to_lat, to_lon, from_ident, "
-                                  "to_ident, direction) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'B')");
+        navdb::AirwayWriter airways(conn, navdb::AirwayWriter::Segment);
         const qint64 total = reader.airwaySegments.size();
         qint64 handled = 0;
         for (const BglAirwaySegment& s : reader.airwaySegments) {
             if (s.routeName.isEmpty())
                 continue;
-            const QString level = bgldb::routeLevelText(s.routeType);
+            const QByteArray name = s.routeName.toUtf8();
+            const QByteArray level = bgldb::routeLevelText(s.routeType).toUtf8();
+            const QByteArray self = s.waypointIdent.toUtf8();
             if (!s.nextIdent.isEmpty() && !s.waypointIdent.isEmpty()) {
                 const QPointF to = positions.resolve(s.nextIdent, s.lat, s.lon);
-                airways.text(s.routeName).text(level).number(s.lat).number(s.lon).number(to.x()).number(to.y())
-                    .text(s.waypointIdent).text(s.nextIdent).exec();
+                airways.write({name, level, self, s.lat, s.lon, s.nextIdent, to.x(), to.y(), {}, {}, 0.0, "B"});
             }
             if (!s.prevIdent.isEmpty() && !s.waypointIdent.isEmpty()) {
                 const QPointF from = positions.resolve(s.prevIdent, s.lat, s.lon);
-                airways.text(s.routeName).text(level).number(from.x()).number(from.y()).number(s.lat).number(s.lon)
-                    .text(s.prevIdent).text(s.waypointIdent).exec();
+                airways.write({name, level, s.prevIdent, from.x(), from.y(), self, s.lat, s.lon, {}, {}, 0.0, "B"});
             }
             ++handled;
             if (handled % 5000 == 0)
@@ -234,38 +183,29 @@ bool DatabaseBuilder::importNavigraphMsfsRecords(const QString& dbPath, const Bg
     emit importProgress(kStage, 75, 100);
 
     {
-        OverlayInsert procedures(db, "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
-                                     "VALUES (?, ?, ?, ?)");
+        navdb::ProcedureWriter procedures(conn);
         for (const bgldb::ProcedureRow& p : bgldb::procedureRows(reader.procedures, reader.procedureLegs))
-            procedures.text(p.airportIdent).text(p.type).text(p.runwayIdent).text(p.name).exec();
+            procedures.write({p.airportIdent, p.type, p.runwayIdent, p.name});
     }
     emit importProgress(kStage, 85, 100);
 
     {
-        OverlayInsert legs(db, "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, transition, "
-                               "seq, fix_ident, fix_region, fix_type, leg_type, course, dist_or_time, altitude1, "
-                               "altitude2, speed_limit, alt_descriptor, turn_direction, flyover) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        navdb::ProcedureLegWriter legs(conn, navdb::ProcedureLegWriter::Shape::Bgl);
         for (const BglProcedureLeg& l : reader.procedureLegs) {
             if (l.airportIdent.isEmpty())
                 continue;
-            legs.text(l.airportIdent).text(l.procedureName).text(l.procedureType).text(l.runway).text(l.transition)
-                .integer(l.seq).text(l.fixIdent).text(l.fixRegion).integer(l.fixType).integer(l.legType)
-                .number(l.course).number(l.distanceOrTime).number(l.altitude1).number(l.altitude2)
-                .number(l.speedLimit).integer(l.altitudeDescriptor).integer(l.turnDirection)
-                .integer(l.flyover ? 1 : 0).exec();
+            legs.write(bgldb::legRow(l));
         }
     }
     emit importProgress(kStage, 95, 100);
 
     {
-        OverlayInsert airspaces(db, "INSERT INTO airspaces (name, type, bottom_alt, top_alt, boundary) "
-                                    "VALUES (?, ?, ?, ?, ?)");
+        navdb::AirspaceWriter airspaces(conn);
         for (const BglBoundary& b : reader.boundaries) {
-            const QString type = bgldb::boundaryTypeText(b.type);
+            const QByteArray type = bgldb::boundaryTypeText(b.type).toUtf8();
             for (const QList<QPointF>& ring : b.rings)
-                airspaces.text(type).text(type).integer(bgldb::truncatedFeet(b.bottomAltFt))
-                    .integer(bgldb::truncatedFeet(b.topAltFt)).text(bgldb::ringText(ring)).exec();
+                airspaces.write({type, type, bgldb::truncatedFeet(b.bottomAltFt), bgldb::truncatedFeet(b.topAltFt),
+                                 bgldb::ringText(ring)});
         }
     }
     emit importProgress(kStage, 96, 100);

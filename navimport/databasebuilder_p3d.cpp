@@ -133,8 +133,11 @@ bool DatabaseBuilder::importP3DScenery(const QString& dbPath, const QString& sim
     });
 
     const bool written = importBglRecords(dbPath, merged, kStage);
-    qInfo() << "importP3DScenery: done -" << merged.airports.size() << "airports," << merged.vors.size() << "VORs,"
-            << merged.ndbs.size() << "NDBs," << merged.waypoints.size() << "waypoints";
+    // The counts are the reader's; they only stand for what the file holds once it is written.
+    if (written) {
+        qInfo() << "importP3DScenery: done -" << merged.airports.size() << "airports," << merged.vors.size() << "VORs,"
+                << merged.ndbs.size() << "NDBs," << merged.waypoints.size() << "waypoints";
+    }
     emit importFinished(kStage, written);
     return written;
 }

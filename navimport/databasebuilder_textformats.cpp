@@ -1,8 +1,9 @@
 #include "navimport/databasebuilder.h"
 
 #include "navimport/atcformat.h"
-#include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 #include "navimport/openairformat.h"
 #include "navimport/openaipformat.h"
 #include "navimport/routefinderformat.h"
@@ -28,21 +29,9 @@ const QString kStageAtc = QStringLiteral("atc_navigraph");
 const QString kStageRfProcedures = QStringLiteral("rf_procedures");
 const QString kStageRouteFinder = QStringLiteral("routefinder");
 
-const char* const kInsertAirspace =
-    "INSERT INTO airspaces (name, type, bottom_alt, top_alt, boundary) VALUES (?, ?, ?, ?, ?)";
-
-// The statement binds texts without copying them, so they live here until the row is written.
-void insertAirspace(BulkStatement& insert, const openair::Airspace& a)
+void writeAirspace(navdb::AirspaceWriter& writer, const openair::Airspace& a)
 {
-    const QByteArray name = a.name.toUtf8();
-    const QByteArray type = a.type.toUtf8();
-    const QByteArray boundary = openair::boundaryText(a.points).toUtf8();
-    insert.bindText(0, name);
-    insert.bindText(1, type);
-    insert.bindInt(2, a.lowerFt);
-    insert.bindInt(3, a.upperFt);
-    insert.bindText(4, boundary);
-    insert.exec();
+    writer.write({a.name, a.type, a.lowerFt, a.upperFt, openair::boundaryText(a.points)});
 }
 
 } // namespace
@@ -57,17 +46,16 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
         return importFailed(kStageOpenAir);
     }
     NavDbConnection conn(QStringLiteral("openair_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageOpenAir);
-    QSqlDatabase& db = conn.database();
 
     int count = 0;
     int total = 0;
     {
-        QSqlQuery(db).exec(QStringLiteral("DELETE FROM airspaces"));
-        BulkStatement insert(db, kInsertAirspace);
-        const auto write = [&insert, &count](const openair::Airspace& a) {
-            insertAirspace(insert, a);
+        conn.exec(QStringLiteral("DELETE FROM airspaces"));
+        navdb::AirspaceWriter writer(conn);
+        const auto write = [&writer, &count](const openair::Airspace& a) {
+            writeAirspace(writer, a);
             ++count;
         };
 
@@ -108,27 +96,26 @@ bool DatabaseBuilder::importOpenAIPAirspaces(const QString& dbPath, const QStrin
         return importFailed(kStageOpenAip);
     }
     NavDbConnection conn(QStringLiteral("airspace_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageOpenAip);
-    QSqlDatabase& db = conn.database();
 
     int count = 0;
     {
-        QSqlQuery(db).exec(QStringLiteral("DELETE FROM airspaces"));
+        conn.exec(QStringLiteral("DELETE FROM airspaces"));
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
         file.close();
         if (!document.isObject()) {
             qWarning() << "Invalid OpenAIP JSON";
-            db.rollback();
+            conn.rollback();
             return importFailed(kStageOpenAip);
         }
-        BulkStatement insert(db, kInsertAirspace);
+        navdb::AirspaceWriter writer(conn);
         const QJsonArray elements = document.object().value(QLatin1String("airspace")).toArray();
         openair::Airspace airspace;
         for (const QJsonValue& element : elements) {
             if (!openaip::readAirspace(element.toObject(), airspace))
                 continue;
-            insertAirspace(insert, airspace);
+            writeAirspace(writer, airspace);
             ++count;
         }
     }
@@ -159,13 +146,12 @@ bool DatabaseBuilder::importNavigraphAtc(const QString& dbPath, const QString& f
         return importFailed(kStageAtc);
     }
     NavDbConnection conn(QStringLiteral("atc_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageAtc);
 
     int count = 0;
     {
-        BulkStatement insert(conn.database(), "INSERT OR REPLACE INTO frequencies (airport_icao, type, frequency, "
-                                              "name) VALUES (?, ?, ?, ?)");
+        navdb::FrequencyWriter writer(conn, navdb::OnConflict::Replace);
         const QByteArray content = file.readAll();
         file.close();
         const atc::Reading reading = atc::readingFor(content);
@@ -173,14 +159,7 @@ bool DatabaseBuilder::importNavigraphAtc(const QString& dbPath, const QString& f
         for (const QString& line : atc::lines(content, reading)) {
             if (!atc::parseLine(line, reading, f))
                 continue;
-            const QByteArray airport = f.airport.toUtf8();
-            const QByteArray type = f.type.toUtf8();
-            const QByteArray name = f.name.toUtf8();
-            insert.bindText(0, airport);
-            insert.bindText(1, type);
-            insert.bindDouble(2, f.frequency);
-            insert.bindText(3, name);
-            insert.exec();
+            writer.write({f.airport, f.type, f.frequency, f.name});
             ++count;
         }
     }
@@ -202,8 +181,11 @@ public:
         : m_conn(QString::fromLatin1(connection), dbPath)
     {
         m_ok = m_conn.open() && m_conn.begin();
+        if (m_ok)
+            m_conn.createMissing(navdb::baseSchemaStatements());
     }
     bool ok() const { return m_ok; }
+    NavDbConnection& conn() { return m_conn; }
     QSqlDatabase& db() { return m_conn.database(); }
     bool commit()
     {
@@ -213,7 +195,7 @@ public:
     }
     void rollback()
     {
-        m_conn.database().rollback();
+        m_conn.rollback();
         m_conn.close();
     }
 
@@ -233,8 +215,6 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
         qWarning() << "RouteFinder navdata dir not found:" << folderPath;
         return false;
     }
-    createSchema(dbPath);
-
     const auto writeFailed = [this]() { return importFailed(kStageRouteFinder); };
     Fields fields;
     QByteArrayView line;
@@ -246,8 +226,7 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
             return writeFailed();
         int count = 0;
         {
-            BulkStatement insert(step.db(), "INSERT OR IGNORE INTO waypoints (ident, lat, lon, type) "
-                                            "VALUES (?, ?, ?, 'RFIX')");
+            navdb::WaypointWriter writer(step.conn(), navdb::OnConflict::Ignore);
             QFile file(folder.filePath(QStringLiteral("Waypoints.txt")));
             if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
                 LineReader lines(&file);
@@ -255,10 +234,7 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                 while (lines.next(line)) {
                     if (!routefinder::parseFix(line, fix, fields))
                         continue;
-                    insert.bindText(0, fix.ident);
-                    insert.bindDouble(1, fix.lat);
-                    insert.bindDouble(2, fix.lon);
-                    insert.exec();
+                    writer.write({fix.ident, fix.lat, fix.lon, "RFIX"});
                     ++count;
                 }
             }
@@ -276,10 +252,8 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
         int airports = 0;
         int runways = 0;
         {
-            BulkStatement insertAirport(step.db(), "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, "
-                                                   "has_tower, runway_count) VALUES (?, ?, ?, ?, ?, 0, 0)");
-            BulkStatement insertRunway(step.db(), "INSERT INTO runways (airport_icao, ident, length, width, heading, "
-                                                  "lat, lon, surface) VALUES (?, ?, ?, ?, ?, ?, ?, 'ASPH')");
+            navdb::AirportWriter airportWriter(step.conn());
+            navdb::RunwayWriter runwayWriter(step.conn());
             QFile file(folder.filePath(QStringLiteral("Airports.txt")));
             if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
                 LineReader lines(&file);
@@ -289,23 +263,13 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                     if (!routefinder::parseAirportLine(line, record, fields))
                         continue;
                     if (record.kind == routefinder::AirportRecord::Airport) {
-                        insertAirport.bindText(0, record.ident);
-                        insertAirport.bindText(1, record.name);
-                        insertAirport.bindDouble(2, record.lat);
-                        insertAirport.bindDouble(3, record.lon);
-                        insertAirport.bindInt(4, record.elevation);
-                        insertAirport.exec();
+                        airportWriter.write({record.ident, record.name, record.lat, record.lon, record.elevation,
+                                             false, 0});
                         ++airports;
                         currentAirport = record.ident.toByteArray();
                     } else if (!currentAirport.isEmpty()) {
-                        insertRunway.bindText(0, currentAirport);
-                        insertRunway.bindText(1, record.ident);
-                        insertRunway.bindInt(2, record.length);
-                        insertRunway.bindInt(3, record.width);
-                        insertRunway.bindDouble(4, record.heading);
-                        insertRunway.bindDouble(5, record.lat);
-                        insertRunway.bindDouble(6, record.lon);
-                        insertRunway.exec();
+                        runwayWriter.write({currentAirport, record.ident, record.length, record.width,
+                                            record.heading, record.lat, record.lon, "ASPH", {}});
                         ++runways;
                     }
                 }
@@ -323,8 +287,7 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
             return writeFailed();
         int count = 0;
         {
-            BulkStatement insert(step.db(), "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) "
-                                            "VALUES (?, ?, ?, ?, ?, 130, ?)");
+            navdb::NavaidWriter writer(step.conn());
             QFile file(folder.filePath(QStringLiteral("Navaids.txt")));
             if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
                 LineReader lines(&file);
@@ -332,13 +295,9 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                 while (lines.next(line)) {
                     if (!routefinder::parseNavaid(line, navaid, fields))
                         continue;
-                    insert.bindText(0, navaid.ident);
-                    insert.bindText(1, navaid.type);
-                    insert.bindDouble(2, navaid.lat);
-                    insert.bindDouble(3, navaid.lon);
-                    insert.bindDouble(4, navaid.freq);
-                    insert.bindText(5, navaid.airport);
-                    insert.exec();
+                    // The file gives no range; every navaid is stored with 130 NM.
+                    writer.write({navaid.ident, navaid.type, navaid.lat, navaid.lon, navaid.freq, 130.0,
+                                  navaid.airport});
                     ++count;
                 }
             }
@@ -361,18 +320,17 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
             int segments = 0;
             int airways = 0;
             {
-                QSqlQuery setup(step.db());
-                setup.exec(QStringLiteral("DELETE FROM airways"));
+                step.conn().exec(QStringLiteral("DELETE FROM airways"));
                 for (const char* column : {"from_lat REAL DEFAULT 0", "from_lon REAL DEFAULT 0", "to_lat REAL DEFAULT 0",
                                            "to_lon REAL DEFAULT 0", "from_ident TEXT DEFAULT ''",
                                            "to_ident TEXT DEFAULT ''", "min_alt TEXT DEFAULT ''",
                                            "max_alt TEXT DEFAULT ''", "distance REAL DEFAULT 0",
                                            "direction TEXT DEFAULT 'B'"})
-                    setup.exec(QStringLiteral("ALTER TABLE airways ADD COLUMN %1").arg(QLatin1String(column)));
-                BulkStatement insert(step.db(),
-                                     "INSERT INTO airways (name, level, from_waypoint_id, to_waypoint_id, from_lat, "
-                                     "from_lon, to_lat, to_lon, from_ident, to_ident, min_alt, max_alt, distance, "
-                                     "direction) VALUES (?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'B')");
+                    step.conn().execTolerant(
+                        QStringLiteral("ALTER TABLE airways ADD COLUMN %1").arg(QLatin1String(column)));
+                navdb::AirwayWriter writer(step.conn(), navdb::AirwayWriter::WaypointIds
+                                                            | navdb::AirwayWriter::AltitudeLimits
+                                                            | navdb::AirwayWriter::Distance);
                 LineReader lines(&file);
                 routefinder::AtsRecord record;
                 QByteArray airway;
@@ -385,18 +343,9 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                         ++airways;
                         continue;
                     }
-                    insert.bindText(0, airway);
-                    insert.bindText(1, record.level);
-                    insert.bindDouble(2, record.fromLat);
-                    insert.bindDouble(3, record.fromLon);
-                    insert.bindDouble(4, record.toLat);
-                    insert.bindDouble(5, record.toLon);
-                    insert.bindText(6, record.fromIdent);
-                    insert.bindText(7, record.toIdent);
-                    insert.bindText(8, record.minAlt);
-                    insert.bindText(9, record.maxAlt);
-                    insert.bindDouble(10, record.distance);
-                    insert.exec();
+                    writer.write({airway, record.level, record.fromIdent, record.fromLat, record.fromLon,
+                                  record.toIdent, record.toLat, record.toLon, record.minAlt, record.maxAlt,
+                                  record.distance, "B"});
                     ++segments;
                 }
             }
@@ -421,18 +370,12 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
         int legs = 0;
         int total = 0;
         {
-            QSqlQuery setup(step.db());
-            setup.exec(QStringLiteral("DELETE FROM procedure_legs"));
-            setup.exec(QStringLiteral("DELETE FROM procedures"));
-            setup.finish();
+            step.conn().exec(QStringLiteral("DELETE FROM procedure_legs"));
+            step.conn().exec(QStringLiteral("DELETE FROM procedures"));
             const QSet<QString> airports = airportIdents(step.db());
 
-            BulkStatement insertProcedure(step.db(), "INSERT INTO procedures (airport_icao, type, runway_ident, name) "
-                                                     "VALUES (?, ?, ?, ?)");
-            BulkStatement insertLeg(step.db(),
-                                    "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, "
-                                    "fix_ident, fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, "
-                                    "altitude, speed_limit) VALUES (?, ?, ?, ?, ?, ?, '', '', '', '', ?, ?, ?, ?, 0)");
+            navdb::ProcedureWriter procedureWriter(step.conn());
+            navdb::ProcedureLegWriter legWriter(step.conn(), navdb::ProcedureLegWriter::Shape::Base);
 
             const QFileInfoList files =
                 procFolder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
@@ -467,11 +410,7 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                         const QByteArray key = type + ':' + name + ':' + runway;
                         if (!written.contains(key)) {
                             written.insert(key);
-                            insertProcedure.bindText(0, airportUtf8);
-                            insertProcedure.bindText(1, type);
-                            insertProcedure.bindText(2, runway);
-                            insertProcedure.bindText(3, name);
-                            insertProcedure.exec();
+                            procedureWriter.write({airportUtf8, type, runway, name});
                             ++procedures;
                         }
                         continue;
@@ -479,17 +418,8 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                     if (name.isEmpty() || !routefinder::isStoredLeg(record))
                         continue;
                     ++seq;
-                    insertLeg.bindText(0, airportUtf8);
-                    insertLeg.bindText(1, name);
-                    insertLeg.bindText(2, type);
-                    insertLeg.bindText(3, runway);
-                    insertLeg.bindInt(4, seq);
-                    insertLeg.bindText(5, record.fixIdent);
-                    insertLeg.bindText(6, record.legType);
-                    insertLeg.bindDouble(7, record.lat);
-                    insertLeg.bindDouble(8, record.lon);
-                    insertLeg.bindDouble(9, record.altitude);
-                    insertLeg.exec();
+                    legWriter.write({airportUtf8, name, type, runway, seq, record.fixIdent, "", "", "", "",
+                                     record.legType, record.lat, record.lon, record.altitude, 0});
                     ++legs;
                 }
             }

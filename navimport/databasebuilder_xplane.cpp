@@ -1,7 +1,8 @@
 #include "navimport/databasebuilder.h"
 
-#include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 #include "navimport/textlines.h"
 #include "navimport/xplaneaptdat.h"
 #include "navimport/xplaneformat.h"
@@ -24,37 +25,24 @@ const QString kStageNavaids = QStringLiteral("navaids");
 const QString kStageWaypoints = QStringLiteral("waypoints");
 const QString kStageAptMeta = QStringLiteral("aptmeta");
 
-// Writes what the apt.dat reader hands over through the seven statements of the airport import,
-// each prepared once for the whole file.
-class AptDbWriter : public xplane::AptDatSink
+// Hands what the apt.dat reader describes to the writers of the airport tables.
+class AptTableSink : public xplane::AptDatSink
 {
 public:
-    explicit AptDbWriter(QSqlDatabase& db)
-        : m_airports(db, "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, has_tower, runway_count) "
-                         "VALUES (?, ?, ?, ?, ?, ?, ?)")
-        , m_runways(db, "INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-        , m_nodes(db, "INSERT OR REPLACE INTO taxiway_nodes (airport_icao, node_id, lat, lon, node_type, node_name) "
-                      "VALUES (?, ?, ?, ?, ?, ?)")
-        , m_edges(db, "INSERT INTO taxiway_edges (airport_icao, from_node_id, to_node_id, direction, restriction, "
-                      "taxiway_name) VALUES (?, ?, ?, ?, ?, ?)")
-        , m_parkings(db, "INSERT INTO parkings (airport_icao, name, type, lat, lon, heading) VALUES (?, ?, ?, ?, ?, ?)")
-        , m_towers(db, "INSERT OR REPLACE INTO towers (airport_icao, lat, lon, frequency, name) VALUES (?, ?, ?, ?, ?)")
-        , m_frequencies(db, "INSERT OR REPLACE INTO frequencies (airport_icao, type, frequency, name) "
-                            "VALUES (?, ?, ?, ?)")
+    explicit AptTableSink(NavDbConnection& conn)
+        : m_airports(conn)
+        , m_runways(conn)
+        , m_nodes(conn)
+        , m_edges(conn)
+        , m_parkings(conn)
+        , m_towers(conn)
+        , m_frequencies(conn, navdb::OnConflict::Replace)
     {
     }
 
     void airport(const xplane::AptAirport& a) override
     {
-        m_airports.bindText(0, a.ident);
-        m_airports.bindText(1, a.name);
-        m_airports.bindDouble(2, a.lat);
-        m_airports.bindDouble(3, a.lon);
-        m_airports.bindInt(4, a.elevation);
-        m_airports.bindInt(5, a.hasTower ? 1 : 0);
-        m_airports.bindInt(6, a.runwayCount);
-        m_airports.exec();
+        m_airports.write({a.ident, a.name, a.lat, a.lon, a.elevation, a.hasTower, a.runwayCount});
     }
 
     void runway(const xplane::AptAirport& a, const xplane::AptRunway& r) override
@@ -65,76 +53,40 @@ public:
 
     void taxiNode(const xplane::AptAirport& a, const xplane::AptTaxiNode& n) override
     {
-        m_nodes.bindText(0, a.ident);
-        m_nodes.bindInt(1, n.nodeId);
-        m_nodes.bindDouble(2, n.lat);
-        m_nodes.bindDouble(3, n.lon);
-        m_nodes.bindText(4, n.usage);
-        m_nodes.bindText(5, n.name);
-        m_nodes.exec();
+        m_nodes.write({a.ident, n.nodeId, n.lat, n.lon, n.usage, std::nullopt, n.name});
     }
 
     void taxiEdge(const xplane::AptAirport& a, const xplane::AptTaxiEdge& e) override
     {
-        m_edges.bindText(0, a.ident);
-        m_edges.bindInt(1, e.fromNode);
-        m_edges.bindInt(2, e.toNode);
-        m_edges.bindText(3, e.direction);
-        m_edges.bindText(4, e.restriction);
-        m_edges.bindText(5, e.name);
-        m_edges.exec();
+        m_edges.write({a.ident, e.fromNode, e.toNode, e.direction, e.restriction, e.name});
     }
 
     void parking(const xplane::AptAirport& a, const xplane::AptParking& p) override
     {
-        m_parkings.bindText(0, a.ident);
-        m_parkings.bindText(1, p.name);
-        m_parkings.bindText(2, p.type);
-        m_parkings.bindDouble(3, p.lat);
-        m_parkings.bindDouble(4, p.lon);
-        m_parkings.bindDouble(5, p.heading);
-        m_parkings.exec();
+        m_parkings.write({a.ident, p.name, p.type, p.lat, p.lon, p.heading});
     }
 
     void frequency(const xplane::AptAirport& a, const xplane::AptFrequency& f) override
     {
-        m_frequencies.bindText(0, a.ident);
-        m_frequencies.bindText(1, f.type);
-        m_frequencies.bindDouble(2, f.frequency);
-        m_frequencies.bindText(3, f.name);
-        m_frequencies.exec();
-        if (f.kindCode == 5) {
-            // The tower row carries the airport's name, not the frequency's.
-            m_towers.bindText(0, a.ident);
-            m_towers.bindDouble(1, a.lat);
-            m_towers.bindDouble(2, a.lon);
-            m_towers.bindDouble(3, f.frequency);
-            m_towers.bindText(4, a.name);
-            m_towers.exec();
-        }
+        m_frequencies.write({a.ident, f.type, f.frequency, f.name});
+        // The tower row carries the airport's name, not the frequency's.
+        if (f.kindCode == 5)
+            m_towers.write({a.ident, a.lat, a.lon, f.frequency, a.name});
     }
 
 private:
     void runwayEnd(const xplane::AptAirport& a, const xplane::AptRunway& r, const xplane::AptRunwayEnd& end)
     {
-        m_runways.bindText(0, a.ident);
-        m_runways.bindText(1, end.ident);
-        m_runways.bindInt(2, r.lengthFt);
-        m_runways.bindInt(3, r.width);
-        m_runways.bindDouble(4, end.heading);
-        m_runways.bindDouble(5, end.lat);
-        m_runways.bindDouble(6, end.lon);
-        m_runways.bindText(7, r.surface);
-        m_runways.exec();
+        m_runways.write({a.ident, end.ident, r.lengthFt, r.width, end.heading, end.lat, end.lon, r.surface, {}});
     }
 
-    BulkStatement m_airports;
-    BulkStatement m_runways;
-    BulkStatement m_nodes;
-    BulkStatement m_edges;
-    BulkStatement m_parkings;
-    BulkStatement m_towers;
-    BulkStatement m_frequencies;
+    navdb::AirportWriter m_airports;
+    navdb::RunwayWriter m_runways;
+    navdb::TaxiNodeWriter m_nodes;
+    navdb::TaxiEdgeWriter m_edges;
+    navdb::ParkingWriter m_parkings;
+    navdb::TowerWriter m_towers;
+    navdb::FrequencyWriter m_frequencies;
 };
 
 // Positions of the navaids and fixes an airway end may name, read once from the tables the
@@ -266,18 +218,16 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
         return finish(false);
     }
     NavDbConnection conn(QStringLiteral("apt_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return finish(false);
-    QSqlDatabase& db = conn.database();
 
     int airportsWritten = 0;
     {
         if (clearFirst) {
-            QSqlQuery clear(db);
             for (const char* table : {"runways", "taxiway_nodes", "taxiway_edges", "parkings", "towers", "airports"})
-                clear.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+                conn.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         }
-        AptDbWriter writer(db);
+        AptTableSink writer(conn);
         xplane::AptDatReader reader(writer);
 
         const int totalLines = int(countLines(&file));
@@ -304,11 +254,11 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
 namespace {
 
 // The common frame of the navaid and fix imports: replace the table's rows with the file's.
-template <typename Row, typename Parse, typename Bind>
-int importRows(QFile& file, QSqlDatabase& db, const QString& table, const char* insert, Parse parse, Bind bind)
+template <typename Writer, typename Row, typename Parse, typename Write>
+int importRows(QFile& file, NavDbConnection& conn, const QString& table, Parse parse, Write write)
 {
-    QSqlQuery(db).exec(QStringLiteral("DELETE FROM %1").arg(table));
-    BulkStatement query(db, insert);
+    conn.exec(QStringLiteral("DELETE FROM %1").arg(table));
+    Writer writer(conn);
     LineReader lines(&file);
     Fields fields;
     Row row;
@@ -317,8 +267,7 @@ int importRows(QFile& file, QSqlDatabase& db, const QString& table, const char* 
     while (lines.next(line)) {
         if (!parse(line, row, fields))
             continue;
-        bind(query, row);
-        query.exec();
+        write(writer, row);
         ++count;
     }
     return count;
@@ -332,19 +281,12 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
     if (!file.open(QIODevice::ReadOnly))
         return importFailed(kStageNavaids);
     NavDbConnection conn(QStringLiteral("nav_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageNavaids);
-    const int count = importRows<xplane::NavaidRow>(
-        file, conn.database(), QStringLiteral("navaids"),
-        "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm, airport_icao) VALUES (?, ?, ?, ?, ?, ?, ?)",
-        xplane::parseNavaidLine, [](BulkStatement& q, const xplane::NavaidRow& r) {
-            q.bindText(0, r.ident);
-            q.bindText(1, r.type);
-            q.bindDouble(2, r.lat);
-            q.bindDouble(3, r.lon);
-            q.bindDouble(4, r.freq);
-            q.bindDouble(5, r.rangeNm);
-            q.bindText(6, r.region);
+    const int count = importRows<navdb::NavaidWriter, xplane::NavaidRow>(
+        file, conn, QStringLiteral("navaids"), xplane::parseNavaidLine,
+        [](navdb::NavaidWriter& writer, const xplane::NavaidRow& r) {
+            writer.write({r.ident, r.type, r.lat, r.lon, r.freq, r.rangeNm, r.region});
         });
     if (!conn.commit())
         return importFailed(kStageNavaids);
@@ -360,15 +302,12 @@ bool DatabaseBuilder::importXPlaneWaypoints(const QString& dbPath, const QString
     if (!file.open(QIODevice::ReadOnly))
         return importFailed(kStageWaypoints);
     NavDbConnection conn(QStringLiteral("wp_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!beginImport(conn))
         return importFailed(kStageWaypoints);
-    const int count = importRows<xplane::FixRow>(
-        file, conn.database(), QStringLiteral("waypoints"),
-        "INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, 'FIX')",
-        xplane::parseFixLine, [](BulkStatement& q, const xplane::FixRow& r) {
-            q.bindText(0, r.ident);
-            q.bindDouble(1, r.lat);
-            q.bindDouble(2, r.lon);
+    const int count = importRows<navdb::WaypointWriter, xplane::FixRow>(
+        file, conn, QStringLiteral("waypoints"), xplane::parseFixLine,
+        [](navdb::WaypointWriter& writer, const xplane::FixRow& r) {
+            writer.write({r.ident, r.lat, r.lon, "FIX"});
         });
     if (!conn.commit())
         return importFailed(kStageWaypoints);
@@ -383,31 +322,23 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     QFile file(awyDatPath);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    createSchema(dbPath);
     NavDbConnection conn(QStringLiteral("awy_import"), dbPath);
-    if (!conn.open())
+    if (!beginImport(conn))
         return false;
     QSqlDatabase& db = conn.database();
-    {
-        // Tables written by older builds may lack the end-point columns; on a current table each
-        // of these fails harmlessly.
-        QSqlQuery alter(db);
-        for (const char* column : {"from_lat REAL DEFAULT 0", "from_lon REAL DEFAULT 0", "to_lat REAL DEFAULT 0",
-                                   "to_lon REAL DEFAULT 0", "from_ident TEXT DEFAULT ''", "to_ident TEXT DEFAULT ''",
-                                   "distance REAL DEFAULT 0", "direction TEXT DEFAULT 'B'"})
-            alter.exec(QStringLiteral("ALTER TABLE airways ADD COLUMN %1").arg(QLatin1String(column)));
-    }
-    if (!conn.begin())
-        return false;
+    // Tables written by older builds may lack the end-point columns; on a current table each
+    // of these fails harmlessly.
+    for (const char* column : {"from_lat REAL DEFAULT 0", "from_lon REAL DEFAULT 0", "to_lat REAL DEFAULT 0",
+                               "to_lon REAL DEFAULT 0", "from_ident TEXT DEFAULT ''", "to_ident TEXT DEFAULT ''",
+                               "distance REAL DEFAULT 0", "direction TEXT DEFAULT 'B'"})
+        conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN %1").arg(QLatin1String(column)));
 
     int imported = 0;
     int skipped = 0;
     {
-        QSqlQuery(db).exec(QStringLiteral("DELETE FROM airways"));
+        conn.exec(QStringLiteral("DELETE FROM airways"));
         const AirwayEndIndex ends(db);
-        BulkStatement query(db, "INSERT INTO airways (name, level, from_waypoint_id, to_waypoint_id, from_ident, "
-                                "from_lat, from_lon, to_ident, to_lat, to_lon, direction) "
-                                "VALUES (?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
+        navdb::AirwayWriter writer(conn, navdb::AirwayWriter::WaypointIds);
 
         LineReader lines(&file);
         QByteArrayView line;
@@ -428,16 +359,8 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
                 ++skipped;
                 continue;
             }
-            query.bindText(0, row.name);
-            query.bindText(1, row.level);
-            query.bindText(2, row.fromIdent);
-            query.bindDouble(3, from.lat);
-            query.bindDouble(4, from.lon);
-            query.bindText(5, row.toIdent);
-            query.bindDouble(6, to.lat);
-            query.bindDouble(7, to.lon);
-            query.bindText(8, row.direction);
-            query.exec();
+            writer.write({row.name, row.level, row.fromIdent, from.lat, from.lon, row.toIdent, to.lat, to.lon, {}, {},
+                          0.0, row.direction});
             ++imported;
         }
     }
@@ -456,15 +379,18 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
         qWarning() << "Cannot open aptmeta:" << aptMetaPath;
         return false;
     }
+    // A database that does not open is not reported; one that refuses the import is.
     NavDbConnection conn(QStringLiteral("aptmeta_import"), dbPath);
-    if (!beginImport(conn, dbPath))
+    if (!conn.open())
         return false;
+    if (!conn.begin())
+        return importFailed(kStageAptMeta);
+    conn.createMissing(navdb::baseSchemaStatements());
 
     int count = 0;
     {
-        QSqlQuery(conn.database()).exec(QStringLiteral("DELETE FROM aptmeta"));
-        BulkStatement query(conn.database(), "INSERT OR REPLACE INTO aptmeta (icao, region, lat, lon, elevation, type, "
-                                             "longest_rwy, trans_alt, trans_level) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        conn.exec(QStringLiteral("DELETE FROM aptmeta"));
+        navdb::AptMetaWriter writer(conn);
         LineReader lines(&file);
         QByteArrayView line;
         Fields fields;
@@ -472,23 +398,15 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
         while (lines.next(line)) {
             if (!xplane::parseAptMetaLine(line, row, fields))
                 continue;
-            query.bindText(0, row.icao);
-            query.bindText(1, row.region);
-            query.bindDouble(2, row.lat);
-            query.bindDouble(3, row.lon);
-            query.bindInt(4, row.elevation);
-            query.bindText(5, row.type);
-            query.bindInt(6, row.longestRunway);
-            query.bindInt(7, row.transitionAltitude);
-            query.bindText(8, row.transitionLevel);
-            query.exec();
+            writer.write({row.icao, row.region, row.lat, row.lon, row.elevation, row.type, row.longestRunway,
+                          row.transitionAltitude, row.transitionLevel});
             ++count;
             if (count % 5000 == 0)
                 emit importProgress(kStageAptMeta, count, 0);
         }
     }
     if (!conn.commit())
-        return false;
+        return importFailed(kStageAptMeta);
     conn.close();
     file.close();
     qInfo() << "importAptMeta: imported" << count << "airports from" << aptMetaPath;

@@ -3,13 +3,12 @@
 #include "navimport/msfs2024navimporter_p.h"
 #include "navimport/bgldbvalues.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/greatcircle.h"
 #include "navimport/navdbschema.h"
+#include "navimport/navtablewriters.h"
 
 #include <QDateTime>
 #include <QMultiHash>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cmath>
 
@@ -39,29 +38,6 @@ double orZero(double value)
 qint64 roundHalfAway(double value)
 {
     return std::isfinite(value) ? std::llround(value) : 0;
-}
-
-// A creating statement of another writer's shape, looked up by the object it creates, so that
-// shapes the writers share stay one text.
-QString statementFor(const QList<QString>& statements, const QString& object)
-{
-    const QString table = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(object);
-    const QString index = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ").arg(object);
-    for (const QString& statement : statements) {
-        if (statement.startsWith(table) || statement.startsWith(index))
-            return statement;
-    }
-    return QString();
-}
-
-QString baseStatement(const QString& object)
-{
-    return statementFor(navdb::baseSchemaStatements(), object);
-}
-
-QString bglStatement(const QString& table)
-{
-    return statementFor(bgldb::bglShapeStatements(), table);
 }
 
 QString surfaceName(int code)
@@ -128,31 +104,6 @@ QString ilsIdent(const QByteArray& raw)
     return QString::fromUtf8(zero < 0 ? raw : raw.left(zero)).trimmed();
 }
 
-// One prepared insert of a group; logs the group's first refused row only.
-class GroupInsert
-{
-public:
-    GroupInsert(QSqlDatabase& db, const QString& sql)
-        : m_query(db)
-    {
-        m_query.prepare(sql);
-    }
-    void row(const QVariantList& values)
-    {
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec() && !m_logged) {
-            m_logged = true;
-            if (m_query.lastError().isValid())
-                logError(QStringLiteral("Database insert failed"));
-        }
-    }
-
-private:
-    QSqlQuery m_query;
-    bool m_logged = false;
-};
-
 using Position = QPair<double, double>;
 
 Position lookupPosition(const QMultiHash<QString, Position>& index, const QString& ident,
@@ -179,16 +130,7 @@ Position lookupPosition(const QMultiHash<QString, Position>& index, const QStrin
 // The BGL shapes of nodes and parkings; edges with a text direction.
 QList<QString> Msfs2024NavImporter::taxiSchemaStatements()
 {
-    return {
-        bglStatement(QStringLiteral("taxiway_nodes")),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS taxiway_edges (airport_icao TEXT, "
-                       "from_node_id INTEGER, to_node_id INTEGER, direction TEXT, "
-                       "restriction TEXT, taxiway_name TEXT)"),
-        bglStatement(QStringLiteral("parkings")),
-        baseStatement(QStringLiteral("idx_twy_nodes_airport")),
-        baseStatement(QStringLiteral("idx_twy_edges_airport")),
-        baseStatement(QStringLiteral("idx_parkings_airport")),
-    };
+    return navdb::msfs2024TaxiShapeStatements();
 }
 
 bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
@@ -198,8 +140,7 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
         logError(QStringLiteral("Cannot open database for writing"));
         return false;
     }
-    QSqlDatabase& db = connection.database();
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
+    connection.execTolerant(QStringLiteral("PRAGMA synchronous = OFF"));
     if (!connection.begin()) {
         logError(QStringLiteral("Cannot open database for writing"));
         return false;
@@ -208,40 +149,17 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
     {
         for (const char* table : {"airports", "runways", "navaids", "waypoints", "airways",
                                   "procedures", "procedure_legs", "frequencies", "navdata_meta"})
-            QSqlQuery(db).exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
+            connection.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
 
-        QList<QString> creates;
-        for (const char* table : {"airports", "runways", "navaids", "waypoints"})
-            creates << baseStatement(QLatin1String(table));
-        creates << bglStatement(QStringLiteral("airways"));
-        creates << baseStatement(QStringLiteral("procedures"))
-                << baseStatement(QStringLiteral("procedure_legs"));
-        creates << QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS frequencies (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-            "airport_icao TEXT, type TEXT, frequency REAL DEFAULT 0, name TEXT)");
-        creates << baseStatement(QStringLiteral("navdata_meta"));
-        const QList<QString> taxi = taxiSchemaStatements();
-        creates << taxi.mid(0, 3);
-        for (const char* index : {"idx_airports_latlon", "idx_navaids_latlon",
-                                  "idx_waypoints_latlon", "idx_waypoints_ident",
-                                  "idx_runways_airport", "idx_proc_legs_lookup"})
-            creates << baseStatement(QLatin1String(index));
-        creates << taxi.mid(3);
-        for (const QString& statement : std::as_const(creates)) {
-            if (!QSqlQuery(db).exec(statement))
-                logError(QStringLiteral("Database table creation failed"));
-        }
+        for (const QString& statement : navdb::msfs2024ShapeStatements())
+            connection.exec(statement);
 
-        GroupInsert airportRows(db, QStringLiteral(
-            "INSERT OR REPLACE INTO airports (icao, name, lat, lon, elevation, runway_count) "
-            "VALUES (?, ?, ?, ?, ?, ?)"));
+        navdb::AirportWriter airportRows(connection);
         for (const AirportRecord& a : std::as_const(airports))
-            airportRows.row({a.icao, a.name, orZero(a.lat), orZero(a.lon),
-                             roundHalfAway(orZero(a.altitude) * FeetPerMetre), a.runwayCount});
+            airportRows.write({navdb::Text::orNull(a.icao), navdb::Text::orNull(a.name), orZero(a.lat), orZero(a.lon),
+                               roundHalfAway(orZero(a.altitude) * FeetPerMetre), false, a.runwayCount});
 
-        GroupInsert runwayRows(db, QStringLiteral(
-            "INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface, "
-            "ils_ident) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        navdb::RunwayWriter runwayRows(connection);
         for (const RunwayRecord& r : std::as_const(runways)) {
             const float h = r.heading;
             const bool noHeading = std::isnan(h);
@@ -257,29 +175,24 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
             const double half = std::isnan(r.length) ? 0.0 : double(r.length) * 0.5;
             const double dLat = cosH * half / MetresPerDegree;
             const double dLon = half * sinH / metresPerLonDegree;
-            const QString surface = surfaceName(r.surface);
-            const QVariant surfaceValue = surface.isNull() ? QVariant(QMetaType::fromType<QString>())
-                                                           : QVariant(surface);
+            const navdb::Text surface = navdb::Text::orNull(surfaceName(r.surface));
             if (r.primaryNumber > 0)
-                runwayRows.row({r.airportIcao, runwayIdent(r.primaryNumber, r.primaryDesignator),
-                                roundHalfAway(lengthFt), roundHalfAway(widthFt), h, lat - dLat,
-                                lon - dLon, surfaceValue, ilsIdent(r.primaryIlsIcao)});
+                runwayRows.write({navdb::Text::orNull(r.airportIcao), runwayIdent(r.primaryNumber, r.primaryDesignator),
+                                  roundHalfAway(lengthFt), roundHalfAway(widthFt), h, lat - dLat, lon - dLon,
+                                  surface, navdb::Text::orNull(ilsIdent(r.primaryIlsIcao))});
             if (r.secondaryNumber > 0)
-                runwayRows.row({r.airportIcao,
-                                runwayIdent(r.secondaryNumber, r.secondaryDesignator),
-                                roundHalfAway(lengthFt), roundHalfAway(widthFt),
-                                h > 180.0f ? h - 180.0f : h + 180.0f, lat + dLat, lon + dLon,
-                                surfaceValue, ilsIdent(r.secondaryIlsIcao)});
+                runwayRows.write({navdb::Text::orNull(r.airportIcao), runwayIdent(r.secondaryNumber, r.secondaryDesignator),
+                                  roundHalfAway(lengthFt), roundHalfAway(widthFt),
+                                  h > 180.0f ? h - 180.0f : h + 180.0f, lat + dLat, lon + dLon, surface,
+                                  navdb::Text::orNull(ilsIdent(r.secondaryIlsIcao))});
         }
 
-        GroupInsert frequencyRows(db, QStringLiteral(
-            "INSERT INTO frequencies (airport_icao, type, frequency, name) VALUES (?, ?, ?, ?)"));
+        navdb::FrequencyWriter frequencyRows(connection);
         for (const FrequencyRecord& f : std::as_const(frequencies))
-            frequencyRows.row({f.airportIcao, frequencyKindName(f.type), f.frequency / 1000.0,
-                               f.name});
+            frequencyRows.write({navdb::Text::orNull(f.airportIcao), frequencyKindName(f.type), f.frequency / 1000.0,
+                                 navdb::Text::orNull(f.name)});
 
-        GroupInsert procedureRows(db, QStringLiteral(
-            "INSERT INTO procedures (airport_icao, type, name, runway_ident) VALUES (?, ?, ?, ?)"));
+        navdb::ProcedureWriter procedureRows(connection);
         QSet<QString> seen;
         for (const ProcedureLegRecord& leg : std::as_const(procedureLegs)) {
             if ((leg.procType != QLatin1String("SID") && leg.procType != QLatin1String("STAR"))
@@ -290,47 +203,53 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
             if (seen.contains(key))
                 continue;
             seen.insert(key);
-            procedureRows.row({leg.airportIcao, leg.procType, leg.procName, runway});
+            procedureRows.write({navdb::Text::orNull(leg.airportIcao), navdb::Text::orNull(leg.procType), runway,
+                                 navdb::Text::orNull(leg.procName)});
         }
         for (const ProcedureRecord& p : std::as_const(procedures)) {
             if (p.type != QLatin1String("APPROACH"))
                 continue;
-            procedureRows.row({p.airportIcao, p.type, p.name,
-                               p.runwayNumber < 1
-                                   ? QVariant(QMetaType::fromType<QString>())
-                                   : QVariant(procedureRunway(p.runwayNumber, p.runwayDesignator))});
+            procedureRows.write({navdb::Text::orNull(p.airportIcao), navdb::Text::orNull(p.type),
+                                 p.runwayNumber < 1 ? navdb::Text()
+                                                    : navdb::Text(procedureRunway(p.runwayNumber,
+                                                                                  p.runwayDesignator)),
+                                 navdb::Text::orNull(p.name)});
         }
 
-        GroupInsert legRows(db, QStringLiteral(
-            "INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, "
-            "fix_region, fix_type1, leg_type, altitude, speed_limit) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        navdb::ProcedureLegWriter legRows(connection, navdb::ProcedureLegWriter::Shape::BaseWithoutPosition);
         for (const ProcedureLegRecord& leg : std::as_const(procedureLegs)) {
             const QString runway =
                 leg.transition == QLatin1String("runway_trans") && leg.transRunwayNumber > 0
                     ? procedureRunway(leg.transRunwayNumber, leg.transRunwayDesignator)
                     : leg.transition;
-            legRows.row({leg.airportIcao, leg.procName, leg.procType, runway, leg.seq,
-                         leg.fixIdent, leg.fixRegion, fixTypeName(leg.fixType), leg.legType,
-                         leg.altitude1, roundHalfAway(leg.speedLimit)});
+            navdb::ProcedureLegWriter::Row row;
+            row.airport = navdb::Text::orNull(leg.airportIcao);
+            row.procName = navdb::Text::orNull(leg.procName);
+            row.procType = navdb::Text::orNull(leg.procType);
+            row.runway = navdb::Text::orNull(runway);
+            row.seq = leg.seq;
+            row.fixIdent = navdb::Text::orNull(leg.fixIdent);
+            row.fixRegion = navdb::Text::orNull(leg.fixRegion);
+            row.fixType1 = fixTypeName(leg.fixType);
+            // The code as the text column stores a number.
+            row.legType = QByteArray::number(leg.legType);
+            row.altitude = double(leg.altitude1);
+            row.speedLimit = roundHalfAway(leg.speedLimit);
+            legRows.write(row);
         }
 
-        GroupInsert waypointRows(db, QStringLiteral(
-            "INSERT INTO waypoints (ident, lat, lon, type) VALUES (?, ?, ?, ?)"));
+        navdb::WaypointWriter waypointRows(connection);
         for (const WaypointRecord& w : std::as_const(waypoints))
-            waypointRows.row({w.ident, orZero(w.lat), orZero(w.lon), QString::number(w.type)});
+            waypointRows.write({navdb::Text::orNull(w.ident), orZero(w.lat), orZero(w.lon),
+                                QByteArray::number(w.type)});
 
-        const QString navaidInsert = QStringLiteral(
-            "INSERT INTO navaids (ident, type, lat, lon, freq, range_nm) VALUES (?, ?, ?, ?, ?, ?)");
-        GroupInsert vorRows(db, navaidInsert);
+        navdb::NavaidWriter navaidRows(connection);
         for (const VorRecord& v : std::as_const(vors))
-            vorRows.row({v.ident, v.isIls ? QStringLiteral("ILS") : QStringLiteral("VOR"),
-                         orZero(v.lat), orZero(v.lon), v.frequency / 1000.0,
-                         orZero(double(v.range))});
-        GroupInsert ndbRows(db, navaidInsert);
+            navaidRows.write({navdb::Text::orNull(v.ident), v.isIls ? "ILS" : "VOR", orZero(v.lat), orZero(v.lon),
+                              v.frequency / 1000.0, orZero(double(v.range)), {}});
         for (const NdbRecord& n : std::as_const(ndbs))
-            ndbRows.row({n.ident, QStringLiteral("NDB"), orZero(n.lat), orZero(n.lon),
-                         n.frequency / 1000.0, orZero(double(n.range))});
+            navaidRows.write({navdb::Text::orNull(n.ident), "NDB", orZero(n.lat), orZero(n.lon),
+                              n.frequency / 1000.0, orZero(double(n.range)), {}});
 
         // Airway ends the walk did not see from their own side are placed by ident; of several
         // fixes sharing one, the nearest to the segment's known end.
@@ -342,42 +261,30 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
         for (const NdbRecord& n : std::as_const(ndbs))
             positions.insert(n.ident, {n.lat, n.lon});
 
-        GroupInsert airwayRows(db, QStringLiteral(
-            "INSERT INTO airways (name, level, from_lat, from_lon, to_lat, to_lon, from_ident, "
-            "to_ident, distance, direction) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        navdb::AirwayWriter airwayRows(connection, navdb::AirwayWriter::Distance);
         for (const AirwayRecord& a : std::as_const(airways)) {
             const Position here{a.lat, a.lon};
             const Position from = a.forward ? here : lookupPosition(positions, a.fromIdent, a.lat, a.lon);
             const Position to = a.forward ? lookupPosition(positions, a.toIdent, a.lat, a.lon) : here;
             double distance = 0.0;
-            QString direction = QStringLiteral("B");
+            QByteArray direction = "B";
             const Position origin{0.0, 0.0};
             if (from != origin && to != origin) {
                 const double phi1 = from.first * DegToRad;
                 const double phi2 = to.first * DegToRad;
-                const double dPhi = phi2 - phi1;
                 const double dLambda = (to.second - from.second) * DegToRad;
-                const double h = std::sin(dPhi / 2) * std::sin(dPhi / 2)
-                                 + std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2)
-                                       * std::sin(dLambda / 2);
-                distance = 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h)) * EarthRadiusKm / KmPerNm;
-                const double bearing = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                                                  std::cos(phi1) * std::sin(phi2)
-                                                      - std::sin(phi1) * std::cos(phi2)
-                                                            * std::cos(dLambda));
-                direction = QString::number(
-                    roundHalfAway(std::fmod(bearing * RadToDeg + 360.0, 360.0)));
+                distance = greatcircle::centralAngle(phi1, phi2, phi2 - phi1, dLambda) * EarthRadiusKm / KmPerNm;
+                const double bearing = greatcircle::initialCourse(phi1, phi2, dLambda);
+                direction = QByteArray::number(roundHalfAway(std::fmod(bearing * RadToDeg + 360.0, 360.0)));
             }
-            airwayRows.row({a.name, a.routeType == 2 ? QStringLiteral("HIGH") : QStringLiteral("LOW"),
-                            from.first, from.second, to.first, to.second, a.fromIdent, a.toIdent,
-                            distance, direction});
+            airwayRows.write({navdb::Text::orNull(a.name), a.routeType == 2 ? "HIGH" : "LOW",
+                              navdb::Text::orNull(a.fromIdent), from.first, from.second,
+                              navdb::Text::orNull(a.toIdent), to.first, to.second, {}, {}, distance, direction});
         }
 
-        GroupInsert metaRows(db, QStringLiteral(
-            "INSERT OR REPLACE INTO navdata_meta (key, value) VALUES (?, ?)"));
-        metaRows.row({QStringLiteral("provider"), QStringLiteral("MSFS 2024 SimConnect")});
-        metaRows.row({QStringLiteral("import_time"),
-                      QDateTime::currentDateTime().toString(Qt::ISODate)});
+        navdb::MetaWriter metaRows(connection, navdb::OnConflict::Replace);
+        metaRows.write("provider", "MSFS 2024 SimConnect");
+        metaRows.write("import_time", QDateTime::currentDateTime().toString(Qt::ISODate));
     }
 
     if (!connection.commit()) {

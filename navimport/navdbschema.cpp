@@ -1,5 +1,7 @@
 #include "navimport/navdbschema.h"
 
+#include <iterator>
+
 namespace navdb {
 
 namespace {
@@ -87,9 +89,102 @@ const char* const kAptmeta =
     "icao TEXT PRIMARY KEY, region TEXT, lat REAL, lon REAL, elevation INTEGER, type TEXT, "
     "longest_rwy INTEGER DEFAULT 0, trans_alt INTEGER DEFAULT 0, trans_level TEXT)";
 
+// The shapes a BGL scenery import creates where a table is missing: the Prepar3D/MSFS 2020
+// record layout (navaids without defaults, waypoints with a region, frequencies and towers keyed
+// by a row id, taxi nodes keyed by airport and index, the legacy procedure leg).
+const char* const kBglShapes[] = {
+    "CREATE TABLE IF NOT EXISTS airports ("
+    "icao TEXT PRIMARY KEY, name TEXT, lat REAL, lon REAL, elevation INTEGER, "
+    "city TEXT, country TEXT, has_tower INTEGER DEFAULT 0, runway_count INTEGER DEFAULT 0, "
+    "longest_runway TEXT)",
+    "CREATE TABLE IF NOT EXISTS runways ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, ident TEXT, length INTEGER, "
+    "width INTEGER, heading REAL, lat REAL, lon REAL, surface TEXT, ils_freq REAL DEFAULT 0, "
+    "ils_ident TEXT)",
+    "CREATE TABLE IF NOT EXISTS navaids ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, ident TEXT, type TEXT, lat REAL, lon REAL, "
+    "freq REAL, range_nm REAL, airport_icao TEXT)",
+    "CREATE TABLE IF NOT EXISTS waypoints ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, ident TEXT, lat REAL, lon REAL, type TEXT, "
+    "region TEXT)",
+    "CREATE TABLE IF NOT EXISTS airspaces ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, type TEXT, bottom_alt INTEGER, "
+    "top_alt INTEGER, boundary TEXT)",
+    "CREATE TABLE IF NOT EXISTS frequencies ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, type TEXT, frequency REAL, "
+    "name TEXT)",
+    "CREATE TABLE IF NOT EXISTS parkings ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, name TEXT, type TEXT, "
+    "lat REAL, lon REAL, heading REAL)",
+    "CREATE TABLE IF NOT EXISTS towers ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, lat REAL, lon REAL, "
+    "frequency REAL, name TEXT)",
+    "CREATE TABLE IF NOT EXISTS taxiway_nodes ("
+    "airport_icao TEXT, node_id INTEGER, lat REAL, lon REAL, node_type INTEGER, "
+    "node_name TEXT, PRIMARY KEY (airport_icao, node_id))",
+    "CREATE TABLE IF NOT EXISTS taxiway_edges ("
+    "airport_icao TEXT, from_node_id INTEGER, to_node_id INTEGER, direction INTEGER, "
+    "restriction TEXT, taxiway_name TEXT)",
+    "CREATE TABLE IF NOT EXISTS airways ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT, level TEXT, "
+    "from_lat REAL DEFAULT 0, from_lon REAL DEFAULT 0, to_lat REAL DEFAULT 0, "
+    "to_lon REAL DEFAULT 0, from_ident TEXT DEFAULT '', to_ident TEXT DEFAULT '', "
+    "distance REAL DEFAULT 0, direction TEXT DEFAULT 'B')",
+    "CREATE TABLE IF NOT EXISTS procedures ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, type TEXT, runway_ident TEXT, "
+    "name TEXT)",
+    "CREATE TABLE IF NOT EXISTS procedure_legs ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, proc_name TEXT, proc_type TEXT, "
+    "runway TEXT, transition TEXT, seq INTEGER, fix_ident TEXT, fix_region TEXT, "
+    "fix_type INTEGER, leg_type INTEGER, course REAL, dist_or_time REAL, altitude1 REAL, "
+    "altitude2 REAL, speed_limit REAL, alt_descriptor INTEGER, turn_direction INTEGER, "
+    "flyover INTEGER, lat REAL DEFAULT 0, lon REAL DEFAULT 0)",
+};
+
+// The two tables the MSFS 2024 import shapes on its own: frequencies keyed by a row id (an
+// airport may list a kind several times) and taxi edges with a text direction.
+const char* const kMsfs2024Frequencies =
+    "CREATE TABLE IF NOT EXISTS frequencies (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "airport_icao TEXT, type TEXT, frequency REAL DEFAULT 0, name TEXT)";
+
+const char* const kMsfs2024TaxiwayEdges =
+    "CREATE TABLE IF NOT EXISTS taxiway_edges (airport_icao TEXT, "
+    "from_node_id INTEGER, to_node_id INTEGER, direction TEXT, "
+    "restriction TEXT, taxiway_name TEXT)";
+
 const char* const kIndexProcLegs =
     "CREATE INDEX IF NOT EXISTS idx_proc_legs_lookup "
     "ON procedure_legs(airport_icao, proc_name, proc_type, runway)";
+
+QList<QString> toStrings(const char* const* begin, const char* const* end)
+{
+    QList<QString> out;
+    for (auto it = begin; it != end; ++it)
+        out << QString::fromLatin1(*it);
+    return out;
+}
+
+// The creating statement of a table or index among statements, by the object's name.
+QString statementFor(const QList<QString>& statements, const QString& object)
+{
+    const QString table = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (").arg(object);
+    const QString index = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ").arg(object);
+    for (const QString& statement : statements) {
+        if (statement.startsWith(table) || statement.startsWith(index))
+            return statement;
+    }
+    return QString();
+}
+
+QString baseStatement(const char* object)
+{
+    return statementFor(baseSchemaStatements(), QLatin1String(object));
+}
+
+QString bglStatement(const char* table)
+{
+    return statementFor(bglShapeStatements(), QLatin1String(table));
+}
 
 } // namespace
 
@@ -137,6 +232,39 @@ QString createProcedureLegsTable()
 QString createProcedureLegsIndex()
 {
     return QString::fromLatin1(kIndexProcLegs);
+}
+
+QList<QString> bglShapeStatements()
+{
+    return toStrings(std::begin(kBglShapes), std::end(kBglShapes));
+}
+
+QList<QString> msfs2024TaxiShapeStatements()
+{
+    return {
+        bglStatement("taxiway_nodes"),
+        QString::fromLatin1(kMsfs2024TaxiwayEdges),
+        bglStatement("parkings"),
+        baseStatement("idx_twy_nodes_airport"),
+        baseStatement("idx_twy_edges_airport"),
+        baseStatement("idx_parkings_airport"),
+    };
+}
+
+QList<QString> msfs2024ShapeStatements()
+{
+    QList<QString> creates;
+    for (const char* table : {"airports", "runways", "navaids", "waypoints"})
+        creates << baseStatement(table);
+    creates << bglStatement("airways") << baseStatement("procedures") << baseStatement("procedure_legs")
+            << QString::fromLatin1(kMsfs2024Frequencies) << baseStatement("navdata_meta");
+    const QList<QString> taxi = msfs2024TaxiShapeStatements();
+    creates << taxi.mid(0, 3);
+    for (const char* index : {"idx_airports_latlon", "idx_navaids_latlon", "idx_waypoints_latlon",
+                              "idx_waypoints_ident", "idx_runways_airport", "idx_proc_legs_lookup"})
+        creates << baseStatement(index);
+    creates << taxi.mid(3);
+    return creates;
 }
 
 } // namespace navdb

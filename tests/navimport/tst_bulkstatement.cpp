@@ -3,6 +3,7 @@
 
 #include "navdbtestutil.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,55 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2).at(2).toString(), QString::fromUtf8("M\xc3\xbcnchen"));
         QCOMPARE(rows.at(3).at(2).toString(), QStringLiteral("M\ufffdnchen"));
         QCOMPARE(rows.at(4), QVariantList({7, -1.5, "LAST", 0}));
+    }
+
+    // A statement of an import: a row that the table's key refuses is only skipped; a row written
+    // through a statement that did not prepare fails the import, after which no statement runs and
+    // the commit rolls back.
+    void importStatement_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<QByteArray>("firstSql");
+        QTest::addColumn<bool>("importFails");
+        for (const bool direct : {true, false}) {
+            const char* way = direct ? "direct" : "through QSqlQuery";
+            QTest::addRow("%s, key refuses the row", way)
+                << direct << QByteArray("INSERT INTO t (s) VALUES ('DUP')") << false;
+            QTest::addRow("%s, table missing", way)
+                << direct << QByteArray("INSERT INTO missing (s) VALUES ('X')") << true;
+            QTest::addRow("%s, column missing", way) << direct << QByteArray("INSERT INTO t (nope) VALUES ('X')") << true;
+        }
+    }
+    void importStatement()
+    {
+        QFETCH(bool, direct);
+        QFETCH(QByteArray, firstSql);
+        QFETCH(bool, importFails);
+        BulkStatement::setDirectBindingEnabled(direct);
+        const QString path = m_dir.filePath(QStringLiteral("bulk%1.db").arg(++m_serial));
+        QVERIFY(navdbtest::exec(path, {"CREATE TABLE t (s TEXT UNIQUE)", "INSERT INTO t (s) VALUES ('DUP')"}));
+        {
+            NavDbConnection conn(QStringLiteral("bulk_test"), path);
+            QVERIFY(conn.open());
+            if (direct && !BulkStatement::isDirect(conn.database()))
+                QSKIP("this build binds through QSqlQuery only");
+            QVERIFY(conn.begin());
+            {
+                BulkStatement first(conn, firstSql.constData());
+                QVERIFY(!conn.failed()); // a statement no row goes through fails nothing
+                QVERIFY(!first.exec());
+                QCOMPARE(conn.failed(), importFails);
+                BulkStatement next(conn, "INSERT INTO t (s) VALUES (?)");
+                next.bindText(0, "NEXT");
+                QCOMPARE(next.exec(), !importFails);
+            }
+            if (importFails)
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Import rolled back")));
+            QCOMPARE(conn.commit(), !importFails);
+        }
+        const QList<QVariantList> expected = importFails ? QList<QVariantList>{{"DUP"}}
+                                                         : QList<QVariantList>{{"DUP"}, {"NEXT"}};
+        QCOMPARE(navdbtest::rows(path, "SELECT s FROM t ORDER BY rowid"), expected);
     }
 };
 
