@@ -1,19 +1,21 @@
 #include "navimport/databasebuilder.h"
 
+#include "navimport/airwayends.h"
 #include "navimport/bulkstatement.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/textlines.h"
 #include "navimport/xplaneaptdat.h"
 #include "navimport/xplaneformat.h"
+#include "navdata/sqliterows.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QSqlQuery>
-#include <QVarLengthArray>
 #include <QVector>
 
-#include <limits>
+#include <memory>
+
 
 using namespace textlines;
 
@@ -137,68 +139,112 @@ private:
     BulkStatement m_frequencies;
 };
 
+// The rows of one SELECT: straight from the SQLite handle when this program's SQLite is the
+// driver's (the navaid and fix tables run to hundreds of thousands of rows, and Qt's row cache
+// would turn every text into a QString first), through QSqlQuery otherwise. Views are valid
+// until the next call of next().
+class TableRows
+{
+public:
+    TableRows(QSqlDatabase& db, const char* sql)
+    {
+        if (BulkStatement::isDirect(db)) {
+            m_direct = std::make_unique<SqliteRows>(db, sql);
+            return;
+        }
+        m_query = std::make_unique<QSqlQuery>(db);
+        m_query->setForwardOnly(true);
+        m_query->exec(QString::fromUtf8(sql));
+    }
+    bool next()
+    {
+        if (m_direct)
+            return m_direct->next();
+        if (!m_query->next())
+            return false;
+        m_texts.clear();
+        return true;
+    }
+    QByteArrayView text(int column)
+    {
+        if (m_direct) {
+            int size = 0;
+            const char* bytes = m_direct->utf8(column, &size);
+            return bytes ? QByteArrayView(bytes, size) : QByteArrayView();
+        }
+        QByteArray& text = m_texts[column];
+        text = m_query->value(column).toString().toUtf8();
+        return text;
+    }
+    double real(int column) { return m_direct ? m_direct->real(column) : m_query->value(column).toDouble(); }
+
+private:
+    std::unique_ptr<SqliteRows> m_direct;
+    std::unique_ptr<QSqlQuery> m_query;
+    QHash<int, QByteArray> m_texts;
+};
+
 // Positions of the navaids and fixes an airway end may name, read once from the tables the
-// navaid and fix imports filled. Candidates at exactly 0, 0 carry no position and are left out.
+// navaid and fix imports filled, for the idents the airway file names. Candidates at exactly
+// 0, 0 carry no position and are left out.
 class AirwayEndIndex
 {
 public:
-    struct Position
-    {
-        double lat = 0.0;
-        double lon = 0.0;
-    };
-    using Candidates = QVarLengthArray<Position, 8>;
+    using Position = airwayends::Position;
+    using Candidates = airwayends::Candidates;
 
-    explicit AirwayEndIndex(QSqlDatabase& db)
+    AirwayEndIndex(QSqlDatabase& db, const airwayends::AirwayNetwork& network)
     {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT ident, lat, lon FROM waypoints"))) {
-            while (query.next()) {
-                const Position p{query.value(1).toDouble(), query.value(2).toDouble()};
-                if (p.lat != 0.0 || p.lon != 0.0)
-                    m_fixes[query.value(0).toString().toUtf8()].append(p);
-            }
+        for (int k = 0; k < network.keyCount(); ++k) {
+            const airwayends::AirwayNetwork::EndKey& key = network.key(k);
+            if (key.type == 11)
+                m_fixes.insert(key.ident, {});
+            else if (key.type == 2 || key.type == 3)
+                m_navaids.insert(key.ident, {});
         }
-        if (query.exec(QStringLiteral("SELECT ident, type, airport_icao, lat, lon FROM navaids "
-                                      "WHERE type IN ('VOR','VORTAC','TACAN','NDB')"))) {
-            while (query.next()) {
-                const Navaid n{query.value(1).toString() == QLatin1String("NDB") ? Ndb : Vhf,
-                               query.value(2).toString().toUtf8(),
-                               {query.value(3).toDouble(), query.value(4).toDouble()}};
-                if (n.pos.lat != 0.0 || n.pos.lon != 0.0)
-                    m_navaids[query.value(0).toString().toUtf8()].append(n);
-            }
+        TableRows fixes(db, "SELECT ident, lat, lon FROM waypoints");
+        while (fixes.next()) {
+            const auto it = m_fixes.find(raw(fixes.text(0)));
+            const Position p{fixes.real(1), fixes.real(2)};
+            if (it != m_fixes.end() && (p.lat != 0.0 || p.lon != 0.0))
+                it->append(p);
+        }
+        TableRows navaids(db, "SELECT ident, type, airport_icao, lat, lon FROM navaids "
+                              "WHERE type IN ('VOR','VORTAC','TACAN','NDB')");
+        while (navaids.next()) {
+            const auto it = m_navaids.find(raw(navaids.text(0)));
+            const Position p{navaids.real(3), navaids.real(4)};
+            if (it != m_navaids.end() && (p.lat != 0.0 || p.lon != 0.0))
+                it->append({navaids.text(1) == "NDB" ? Ndb : Vhf, navaids.text(2).toByteArray(), p});
         }
     }
 
     // Fix type codes: 11 a fix, 3 a VHF navaid, 2 an NDB. Navaids are matched in the end's region
-    // first and by ident alone when the region has none.
+    // first and by ident alone when the region has none; fixes by ident, as the table keeps no
+    // region for them. At most airwayends::kMaxCandidates, in the tables' order.
     void candidates(QByteArrayView ident, int typeCode, QByteArrayView region, Candidates& out) const
     {
         out.clear();
-        // Raw data: looks the ident up without copying it.
-        const QByteArray key = QByteArray::fromRawData(ident.data(), ident.size());
         if (typeCode == 11) {
-            const auto it = m_fixes.constFind(key);
+            const auto it = m_fixes.constFind(raw(ident));
             if (it != m_fixes.constEnd())
-                out.append(it->constData(), it->size());
+                out.append(it->constData(), qMin(it->size(), qsizetype(airwayends::kMaxCandidates)));
             return;
         }
         if (typeCode != 3 && typeCode != 2)
             return;
         const Kind kind = typeCode == 2 ? Ndb : Vhf;
-        const auto it = m_navaids.constFind(key);
+        const auto it = m_navaids.constFind(raw(ident));
         if (it == m_navaids.constEnd())
             return;
         for (const Navaid& n : *it) {
-            if (n.kind == kind && n.region == region)
+            if (n.kind == kind && n.region == region && out.size() < airwayends::kMaxCandidates)
                 out.append(n.pos);
         }
         if (!out.isEmpty())
             return;
         for (const Navaid& n : *it) {
-            if (n.kind == kind)
+            if (n.kind == kind && out.size() < airwayends::kMaxCandidates)
                 out.append(n.pos);
         }
     }
@@ -211,43 +257,38 @@ private:
         QByteArray region;
         Position pos;
     };
+    // Raw data: looks a text up without copying it.
+    static QByteArray raw(QByteArrayView text) { return QByteArray::fromRawData(text.data(), text.size()); }
+
     QHash<QByteArray, QVector<Position>> m_fixes;
     QHash<QByteArray, QVector<Navaid>> m_navaids;
 };
 
-// Of the candidates of a segment's two ends, the pair that lies nearest each other: namesakes
-// of a fix or navaid exist around the globe and the segment joins the two that belong together.
-// With one end unknown the other end's first candidate is taken.
-bool resolveSegment(const AirwayEndIndex::Candidates& from, const AirwayEndIndex::Candidates& to,
-                    AirwayEndIndex::Position& fromPos, AirwayEndIndex::Position& toPos)
+// Reads the airway rows after the file's three header lines; false at the end of the file.
+class AirwayRows
 {
-    fromPos = {};
-    toPos = {};
-    if (from.isEmpty() && to.isEmpty())
-        return false;
-    if (from.isEmpty()) {
-        toPos = to.front();
-        return true;
-    }
-    if (to.isEmpty()) {
-        fromPos = from.front();
-        return true;
-    }
-    double best = std::numeric_limits<double>::max();
-    for (const auto& a : from) {
-        for (const auto& b : to) {
-            const double d = (from.size() == 1 && to.size() == 1)
-                ? 0.0
-                : DatabaseBuilder::distanceNm(a.lat, a.lon, b.lat, b.lon);
-            if (d < best) {
-                best = d;
-                fromPos = a;
-                toPos = b;
-            }
+public:
+    explicit AirwayRows(QFile& file)
+        : m_lines(&file)
+    {
+        QByteArrayView header;
+        for (int i = 0; i < 3 && m_lines.next(header); ++i) {
         }
     }
-    return true;
-}
+    bool next(xplane::AirwayRow& row)
+    {
+        QByteArrayView line;
+        while (m_lines.next(line)) {
+            if (xplane::parseAirwayLine(line, row, m_fields))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    LineReader m_lines;
+    Fields m_fields;
+};
 
 } // namespace
 
@@ -404,30 +445,51 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     int skipped = 0;
     {
         QSqlQuery(db).exec(QStringLiteral("DELETE FROM airways"));
-        const AirwayEndIndex ends(db);
         BulkStatement query(db, "INSERT INTO airways (name, level, from_waypoint_id, to_waypoint_id, from_ident, "
                                 "from_lat, from_lon, to_ident, to_lat, to_lon, direction) "
                                 "VALUES (?, ?, 0, 0, ?, ?, ?, ?, ?, ?, ?)");
 
-        LineReader lines(&file);
-        QByteArrayView line;
-        for (int header = 0; header < 3 && lines.next(line); ++header) {
-        }
-        Fields fields;
+        // First pass: the chains of the whole file, so each end is chosen along its airway; the
+        // rows are read again for writing rather than held in memory.
         xplane::AirwayRow row;
-        AirwayEndIndex::Candidates fromCandidates;
-        AirwayEndIndex::Candidates toCandidates;
-        while (lines.next(line)) {
-            if (!xplane::parseAirwayLine(line, row, fields))
-                continue;
-            ends.candidates(row.fromIdent, row.fromType, row.fromRegion, fromCandidates);
-            ends.candidates(row.toIdent, row.toType, row.toRegion, toCandidates);
-            AirwayEndIndex::Position from;
-            AirwayEndIndex::Position to;
-            if (!resolveSegment(fromCandidates, toCandidates, from, to)) {
+        airwayends::AirwayNetwork network;
+        // Published rows run to about 45 bytes; the bound keeps a strange file from reserving much.
+        network.reserve(qMin(file.size() / 45, qint64(1) << 22));
+        for (AirwayRows rows(file); rows.next(row);)
+            network.addSegment(row.name, row.fromIdent, row.fromRegion, row.fromType, row.toIdent, row.toRegion,
+                               row.toType);
+        network.finish();
+        QVector<airwayends::Candidates> candidates(network.pointCount());
+        {
+            // Looked up once per end key; points on several airways share theirs.
+            const AirwayEndIndex ends(db, network);
+            QVector<airwayends::Candidates> ofKey(network.keyCount());
+            for (int k = 0; k < network.keyCount(); ++k) {
+                const airwayends::AirwayNetwork::EndKey& key = network.key(k);
+                ends.candidates(key.ident, key.type, key.region, ofKey[k]);
+            }
+            for (int p = 0; p < network.pointCount(); ++p)
+                candidates[p] = ofKey.at(network.keyOfPoint(p));
+        }
+        const QVector<int> chosen = airwayends::chooseCandidates(candidates, network.segments());
+
+        // A segment with an end that no record locates is left out: written at 0, 0 or at some
+        // namesake it would be drawn and routed across the map.
+        if (!file.seek(0)) {
+            qWarning() << "importXPlaneAirways: cannot read again" << awyDatPath;
+            return false;
+        }
+        const QVector<airwayends::Segment>& segments = network.segments();
+        qsizetype index = 0;
+        AirwayRows rows(file);
+        for (; index < segments.size() && rows.next(row); ++index) {
+            const airwayends::Segment& s = segments.at(index);
+            if (chosen.at(s.from) < 0 || chosen.at(s.to) < 0) {
                 ++skipped;
                 continue;
             }
+            const airwayends::Position& from = candidates.at(s.from).at(chosen.at(s.from));
+            const airwayends::Position& to = candidates.at(s.to).at(chosen.at(s.to));
             query.bindText(0, row.name);
             query.bindText(1, row.level);
             query.bindText(2, row.fromIdent);
@@ -439,6 +501,10 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
             query.bindText(8, row.direction);
             query.exec();
             ++imported;
+        }
+        if (index != segments.size() || rows.next(row)) {
+            qWarning() << "importXPlaneAirways: the file changed while it was read" << awyDatPath;
+            return false;
         }
     }
     if (!conn.commit())
