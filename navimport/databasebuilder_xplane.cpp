@@ -14,7 +14,6 @@
 #include <QSqlQuery>
 #include <QVector>
 
-
 using namespace textlines;
 
 namespace {
