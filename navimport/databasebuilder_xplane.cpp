@@ -1,5 +1,7 @@
 #include "navimport/databasebuilder.h"
 
+#include "navimport/airwayendindex.h"
+#include "navimport/airwayends.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
@@ -11,10 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlQuery>
-#include <QVarLengthArray>
 #include <QVector>
-
-#include <limits>
 
 using namespace textlines;
 
@@ -89,117 +88,31 @@ private:
     navdb::FrequencyWriter m_frequencies;
 };
 
-// Positions of the navaids and fixes an airway end may name, read once from the tables the
-// navaid and fix imports filled. Candidates at exactly 0, 0 carry no position and are left out.
-class AirwayEndIndex
+// Reads the airway rows after the file's three header lines; false at the end of the file.
+class AirwayRows
 {
 public:
-    struct Position
+    explicit AirwayRows(QFile& file)
+        : m_lines(&file)
     {
-        double lat = 0.0;
-        double lon = 0.0;
-    };
-    using Candidates = QVarLengthArray<Position, 8>;
-
-    explicit AirwayEndIndex(QSqlDatabase& db)
-    {
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT ident, lat, lon FROM waypoints"))) {
-            while (query.next()) {
-                const Position p{query.value(1).toDouble(), query.value(2).toDouble()};
-                if (p.lat != 0.0 || p.lon != 0.0)
-                    m_fixes[query.value(0).toString().toUtf8()].append(p);
-            }
-        }
-        if (query.exec(QStringLiteral("SELECT ident, type, airport_icao, lat, lon FROM navaids "
-                                      "WHERE type IN ('VOR','VORTAC','TACAN','NDB')"))) {
-            while (query.next()) {
-                const Navaid n{query.value(1).toString() == QLatin1String("NDB") ? Ndb : Vhf,
-                               query.value(2).toString().toUtf8(),
-                               {query.value(3).toDouble(), query.value(4).toDouble()}};
-                if (n.pos.lat != 0.0 || n.pos.lon != 0.0)
-                    m_navaids[query.value(0).toString().toUtf8()].append(n);
-            }
+        QByteArrayView header;
+        for (int i = 0; i < 3 && m_lines.next(header); ++i) {
         }
     }
-
-    // Fix type codes: 11 a fix, 3 a VHF navaid, 2 an NDB. Navaids are matched in the end's region
-    // first and by ident alone when the region has none.
-    void candidates(QByteArrayView ident, int typeCode, QByteArrayView region, Candidates& out) const
+    bool next(xplane::AirwayRow& row)
     {
-        out.clear();
-        // Raw data: looks the ident up without copying it.
-        const QByteArray key = QByteArray::fromRawData(ident.data(), ident.size());
-        if (typeCode == 11) {
-            const auto it = m_fixes.constFind(key);
-            if (it != m_fixes.constEnd())
-                out.append(it->constData(), it->size());
-            return;
+        QByteArrayView line;
+        while (m_lines.next(line)) {
+            if (xplane::parseAirwayLine(line, row, m_fields))
+                return true;
         }
-        if (typeCode != 3 && typeCode != 2)
-            return;
-        const Kind kind = typeCode == 2 ? Ndb : Vhf;
-        const auto it = m_navaids.constFind(key);
-        if (it == m_navaids.constEnd())
-            return;
-        for (const Navaid& n : *it) {
-            if (n.kind == kind && n.region == region)
-                out.append(n.pos);
-        }
-        if (!out.isEmpty())
-            return;
-        for (const Navaid& n : *it) {
-            if (n.kind == kind)
-                out.append(n.pos);
-        }
+        return false;
     }
 
 private:
-    enum Kind { Vhf, Ndb };
-    struct Navaid
-    {
-        Kind kind;
-        QByteArray region;
-        Position pos;
-    };
-    QHash<QByteArray, QVector<Position>> m_fixes;
-    QHash<QByteArray, QVector<Navaid>> m_navaids;
+    LineReader m_lines;
+    Fields m_fields;
 };
-
-// Of the candidates of a segment's two ends, the pair that lies nearest each other: namesakes
-// of a fix or navaid exist around the globe and the segment joins the two that belong together.
-// With one end unknown the other end's first candidate is taken.
-bool resolveSegment(const AirwayEndIndex::Candidates& from, const AirwayEndIndex::Candidates& to,
-                    AirwayEndIndex::Position& fromPos, AirwayEndIndex::Position& toPos)
-{
-    fromPos = {};
-    toPos = {};
-    if (from.isEmpty() && to.isEmpty())
-        return false;
-    if (from.isEmpty()) {
-        toPos = to.front();
-        return true;
-    }
-    if (to.isEmpty()) {
-        fromPos = from.front();
-        return true;
-    }
-    double best = std::numeric_limits<double>::max();
-    for (const auto& a : from) {
-        for (const auto& b : to) {
-            const double d = (from.size() == 1 && to.size() == 1)
-                ? 0.0
-                : DatabaseBuilder::distanceNm(a.lat, a.lon, b.lat, b.lon);
-            if (d < best) {
-                best = d;
-                fromPos = a;
-                toPos = b;
-            }
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -337,31 +250,56 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     int skipped = 0;
     {
         conn.exec(QStringLiteral("DELETE FROM airways"));
-        const AirwayEndIndex ends(db);
         navdb::AirwayWriter writer(conn, navdb::AirwayWriter::WaypointIds);
 
-        LineReader lines(&file);
-        QByteArrayView line;
-        for (int header = 0; header < 3 && lines.next(line); ++header) {
-        }
-        Fields fields;
+        // First pass: the chains of the whole file, so each end is chosen along its airway; the
+        // rows are read again for writing rather than held in memory.
         xplane::AirwayRow row;
-        AirwayEndIndex::Candidates fromCandidates;
-        AirwayEndIndex::Candidates toCandidates;
-        while (lines.next(line)) {
-            if (!xplane::parseAirwayLine(line, row, fields))
-                continue;
-            ends.candidates(row.fromIdent, row.fromType, row.fromRegion, fromCandidates);
-            ends.candidates(row.toIdent, row.toType, row.toRegion, toCandidates);
-            AirwayEndIndex::Position from;
-            AirwayEndIndex::Position to;
-            if (!resolveSegment(fromCandidates, toCandidates, from, to)) {
+        airwayends::AirwayNetwork network;
+        // Published rows run to about 45 bytes; the bound keeps a strange file from reserving much.
+        network.reserve(qMin(file.size() / 45, qint64(1) << 22));
+        for (AirwayRows rows(file); rows.next(row);)
+            network.addSegment(row.name, row.fromIdent, row.fromRegion, row.fromType, row.toIdent, row.toRegion,
+                               row.toType);
+        network.finish();
+        QVector<airwayends::Candidates> candidates(network.pointCount());
+        {
+            // Looked up once per end key; points on several airways share theirs.
+            const AirwayEndIndex ends(db, network);
+            QVector<airwayends::Candidates> ofKey(network.keyCount());
+            for (int k = 0; k < network.keyCount(); ++k) {
+                const airwayends::AirwayNetwork::EndKey& key = network.key(k);
+                ends.candidates(key.ident, key.type, key.region, ofKey[k]);
+            }
+            for (int p = 0; p < network.pointCount(); ++p)
+                candidates[p] = ofKey.at(network.keyOfPoint(p));
+        }
+        const QVector<int> chosen = airwayends::chooseCandidates(candidates, network.segments());
+
+        // A segment with an end that no record locates is left out: written at 0, 0 or at some
+        // namesake it would be drawn and routed across the map.
+        if (!file.seek(0)) {
+            qWarning() << "importXPlaneAirways: cannot read again" << awyDatPath;
+            return false;
+        }
+        const QVector<airwayends::Segment>& segments = network.segments();
+        qsizetype index = 0;
+        AirwayRows rows(file);
+        for (; index < segments.size() && rows.next(row); ++index) {
+            const airwayends::Segment& s = segments.at(index);
+            if (chosen.at(s.from) < 0 || chosen.at(s.to) < 0) {
                 ++skipped;
                 continue;
             }
+            const airwayends::Position& from = candidates.at(s.from).at(chosen.at(s.from));
+            const airwayends::Position& to = candidates.at(s.to).at(chosen.at(s.to));
             writer.write({row.name, row.level, row.fromIdent, from.lat, from.lon, row.toIdent, to.lat, to.lon, {}, {},
                           0.0, row.direction});
             ++imported;
+        }
+        if (index != segments.size() || rows.next(row)) {
+            qWarning() << "importXPlaneAirways: the file changed while it was read" << awyDatPath;
+            return false;
         }
     }
     if (!conn.commit())

@@ -12,6 +12,8 @@ enum RowCode {
     SeaplaneHeader = 16,
     HeliportHeader = 17,
     LandRunway = 100,
+    WaterRunway = 101,
+    Helipad = 102,
     Frequency = 1055,
     TaxiNode = 1201,
     TaxiEdge = 1202,
@@ -44,19 +46,25 @@ void AptDatReader::readLine(QByteArrayView line)
 
     switch (code) {
     case TowerViewpoint:
-        if (f.size() >= 3) {
-            m_airport.lat = toDouble(f[1]);
-            m_airport.lon = toDouble(f[2]);
-        }
+        if (f.size() >= 3)
+            setPosition(toDouble(f[1]), toDouble(f[2]));
         break;
     case StartupLocation:
-        if (f.size() >= 3 && m_airport.lat == 0.0) {
-            m_airport.lat = toDouble(f[1]);
-            m_airport.lon = toDouble(f[2]);
-        }
+        if (f.size() >= 3 && (m_airport.lat == 0.0 || m_positionFromPad))
+            setPosition(toDouble(f[1]), toDouble(f[2]));
         break;
     case LandRunway:
         landRunway(f);
+        break;
+    case WaterRunway:
+        // Seaplane bases often have nothing else to place them: the midpoint of the first one.
+        if (f.size() >= 9 && !hasPosition())
+            setPadPosition((toDouble(f[4]) + toDouble(f[7])) / 2.0, (toDouble(f[5]) + toDouble(f[8])) / 2.0);
+        break;
+    case Helipad:
+        // Heliports likewise: the first helipad.
+        if (f.size() >= 4 && !hasPosition())
+            setPadPosition(toDouble(f[2]), toDouble(f[3]));
         break;
     case Frequency:
         if (f.size() >= 3)
@@ -74,13 +82,14 @@ void AptDatReader::readLine(QByteArrayView line)
         }
         break;
     case TaxiEdge:
-        if (f.size() >= 6) {
+        // Published files often leave the taxiway name out: the edge is still part of the network.
+        if (f.size() >= 5) {
             AptTaxiEdge edge;
             edge.fromNode = toInt(f[1]);
             edge.toNode = toInt(f[2]);
             edge.direction = f[3];
             edge.restriction = f[4];
-            edge.name = f[5];
+            edge.name = f.size() > 5 ? f[5] : QByteArrayView();
             m_sink.taxiEdge(m_airport, edge);
         }
         break;
@@ -89,8 +98,12 @@ void AptDatReader::readLine(QByteArrayView line)
             rampStart(f);
         break;
     default:
-        // Water runways, helipads, pavement, lights, signs, metadata, ramp-start details (1301)
-        // and the end mark carry nothing the database keeps.
+        if (f.size() >= 2 && frequencyRowKind(code).kindCode != 0) {
+            frequencyByRowCode(code, f);
+            break;
+        }
+        // Pavement, lights, signs, metadata, ramp-start details (1301) and the end mark carry
+        // nothing the database keeps.
         break;
     }
 }
@@ -107,6 +120,7 @@ void AptDatReader::header(const Fields& f)
     m_airport.elevation = toInt(f[1]);
     bool ok = false;
     m_airport.hasTower = f[2].toInt(&ok, 10) == 1 && ok;
+    m_positionFromPad = false;
     m_rampNames.reset();
 }
 
@@ -124,24 +138,41 @@ void AptDatReader::landRunway(const Fields& f)
         rwy.end1.heading = g.heading1;
         rwy.end2.heading = g.heading2;
         rwy.lengthFt = g.lengthFt;
-        rwy.width = int(toDouble(f[1]));
+        rwy.width = truncatedInt(toDouble(f[1]));
         rwy.surface = f[2];
         m_sink.runway(m_airport, rwy);
-        if (m_airport.lat == 0.0 && m_airport.lon == 0.0) {
-            m_airport.lat = (rwy.end1.lat + rwy.end2.lat) / 2.0;
-            m_airport.lon = (rwy.end1.lon + rwy.end2.lon) / 2.0;
-        }
+        if (!hasPosition())
+            setPosition((rwy.end1.lat + rwy.end2.lat) / 2.0, (rwy.end1.lon + rwy.end2.lon) / 2.0);
     }
     ++m_airport.runwayCount;
 }
 
 void AptDatReader::frequency(const Fields& f)
 {
+    // The published layout of 1055 is an approach frequency in kHz followed by its name; the
+    // older form this reader also takes gives the frequency in MHz and an integer kind code.
+    bool kindCodeGiven = false;
+    const int kindCode = f[2].toInt(&kindCodeGiven, 10);
+    if (!kindCodeGiven) {
+        frequencyByRowCode(Frequency, f);
+        return;
+    }
     AptFrequency freq;
     freq.frequency = toDouble(f[1]);
-    freq.kindCode = toInt(f[2]);
+    freq.kindCode = kindCode;
     freq.type = frequencyType(freq.kindCode);
     freq.name = joined(f, 3);
+    m_sink.frequency(m_airport, freq);
+}
+
+void AptDatReader::frequencyByRowCode(int code, const Fields& f)
+{
+    const FrequencyRowKind kind = frequencyRowKind(code);
+    AptFrequency freq;
+    freq.frequency = toDouble(f[1]) / kind.unitsPerMHz;
+    freq.kindCode = kind.kindCode;
+    freq.type = frequencyType(freq.kindCode);
+    freq.name = joined(f, 2);
     m_sink.frequency(m_airport, freq);
 }
 
@@ -157,6 +188,29 @@ void AptDatReader::rampStart(const Fields& f)
     m_sink.parking(m_airport, parking);
 }
 
+bool AptDatReader::hasPosition() const
+{
+    return !m_positionFromPad && (m_airport.lat != 0.0 || m_airport.lon != 0.0);
+}
+
+void AptDatReader::setPosition(double lat, double lon)
+{
+    m_airport.lat = lat;
+    m_airport.lon = lon;
+    m_positionFromPad = false;
+}
+
+void AptDatReader::setPadPosition(double lat, double lon)
+{
+    // Only the first pad or water runway places the airport; a tower, start-up location or land
+    // runway read later still takes precedence.
+    if (m_positionFromPad)
+        return;
+    m_airport.lat = lat;
+    m_airport.lon = lon;
+    m_positionFromPad = true;
+}
+
 void AptDatReader::flushAirport()
 {
     if (m_inAirport && !m_airport.ident.isEmpty()) {
@@ -169,6 +223,7 @@ void AptDatReader::finish()
 {
     flushAirport();
     m_inAirport = false;
+    m_positionFromPad = false;
     m_airport = AptAirport();
 }
 

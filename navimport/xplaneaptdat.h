@@ -104,6 +104,10 @@ private:
     void header(const textlines::Fields& f);
     void landRunway(const textlines::Fields& f);
     void frequency(const textlines::Fields& f);
+    void frequencyByRowCode(int code, const textlines::Fields& f);
+    bool hasPosition() const;
+    void setPosition(double lat, double lon);
+    void setPadPosition(double lat, double lon);
     void rampStart(const textlines::Fields& f);
     void flushAirport();
 
@@ -112,6 +116,9 @@ private:
     AptAirport m_airport;
     RampStartNamer m_rampNames;
     bool m_inAirport = false;
+    // The position came from a helipad or water runway and gives way to any row that places the
+    // airport itself.
+    bool m_positionFromPad = false;
     int m_airportsWritten = 0;
 };
 

@@ -2,7 +2,9 @@
 
 #include "navimport/databasebuilder.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace textlines;
 
@@ -13,8 +15,28 @@ RunwayGeometry runwayGeometry(double lat1, double lon1, double lat2, double lon2
     RunwayGeometry g;
     g.heading1 = DatabaseBuilder::bearingDeg(lat1, lon1, lat2, lon2);
     g.heading2 = std::fmod(g.heading1 + 180.0, 360.0);
-    g.lengthFt = int(DatabaseBuilder::distanceNm(lat1, lon1, lat2, lon2) * 6076.12);
+    g.lengthFt = truncatedInt(DatabaseBuilder::distanceNm(lat1, lon1, lat2, lon2) * 6076.12);
     return g;
+}
+
+int truncatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double lowest = double(std::numeric_limits<int>::min());
+    constexpr double highest = double(std::numeric_limits<int>::max());
+    return int(std::clamp(std::trunc(value), lowest, highest));
+}
+
+FrequencyRowKind frequencyRowKind(int rowCode)
+{
+    // ATIS (recorded weather), CTAF (unicom), CLD, GND, TWR, APP, DEP.
+    static constexpr int kinds[] = {2, 8, 9, 4, 5, 6, 7};
+    if (rowCode >= 50 && rowCode <= 56)
+        return {kinds[rowCode - 50], 100.0};
+    if (rowCode >= 1050 && rowCode <= 1056)
+        return {kinds[rowCode - 1050], 1000.0};
+    return {};
 }
 
 QByteArrayView frequencyType(int kindCode)
@@ -202,7 +224,7 @@ bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
     if (f.size() >= 21) {
         const QByteArrayView speed = trimmed(f[20]);
         if (!speed.isEmpty())
-            row.speedLimit = int(toDouble(speed) / 10.0);
+            row.speedLimit = truncatedInt(toDouble(speed) / 10.0);
     }
     return true;
 }

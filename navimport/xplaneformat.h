@@ -21,8 +21,22 @@ struct RunwayGeometry
 };
 RunwayGeometry runwayGeometry(double lat1, double lon1, double lat2, double lon2);
 
+// Truncates toward zero into int's range. A file may hold any number, NaN included, and a plain
+// cast of those is undefined: NaN gives 0 and values beyond the range give the nearest limit.
+int truncatedInt(double value);
+
 // Type text of an airport frequency's kind code ("ATIS", "TWR" ... "OTHER").
 QByteArrayView frequencyType(int kindCode);
+
+// Published apt.dat files name a frequency's use by its row code: 50 to 56 give the frequency in
+// units of 10 kHz, 1050 to 1056 in kHz, each followed by the name. The use maps onto the kind
+// codes that frequencyType() reads (ATIS, CTAF, CLD, GND, TWR, APP, DEP in row-code order).
+struct FrequencyRowKind
+{
+    int kindCode = 0;         // 0 when the row code names no frequency
+    double unitsPerMHz = 1.0; // 100 for 10 kHz units, 1000 for kHz
+};
+FrequencyRowKind frequencyRowKind(int rowCode);
 
 // Names the ramp starts (row 1300) of one airport. Rows of the four usual location types are
 // numbered per type ("Gate 1", "Hangar 1"); rows of any other type that carry a name field keep

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
+
 using navdbtest::count;
 using navdbtest::exec;
 using navdbtest::rows;
@@ -140,15 +142,17 @@ private Q_SLOTS:
                                      "1055 118.025 2 ATIS",
                                      "1055 121.9 4",
                                      "1055 130.0 99 Company",
-                                     "1055 131.0 x Ops",
+                                     "1055 131000 x Ops",
                                      "1055 122.8",
                                      "1 0 0 0 XNOV No viewpoint",
                                      "1055 120.0 5 Tower",
                                      runwayRow("09", 1, 1, "27", 1, 1.02)})));
+        // A 1055 row whose field 2 is no integer is the published approach row, in kHz.
         QCOMPARE(rows(db, "SELECT airport_icao, type, frequency, name FROM frequencies ORDER BY airport_icao, type"),
-                 QList<QVariantList>({{"EDDF", "ATIS", 118.025, "ATIS"},
+                 QList<QVariantList>({{"EDDF", "APP", 131.0, "x Ops"},
+                                      {"EDDF", "ATIS", 118.025, "ATIS"},
                                       {"EDDF", "GND", 121.9, ""},
-                                      {"EDDF", "OTHER", 131.0, "Ops"},
+                                      {"EDDF", "OTHER", 130.0, "Company"},
                                       {"EDDF", "TWR", 119.9, "Frankfurt Tower North"},
                                       {"XNOV", "TWR", 120.0, "Tower"}}));
         QCOMPARE(rows(db, "SELECT airport_icao, lat, lon, frequency, name FROM towers ORDER BY airport_icao"),
@@ -176,7 +180,187 @@ private Q_SLOTS:
         QCOMPARE(rows(db, "SELECT airport_icao, from_node_id, to_node_id, direction, restriction, taxiway_name "
                           "FROM taxiway_edges ORDER BY id"),
                  QList<QVariantList>({{"EDDF", 0, 1, "twoway", "taxiway_E", "Alpha"},
+                                      {"EDDF", 1, 0, "oneway", "runway", ""},
                                       {"EDDF", 1, 0, "oneway", "runway", "25C"}}));
+    }
+
+    // Whole files in the layouts X-Plane publishes, with a heliport and a seaplane base each.
+    void publishedLayouts_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QList<QVariantList>>("airports");
+        QTest::addColumn<QList<QVariantList>>("frequencies");
+        QTest::addColumn<QList<QVariantList>>("towers");
+        QTest::addColumn<QList<QVariantList>>("edges");
+        QTest::newRow("apt.dat 1000")
+            << "apt_1000.dat"
+            << QList<QVariantList>({{"KSEA", "Seattle Tacoma Intl", 47.444, -122.309, 433, 1, 1},
+                                    {"W55", "Kenmore Air Harbor", 47.625, -122.3375, 0, 0, 0},
+                                    {"WA09", "Harborview Medical Center", 47.604074, -122.323639, 22, 0, 0}})
+            << QList<QVariantList>({{"KSEA", "APP", 119.8, "SEATTLE APP"},
+                                    {"KSEA", "ATIS", 128.3, "ATIS"},
+                                    {"KSEA", "CLD", 128.0, "CLNC DEL"},
+                                    {"KSEA", "DEP", 120.2, "SEATTLE DEP"},
+                                    {"KSEA", "GND", 121.6, "GND"},
+                                    {"KSEA", "TWR", 119.7, "TWR"},
+                                    {"W55", "CTAF", 122.9, "CTAF"}})
+            << QList<QVariantList>({{"KSEA", 47.444, -122.309, 119.7, "Seattle Tacoma Intl"}})
+            << QList<QVariantList>({{"KSEA", 0, 1, "twoway", "taxiway", "A"}, {"KSEA", 1, 2, "twoway", "runway", ""}});
+        QTest::newRow("apt.dat 1100")
+            << "apt_1100.dat"
+            << QList<QVariantList>({{"EDDH", "Hamburg", 53.63, 9.99, 53, 1, 1},
+                                    {"EDHI", "Hamburg Heliport", 53.55, 9.99, 49, 0, 0},
+                                    {"X44", "Miami Seaplane Base", 25.7777, -80.1675, 0, 0, 0}})
+            << QList<QVariantList>({{"EDDH", "APP", 120.61, "HAMBURG RADAR"},
+                                    {"EDDH", "ATIS", 123.125, "HAMBURG INFORMATION"},
+                                    {"EDDH", "CLD", 121.805, "HAMBURG DELIVERY"},
+                                    {"EDDH", "DEP", 124.455, "HAMBURG DEPARTURE"},
+                                    {"EDDH", "GND", 121.88, "HAMBURG GROUND"},
+                                    {"EDDH", "TWR", 121.28, "HAMBURG TOWER"},
+                                    {"EDHI", "TWR", 123.45, "HELI TOWER"},
+                                    {"X44", "CTAF", 122.8, "CTAF"}})
+            << QList<QVariantList>({{"EDDH", 53.63, 9.99, 121.28, "Hamburg"},
+                                    {"EDHI", 53.55, 9.99, 123.45, "Hamburg Heliport"}})
+            << QList<QVariantList>({{"EDDH", 0, 1, "twoway", "runway", "05"}, {"EDDH", 1, 2, "oneway", "taxiway", ""}});
+        QTest::newRow("apt.dat 1200")
+            << "apt_1200.dat"
+            << QList<QVariantList>({{"CO43", "Denver Health Heliport", 39.729, -104.992, 5300, 0, 0},
+                                    {"KDEN", "Denver Intl", 39.855, -104.66, 5431, 0, 1}})
+            << QList<QVariantList>({{"CO43", "GND", 123.45, "HEALTH GROUND"},
+                                    {"KDEN", "APP", 119.3, "DENVER APPROACH"},
+                                    {"KDEN", "ATIS", 134.025, "D-ATIS"},
+                                    {"KDEN", "GND", 121.85, "DENVER GROUND"},
+                                    {"KDEN", "TWR", 118.75, "DENVER TOWER"}})
+            << QList<QVariantList>({{"KDEN", 39.855, -104.66, 118.75, "Denver Intl"}})
+            << QList<QVariantList>({{"KDEN", 0, 1, "twoway", "taxiway_E", "B"},
+                                    {"KDEN", 1, 2, "twoway", "taxiway_D", ""}});
+    }
+    void publishedLayouts()
+    {
+        QFETCH(QString, file);
+        QFETCH(QList<QVariantList>, airports);
+        QFETCH(QList<QVariantList>, frequencies);
+        QFETCH(QList<QVariantList>, towers);
+        QFETCH(QList<QVariantList>, edges);
+        const QString db = freshDb();
+        QVERIFY(import(db, QStringLiteral(XPLANE_FIXTURE_DIR "/") + file));
+        QCOMPARE(rows(db, "SELECT icao, name, round(lat, 6), round(lon, 6), elevation, has_tower, runway_count "
+                          "FROM airports ORDER BY icao"),
+                 airports);
+        QCOMPARE(rows(db, "SELECT airport_icao, type, round(frequency, 6), name FROM frequencies "
+                          "ORDER BY airport_icao, type"),
+                 frequencies);
+        QCOMPARE(rows(db, "SELECT airport_icao, round(lat, 6), round(lon, 6), frequency, name FROM towers "
+                          "ORDER BY airport_icao"),
+                 towers);
+        QCOMPARE(rows(db, "SELECT airport_icao, from_node_id, to_node_id, direction, restriction, taxiway_name "
+                          "FROM taxiway_edges ORDER BY id"),
+                 edges);
+    }
+
+    // One frequency row after a tower viewpoint: what `frequencies` and `towers` hold.
+    void frequencyRows_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QVariantList>("frequency"); // type, MHz, name; empty when nothing is written
+        QTest::addColumn<bool>("tower");
+        const QList<QPair<int, QString>> kinds = {{0, "ATIS"}, {1, "CTAF"}, {2, "CLD"}, {3, "GND"},
+                                                  {4, "TWR"},  {5, "APP"},  {6, "DEP"}};
+        for (const auto& [offset, type] : kinds) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 in 10 kHz").arg(50 + offset)))
+                << QByteArray::number(50 + offset) + " 12345 " + type.toUtf8() + " Radio"
+                << QVariantList({type, 123.45, type + " Radio"}) << (type == "TWR");
+            QTest::newRow(qPrintable(QStringLiteral("%1 in kHz").arg(1050 + offset)))
+                << QByteArray::number(1050 + offset) + " 123455 " + type.toUtf8()
+                << QVariantList({type, 123.455, type}) << (type == "TWR");
+        }
+        QTest::newRow("without a name") << QByteArray("54 11870") << QVariantList({"TWR", 118.7, ""}) << true;
+        QTest::newRow("frequency that is no number") << QByteArray("53 abc GND")
+                                                     << QVariantList({"GND", 0.0, "GND"}) << false;
+        QTest::newRow("1055 with a kind code") << QByteArray("1055 118.775 5 Frankfurt Tower")
+                                               << QVariantList({"TWR", 118.775, "Frankfurt Tower"}) << true;
+        QTest::newRow("1055 published") << QByteArray("1055 119200 SEATTLE APP")
+                                        << QVariantList({"APP", 119.2, "SEATTLE APP"}) << false;
+        QTest::newRow("1055 with two fields") << QByteArray("1055 119200") << QVariantList() << false;
+        QTest::newRow("code alone") << QByteArray("54") << QVariantList() << false;
+        for (const char* code : {"49", "57", "1049", "1057"})
+            QTest::newRow(code) << QByteArray(code) + " 12345 X" << QVariantList() << false;
+    }
+    void frequencyRows()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QVariantList, frequency);
+        QFETCH(bool, tower);
+        const QString db = freshDb();
+        QVERIFY(import(db, writeApt({"1 0 1 0 XFRQ Frequency Field", "14 10.5 20.5 0 0 Tower", row})));
+        QCOMPARE(rows(db, "SELECT type, round(frequency, 6), name FROM frequencies"),
+                 frequency.isEmpty() ? QList<QVariantList>() : QList<QVariantList>({frequency}));
+        QCOMPARE(rows(db, "SELECT airport_icao, lat, lon, frequency, name FROM towers"),
+                 tower ? QList<QVariantList>({{"XFRQ", 10.5, 20.5, frequency.value(1), "Frequency Field"}})
+                       : QList<QVariantList>());
+    }
+
+    // Helipads and water runways place an airport only when no row places it itself.
+    void padPosition_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("body");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        const QByteArray pad1 = "102 H1 10.0 20.0 0.00 15.24 15.24 2 0 0 0.25 0";
+        const QByteArray pad2 = "102 H2 11.0 21.0 0.00 15.24 15.24 2 0 0 0.25 0";
+        const QByteArray water = "101 49.99 1 16 30.0 40.0 34 30.2 40.4";
+        QTest::newRow("first helipad") << QList<QByteArray>({pad1, pad2}) << 10.0 << 20.0;
+        QTest::newRow("water runway midpoint") << QList<QByteArray>({water, pad2}) << 30.1 << 40.2;
+        QTest::newRow("viewpoint after a pad") << QList<QByteArray>({pad1, "14 12.5 22.5 0 0 Tower"}) << 12.5 << 22.5;
+        QTest::newRow("start location after a pad") << QList<QByteArray>({pad1, "15 13.0 23.0 0 Start"}) << 13.0
+                                                     << 23.0;
+        QTest::newRow("land runway after a water runway")
+            << QList<QByteArray>({water, runwayRow("09", 1.0, 2.0, "27", 1.0, 2.02)}) << 1.0 << 2.01;
+        QTest::newRow("pad after a land runway")
+            << QList<QByteArray>({runwayRow("09", 1.0, 2.0, "27", 1.0, 2.02), pad1}) << 1.0 << 2.01;
+        QTest::newRow("pad after a viewpoint") << QList<QByteArray>({"14 12.5 22.5 0 0 Tower", pad1}) << 12.5 << 22.5;
+        QTest::newRow("short rows place nothing") << QList<QByteArray>({"102 H1 10.0", "101 49.99 1 16 30.0 40.0 34 30.2"})
+                                                  << 0.0 << 0.0;
+    }
+    void padPosition()
+    {
+        QFETCH(QList<QByteArray>, body);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        const QString db = freshDb();
+        QVERIFY(import(db, writeApt(QList<QByteArray>({"17 0 0 0 XPAD Pad"}) + body)));
+        const auto r = rows(db, "SELECT round(lat, 6), round(lon, 6) FROM airports").value(0);
+        QCOMPARE(r.value(0).toDouble(), lat);
+        QCOMPARE(r.value(1).toDouble(), lon);
+    }
+
+    // Numbers a file may hold that no int can: NaN reads as 0, the rest clamps.
+    void runwayNumbersBounded_data()
+    {
+        QTest::addColumn<QByteArray>("width");
+        QTest::addColumn<QByteArray>("lat");
+        QTest::addColumn<int>("widthStored");
+        QTest::addColumn<int>("lengthStored");
+        QTest::newRow("ordinary") << QByteArray("45.72") << QByteArray("50.0") << 45 << 3648;
+        QTest::newRow("NaN width") << QByteArray("nan") << QByteArray("50.0") << 0 << 3648;
+        QTest::newRow("huge width") << QByteArray("1e300") << QByteArray("50.0") << INT_MAX << 3648;
+        QTest::newRow("huge negative width") << QByteArray("-1e300") << QByteArray("50.0") << INT_MIN << 3648;
+        QTest::newRow("infinite width") << QByteArray("inf") << QByteArray("50.0") << INT_MAX << 3648;
+        QTest::newRow("NaN latitude") << QByteArray("45.72") << QByteArray("nan") << 45 << 0;
+    }
+    void runwayNumbersBounded()
+    {
+        QFETCH(QByteArray, width);
+        QFETCH(QByteArray, lat);
+        QFETCH(int, widthStored);
+        QFETCH(int, lengthStored);
+        QList<QByteArray> fields = runwayRow("18", 50.0, 8.5, "36", 50.01, 8.5).split(' ');
+        fields[1] = width;
+        fields[9] = lat;
+        const QString db = freshDb();
+        QVERIFY(import(db, writeApt({"1 0 0 0 XNUM Numbers", fields.join(' ')})));
+        QCOMPARE(rows(db, "SELECT width, length FROM runways"),
+                 QList<QVariantList>({{widthStored, lengthStored}, {widthStored, lengthStored}}));
     }
 
     void headers_data()

@@ -4,6 +4,9 @@
 #include <QBuffer>
 #include <QTest>
 
+#include <climits>
+#include <limits>
+
 using namespace textlines;
 
 namespace {
@@ -115,6 +118,65 @@ private Q_SLOTS:
         const xplane::RunwayGeometry w = xplane::runwayGeometry(0.0, 0.01, 0.0, 0.0);
         QCOMPARE(w.heading1, 270.0);
         QCOMPARE(w.heading2, 90.0);
+    }
+
+    // File numbers bound for an int: NaN gives 0, the rest truncates toward zero and clamps.
+    void truncatedInt_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("positive") << 45.72 << 45;
+        QTest::newRow("negative") << -12.9 << -12;
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << 0;
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << INT_MAX;
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << INT_MIN;
+        QTest::newRow("beyond the top") << 1e300 << INT_MAX;
+        QTest::newRow("beyond the bottom") << -1e300 << INT_MIN;
+        QTest::newRow("just below the top") << 2147483647.9 << INT_MAX;
+        QTest::newRow("just above the bottom") << -2147483648.9 << INT_MIN;
+    }
+    void truncatedInt()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        QCOMPARE(xplane::truncatedInt(value), expected);
+    }
+
+    void runwayGeometryOfBadNumbers_data()
+    {
+        QTest::addColumn<double>("lat1");
+        QTest::addColumn<double>("lon2");
+        QTest::newRow("NaN latitude") << std::numeric_limits<double>::quiet_NaN() << 8.0;
+        QTest::newRow("infinite longitude") << 50.0 << std::numeric_limits<double>::infinity();
+    }
+    void runwayGeometryOfBadNumbers()
+    {
+        QFETCH(double, lat1);
+        QFETCH(double, lon2);
+        QCOMPARE(xplane::runwayGeometry(lat1, 8.0, 50.01, lon2).lengthFt, 0);
+    }
+
+    void frequencyRowKinds_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("type"); // empty: no frequency row
+        QTest::addColumn<double>("unitsPerMHz");
+        const QStringList types = {"ATIS", "CTAF", "CLD", "GND", "TWR", "APP", "DEP"};
+        for (int i = 0; i < types.size(); ++i) {
+            QTest::newRow(qPrintable(QString::number(50 + i))) << 50 + i << types.at(i) << 100.0;
+            QTest::newRow(qPrintable(QString::number(1050 + i))) << 1050 + i << types.at(i) << 1000.0;
+        }
+        for (int code : {0, 49, 57, 1049, 1057, 1100})
+            QTest::newRow(qPrintable(QString::number(code))) << code << QString() << 1.0;
+    }
+    void frequencyRowKinds()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, type);
+        QFETCH(double, unitsPerMHz);
+        const xplane::FrequencyRowKind kind = xplane::frequencyRowKind(code);
+        QCOMPARE(kind.kindCode == 0 ? QString() : s(xplane::frequencyType(kind.kindCode)), type);
+        QCOMPARE(kind.unitsPerMHz, unitsPerMHz);
     }
 
     void frequencyTypes_data()
@@ -230,6 +292,12 @@ private Q_SLOTS:
                                        << 0 << 0.0 << 0;
         QTest::newRow("blank leg type")
             << QByteArray("SID:010,5,X1,RW07,FIX,ED,E,A,E, , , ,X") << true << "07" << false << 0 << 0.0 << 0;
+        QTest::newRow("speed beyond int") << QByteArray("SID:050,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , ,05000, ,1e300")
+                                          << true << "07" << true << 50 << 500.0 << INT_MAX;
+        QTest::newRow("speed NaN") << QByteArray("SID:060,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , ,05000, ,nan")
+                                   << true << "07" << true << 60 << 500.0 << 0;
+        QTest::newRow("speed far below int") << QByteArray("SID:070,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , , , ,-1e20")
+                                             << true << "07" << true << 70 << 0.0 << INT_MIN;
         QTest::newRow("blank altitude and speed")
             << QByteArray("SID:040,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , , , , ") << true << "07" << true << 40
             << 0.0 << 0;

@@ -1,8 +1,10 @@
+#include "navimport/bulkstatement.h"
 #include "navimport/databasebuilder.h"
 
 #include "navdbtestutil.h"
 #include "support/testenv.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,12 +133,13 @@ private Q_SLOTS:
                                           << QVariantList({51.0, 9.0, 50.0, 8.0});
         QTest::newRow("VOR by type code") << QByteArray("FF ED 3 ABC ED 11 N 1 0 180 V7")
                                           << QVariantList({52.0, 10.0, 50.0, 8.0});
-        QTest::newRow("a fix at 0, 0 is no position") << QByteArray("ZERO XX 11 NONE XX 11 N 1 0 180 V8")
-                                                      << QVariantList({60.0, 60.0, 0.0, 0.0});
-        QTest::newRow("first end only") << QByteArray("FFM ED 3 NONE ED 11 N 1 0 180 V9")
-                                        << QVariantList({50.1, 8.1, 0.0, 0.0});
+        QTest::newRow("a fix at 0, 0 is no position") << QByteArray("ZERO XX 11 ABC ED 11 N 1 0 180 V8")
+                                                      << QVariantList({60.0, 60.0, 50.0, 8.0});
+        // A segment with an end that no record locates is not written (no row expected).
+        QTest::newRow("first end only") << QByteArray("FFM ED 3 NONE ED 11 N 1 0 180 V9") << QVariantList();
+        QTest::newRow("second end only") << QByteArray("NONE ED 11 FFM ED 3 N 1 0 180 V9") << QVariantList();
         QTest::newRow("other type codes are not looked up")
-            << QByteArray("ABC ED 1 FFM ED 3 N 1 0 180 V10") << QVariantList({0.0, 0.0, 50.1, 8.1});
+            << QByteArray("ABC ED 1 FFM ED 3 N 1 0 180 V10") << QVariantList();
     }
     void airwayEnds()
     {
@@ -144,8 +147,12 @@ private Q_SLOTS:
         QFETCH(QVariantList, ends);
         const QString db = airwayDatabase();
         DatabaseBuilder builder;
+        QTest::ignoreMessage(QtInfoMsg, ends.isEmpty()
+                                            ? "importXPlaneAirways: imported 0 airway segments ( 1 skipped, no coords)"
+                                            : "importXPlaneAirways: imported 1 airway segments ( 0 skipped, no coords)");
         QVERIFY(builder.importXPlaneAirways(db, write("I\n1100 Version\n\n" + line + "\n99\n")));
-        QCOMPARE(rows(db, "SELECT from_lat, from_lon, to_lat, to_lon FROM airways"), QList<QVariantList>({ends}));
+        QCOMPARE(rows(db, "SELECT from_lat, from_lon, to_lat, to_lon FROM airways"),
+                 ends.isEmpty() ? QList<QVariantList>() : QList<QVariantList>({ends}));
     }
 
     void airwayRows()
@@ -177,6 +184,36 @@ private Q_SLOTS:
         QVERIFY(!builder.importXPlaneAirways(db, m_dir.filePath("missing.dat")));
         QCOMPARE(count(db, "airways"), 1);
         QCOMPARE(finished.count(), 0);
+    }
+
+    // Navaid, fix and airway files in the layouts X-Plane publishes, rows sorted by their first
+    // ident as there. Airway V1 runs PONEE, DUPAA, DUPBB, ZEDDY; DUPAA and DUPBB have namesakes
+    // that lie nearer each other than the true ones, and GHOST and NOWHR are in no file.
+    void publishedAirwayFiles_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("read straight from SQLite") << true;
+        QTest::newRow("read through QSqlQuery") << false;
+    }
+    void publishedAirwayFiles()
+    {
+        QFETCH(bool, direct);
+        BulkStatement::setDirectBindingEnabled(direct);
+        const auto restore = qScopeGuard([] { BulkStatement::setDirectBindingEnabled(true); });
+        const QString db = freshDb();
+        DatabaseBuilder builder;
+        const QString dir = QStringLiteral(XPLANE_FIXTURE_DIR "/");
+        QVERIFY(builder.importXPlaneNavData(db, dir + "earth_nav.dat"));
+        QVERIFY(builder.importXPlaneWaypoints(db, dir + "earth_fix.dat"));
+        QTest::ignoreMessage(QtInfoMsg, "importXPlaneAirways: imported 5 airway segments ( 2 skipped, no coords)");
+        QVERIFY(builder.importXPlaneAirways(db, dir + "earth_awy.dat"));
+        QCOMPARE(rows(db, "SELECT name, level, direction, from_ident, from_lat, from_lon, to_ident, to_lat, to_lon "
+                          "FROM airways ORDER BY id"),
+                 QList<QVariantList>({{"V44", "LOW", "B", "CROSS", 41.0, -97.0, "NB", 41.5, -97.0},
+                                      {"V1", "LOW", "B", "DUPAA", 40.0, -98.0, "DUPBB", 40.0, -96.0},
+                                      {"V1", "LOW", "B", "DUPBB", 40.0, -96.0, "ZEDDY", 40.0, -94.0},
+                                      {"V1", "LOW", "B", "PONEE", 40.0, -100.0, "DUPAA", 40.0, -98.0},
+                                      {"J5", "HIGH", "F", "ZEDDY", 40.0, -94.0, "VEE", 40.0, -92.0}}));
     }
 
     void airwayColumnsAddedToOlderTable()
