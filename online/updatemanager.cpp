@@ -71,13 +71,19 @@ void UpdateManager::setPublicKey(const QString& base64)
     m_publicKey = base64;
 }
 
+void UpdateManager::setTimeouts(int transferMs, int deadlineMs)
+{
+    m_transferTimeoutMs = transferMs;
+    m_requestDeadlineMs = deadlineMs;
+}
+
 QNetworkReply* UpdateManager::get(const QUrl& url)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(transferTimeoutMs);
+    request.setTransferTimeout(m_transferTimeoutMs);
     request.setMaximumRedirectsAllowed(maxRedirects);
     QNetworkReply* reply = m_network->get(request);
-    boundedreply::bound(reply, maxReplyBytes, requestDeadlineMs);
+    boundedreply::bound(reply, maxReplyBytes, m_requestDeadlineMs);
     return reply;
 }
 
@@ -140,7 +146,17 @@ void UpdateManager::onCheckReply(QNetworkReply* reply)
         Q_EMIT updateError(QStringLiteral("Update manifest missing"));
         return;
     }
-    QNetworkReply* manifestReply = get(QUrl(manifestUrl));
+    // The manifest address comes from the server too: it may name a web address, never a file of
+    // this machine (the network layer would read "file:" addresses from disk).
+    const QUrl manifestAddress(manifestUrl);
+    const QString scheme = manifestAddress.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        const QString reason = QStringLiteral("Protocol \"%1\" is not allowed").arg(manifestAddress.scheme());
+        qDebug().noquote() << "[Update] Manifest download failed:" << reason;
+        Q_EMIT updateError(QStringLiteral("Manifest download failed: %1").arg(reason));
+        return;
+    }
+    QNetworkReply* manifestReply = get(manifestAddress);
     m_pendingOffers.insert(manifestReply, offer);
     connect(manifestReply, &QNetworkReply::finished, this,
             [this, manifestReply] { onManifestDownloaded(manifestReply); });

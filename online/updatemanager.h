@@ -49,6 +49,8 @@ public:
     // The Ed25519 public key as 44 Base64 characters; anything that does not decode to 32 bytes
     // makes every verification fail.
     void setPublicKey(const QString& base64);
+    // Shorter bounds for tests: the time without data and the time of a whole request.
+    void setTimeouts(int transferMs, int deadlineMs);
 
     // Starts one check; the answer comes as updateAvailable, noUpdateAvailable or updateError.
     void checkForUpdates();
@@ -104,6 +106,8 @@ private:
     QString m_installDir;
     QString m_currentVersion;
     QString m_publicKey;
+    int m_transferTimeoutMs = transferTimeoutMs;
+    int m_requestDeadlineMs = requestDeadlineMs;
     QJsonObject m_manifest;
     QString m_baseUrl;
     QStringList m_changedFiles;

@@ -2,6 +2,7 @@
 #include "online/updatemanager.h"
 #include "support/localhttpserver.h"
 #include "support/signingkey.h"
+#include "support/testenv.h"
 #include "support/userlocations.h"
 
 #include <QCoreApplication>
@@ -275,6 +276,8 @@ void tst_UpdateManager::checkFailure_data()
     QTest::newRow("declared length over the bound") << 0 << "Operation canceled";
     QTest::newRow("undeclared body over the bound") << 1 << "Operation canceled";
     QTest::newRow("server error") << 2 << "";
+    QTest::newRow("no data for the transfer time-out") << 3 << "Operation canceled";
+    QTest::newRow("trickled body past the deadline") << 4 << "Operation canceled";
 }
 
 void tst_UpdateManager::checkFailure()
@@ -289,12 +292,21 @@ void tst_UpdateManager::checkFailure()
     } else if (kind == 1) {
         reply.body = compact(checkReply()) + QByteArray(int(UpdateManager::maxReplyBytes), ' ');
         reply.omitLength = true;
-    } else {
+    } else if (kind == 2) {
         reply.status = 500;
         reply.body = compact(checkReply());
+    } else if (kind == 3) {
+        reply.stall = true;
+    } else {
+        reply.body = compact(checkReply());
+        reply.trickleMs = 20;
     }
     m_server->setReply(checkPath, reply);
     auto manager = makeManager();
+    if (kind == 3)
+        manager->setTimeouts(200, 60000);
+    if (kind == 4)
+        manager->setTimeouts(10000, 300);
     Answers answers(manager.get());
     manager->checkForUpdates();
     QTRY_VERIFY_WITH_TIMEOUT(answers.total() >= 1, 20000);
@@ -407,7 +419,7 @@ void tst_UpdateManager::refusedOffer_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("publicKey"); // empty: the signing key's
-    QTest::addColumn<QByteArray>("dropFromReply");
+    QTest::addColumn<QByteArray>("dropFromReply"); // or "file:" for a manifest address on this machine
     QTest::addColumn<QString>("error");
 
     const QString failed = QStringLiteral("Manifest signature verification failed");
@@ -460,6 +472,9 @@ void tst_UpdateManager::refusedOffer_data()
 
     QTest::newRow("reply without manifestUrl") << compact(manifest) << QString() << QByteArray("manifestUrl")
                                                << "Update manifest missing";
+    QTest::newRow("manifest address on this machine")
+        << compact(manifest) << QString() << QByteArray("file:")
+        << "Manifest download failed: Protocol \"file\" is not allowed";
     QTest::newRow("manifest download fails") << QByteArray("404") << QString() << QByteArray()
                                              << "Manifest download failed: ";
     QTest::newRow("manifest over the bound") << QByteArray("oversize") << QString() << QByteArray()
@@ -494,7 +509,11 @@ void tst_UpdateManager::refusedOffer()
     if (!publicKey.isEmpty())
         manager->setPublicKey(publicKey);
     QJsonObject reply = checkReply();
-    if (!dropFromReply.isEmpty())
+    QTemporaryDir dir;
+    if (dropFromReply == "file:")
+        reply.insert(QStringLiteral("manifestUrl"),
+                     QUrl::fromLocalFile(TestEnv::writeFile(dir.filePath(QStringLiteral("m.json")), body)).toString());
+    else if (!dropFromReply.isEmpty())
         reply.remove(QString::fromLatin1(dropFromReply));
     Answers answers(manager.get());
     m_server->setReply(checkPath, compact(reply));
