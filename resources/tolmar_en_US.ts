@@ -315,4 +315,21 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <name>PfdWidget</name>
     <message><source>PFD</source><translation>PFD</translation></message>
 </context>
+<context>
+    <name>UpdateDialog</name>
+    <message><source>软件更新</source><translation>Software Update</translation></message>
+    <message><source>跳过此版本</source><translation>Skip This Version</translation></message>
+    <message><source>下载更新</source><translation>Download Update</translation></message>
+    <message><source>重启并安装</source><translation>Restart and Install</translation></message>
+    <message><source>关闭</source><translation>Close</translation></message>
+    <message><source>发现新版本: %1</source><translation>New version available: %1</translation></message>
+    <message><source>下载大小: %1 KB</source><translation>Download size: %1 KB</translation></message>
+    <message><source>下载大小: %1 MB</source><translation>Download size: %1 MB</translation></message>
+    <message><source>正在下载...</source><translation>Downloading...</translation></message>
+    <message><source>下载中...</source><translation>Downloading...</translation></message>
+    <message><source>正在下载: %1 / %2</source><translation>Downloading: %1 / %2</translation></message>
+    <message><source>下载完成，点击「重启并安装」应用更新</source><translation>Download complete. Click &quot;Restart and Install&quot; to apply the update</translation></message>
+    <message><source>更新失败: %1</source><translation>Update failed: %1</translation></message>
+    <message><source>重试</source><translation>Retry</translation></message>
+</context>
 </TS>

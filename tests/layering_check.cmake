@@ -13,7 +13,8 @@ set(allowed_instructor instructor sim simtypes core platform)
 set(allowed_map       map navdata simtypes core platform)
 set(allowed_flightplan flightplan navdata core platform)
 set(allowed_instruments instruments simtypes)
-set(allowed_app       app instruments flightplan map instructor services navimport navdata sim simtypes core platform)
+set(allowed_online    online core platform)
+set(allowed_app       app online instruments flightplan map instructor services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.
 set(not_libraries tests bench resources scripts build)
