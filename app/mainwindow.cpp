@@ -170,6 +170,10 @@ void MainWindow::setupUI()
             addPage(i, m_bridgeTab);
             continue;
         }
+        if (i == FlightPlanPage) {
+            addPage(i, createFlightPlanPage());
+            continue;
+        }
         addPage(i, new PlaceholderPage(pageTitles[i].name, this));
         // What each page's arrival hands over, beyond the page itself.
         if (i == AircraftPage)
