@@ -207,7 +207,7 @@ void FlightPlanTab::retranslateUi()
     m_cruiseAltLabel->setText(tr("巡航高度:"));
     m_routeLabel->setText(tr("航路输入:"));
     m_routeEdit->setPlaceholderText(tr("SHA PIKAS IBEG ... (空格分隔航路点)"));
-    m_waypointTable->setHorizontalHeaderLabels({QStringLiteral("#"), tr("航路点"), tr("类型"), tr("距离"),
+    m_waypointTable->setHorizontalHeaderLabels({QStringLiteral("#"), tr("航路点", "table column"), tr("类型"), tr("距离"),
                                                 tr("航向"), tr("高度"), tr("航路"), tr("备注")});
     m_newButton->setText(QStringLiteral("📄 ") + tr("新建"));
     m_addButton->setText(QStringLiteral("➕ ") + tr("添加航路点"));

@@ -283,6 +283,7 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>机场选择</source><translation>Airports</translation></message>
     <message><source>航路</source><translation>Route</translation></message>
     <message><source>航路点</source><translation>Waypoints</translation></message>
+    <message><source>航路点</source><comment>table column</comment><translation>Waypoint</translation></message>
     <message><source>出发:</source><translation>Departure:</translation></message>
     <message><source>跑道:</source><translation>Runway:</translation></message>
     <message><source>离场程序:</source><translation>SID:</translation></message>

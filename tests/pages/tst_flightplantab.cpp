@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 
 Q_DECLARE_METATYPE(FlightWaypoint)
 
@@ -186,6 +187,36 @@ private Q_SLOTS:
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&f.page, &change);
         QCOMPARE(summary(f.page), none);
+    }
+
+    // The page follows the language: the English file replaces its texts, the fixed ones stay.
+    void languageChange_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("import") << "importButton" << "📂 Import";
+        QTest::newRow("add") << "addButton" << "➕ Add Waypoint";
+        QTest::newRow("up") << "upButton" << "⬆ Up";
+        QTest::newRow("sync") << "syncButton" << "🔄 Send to Simulator";
+        QTest::newRow("SimBrief") << "simBriefButton" << "🌐 SimBrief";
+    }
+    void languageChange()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, text);
+        Fixture f;
+        QTranslator english;
+        QVERIFY(english.load(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm")));
+        QCoreApplication::installTranslator(&english);
+        QObject* target = f.page.findChild<QObject*>(object);
+        QVERIFY(target);
+        // The translator's language change reaches the widgets as a posted event.
+        QTRY_COMPARE(summary(f.page), QStringLiteral("Total distance: -- | Est. time: -- | Est. fuel: --"));
+        QCOMPARE(target->property("text").toString(), text);
+        auto* table = f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("#"));
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Waypoint"));
+        QCoreApplication::removeTranslator(&english);
     }
 
     void moves_data()

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -160,6 +161,45 @@ private Q_SLOTS:
         for (int i = 0; i < combo->count(); ++i)
             runways << combo->itemText(i);
         QCOMPARE(runways, QStringList({"全部跑道", "35L", "17R"}));
+    }
+
+    void closingButtons_data()
+    {
+        QTest::addColumn<bool>("runwayDialog");
+        QTest::addColumn<QString>("action"); // a button's text, or "double click"
+        QTest::addColumn<int>("result");
+        for (bool runway : {true, false}) {
+            const QString kind = runway ? QStringLiteral("runway ") : QStringLiteral("procedure ");
+            QTest::newRow(qPrintable(kind + "ok")) << runway << "确定" << int(QDialog::Accepted);
+            QTest::newRow(qPrintable(kind + "cancel")) << runway << "取消" << int(QDialog::Rejected);
+            QTest::newRow(qPrintable(kind + "double click")) << runway << "double click" << int(QDialog::Accepted);
+        }
+    }
+    void closingButtons()
+    {
+        QFETCH(bool, runwayDialog);
+        QFETCH(QString, action);
+        QFETCH(int, result);
+        QScopedPointer<QDialog> dialog(runwayDialog ? static_cast<QDialog*>(new SelectRunwayDialog(
+                                                          QStringLiteral("ZSPD"), &m_nav))
+                                                    : new SelectProcedureDialog(SelectProcedureDialog::STAR,
+                                                                                QStringLiteral("ZSPD"), QString(),
+                                                                                &m_nav));
+        dialog->show();
+        QSignalSpy finished(dialog.data(), &QDialog::finished);
+        if (action == QLatin1String("double click")) {
+            auto* list = dialog->findChild<QListWidget*>();
+            Q_EMIT list->itemDoubleClicked(list->item(0));
+        } else {
+            QPushButton* pressed = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == action)
+                    pressed = b;
+            QVERIFY(pressed);
+            pressed->click();
+        }
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(dialog->result(), result);
     }
 
     void frequencySearch_data()
