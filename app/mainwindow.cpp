@@ -176,6 +176,9 @@ void MainWindow::setupUI()
         case AircraftPage:
             m_positionAircraft->setNavDataProvider(m_navData);
             break;
+        case FlightPlanPage:
+            page = createFlightPlanPage();
+            break;
         case ViewPage:
             m_slew->dispatcher = m_dispatcher;
             break;

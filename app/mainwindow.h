@@ -186,6 +186,11 @@ private:
     // Aircraft services (mainwindow_services.cpp): each new back-end, or none after a loss.
     void handBackendToServices(ISimBackend* backend);
 
+    // Flight-plan page (mainwindow_flightplan.cpp).
+    QWidget* createFlightPlanPage();
+    void handBackendToFlightPlanPage(ISimBackend* backend);
+    void importFlightPlan();
+
     // Navigation imports (mainwindow_import.cpp).
     QString importTargetPath() const;
     QProgressDialog* createImportDialog(const QString& label);

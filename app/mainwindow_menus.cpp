@@ -71,7 +71,8 @@ QAction* addEntry(QMenu* menu, const QString& text, const char* name)
 void MainWindow::setupMenuBar()
 {
     QMenu* file = menuBar()->addMenu(tr("文件(&F)"));
-    addEntry(file, tr("导入飞行计划..."), "importFlightPlanAction");
+    QAction* importPlan = addEntry(file, tr("导入飞行计划..."), "importFlightPlanAction");
+    connect(importPlan, &QAction::triggered, this, &MainWindow::importFlightPlan);
     file->addSeparator();
     QAction* quit = addEntry(file, tr("退出"), "quitAction");
     quit->setShortcut(QKeySequence::Quit);

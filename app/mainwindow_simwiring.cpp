@@ -83,12 +83,14 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     if (!backend) {
         m_dispatcher->setLocalBackend(nullptr);
         handBackendToServices(nullptr);
+        handBackendToFlightPlanPage(nullptr);
         showSimDisconnected();
         return;
     }
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
     handBackendToServices(backend);
+    handBackendToFlightPlanPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 

@@ -332,4 +332,69 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>更新失败: %1</source><translation>Update failed: %1</translation></message>
     <message><source>重试</source><translation>Retry</translation></message>
 </context>
+<context>
+    <name>FlightPlanTab</name>
+    <message><source>总距离: -- | 预计时间: -- | 预计燃油: --</source><translation>Total distance: -- | Est. time: -- | Est. fuel: --</translation></message>
+    <message><source>从 SimBrief 获取 OFP 并填充飞行计划</source><translation>Fetch the OFP from SimBrief and fill the flight plan</translation></message>
+    <message><source>机场选择</source><translation>Airports</translation></message>
+    <message><source>航路</source><translation>Route</translation></message>
+    <message><source>航路点</source><translation>Waypoints</translation></message>
+    <message><source>航路点</source><comment>table column</comment><translation>Waypoint</translation></message>
+    <message><source>出发:</source><translation>Departure:</translation></message>
+    <message><source>跑道:</source><translation>Runway:</translation></message>
+    <message><source>离场程序:</source><translation>SID:</translation></message>
+    <message><source>到达:</source><translation>Arrival:</translation></message>
+    <message><source>进场程序:</source><translation>STAR:</translation></message>
+    <message><source>机型:</source><translation>Aircraft:</translation></message>
+    <message><source>巡航高度:</source><translation>Cruise altitude:</translation></message>
+    <message><source>航路输入:</source><translation>Route input:</translation></message>
+    <message><source>SHA PIKAS IBEG ... (空格分隔航路点)</source><translation>SHA PIKAS IBEG ... (waypoints separated by blanks)</translation></message>
+    <message><source>类型</source><translation>Type</translation></message>
+    <message><source>距离</source><translation>Distance</translation></message>
+    <message><source>航向</source><translation>Course</translation></message>
+    <message><source>高度</source><translation>Altitude</translation></message>
+    <message><source>备注</source><translation>Remarks</translation></message>
+    <message><source>新建</source><translation>New</translation></message>
+    <message><source>添加航路点</source><translation>Add Waypoint</translation></message>
+    <message><source>删除航路点</source><translation>Delete Waypoint</translation></message>
+    <message><source>⬆ 上移</source><translation>⬆ Up</translation></message>
+    <message><source>⬇ 下移</source><translation>⬇ Down</translation></message>
+    <message><source>导入</source><translation>Import</translation></message>
+    <message><source>导出</source><translation>Export</translation></message>
+    <message><source>同步到模拟器</source><translation>Send to Simulator</translation></message>
+    <message><source>总距离: %1 nm | 预计时间: %2:%3 | 预计燃油: %4 kg</source><translation>Total distance: %1 nm | Est. time: %2:%3 | Est. fuel: %4 kg</translation></message>
+    <message><source>航路点标识:</source><translation>Waypoint ident:</translation></message>
+    <message><source>导入飞行计划</source><translation>Import Flight Plan</translation></message>
+    <message><source>飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)</source><translation>Flight plans (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)</translation></message>
+    <message><source>导入失败</source><translation>Import Failed</translation></message>
+    <message><source>无法导入飞行计划文件</source><translation>The flight plan file could not be imported</translation></message>
+    <message><source>提示</source><translation>Notice</translation></message>
+    <message><source>没有可导出的飞行计划</source><translation>There is no flight plan to export</translation></message>
+    <message><source>导出飞行计划</source><translation>Export Flight Plan</translation></message>
+    <message><source>导出失败</source><translation>Export Failed</translation></message>
+    <message><source>无法导出飞行计划文件</source><translation>The flight plan file could not be exported</translation></message>
+    <message><source>SimBrief 用户名:</source><translation>SimBrief user name:</translation></message>
+</context>
+<context>
+    <name>SelectRunwayDialog</name>
+    <message><source>确定</source><translation>OK</translation></message>
+    <message><source>取消</source><translation>Cancel</translation></message>
+    <message><source>选择跑道 - %1</source><translation>Select Runway - %1</translation></message>
+</context>
+<context>
+    <name>SelectProcedureDialog</name>
+    <message><source>进近</source><translation>Approach</translation></message>
+    <message><source>选择%1 - %2</source><translation>Select %1 - %2</translation></message>
+    <message><source>跑道:</source><translation>Runway:</translation></message>
+    <message><source>全部跑道</source><translation>All runways</translation></message>
+</context>
+<context>
+    <name>AirportFrequencyWidget</name>
+    <message><source>ICAO 代码</source><translation>ICAO code</translation></message>
+    <message><source>查询</source><translation>Search</translation></message>
+    <message><source>类型</source><translation>Type</translation></message>
+    <message><source>频率</source><translation>Frequency</translation></message>
+    <message><source>名称</source><translation>Name</translation></message>
+    <message><source>未找到 %1</source><translation>%1 not found</translation></message>
+</context>
 </TS>

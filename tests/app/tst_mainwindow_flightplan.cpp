@@ -3,9 +3,16 @@
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/simbriefservice.h"
+#include "pages/flightplantab.h"
+#include "platform/processlist.h"
+#include "sim/simbackendmanager.h"
 #include "support/recordingsimbackend.h"
+#include "support/scriptedprompts.h"
 #include "support/testenv.h"
+#include "support/xplanepeer.h"
 
+#include <QAction>
+#include <QTabWidget>
 #include <QTest>
 
 // The window creates the plan and SimBrief services as its own children, at their place among
@@ -53,6 +60,72 @@ private Q_SLOTS:
         const int second = int(classes.indexOf(later));
         QVERIFY2(first >= 0 && second >= 0, qPrintable(classes.join(QLatin1Char(' '))));
         QVERIFY(first < second);
+    }
+
+    // The third page is the flight-plan page, holding the window's services.
+    void pageHoldsServices()
+    {
+        RecordingBackendScope backends;
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        auto* page = qobject_cast<FlightPlanTab*>(w.tabWidget()->widget(MainWindow::FlightPlanPage));
+        QVERIFY(page);
+        QCOMPARE(page->flightPlanService(), w.flightPlanService());
+        QCOMPARE(page->navData(), w.navData());
+        QCOMPARE(page->simBriefService(), w.simBriefService());
+        QCOMPARE(page->dispatcher(), w.dispatcher());
+        QCOMPARE(page->simBackend(), w.backendManager()->backend());
+    }
+
+    // Each back-end reaches the page when it connects, and none once the link is gone.
+    void pageFollowsBackend()
+    {
+        platform::setProcessListSource([] { return QStringList(); });
+        TestEnv env(true);
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        appSettings().setValue(QStringLiteral("xplaneHost"), QStringLiteral("127.0.0.1"));
+        appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        auto* page = qobject_cast<FlightPlanTab*>(w.tabWidget()->widget(MainWindow::FlightPlanPage));
+        QVERIFY(page);
+        QVERIFY(!page->simBackend());
+        w.backendManager()->connectTo(XPlane12);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 5000);
+        peer.sendReply({{0, 31.14f}, {1, 121.8f}});
+        QTRY_VERIFY_WITH_TIMEOUT(page->simBackend(), 5000);
+        QCOMPARE(page->simBackend(), w.backendManager()->backend());
+        QCOMPARE(page->simBackend()->simType(), XPlane12);
+        QCOMPARE(page->dispatcher(), w.dispatcher());
+        w.backendManager()->disconnect();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->simBackend(), 5000);
+        platform::setProcessListSource({});
+    }
+
+    void importMenuEntry_data()
+    {
+        QTest::addColumn<int>("currentPage");
+        QTest::newRow("from the map") << int(MainWindow::MapPage);
+        QTest::newRow("from the settings") << int(MainWindow::SettingsPage);
+    }
+    void importMenuEntry()
+    {
+        QFETCH(int, currentPage);
+        RecordingBackendScope backends;
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        MainWindow w;
+        w.tabWidget()->setCurrentIndex(currentPage);
+        ScriptedPrompts prompts;
+        auto* entry = w.findChild<QAction*>(QStringLiteral("importFlightPlanAction"));
+        QVERIFY(entry);
+        entry->trigger();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().kind, QStringLiteral("openFile"));
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("导入飞行计划"));
+        QCOMPARE(w.tabWidget()->currentIndex(), currentPage);
     }
 };
 

@@ -14,7 +14,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(Icon icon, QWidget*, const 
                                                      QMessageBox::StandardButtons buttons,
                                                      QMessageBox::StandardButton defaultButton)
 {
-    asked.append({QStringLiteral("message"), icon, title, text, buttons, defaultButton, {}, {}});
+    asked.append({QStringLiteral("message"), icon, title, text, buttons, defaultButton, {}, {}, {}});
     if (!buttonAnswers.isEmpty())
         return buttonAnswers.takeFirst();
     if (defaultButton != QMessageBox::NoButton)
@@ -24,7 +24,7 @@ QMessageBox::StandardButton ScriptedPrompts::message(Icon icon, QWidget*, const 
 
 QString ScriptedPrompts::nextText(const QString& kind, const QString& title, const QString& text)
 {
-    asked.append({kind, Icon::Question, title, text, {}, QMessageBox::NoButton, {}, {}});
+    asked.append({kind, Icon::Question, title, text, {}, QMessageBox::NoButton, {}, {}, {}});
     return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
 }
 
@@ -47,9 +47,11 @@ QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QStr
     return answer;
 }
 
-QString ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, const QString&, bool* ok)
+QString ScriptedPrompts::text(QWidget*, const QString& title, const QString& label, const QString& initial,
+                              bool* ok)
 {
     const QString answer = nextText(QStringLiteral("text"), title, label);
+    asked.last().initial = initial;
     if (ok)
         *ok = !answer.isEmpty();
     return answer;
@@ -73,7 +75,7 @@ int ScriptedPrompts::runDialog(QDialog* dialog)
     if (!dialog)
         return QDialog::Rejected;
     asked.append({QStringLiteral("dialog"), Icon::Information, dialog->windowTitle(),
-                  QString::fromLatin1(dialog->metaObject()->className()), {}, QMessageBox::NoButton, {}, {}});
+                  QString::fromLatin1(dialog->metaObject()->className()), {}, QMessageBox::NoButton, {}, {}, {}});
     const DialogAnswer answer = dialogAnswers.isEmpty() ? DialogAnswer::Close : dialogAnswers.takeFirst();
     dialog->show();
     switch (answer) {
@@ -86,5 +88,5 @@ int ScriptedPrompts::runDialog(QDialog* dialog)
 
 void ScriptedPrompts::aboutBox(QWidget*, const QString& title, const QString& text)
 {
-    asked.append({QStringLiteral("about"), Icon::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton, {}, {}});
+    asked.append({QStringLiteral("about"), Icon::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton, {}, {}, {}});
 }

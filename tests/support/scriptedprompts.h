@@ -23,6 +23,7 @@ public:
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         QStringList items; // the choices of an item dialog
         QString filter; // a file dialog's name filter
+        QString initial; // a text dialog's starting text
     };
 
     // How a dialog of the program's own is ended.

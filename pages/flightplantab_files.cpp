@@ -1,0 +1,78 @@
+#include "pages/flightplantab.h"
+
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
+#include "flightplan/flightplanservice.h"
+#include "pages/identresolver.h"
+#include "platform/userprompts.h"
+
+#include <QLineEdit>
+
+using platform::UserPrompts;
+
+void FlightPlanTab::onImport()
+{
+    if (!m_planService)
+        return;
+    const QString path = UserPrompts::instance()->openFileName(
+        this, tr("导入飞行计划"), QString(), tr("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
+    if (path.isEmpty())
+        return;
+    if (!m_planService->importFromFile(path))
+        UserPrompts::warning(this, tr("导入失败"), tr("无法导入飞行计划文件"));
+}
+
+void FlightPlanTab::onExport()
+{
+    if (!m_planService || !m_planService->hasPlan()) {
+        UserPrompts::warning(this, tr("提示"), tr("没有可导出的飞行计划"));
+        return;
+    }
+    const QString path = UserPrompts::instance()->saveFileName(this, tr("导出飞行计划"), QString(),
+                                                               QStringLiteral("PLN (*.pln);;FMS (*.fms)"));
+    if (path.isEmpty())
+        return;
+    if (!m_planService->exportToFile(path))
+        UserPrompts::warning(this, tr("导出失败"), tr("无法导出飞行计划文件"));
+}
+
+void FlightPlanTab::onSimBriefFetch()
+{
+    if (!m_simBrief)
+        return;
+    const QString stored = appSettings().value(keys::SimbriefUser, QString()).toString();
+    bool ok = false;
+    const QString name = UserPrompts::instance()
+                             ->text(this, QStringLiteral("SimBrief"), tr("SimBrief 用户名:"), stored, &ok)
+                             .trimmed();
+    if (!ok || name.isEmpty())
+        return;
+    appSettings().setValue(keys::SimbriefUser, name);
+    m_simBrief->fetchOFP(name);
+}
+
+// The navlog's fixes go between the origin and the destination in one edit, so the plan reads
+// ORIG, fixes, DEST and announces itself once for them. The aircraft and cruise values of the
+// OFP are left to the user.
+void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
+{
+    if (!m_planService || !ofp.valid)
+        return;
+    m_planService->newPlan(ofp.origin, ofp.destination);
+    const QStringList idents = ofp.navlogFixes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!idents.isEmpty()) {
+        QList<FlightWaypoint> fixes;
+        fixes.reserve(idents.size());
+        for (const QString& ident : idents) {
+            FlightWaypoint fix;
+            fix.type = FlightWaypoint::Enroute;
+            fix.ident = ident;
+            const identresolver::Position position = identresolver::navaidOrWaypoint(m_navData, ident);
+            fix.lat = position.lat;
+            fix.lon = position.lon;
+            fixes.append(fix);
+        }
+        m_planService->setEnroute(fixes);
+    }
+    m_routeEdit->setText(ofp.route);
+}

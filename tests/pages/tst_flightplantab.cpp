@@ -1,0 +1,555 @@
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
+#include "flightplan/flightplanservice.h"
+#include "flightplan/simbriefservice.h"
+#include "navdata/navdataprovider.h"
+#include "pages/flightplantab.h"
+#include "platform/appdir.h"
+#include "sim/simoperationdispatcher.h"
+#include "support/localhttpserver.h"
+#include "support/navfixturedb.h"
+#include "support/scriptedprompts.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+Q_DECLARE_METATYPE(FlightWaypoint)
+
+namespace {
+
+const QStringList navRows = {
+    "INSERT INTO airports (icao, name, lat, lon, elevation) VALUES ('ZSSS','Hongqiao',31.19,121.33,10)",
+    "INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) VALUES ('PD','VOR',31.1,121.8,114.6,'')",
+    "INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) VALUES ('ABC','VOR',30.5,120.5,113.2,'')",
+    "INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) VALUES ('DUMA','NDB',28.0,118.0,352,'')",
+    "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('DUM',29.5,119.5,'FIX')",
+    "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('DUMET',31.0,121.5,'FIX')",
+};
+
+FlightWaypoint point(const QString& ident, int type)
+{
+    FlightWaypoint wp;
+    wp.ident = ident;
+    wp.type = type;
+    return wp;
+}
+
+QStringList idents(const FlightPlan& plan)
+{
+    QStringList list;
+    for (const FlightWaypoint& wp : plan.waypoints)
+        list << wp.ident;
+    return list;
+}
+
+QPushButton* button(FlightPlanTab& page, const char* name)
+{
+    auto* b = page.findChild<QPushButton*>(QLatin1String(name));
+    Q_ASSERT(b);
+    return b;
+}
+
+QString summary(FlightPlanTab& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("summaryLabel"))->text();
+}
+
+// A page on a plan service, optionally with navigation data loaded from a small database.
+struct Fixture
+{
+    TestEnv env{true};
+    QTemporaryDir dir;
+    FlightPlanService service;
+    NavDataProvider nav;
+    FlightPlanTab page;
+
+    explicit Fixture(bool withNav = false)
+    {
+        page.setFlightPlanService(&service);
+        if (withNav) {
+            const QString db = NavFixtureDb::create(dir.filePath(QStringLiteral("nav.db")), navRows);
+            if (!db.isEmpty() && nav.loadFromDatabase(db))
+                page.setNavData(&nav);
+        }
+    }
+};
+
+SimBriefService::Endpoint loopback(const LocalHttpServer& server)
+{
+    SimBriefService::Endpoint endpoint;
+    endpoint.scheme = QStringLiteral("http");
+    endpoint.host = server.baseUrl().host();
+    endpoint.port = server.baseUrl().port();
+    return endpoint;
+}
+
+QByteArray ofp(const QByteArray& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OFP>\n" + inner + "\n</OFP>\n";
+}
+
+const QByteArray fetcherPath("/api/xml.fetcher.php");
+
+} // namespace
+
+class tst_FlightPlanTab : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void tableCells_data()
+    {
+        QTest::addColumn<FlightWaypoint>("second");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        FlightWaypoint leg = point(QStringLiteral("PD"), FlightWaypoint::Enroute);
+        leg.legDistance = 12.34;
+        leg.bearing = 359.6;
+        leg.altitude = 3500.7;
+        leg.airway = QStringLiteral("A593");
+        leg.remarks = QStringLiteral("<b>note</b>");
+        QTest::newRow("row 0 distance") << leg << 0 << 3 << "--";
+        QTest::newRow("row 0 course") << leg << 0 << 4 << "--";
+        QTest::newRow("row 0 altitude empty") << leg << 0 << 5 << "--";
+        QTest::newRow("row 0 airway empty") << leg << 0 << 6 << "--";
+        QTest::newRow("row 0 kind") << leg << 0 << 2 << "ORIG";
+        QTest::newRow("number") << leg << 1 << 0 << "2";
+        QTest::newRow("ident") << leg << 1 << 1 << "PD";
+        QTest::newRow("kind") << leg << 1 << 2 << "ENR";
+        QTest::newRow("leg 12.34 NM") << leg << 1 << 3 << "12.3 nm";
+        QTest::newRow("course 359.6") << leg << 1 << 4 << "360°";
+        QTest::newRow("altitude cut") << leg << 1 << 5 << "3500 ft";
+        QTest::newRow("airway") << leg << 1 << 6 << "A593";
+        QTest::newRow("remarks as given") << leg << 1 << 7 << "<b>note</b>";
+        FlightWaypoint below = leg;
+        below.altitude = -20;
+        below.airway.clear();
+        QTest::newRow("altitude below 0") << below << 1 << 5 << "--";
+        QTest::newRow("airway empty") << below << 1 << 6 << "--";
+        for (int type : {7, -1, 99}) {
+            FlightWaypoint odd = leg;
+            odd.type = type;
+            QTest::newRow(qPrintable(QStringLiteral("type %1").arg(type))) << odd << 1 << 2 << "??";
+        }
+        FlightWaypoint custom = leg;
+        custom.type = FlightWaypoint::Custom;
+        QTest::newRow("type 6") << custom << 1 << 2 << "CUSTOM";
+    }
+    void tableCells()
+    {
+        QFETCH(FlightWaypoint, second);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        Fixture f;
+        // Written silently, so the computed leg values stay as the row gives them.
+        f.service.plan().waypoints = {point(QStringLiteral("ZSPD"), FlightWaypoint::Origin), second};
+        f.page.onPlanChanged(f.service.currentPlan());
+        auto* table = f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"));
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->columnCount(), 8);
+        QVERIFY(table->item(row, column));
+        QCOMPARE(table->item(row, column)->text(), text);
+    }
+
+    void summaryLine_data()
+    {
+        QTest::addColumn<double>("distance");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty plan") << 0.0 << "总距离: 0 nm | 预计时间: 0:15 | 预计燃油: 499 kg";
+        QTest::newRow("1000 NM") << 1000.0 << "总距离: 1000 nm | 预计时间: 2:28 | 预计燃油: 4928 kg";
+        QTest::newRow("725 minutes") << 5325.0 << "总距离: 5325 nm | 预计时间: 12:05 | 预计燃油: 24142 kg";
+    }
+    void summaryLine()
+    {
+        QFETCH(double, distance);
+        QFETCH(QString, text);
+        Fixture f;
+        const QString none = QStringLiteral("总距离: -- | 预计时间: -- | 预计燃油: --");
+        QCOMPARE(summary(f.page), none);
+        QCOMPARE(f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"))->rowCount(), 0);
+        FlightPlan plan;
+        FlightWaypoint last = point(QStringLiteral("ZBAA"), FlightWaypoint::Destination);
+        last.cumulativeDistance = distance;
+        plan.waypoints = {point(QStringLiteral("ZSPD"), FlightWaypoint::Origin), last};
+        f.page.onPlanChanged(plan);
+        QCOMPARE(summary(f.page), text);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&f.page, &change);
+        QCOMPARE(summary(f.page), none);
+    }
+
+    // The page follows the language: the English file replaces its texts, the fixed ones stay.
+    void languageChange_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("import") << "importButton" << "📂 Import";
+        QTest::newRow("add") << "addButton" << "➕ Add Waypoint";
+        QTest::newRow("up") << "upButton" << "⬆ Up";
+        QTest::newRow("sync") << "syncButton" << "🔄 Send to Simulator";
+        QTest::newRow("SimBrief") << "simBriefButton" << "🌐 SimBrief";
+    }
+    void languageChange()
+    {
+        QFETCH(QString, object);
+        QFETCH(QString, text);
+        Fixture f;
+        QTranslator english;
+        QVERIFY(english.load(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm")));
+        QCoreApplication::installTranslator(&english);
+        QObject* target = f.page.findChild<QObject*>(object);
+        QVERIFY(target);
+        // The translator's language change reaches the widgets as a posted event.
+        QTRY_COMPARE(summary(f.page), QStringLiteral("Total distance: -- | Est. time: -- | Est. fuel: --"));
+        QCOMPARE(target->property("text").toString(), text);
+        auto* table = f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"));
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("#"));
+        QCOMPARE(table->horizontalHeaderItem(1)->text(), QStringLiteral("Waypoint"));
+        QCoreApplication::removeTranslator(&english);
+    }
+
+    void moves_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<int>("selected");
+        const QStringList start = {"ZSPD", "PD", "DUMET", "ZBAA"};
+        QTest::newRow("up row 0") << "upButton" << 0 << start << 0;
+        QTest::newRow("up row 1") << "upButton" << 1 << start << 1;
+        QTest::newRow("up row 2") << "upButton" << 2 << QStringList{"ZSPD", "DUMET", "PD", "ZBAA"} << 1;
+        QTest::newRow("up last row") << "upButton" << 3 << QStringList{"ZSPD", "PD", "ZBAA", "DUMET"} << 2;
+        QTest::newRow("down row 0") << "downButton" << 0 << start << 0;
+        QTest::newRow("down row 1") << "downButton" << 1 << QStringList{"ZSPD", "DUMET", "PD", "ZBAA"} << 2;
+        QTest::newRow("down before last") << "downButton" << 2 << QStringList{"ZSPD", "PD", "ZBAA", "DUMET"} << 3;
+        QTest::newRow("down last row") << "downButton" << 3 << start << 3;
+        QTest::newRow("up without selection") << "upButton" << -1 << start << -1;
+        QTest::newRow("down without selection") << "downButton" << -1 << start << -1;
+        QTest::newRow("remove row 1") << "removeButton" << 1 << QStringList{"ZSPD", "DUMET", "ZBAA"} << -2;
+        QTest::newRow("remove without selection") << "removeButton" << -1 << start << -1;
+    }
+    void moves()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, row);
+        QFETCH(QStringList, order);
+        QFETCH(int, selected);
+        Fixture f;
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        f.service.insertWaypoint(1, point(QStringLiteral("PD"), FlightWaypoint::Enroute));
+        f.service.insertWaypoint(2, point(QStringLiteral("DUMET"), FlightWaypoint::Enroute));
+        auto* table = f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"));
+        QCOMPARE(table->rowCount(), 4);
+        if (row >= 0)
+            table->setCurrentCell(row, 0);
+        QCOMPARE(table->currentRow(), row);
+        button(f.page, qPrintable(action))->click();
+        QCOMPARE(idents(f.service.currentPlan()), order);
+        QCOMPARE(table->rowCount(), order.size());
+        if (selected != -2)
+            QCOMPARE(table->currentRow(), selected);
+    }
+
+    void addWaypoint_data()
+    {
+        QTest::addColumn<bool>("withNav");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("added");
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<QList<double>>("position"); // lat, lon, altitude
+        QTest::newRow("airport") << true << "zsss" << true << "ZSSS" << QList<double>{31.19, 121.33, 10};
+        QTest::newRow("navaid exact") << true << " pd " << true << "PD" << QList<double>{31.1, 121.8, 0};
+        QTest::newRow("navaid prefix only") << true << "ab" << true << "AB" << QList<double>{0, 0, 0};
+        QTest::newRow("navaid prefix, waypoint exact")
+            << true << "dum" << true << "DUM" << QList<double>{29.5, 119.5, 0};
+        QTest::newRow("unknown") << true << "xyz" << true << "XYZ" << QList<double>{0, 0, 0};
+        QTest::newRow("markup") << true << "<b>x" << true << "<B>X" << QList<double>{0, 0, 0};
+        QTest::newRow("no navigation data") << false << "zsss" << true << "ZSSS" << QList<double>{0, 0, 0};
+        QTest::newRow("blank") << true << "   " << false << "" << QList<double>{};
+        QTest::newRow("cancelled") << true << "" << false << "" << QList<double>{};
+    }
+    void addWaypoint()
+    {
+        QFETCH(bool, withNav);
+        QFETCH(QString, answer);
+        QFETCH(bool, added);
+        QFETCH(QString, ident);
+        QFETCH(QList<double>, position);
+        Fixture f(withNav);
+        QCOMPARE(f.page.navData() != nullptr, withNav);
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {answer};
+        QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        button(f.page, "addButton")->click();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("添加航路点"));
+        QCOMPARE(prompts.asked.first().text, QStringLiteral("航路点标识:"));
+        QCOMPARE(prompts.asked.first().initial, QString());
+        const FlightPlan plan = f.service.currentPlan();
+        if (!added) {
+            QCOMPARE(changed.count(), 0);
+            QCOMPARE(idents(plan), QStringList({"ZSPD", "ZBAA"}));
+            return;
+        }
+        QCOMPARE(idents(plan), QStringList({"ZSPD", "ZBAA", ident}));
+        const FlightWaypoint& wp = plan.waypoints.last();
+        QCOMPARE(wp.type, int(FlightWaypoint::Enroute));
+        QCOMPARE(wp.lat, position.at(0));
+        QCOMPARE(wp.lon, position.at(1));
+        QCOMPARE(wp.altitude, position.at(2));
+        QCOMPARE(f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"))->item(2, 1)->text(), ident);
+    }
+
+    void import_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<bool>("warned");
+        const QStringList kept = {"ZSPD", "ZBAA"};
+        QTest::newRow("not a plan") << QByteArray("garbage") << false << kept << true;
+        QTest::newRow("empty file") << QByteArray() << false << kept << true;
+        QTest::newRow("cancelled") << QByteArray() << true << kept << false;
+        QTest::newRow("readable plan") << QByteArray("I\n3 version\n1\n2\n"
+                                                     "1 ZSSS 0.000000 31.190000 121.330000\n"
+                                                     "1 ZSPD 0.000000 31.140000 121.800000\n")
+                                       << false << QStringList{"ZSSS", "ZSPD"} << false;
+    }
+    void import()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, plan);
+        QFETCH(bool, warned);
+        Fixture f;
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        const QString path = TestEnv::writeFile(f.dir.filePath(QStringLiteral("plan.fms")), content);
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {cancel ? QString() : path};
+        button(f.page, "importButton")->click();
+        QVERIFY(!prompts.asked.isEmpty());
+        QCOMPARE(prompts.asked.first().kind, QStringLiteral("openFile"));
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("导入飞行计划"));
+        QCOMPARE(prompts.asked.first().text, QString());
+        QCOMPARE(prompts.asked.first().filter, QStringLiteral("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
+        QCOMPARE(idents(f.service.currentPlan()), plan);
+        QCOMPARE(prompts.asked.size(), warned ? 2 : 1);
+        if (warned) {
+            QCOMPARE(prompts.asked.last().icon, platform::UserPrompts::Icon::Warning);
+            QCOMPARE(prompts.asked.last().title, QStringLiteral("导入失败"));
+            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导入飞行计划文件"));
+            QCOMPARE(prompts.asked.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+    }
+
+    void exportPlan_data()
+    {
+        QTest::addColumn<bool>("hasPlan");
+        QTest::addColumn<QString>("fileName"); // empty cancels; "/" puts it under a regular file
+        QTest::addColumn<QString>("boxTitle");
+        QTest::addColumn<QByteArray>("starts");
+        QTest::newRow("nothing to export") << false << "x.pln" << "提示" << QByteArray();
+        QTest::newRow("pln") << true << "out.pln" << "" << QByteArray("<?xml");
+        QTest::newRow("fms") << true << "out.FMS" << "" << QByteArray("I\n");
+        QTest::newRow("cancelled") << true << "" << "" << QByteArray();
+        QTest::newRow("folder is a file") << true << "/out.pln" << "导出失败" << QByteArray();
+    }
+    void exportPlan()
+    {
+        QFETCH(bool, hasPlan);
+        QFETCH(QString, fileName);
+        QFETCH(QString, boxTitle);
+        QFETCH(QByteArray, starts);
+        Fixture f;
+        if (hasPlan)
+            f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        const QString blocker = TestEnv::writeFile(f.dir.filePath(QStringLiteral("file")), "x");
+        const QString path = fileName.isEmpty()         ? QString()
+                             : fileName.startsWith('/') ? blocker + fileName
+                                                        : f.dir.filePath(fileName);
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {path};
+        button(f.page, "exportButton")->click();
+        if (!hasPlan) {
+            QCOMPARE(prompts.asked.size(), 1);
+            QCOMPARE(prompts.asked.first().kind, QStringLiteral("message"));
+            QCOMPARE(prompts.asked.first().title, boxTitle);
+            QCOMPARE(prompts.asked.first().text, QStringLiteral("没有可导出的飞行计划"));
+            QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QCOMPARE(prompts.asked.first().kind, QStringLiteral("saveFile"));
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("导出飞行计划"));
+        QCOMPARE(prompts.asked.first().filter, QStringLiteral("PLN (*.pln);;FMS (*.fms)"));
+        if (!boxTitle.isEmpty()) {
+            QCOMPARE(prompts.asked.size(), 2);
+            QCOMPARE(prompts.asked.last().title, boxTitle);
+            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导出飞行计划文件"));
+            return;
+        }
+        QCOMPARE(prompts.asked.size(), 1);
+        if (starts.isEmpty())
+            return;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith(starts));
+    }
+
+    // Without a plan service only the export answers, with its notice.
+    void withoutServices()
+    {
+        TestEnv env(true);
+        FlightPlanTab page;
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {QStringLiteral("zsss"), QStringLiteral("x.pln"), QStringLiteral("name")};
+        for (const char* name : {"addButton", "removeButton", "upButton", "downButton", "importButton", "newButton",
+                                 "syncButton", "simBriefButton"})
+            button(page, name)->click();
+        QCOMPARE(prompts.asked.size(), 0);
+        button(page, "exportButton")->click();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+        SimBriefService::OFPData data;
+        data.origin = QStringLiteral("ZSPD");
+        data.destination = QStringLiteral("ZBAA");
+        data.valid = true;
+        SimBriefService simBrief;
+        page.setSimBriefService(&simBrief);
+        Q_EMIT simBrief.ofpReceived(data);
+        QCOMPARE(page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->text(), QString());
+    }
+
+    void simBriefName_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("trimmed") << " pilot&1 " << "pilot&1" << true;
+        QTest::newRow("blank") << "   " << "old name" << false;
+        QTest::newRow("cancelled") << "" << "old name" << false;
+    }
+    void simBriefName()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, stored);
+        QFETCH(bool, fetched);
+        Fixture f(true);
+        appSettings().setValue(keys::SimbriefUser, QStringLiteral("old name"));
+        LocalHttpServer server;
+        QVERIFY(server.isListening());
+        server.setReply(fetcherPath, ofp("<origin>ZSPD</origin><destination>ZBAA</destination>"
+                                         "<route>PIK A593 DUMET</route><navlog><fix><ident>PD</ident></fix>"
+                                         "<fix><ident>DUMET</ident></fix><fix><ident>ab</ident></fix></navlog>"));
+        SimBriefService simBrief;
+        simBrief.setEndpoint(loopback(server));
+        f.page.setSimBriefService(&simBrief);
+        QSignalSpy received(&simBrief, &SimBriefService::ofpReceived);
+        QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {answer};
+        f.page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("SimBrief"));
+        QCOMPARE(prompts.asked.first().text, QStringLiteral("SimBrief 用户名:"));
+        QCOMPARE(prompts.asked.first().initial, QStringLiteral("old name"));
+        QCOMPARE(appSettings().value(keys::SimbriefUser).toString(), stored);
+        if (!fetched) {
+            QCoreApplication::processEvents();
+            QCOMPARE(server.requests().size(), 0);
+            QCOMPARE(changed.count(), 0);
+            return;
+        }
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().queryItems().first().second, stored);
+        // The navlog's fixes sit between the airports and arrive in one edit.
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(idents(plan), QStringList({"ZSPD", "PD", "DUMET", "ab", "ZBAA"}));
+        QCOMPARE(changed.count(), 2);
+        const QList<int> kinds = {0, 2, 2, 2, 1};
+        const QList<QPair<double, double>> positions = {{0, 0}, {31.1, 121.8}, {31.0, 121.5}, {0, 0}, {0, 0}};
+        for (int i = 0; i < plan.waypoints.size(); ++i) {
+            QCOMPARE(plan.waypoints.at(i).type, kinds.at(i));
+            QCOMPARE(plan.waypoints.at(i).lat, positions.at(i).first);
+            QCOMPARE(plan.waypoints.at(i).lon, positions.at(i).second);
+        }
+        QCOMPARE(f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->text(), QStringLiteral("PIK A593 DUMET"));
+    }
+
+    void ofpHandler_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<QString>("route");
+        const QStringList kept = {"ZSSS", "ZSPD"};
+        QTest::newRow("no destination") << ofp("<origin>ZSPD</origin><route>X</route>") << kept << "";
+        QTest::newRow("not xml") << QByteArray("<<<") << kept << "";
+        QTest::newRow("empty navlog") << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><route>R</route>")
+                                      << QStringList{"ZSPD", "ZBAA"} << "R";
+        QTest::newRow("markup in texts")
+            << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><route>&lt;b&gt;R</route>"
+                   "<navlog><fix><ident>&lt;i&gt;</ident></fix></navlog>")
+            << QStringList{"ZSPD", "<i>", "ZBAA"} << "<b>R";
+    }
+    void ofpHandler()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, plan);
+        QFETCH(QString, route);
+        Fixture f(true);
+        f.service.newPlan(QStringLiteral("ZSSS"), QStringLiteral("ZSPD"));
+        SimBriefService simBrief;
+        f.page.setSimBriefService(&simBrief);
+        simBrief.parseOFPXml(body);
+        QCOMPARE(idents(f.service.currentPlan()), plan);
+        QCOMPARE(f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->text(), route);
+    }
+
+    // A settings file that cannot be written: the fetch goes ahead with the name typed.
+    void simBriefWithoutSettingsFile()
+    {
+        Fixture f;
+        const QString blocker = TestEnv::writeFile(f.dir.filePath(QStringLiteral("file")), "x");
+        platform::setApplicationDirectoryOverride(blocker + QStringLiteral("/app"));
+        LocalHttpServer server;
+        server.setReply(fetcherPath, ofp("<origin>ZSPD</origin><destination>ZBAA</destination>"));
+        SimBriefService simBrief;
+        simBrief.setEndpoint(loopback(server));
+        f.page.setSimBriefService(&simBrief);
+        QSignalSpy received(&simBrief, &SimBriefService::ofpReceived);
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {QStringLiteral("pilot")};
+        f.page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
+        QCOMPARE(prompts.asked.first().initial, QString());
+        QTRY_COMPARE(received.count(), 1);
+        QCOMPARE(idents(f.service.currentPlan()), QStringList({"ZSPD", "ZBAA"}));
+        platform::setApplicationDirectoryOverride(f.env.appDir());
+    }
+
+    void servicePointers()
+    {
+        FlightPlanTab page;
+        QVERIFY(!page.flightPlanService() && !page.navData() && !page.simBriefService() && !page.simBackend()
+                && !page.routePlanner() && !page.dispatcher());
+        SimOperationDispatcher dispatcher;
+        page.setDispatcher(&dispatcher);
+        QCOMPARE(page.dispatcher(), &dispatcher);
+        page.setDispatcher(nullptr);
+        QVERIFY(!page.dispatcher());
+    }
+};
+
+QTEST_MAIN(tst_FlightPlanTab)
+#include "tst_flightplantab.moc"
