@@ -175,7 +175,7 @@ void MainWindow::setupUI()
             addPage(i, createMapPage());
             continue;
         }
-        addPage(i, new PlaceholderPage(pageTitles[i].name, this));
+        addPage(i, i == AircraftPage ? createAircraftPage() : new PlaceholderPage(pageTitles[i].name, this));
         // What each page's arrival hands over, beyond the page itself.
         if (i == AircraftPage)
             m_positionAircraft->setNavDataProvider(m_navData);

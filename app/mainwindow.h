@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class AircraftTab;
 class AirportDiagramQueue;
 class AtcInstructionLog;
 class AtcPanel;
@@ -158,6 +159,13 @@ private:
     QWidget* createMapPage();
     void connectMapAgentSignals();
     void onRadarRangeChanged(double nm);
+
+    // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
+    AircraftTab* aircraftTab() const;
+    QWidget* createAircraftPage();
+    void handBackendToAircraftPage(ISimBackend* backend);
+    void onAircraftPage(const AircraftData& data);
+    void onLocateAircraft();
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

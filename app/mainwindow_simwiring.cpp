@@ -25,6 +25,8 @@ void MainWindow::connectSignals()
                      &MainWindow::onConnectionFailed);
     QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
                      &MainWindow::onAircraftMapAndTraffic);
+    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
+                     &MainWindow::onAircraftPage);
 
     if (m_settingsTab) {
         QObject::connect(m_settingsTab, &SettingsTab::importNavDataRequested, this,
@@ -82,12 +84,14 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     if (!backend) {
         m_dispatcher->setLocalBackend(nullptr);
         handBackendToServices(nullptr);
+        handBackendToAircraftPage(nullptr);
         showSimDisconnected();
         return;
     }
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
     handBackendToServices(backend);
+    handBackendToAircraftPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 

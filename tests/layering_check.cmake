@@ -12,7 +12,8 @@ set(allowed_services  services navdata sim simtypes core platform)
 set(allowed_instructor instructor sim simtypes core platform)
 set(allowed_map       map navdata simtypes core platform)
 set(allowed_flightplan flightplan navdata core platform)
-set(allowed_app       app flightplan map instructor services navimport navdata sim simtypes core platform)
+set(allowed_pages     pages services navdata sim simtypes core platform)
+set(allowed_app       app pages flightplan map instructor services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.
 set(not_libraries tests bench resources scripts build)

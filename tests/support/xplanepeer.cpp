@@ -1,5 +1,6 @@
 #include "support/xplanepeer.h"
 
+#include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
 
 #include <QNetworkDatagram>
@@ -8,6 +9,16 @@
 #include <QtEndian>
 
 #include <cstring>
+
+ISimBackend* fastXPlaneBackend(SimType type, QObject* parent, int silenceMs)
+{
+    ISimBackend* backend = SimBackendManager::createDefaultBackend(type, parent);
+    if (auto* xp = qobject_cast<XPlaneBackend*>(backend)) {
+        xp->setRequestInterval(40);
+        xp->setSilenceTimeout(silenceMs);
+    }
+    return backend;
+}
 
 XPlanePeer::XPlanePeer(const QHostAddress& address, QObject* parent)
     : QObject(parent)
