@@ -79,7 +79,9 @@ private:
     QGroupBox* addGroup(const char* title);
     QLabel* addCaption(const char* text);
     void onRemoteAircraftUpdated(const RemoteAircraft& aircraft);
-    void showEngineRow(int index, bool visible);
+    const EngineRow* engineRow(int index, int engineCount);
+    static void fillEngineValues(const EngineRow& engine, bool turbine, double n1, double rpm, double egt,
+                                 double fuelFlow, double throttle);
     static void setThrottle(QProgressBar* bar, double throttle);
     void initCompleters();
 

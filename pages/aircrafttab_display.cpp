@@ -43,14 +43,27 @@ void AircraftTab::setThrottle(QProgressBar* bar, double throttle)
     bar->setValue(qBound(0, percent, 100));
 }
 
-void AircraftTab::showEngineRow(int index, bool visible)
+// Shows row `index` when it is below the engine count, else hides its values (its number stays).
+const AircraftTab::EngineRow* AircraftTab::engineRow(int index, int engineCount)
 {
     const EngineRow& engine = m_engines[index];
+    const bool visible = index < engineCount;
     engine.state->setVisible(visible);
     engine.n1->setVisible(visible);
     engine.egt->setVisible(visible);
     engine.fuelFlow->setVisible(visible);
     engine.throttle->setVisible(visible);
+    return visible ? &engine : nullptr;
+}
+
+// The numbers of one engine row: N1 in percent for a turbine, else the propeller's RPM.
+void AircraftTab::fillEngineValues(const EngineRow& engine, bool turbine, double n1, double rpm, double egt,
+                                   double fuelFlow, double throttle)
+{
+    engine.n1->setText(turbine ? QStringLiteral("%1%").arg(number(n1, 1)) : QStringLiteral("%1 RPM").arg(number(rpm, 0)));
+    engine.egt->setText(QStringLiteral("%1°C").arg(number(egt, 0)));
+    engine.fuelFlow->setText(QStringLiteral("%1 kg/h").arg(number(fuelFlow, 0)));
+    setThrottle(engine.throttle, throttle);
 }
 
 void AircraftTab::updateData(const AircraftData& data)
@@ -108,26 +121,21 @@ void AircraftTab::updateData(const AircraftData& data)
     m_aileronTrimLabel->setText(number(data.aileronTrim, 2));
 
     for (int k = 0; k < 4; ++k) {
-        const bool shown = k < data.engineCount;
-        showEngineRow(k, shown);
-        if (!shown)
+        const EngineRow* engine = engineRow(k, data.engineCount);
+        if (!engine)
             continue;
-        const EngineRow& engine = m_engines[k];
+        fillEngineValues(*engine, data.engineType != 0, data.engineN1[k], data.rpm[k], data.egt[k], data.fuelFlow[k],
+                         data.throttle[k]);
         if (data.engineFire[k]) {
-            engine.state->setText(QStringLiteral("🔥") + tr("着火"));
-            engine.state->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+            engine->state->setText(QStringLiteral("🔥") + tr("着火"));
+            engine->state->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
         } else if (data.engineRunning[k]) {
-            engine.state->setText(tr("运行"));
-            engine.state->setStyleSheet(QStringLiteral("color: #2ecc71;"));
+            engine->state->setText(tr("运行"));
+            engine->state->setStyleSheet(QStringLiteral("color: #2ecc71;"));
         } else {
-            engine.state->setText(tr("停止"));
-            engine.state->setStyleSheet(QStringLiteral("color: #999;"));
+            engine->state->setText(tr("停止"));
+            engine->state->setStyleSheet(QStringLiteral("color: #999;"));
         }
-        engine.n1->setText(data.engineType != 0 ? QStringLiteral("%1%").arg(number(data.engineN1[k], 1))
-                                                : QStringLiteral("%1 RPM").arg(number(data.rpm[k], 0)));
-        engine.egt->setText(QStringLiteral("%1°C").arg(number(data.egt[k], 0)));
-        engine.fuelFlow->setText(QStringLiteral("%1 kg/h").arg(number(data.fuelFlow[k], 0)));
-        setThrottle(engine.throttle, data.throttle[k]);
     }
 
     m_surface->aileron = data.bank / 30;
@@ -182,18 +190,14 @@ void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
     m_aileronTrimLabel->setText(number(aircraft.trim_ail, 2));
 
     for (int k = 0; k < 4; ++k) {
-        const bool shown = k < aircraft.eng_count;
-        showEngineRow(k, shown);
-        if (!shown)
+        const EngineRow* engine = engineRow(k, aircraft.eng_count);
+        if (!engine)
             continue;
-        const EngineRow& engine = m_engines[k];
-        engine.state->setText(aircraft.eng_running[k] ? QStringLiteral("✅ ") + tr("运行")
-                                                      : QStringLiteral("❌ ") + tr("停止"));
-        engine.n1->setText(aircraft.eng_type != 0 ? QStringLiteral("%1%").arg(number(aircraft.eng_n1[k], 1))
-                                                  : QStringLiteral("%1 RPM").arg(number(aircraft.eng_rpm[k], 0)));
-        engine.egt->setText(QStringLiteral("%1°C").arg(number(aircraft.eng_egt[k], 0)));
-        engine.fuelFlow->setText(QStringLiteral("%1 kg/h").arg(number(aircraft.eng_ff[k], 0)));
-        setThrottle(engine.throttle, aircraft.throttle[k]);
+        fillEngineValues(*engine, aircraft.eng_type != 0, aircraft.eng_n1[k], aircraft.eng_rpm[k],
+                         aircraft.eng_egt[k], aircraft.eng_ff[k], aircraft.throttle[k]);
+        // An agent reports no fire state here, and the label keeps its last style.
+        engine->state->setText(aircraft.eng_running[k] ? QStringLiteral("✅ ") + tr("运行")
+                                                       : QStringLiteral("❌ ") + tr("停止"));
     }
 
     m_surface->aileron = aircraft.roll / 30;

@@ -5,7 +5,6 @@
 #include "map/maptab.h"
 #include "map/mapwidget.h"
 #include "pages/aircrafttab.h"
-#include "platform/processlist.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
 #include "sim/simbackendmanager.h"
@@ -20,13 +19,9 @@
 #include <QTabWidget>
 #include <QTest>
 
-namespace {
+#include <optional>
 
-// X-Plane back-ends with the intervals shortened: ticks every 40 ms, silence after 300 ms.
-ISimBackend* fastXPlane(SimType type, QObject* parent)
-{
-    return fastXPlaneBackend(type, parent);
-}
+namespace {
 
 AircraftTab* aircraftPage(MainWindow& w)
 {
@@ -61,16 +56,14 @@ QStringList labelTexts(const AircraftTab& page)
 class tst_MainWindowAircraft : public QObject
 {
     Q_OBJECT
+private:
+    std::optional<FastXPlaneScope> m_link;
+
 private Q_SLOTS:
-    void init()
-    {
-        platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory(fastXPlane);
-    }
+    void init() { m_link.emplace(); }
     void cleanup()
     {
-        SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        m_link.reset();
         LanguageManager::resetForTesting();
     }
 

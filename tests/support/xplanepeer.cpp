@@ -1,5 +1,6 @@
 #include "support/xplanepeer.h"
 
+#include "platform/processlist.h"
 #include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
 
@@ -18,6 +19,18 @@ ISimBackend* fastXPlaneBackend(SimType type, QObject* parent, int silenceMs)
         xp->setSilenceTimeout(silenceMs);
     }
     return backend;
+}
+
+FastXPlaneScope::FastXPlaneScope()
+{
+    platform::setProcessListSource([] { return QStringList(); });
+    SimBackendManager::setBackendFactory([](SimType type, QObject* parent) { return fastXPlaneBackend(type, parent); });
+}
+
+FastXPlaneScope::~FastXPlaneScope()
+{
+    SimBackendManager::setBackendFactory({});
+    platform::setProcessListSource({});
 }
 
 XPlanePeer::XPlanePeer(const QHostAddress& address, QObject* parent)

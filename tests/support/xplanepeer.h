@@ -16,6 +16,17 @@ class XPlaneBackend;
 // every 40 ms, silence after `silenceMs`), so a test sees a link come and go without waiting.
 ISimBackend* fastXPlaneBackend(SimType type, QObject* parent, int silenceMs = 300);
 
+// For a main window's tests: while it lives, no simulator process is seen running and the back-end
+// manager makes fast X-Plane back-ends (above, silence after 300 ms).
+class FastXPlaneScope
+{
+public:
+    FastXPlaneScope();
+    ~FastXPlaneScope();
+    FastXPlaneScope(const FastXPlaneScope&) = delete;
+    FastXPlaneScope& operator=(const FastXPlaneScope&) = delete;
+};
+
 // Stands in for X-Plane on loopback: a real UDP socket that records every datagram it receives
 // and answers with RREF replies built here, byte by byte, independently of the program's encoder.
 class XPlanePeer : public QObject
