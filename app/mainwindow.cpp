@@ -174,6 +174,7 @@ void MainWindow::setupUI()
             page = createMapPage();
             break;
         case AircraftPage:
+            page = createAircraftPage();
             m_positionAircraft->setNavDataProvider(m_navData);
             break;
         case FlightPlanPage:

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class AircraftTab;
 class AirportDiagramQueue;
 class AtcInstructionLog;
 class AtcPanel;
@@ -161,6 +162,13 @@ private:
     // Flight display (mainwindow_instruments.cpp): aircraft handler 4.
     void connectInstrumentSignals();
     void onAircraftFlightDisplay(const AircraftData& data);
+
+    // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
+    AircraftTab* aircraftTab() const;
+    QWidget* createAircraftPage();
+    void handBackendToAircraftPage(ISimBackend* backend);
+    void onAircraftPage(const AircraftData& data);
+    void onLocateAircraft();
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

@@ -25,6 +25,8 @@ void MainWindow::connectSignals()
                      &MainWindow::onConnectionFailed);
     QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
                      &MainWindow::onAircraftMapAndTraffic);
+    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
+                     &MainWindow::onAircraftPage);
     connectInstrumentSignals();
 
     if (m_settingsTab) {
@@ -83,6 +85,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     if (!backend) {
         m_dispatcher->setLocalBackend(nullptr);
         handBackendToServices(nullptr);
+        handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
         showSimDisconnected();
         return;
@@ -90,6 +93,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
     handBackendToServices(backend);
+    handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }

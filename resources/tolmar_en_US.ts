@@ -397,4 +397,44 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>名称</source><translation>Name</translation></message>
     <message><source>未找到 %1</source><translation>%1 not found</translation></message>
 </context>
+<context>
+    <name>AircraftTab</name>
+    <message><source>飞机信息</source><translation>Aircraft Info</translation></message>
+    <message><source>机型:</source><translation>Type:</translation></message>
+    <message><source>注册号:</source><translation>Registration:</translation></message>
+    <message><source>引擎:</source><translation>Engines:</translation></message>
+    <message><source>重量:</source><translation>Weight:</translation></message>
+    <message><source>位置与速度</source><translation>Position and Speed</translation></message>
+    <message><source>AP 控制</source><translation>AP Control</translation></message>
+    <message><source>飞控面状态</source><translation>Control Surfaces</translation></message>
+    <message><source>起落架:</source><translation>Gear:</translation></message>
+    <message><source>襟翼:</source><translation>Flaps:</translation></message>
+    <message><source>刹车:</source><translation>Brake:</translation></message>
+    <message><source>减速板:</source><translation>Speed Brake:</translation></message>
+    <message><source>升降配平:</source><translation>Elevator Trim:</translation></message>
+    <message><source>方向配平:</source><translation>Rudder Trim:</translation></message>
+    <message><source>副翼配平:</source><translation>Aileron Trim:</translation></message>
+    <message><source>可视化:</source><translation>Visual:</translation></message>
+    <message><source>引擎参数</source><translation>Engines</translation></message>
+    <message><source>状态</source><translation>State</translation></message>
+    <message><source>油门</source><translation>Throttle</translation></message>
+    <message><source>频率调谐</source><translation>Radio Tuning</translation></message>
+    <message><source>飞机定位</source><translation>Aircraft Positioning</translation></message>
+    <message><source>油量与载重</source><translation>Fuel and Payload</translation></message>
+    <message><source>活塞</source><translation>Piston</translation></message>
+    <message><source>喷气</source><translation>Jet</translation></message>
+    <message><source>涡桨</source><translation>Turboprop</translation></message>
+    <message><source>直升机</source><translation>Helicopter</translation></message>
+    <message><source>火箭</source><translation>Rocket</translation></message>
+    <message><source>引擎</source><translation>Engine</translation></message>
+    <message><source>释放</source><translation>Released</translation></message>
+    <message><source>收回</source><translation>Retracted</translation></message>
+    <message><source>着火</source><translation>Fire</translation></message>
+    <message><source>运行</source><translation>Running</translation></message>
+    <message><source>停止</source><translation>Stopped</translation></message>
+    <message><source>放下</source><translation>Down</translation></message>
+    <message><source>收起</source><translation>Up</translation></message>
+    <message><source>地面</source><translation>Ground</translation></message>
+    <message><source>空中</source><translation>Airborne</translation></message>
+</context>
 </TS>

@@ -52,12 +52,7 @@ QStringList targetCallsigns(MapTab& page)
 // X-Plane back-ends with the intervals shortened.
 ISimBackend* fastXPlane(SimType type, QObject* parent)
 {
-    ISimBackend* b = SimBackendManager::createDefaultBackend(type, parent);
-    if (auto* xp = qobject_cast<XPlaneBackend*>(b)) {
-        xp->setRequestInterval(40);
-        xp->setSilenceTimeout(2000);
-    }
-    return b;
+    return fastXPlaneBackend(type, parent, 2000);
 }
 
 } // namespace

@@ -27,12 +27,7 @@ QStringList statusTexts(MainWindow& w)
 // X-Plane back-ends with the intervals shortened: ticks every 40 ms, silence after 300 ms.
 ISimBackend* fastXPlane(SimType type, QObject* parent)
 {
-    ISimBackend* b = SimBackendManager::createDefaultBackend(type, parent);
-    if (auto* xp = qobject_cast<XPlaneBackend*>(b)) {
-        xp->setRequestInterval(40);
-        xp->setSilenceTimeout(300);
-    }
-    return b;
+    return fastXPlaneBackend(type, parent);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/xplanepeer.h"
 
+#include "platform/processlist.h"
+#include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
 
 #include <QNetworkDatagram>
@@ -8,6 +10,28 @@
 #include <QtEndian>
 
 #include <cstring>
+
+ISimBackend* fastXPlaneBackend(SimType type, QObject* parent, int silenceMs)
+{
+    ISimBackend* backend = SimBackendManager::createDefaultBackend(type, parent);
+    if (auto* xp = qobject_cast<XPlaneBackend*>(backend)) {
+        xp->setRequestInterval(40);
+        xp->setSilenceTimeout(silenceMs);
+    }
+    return backend;
+}
+
+FastXPlaneScope::FastXPlaneScope()
+{
+    platform::setProcessListSource([] { return QStringList(); });
+    SimBackendManager::setBackendFactory([](SimType type, QObject* parent) { return fastXPlaneBackend(type, parent); });
+}
+
+FastXPlaneScope::~FastXPlaneScope()
+{
+    SimBackendManager::setBackendFactory({});
+    platform::setProcessListSource({});
+}
 
 XPlanePeer::XPlanePeer(const QHostAddress& address, QObject* parent)
     : QObject(parent)

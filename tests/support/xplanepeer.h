@@ -1,13 +1,31 @@
 #pragma once
 
+#include "simtypes/simtype.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPair>
 
+class ISimBackend;
 class QUdpSocket;
 class XPlaneBackend;
+
+// The back-end manager's default back-end with an X-Plane link's intervals shortened (a request
+// every 40 ms, silence after `silenceMs`), so a test sees a link come and go without waiting.
+ISimBackend* fastXPlaneBackend(SimType type, QObject* parent, int silenceMs = 300);
+
+// For a main window's tests: while it lives, no simulator process is seen running and the back-end
+// manager makes fast X-Plane back-ends (above, silence after 300 ms).
+class FastXPlaneScope
+{
+public:
+    FastXPlaneScope();
+    ~FastXPlaneScope();
+    FastXPlaneScope(const FastXPlaneScope&) = delete;
+    FastXPlaneScope& operator=(const FastXPlaneScope&) = delete;
+};
 
 // Stands in for X-Plane on loopback: a real UDP socket that records every datagram it receives
 // and answers with RREF replies built here, byte by byte, independently of the program's encoder.

@@ -1,0 +1,52 @@
+// The aircraft page's wiring: its creation with the services it hands its dispatcher to, the
+// back-end and agent server it follows, every own-aircraft update, and its locate request.
+#include "app/mainwindow.h"
+
+#include "map/maptab.h"
+#include "pages/aircrafttab.h"
+#include "sim/simbackendmanager.h"
+
+#include <QTabWidget>
+
+AircraftTab* MainWindow::aircraftTab() const
+{
+    return m_tabWidget ? qobject_cast<AircraftTab*>(m_tabWidget->widget(AircraftPage)) : nullptr;
+}
+
+QWidget* MainWindow::createAircraftPage()
+{
+    auto* page = new AircraftTab(this);
+    page->setNavData(m_navData);
+    page->setFuelManager(m_fuelManager);
+    page->setPositionAircraft(m_positionAircraft);
+    page->setSimBackend(m_backendManager->backend());
+    QObject::connect(page, &AircraftTab::locateAircraft, this, &MainWindow::onLocateAircraft);
+    return page;
+}
+
+// Until a first back-end arrives the page has no dispatcher and no agent server, so it follows
+// no target; after a loss it keeps both.
+void MainWindow::handBackendToAircraftPage(ISimBackend* backend)
+{
+    AircraftTab* page = aircraftTab();
+    if (!page)
+        return;
+    page->setSimBackend(backend);
+    if (!backend)
+        return;
+    page->setDispatcher(m_dispatcher);
+    page->setBridgeServer(m_bridgeServer);
+}
+
+// Aircraft handler 3.
+void MainWindow::onAircraftPage(const AircraftData& data)
+{
+    if (AircraftTab* page = aircraftTab())
+        page->updateData(data);
+}
+
+void MainWindow::onLocateAircraft()
+{
+    if (MapTab* map = mapTab())
+        map->centerOnAircraft();
+}

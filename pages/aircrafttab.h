@@ -1,0 +1,139 @@
+#pragma once
+
+#include "simtypes/aircraftdata.h"
+#include "simtypes/remoteaircraft.h"
+
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QWidget>
+
+class BridgeServer;
+class ControlSurfaceWidget;
+class FuelManager;
+class ISimBackend;
+class NavDataProvider;
+class PositionAircraft;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class SimOperationDispatcher;
+
+// The aircraft page: the state of one aircraft (this computer's, or the dispatcher's target agent
+// while the agent server holds its record) and the groups through which the user operates it.
+// Collaborators are handed in by the main window at any time and never owned or deleted here; the
+// positioning service and the fuel manager get their dispatcher from this page. GUI thread only:
+// the refreshes run synchronously from the main window's and the agent server's signals.
+class AircraftTab : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AircraftTab(QWidget* parent = nullptr);
+    ~AircraftTab() override;
+
+    void setSimBackend(ISimBackend* backend);
+    // Also hands the dispatcher to the positioning service and the fuel manager; each call adds
+    // one more (idempotent) connection of the dispatcher's target changes to remote mode.
+    void setDispatcher(SimOperationDispatcher* dispatcher);
+    void setBridgeServer(BridgeServer* server);
+    void setNavData(NavDataProvider* navData);
+    // Both receive the page's current dispatcher.
+    void setPositionAircraft(PositionAircraft* positionAircraft);
+    void setFuelManager(FuelManager* fuelManager);
+
+    ISimBackend* simBackend() const;
+    SimOperationDispatcher* dispatcher() const;
+    BridgeServer* bridgeServer() const;
+    NavDataProvider* navData() const;
+    PositionAircraft* positionAircraft() const;
+    FuelManager* fuelManager() const;
+    bool remoteMode() const { return m_remoteMode; }
+    bool completersReady() const { return m_completersReady; }
+    ControlSurfaceWidget* controlSurface() const { return m_surface; }
+
+    // One local record; in remote mode the target agent's latest record instead, while the agent
+    // server knows it.
+    void updateData(const AircraftData& data);
+    void updateDataFromRemote(const RemoteAircraft& aircraft);
+
+    void retranslateUi();
+
+Q_SIGNALS:
+    void locateAircraft();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct EngineRow
+    {
+        QLabel* state = nullptr;
+        QLabel* n1 = nullptr;
+        QLabel* egt = nullptr;
+        QLabel* fuelFlow = nullptr;
+        QProgressBar* throttle = nullptr;
+    };
+
+    void buildPage();
+    QGroupBox* addGroup(const char* title);
+    QLabel* addCaption(const char* text);
+    void onRemoteAircraftUpdated(const RemoteAircraft& aircraft);
+    const EngineRow* engineRow(int index, int engineCount);
+    static void fillEngineValues(const EngineRow& engine, bool turbine, double n1, double rpm, double egt,
+                                 double fuelFlow, double throttle);
+    static void setThrottle(QProgressBar* bar, double throttle);
+    void initCompleters();
+
+    QPointer<ISimBackend> m_simBackend;
+    QPointer<SimOperationDispatcher> m_dispatcher;
+    QPointer<BridgeServer> m_bridgeServer;
+    QPointer<NavDataProvider> m_navData;
+    QPointer<PositionAircraft> m_positionAircraft;
+    QPointer<FuelManager> m_fuelManager;
+    bool m_remoteMode = false;
+    bool m_completersReady = false;
+
+    // Fixed texts that follow the language: each widget with its source text.
+    QList<QPair<QGroupBox*, const char*>> m_groupTitles;
+    QList<QPair<QLabel*, const char*>> m_captions;
+
+    // "飞机信息"
+    QLabel* m_typeLabel = nullptr;
+    QLabel* m_registrationLabel = nullptr;
+    QLabel* m_icaoLabel = nullptr;
+    QLabel* m_enginesLabel = nullptr;
+    QLabel* m_weightLabel = nullptr;
+    QLabel* m_cgLabel = nullptr;
+    // "位置与速度"
+    QLabel* m_latLabel = nullptr;
+    QLabel* m_lonLabel = nullptr;
+    QLabel* m_altLabel = nullptr;
+    QLabel* m_hdgLabel = nullptr;
+    QLabel* m_iasLabel = nullptr;
+    QLabel* m_vsLabel = nullptr;
+    QLabel* m_gsLabel = nullptr;
+    QLabel* m_machLabel = nullptr;
+    QLabel* m_pitchLabel = nullptr;
+    QLabel* m_bankLabel = nullptr;
+    QLabel* m_aglLabel = nullptr;
+    QLabel* m_tasLabel = nullptr;
+    // "飞控面状态"
+    QLabel* m_gearLabel = nullptr;
+    QLabel* m_flapsLabel = nullptr;
+    QLabel* m_brakeLabel = nullptr;
+    QLabel* m_spoilerLabel = nullptr;
+    QLabel* m_groundLabel = nullptr;
+    QLabel* m_elevatorTrimLabel = nullptr;
+    QLabel* m_rudderTrimLabel = nullptr;
+    QLabel* m_aileronTrimLabel = nullptr;
+    ControlSurfaceWidget* m_surface = nullptr;
+    // "引擎参数"
+    EngineRow m_engines[4];
+
+    // The middle groups of the three rows, filled by their own controls.
+    QGroupBox* m_autopilotGroup = nullptr;
+    QGroupBox* m_radioGroup = nullptr;
+    QGroupBox* m_positionGroup = nullptr;
+    QGroupBox* m_fuelGroup = nullptr;
+};
