@@ -27,6 +27,8 @@ bool isFinite(double value)
     return std::isfinite(value);
 }
 
+// A report whose position or altitude is not a number takes part in no check: it raises
+// nothing and clears nothing of its own.
 bool finitePosition(const RemoteAircraft& aircraft)
 {
     return isFinite(aircraft.lat) && isFinite(aircraft.lon) && isFinite(aircraft.alt);
@@ -216,7 +218,7 @@ void AlertEngine::checkDeviations()
 {
     for (const RemoteAircraft& aircraft : std::as_const(m_aircraft)) {
         const auto target = m_targets.constFind(aircraft.agentId);
-        if (target == m_targets.cend())
+        if (target == m_targets.cend() || !finitePosition(aircraft))
             continue;
 
         if (instructed(target->heading) && isFinite(aircraft.hdg)) {
@@ -233,7 +235,7 @@ void AlertEngine::checkDeviations()
             }
         }
 
-        if (instructed(target->altitude) && isFinite(aircraft.alt)) {
+        if (instructed(target->altitude)) {
             const double difference = std::abs(aircraft.alt - target->altitude);
             if (difference > m_deviationAltFt) {
                 raiseOnce(agentAlert(aircraft, QStringLiteral("devalt_"), 1, QStringLiteral("deviation"),
@@ -268,7 +270,7 @@ void AlertEngine::checkMsa()
 void AlertEngine::checkLowAltitude()
 {
     for (const RemoteAircraft& aircraft : std::as_const(m_aircraft)) {
-        if (aircraft.on_ground || !isFinite(aircraft.agl))
+        if (aircraft.on_ground || !isFinite(aircraft.agl) || !finitePosition(aircraft))
             continue;
         if (aircraft.agl < LowAltitudeFt) {
             raiseOnce(agentAlert(aircraft, QStringLiteral("proximity_"), 1, QStringLiteral("proximity"),

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace sectorstore;
@@ -31,6 +33,31 @@ double medianMs(std::vector<qint64> nsecs)
 {
     std::sort(nsecs.begin(), nsecs.end());
     return nsecs.empty() ? 0.0 : nsecs[nsecs.size() / 2] / 1e6;
+}
+
+// The thread's own processor time: the figure other programs on a shared machine do not inflate.
+qint64 cpuNsecs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Median wall and processor time of `run`, repeated `checks` times.
+template <typename Run>
+std::pair<double, double> measure(Run&& run)
+{
+    std::vector<qint64> wall;
+    std::vector<qint64> cpu;
+    QElapsedTimer timer;
+    for (int i = 0; i < checks; ++i) {
+        const qint64 cpuStart = cpuNsecs();
+        timer.start();
+        run();
+        wall.push_back(timer.nsecsElapsed());
+        cpu.push_back(cpuNsecs() - cpuStart);
+    }
+    return {medianMs(wall), medianMs(cpu)};
 }
 
 QList<RemoteAircraft> traffic(std::mt19937& rng)
@@ -112,17 +139,9 @@ int main(int argc, char** argv)
             return std::fprintf(stderr, "msaAt differs from the plain test at %f %f\n", a.lat, a.lon), 1;
     }
 
-    std::vector<qint64> boxedTimes;
-    std::vector<qint64> plainTimes;
-    QElapsedTimer timer;
-    for (int i = 0; i < checks; ++i) {
-        timer.start();
-        boxed.onCheckTimer();
-        boxedTimes.push_back(timer.nsecsElapsed());
-        timer.start();
-        plainCheck();
-        plainTimes.push_back(timer.nsecsElapsed());
-    }
+    const auto boxedTimes = measure([&] { boxed.onCheckTimer(); });
+    const auto plainTimes = measure(plainCheck);
+    const auto noMsaTimes = measure([&] { plain.onCheckTimer(); });
 
     QMap<QString, int> kinds;
     for (const Alert& alert : boxed.activeAlerts())
@@ -131,7 +150,10 @@ int main(int argc, char** argv)
                 storeRings, ringPoints, checks);
     std::printf("alerts held: %d conflict, %d deviation, %d msa, %d proximity\n", kinds.value("conflict"),
                 kinds.value("deviation"), kinds.value("msa"), kinds.value("proximity"));
-    std::printf("check    median %.3f ms  (same check with a plain every-sector MSA scan %.3f ms)\n",
-                medianMs(boxedTimes), medianMs(plainTimes));
+    std::printf("check    median %.3f ms wall, %.3f ms processor  (same check with a plain every-sector MSA scan "
+                "%.3f ms wall, %.3f ms processor)\n",
+                boxedTimes.first, boxedTimes.second, plainTimes.first, plainTimes.second);
+    std::printf("         without the MSA step %.3f ms wall, %.3f ms processor\n", noMsaTimes.first,
+                noMsaTimes.second);
     return plainSum < 0 ? 1 : 0;
 }

@@ -263,6 +263,9 @@ private Q_SLOTS:
                                               << QStringList();
         QTest::newRow("altitude infinite") << -2.0 << 5000.0 << at(0, Inf) << at(0, NaN) << QStringList()
                                            << QStringList();
+        RemoteAircraft lost = at(90, 0);
+        lost.lon = Inf;
+        QTest::newRow("position infinite") << 10.0 << -2.0 << lost << lost << QStringList() << QStringList();
         QTest::newRow("instructed altitude infinite") << -2.0 << Inf << at(0, 5000) << at(0, 9000) << QStringList()
                                                       << QStringList();
         QTest::newRow("instructed heading not a number") << NaN << -2.0 << at(90, 0) << at(200, 0) << QStringList()
@@ -395,6 +398,12 @@ private Q_SLOTS:
         QTest::newRow("1000 ft") << QList<RemoteAircraft>{at(1000, false)} << QStringList{""};
         QTest::newRow("height not a number") << QList<RemoteAircraft>{at(NaN, false)} << QStringList{""};
         QTest::newRow("height minus infinity") << QList<RemoteAircraft>{at(-Inf, false)} << QStringList{""};
+        RemoteAircraft lost = at(500, false);
+        lost.lat = NaN;
+        QTest::newRow("position not a number") << QList<RemoteAircraft>{lost} << QStringList{""};
+        RemoteAircraft high = at(500, false);
+        high.alt = Inf;
+        QTest::newRow("altitude infinite") << QList<RemoteAircraft>{high} << QStringList{""};
     }
 
     void lowAltitude()
