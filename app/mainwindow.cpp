@@ -2,6 +2,9 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "instructor/alertengine.h"
+#include "instructor/alertpanel.h"
+#include "instructor/alertsound.h"
 #include "instructor/atcinstructionlog.h"
 #include "instructor/atcpanel.h"
 #include "instructor/bridgetab.h"
@@ -75,6 +78,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_slew = new SlewController(this);
     m_simBriefService = new SimBriefService(this);
     m_bridgeServer = new BridgeServer(this);
+    m_alertEngine = new AlertEngine(this);
+    m_alertSound = new AlertSound(this);
     m_sectorManager = new SectorManager(this);
     m_atcLog = new AtcInstructionLog(this);
     m_scenarioManager = new ScenarioManager(this);
@@ -140,6 +145,8 @@ void MainWindow::setupUI()
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
 
+    m_alertPanel = new AlertPanel(this);
+    m_alertPanel->setAlertEngine(m_alertEngine);
     m_atcPanel = new AtcPanel(this);
     m_atcPanel->setBridgeServer(m_bridgeServer);
 
@@ -147,11 +154,17 @@ void MainWindow::setupUI()
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter, 1);
+    layout->addWidget(m_alertPanel, 0);
     layout->addWidget(m_atcPanel, 0);
     setCentralWidget(central);
+    // It shows itself with the first open alert.
+    m_alertPanel->hide();
 
     // Without its file the log only refuses writes; instructions are sent all the same.
     m_atcLog->init(QString());
+    m_alertEngine->setBridgeServer(m_bridgeServer);
+    m_alertEngine->setSectorManager(m_sectorManager);
+    connect(m_alertEngine, &AlertEngine::alertTriggered, m_alertSound, &AlertSound::onAlertTriggered);
 
     m_navData = new NavDataProvider(this);
     // Queued: a request raised while painting the map is served on a later pass of the event loop.

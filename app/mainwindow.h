@@ -13,6 +13,9 @@
 
 class AircraftTab;
 class AirportDiagramQueue;
+class AlertEngine;
+class AlertPanel;
+class AlertSound;
 class AtcInstructionLog;
 class AtcPanel;
 class BridgeServer;
@@ -78,6 +81,9 @@ public:
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
     AtcPanel* atcPanel() const { return m_atcPanel; }
+    AlertEngine* alertEngine() const { return m_alertEngine; }
+    AlertPanel* alertPanel() const { return m_alertPanel; }
+    AlertSound* alertSound() const { return m_alertSound; }
     AtcInstructionLog* instructionLog() const { return m_atcLog; }
     ScenarioManager* scenarioManager() const { return m_scenarioManager; }
     // The tools menu's sector-file entry (runs importSectorFile).
@@ -239,6 +245,9 @@ private:
     SlewController* m_slew = nullptr;
     SimBriefService* m_simBriefService = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
+    AlertEngine* m_alertEngine = nullptr;
+    AlertSound* m_alertSound = nullptr;
+    AlertPanel* m_alertPanel = nullptr;
     SectorManager* m_sectorManager = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;

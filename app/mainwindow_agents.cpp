@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "instructor/alertengine.h"
+#include "instructor/alertpanel.h"
 #include "instructor/atcinstructionlog.h"
 #include "instructor/atcpanel.h"
 #include "instructor/bridgetab.h"
@@ -26,6 +28,8 @@ void MainWindow::connectAgentSignals()
                      [this](const AgentConnection&) { refreshAtcAgents(); });
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this,
                      [this](const QString&) { refreshAtcAgents(); });
+    // Clicking an alert leads nowhere yet.
+    QObject::connect(m_alertPanel, &AlertPanel::alertClicked, this, [](const QString&) {});
 
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, &MainWindow::onAgentGoneFromTarget);
 }
@@ -72,6 +76,8 @@ void MainWindow::onAtcAltitude(const QString& agentId, double altitude, const QS
     m_dispatcher->setData(QStringLiteral("AUTOPILOT ALTITUDE LOCK VAR"), altitude);
     logInstruction(agentId, QStringLiteral("altitude"),
                    QStringLiteral("%1 %2").arg(QString::number(altitude, 'g', 6), mode));
+    // The cleared altitude the agent is now held to.
+    m_alertEngine->setTargetAltitude(agentId, altitude);
 }
 
 void MainWindow::onAtcSpeed(const QString& agentId, double speed)

@@ -437,4 +437,18 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>地面</source><translation>Ground</translation></message>
     <message><source>空中</source><translation>Airborne</translation></message>
 </context>
+<context>
+    <name>AlertPanel</name>
+    <message><source>告警: 0</source><translation>Alerts: 0</translation></message>
+    <message><source>级别</source><translation>Level</translation></message>
+    <message><source>类型</source><translation>Type</translation></message>
+    <message><source>呼号</source><translation>Callsign</translation></message>
+    <message><source>描述</source><translation>Description</translation></message>
+    <message><source>时间</source><translation>Time</translation></message>
+    <message><source>冲突</source><translation>Conflict</translation></message>
+    <message><source>偏航</source><translation>Deviation</translation></message>
+    <message><source>告警: %1 严重 / %2 警告</source><translation>Alerts: %1 critical / %2 warning</translation></message>
+    <message><source>%1秒前</source><translation>%1 s ago</translation></message>
+    <message><source>%1分前</source><translation>%1 min ago</translation></message>
+</context>
 </TS>

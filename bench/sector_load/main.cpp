@@ -9,6 +9,8 @@
 //
 //   bench_sector_load [folder]   (a temporary folder when not given)
 
+#include "sectorstore.h"
+
 #include "instructor/sectormanager.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,8 @@
 #include <random>
 #include <vector>
 
+using namespace sectorstore;
+
 namespace {
 
 constexpr int sctNames = 3000;
@@ -30,8 +34,6 @@ constexpr int sctSegments = 100;
 constexpr int gridColumns = 100;
 constexpr int gridRows = 50;
 constexpr int linePoints = 10;
-constexpr int storeRings = 5000;
-constexpr int ringPoints = 100;
 constexpr int queries = 2000;
 
 QByteArray dms(double value, char positive, char negative)
@@ -51,22 +53,6 @@ QByteArray dms(double value, char positive, char negative)
 QByteArray sctPoint(const QPointF& p)
 {
     return dms(p.y(), 'N', 'S') + ' ' + dms(p.x(), 'E', 'W');
-}
-
-QPolygonF circle(const QPointF& centre, double radius, int points)
-{
-    QPolygonF ring;
-    for (int i = 0; i < points; ++i) {
-        const double angle = 2.0 * M_PI * i / points;
-        ring << QPointF(centre.x() + radius * std::cos(angle), centre.y() + radius * std::sin(angle));
-    }
-    return ring;
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 QByteArray generateSct(std::mt19937& rng)
@@ -119,25 +105,6 @@ QByteArray generateEse()
     return out;
 }
 
-QByteArray generateStore(std::mt19937& rng)
-{
-    std::uniform_real_distribution<double> lon(0.0, 60.0);
-    std::uniform_real_distribution<double> lat(10.0, 50.0);
-    std::uniform_int_distribution<int> msa(0, 12000);
-    QByteArray out = R"({"type":"FeatureCollection","features":[)";
-    for (int n = 0; n < storeRings; ++n) {
-        QByteArray positions;
-        const QPolygonF ring = circle(QPointF(lon(rng), lat(rng)), 0.5, ringPoints);
-        for (const QPointF& p : ring)
-            positions += '[' + QByteArray::number(p.x(), 'f', 6) + ',' + QByteArray::number(p.y(), 'f', 6) + "],";
-        positions.chop(1);
-        out += (n ? "," : "") + QByteArray(R"({"type":"Feature","properties":{"id":"R)") + QByteArray::number(n)
-               + R"(","msa":)" + QByteArray::number(msa(rng)) + R"(},"geometry":{"type":"Polygon","coordinates":[[)"
-               + positions + "]]}}";
-    }
-    return out + "]}";
-}
-
 // The floor for any reader: lines split, trimmed and decoded, nothing more.
 qint64 plainReadMs(const QString& path, qint64* lines)
 {
@@ -174,17 +141,6 @@ double median(std::vector<qint64> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2] / 1000.0;
-}
-
-double plainMsa(const QList<Sector>& sectors, double lat, double lon)
-{
-    double msa = 0.0;
-    for (const Sector& sector : sectors) {
-        if (sector.polygon.containsPoint(QPointF(lon, lat), Qt::OddEvenFill) && sector.upper > 0.0
-            && (msa == 0.0 || sector.upper < msa))
-            msa = sector.upper;
-    }
-    return msa;
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+// The crowded sector store shared by the benchmarks: 5,000 rings of 100 points about 1 degree
+// across, scattered over longitudes 0–60° and latitudes 10–50°, each with an MSA of 0 to 12,000 ft,
+// written as one GeoJSON document.
+
+#include "instructor/sector.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QPolygonF>
+#include <QString>
+
+#include <random>
+
+namespace sectorstore {
+
+constexpr int storeRings = 5000;
+constexpr int ringPoints = 100;
+constexpr double minLon = 0.0;
+constexpr double maxLon = 60.0;
+constexpr double minLat = 10.0;
+constexpr double maxLat = 50.0;
+
+// `points` points on a circle, x = longitude, y = latitude.
+QPolygonF circle(const QPointF& centre, double radius, int points);
+QByteArray generateStore(std::mt19937& rng);
+bool writeFile(const QString& path, const QByteArray& content);
+// The baseline without bounding boxes: the polygon test of every sector.
+double plainMsa(const QList<Sector>& sectors, double lat, double lon);
+
+} // namespace sectorstore

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "instructor/alert.h"
+#include "simtypes/remoteaircraft.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class BridgeServer;
+class QTimer;
+class SectorManager;
+
+// Watches the agents' aircraft and keeps the table of traffic alerts: pairs in conflict,
+// deviations from an instructed heading or altitude, aircraft below the sector's minimum safe
+// altitude and aircraft flying low. The check runs every 2 s once the first aircraft report has
+// arrived; times come from platform::Clock. GUI thread only; the server and the sector manager
+// are not owned and must outlive the engine or be replaced first.
+//
+// An agent that disconnects leaves the aircraft cache and takes its alerts with it; its
+// instructed heading and altitude stay, so a reconnecting agent is held to them again.
+class AlertEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // What an agent was told; a negative value means no instruction of that kind.
+    struct Target
+    {
+        double heading = -1; // degrees
+        double altitude = -1; // ft
+    };
+
+    static constexpr int CheckIntervalMs = 2000;
+    // Above ground, fixed: not the conflict band.
+    static constexpr double LowAltitudeFt = 1000.0;
+
+    explicit AlertEngine(QObject* parent = nullptr);
+
+    // Each call with a server adds one connection of its aircraft and disconnection reports.
+    void setBridgeServer(BridgeServer* server);
+    // Null turns the minimum-safe-altitude check off.
+    void setSectorManager(SectorManager* manager);
+
+    // Limits; they take effect at the next check.
+    void setConflictDistanceNm(double nm);
+    void setConflictAltitudeFt(double ft);
+    void setDeviationHdgDeg(double deg);
+    void setDeviationAltFt(double ft);
+    void setMsaEnabled(bool on);
+
+    // Great-circle distance between two points given in degrees, latitude first.
+    double haversineNm(double lat1, double lon1, double lat2, double lon2) const;
+
+    void setTargetHeading(const QString& agentId, double headingDeg);
+    void setTargetAltitude(const QString& agentId, double altitudeFt);
+    void clearTarget(const QString& agentId);
+
+    // Every alert in ascending id order, acknowledged ones included.
+    QList<Alert> activeAlerts() const;
+    // Unknown ids do nothing; a known one is marked and alertsUpdated follows at once.
+    void acknowledgeAlert(const QString& alertId);
+
+public Q_SLOTS:
+    void onCheckTimer();
+    void onAircraftUpdated(const RemoteAircraft& aircraft);
+    // Drops the agent's aircraft and clears every alert that names it.
+    void onAgentDisconnected(const QString& agentId);
+
+Q_SIGNALS:
+    void alertTriggered(const Alert& alert);
+    void alertCleared(const QString& alertId);
+    void alertsUpdated(const QList<Alert>& alerts);
+
+private:
+    static QString pairKey(const QString& first, const QString& second);
+
+    void checkConflicts();
+    void checkDeviations();
+    void checkMsa();
+    void checkLowAltitude();
+
+    // `alert` carries every field but the times and the flag.
+    void raise(Alert alert);
+    // Raises, or when the alert exists only renews its time and text.
+    void raiseOrRefresh(const Alert& alert);
+    // Raises unless the alert exists: these kinds keep what they showed when raised.
+    void raiseOnce(const Alert& alert);
+    // Removes the alert when the table holds it.
+    void clear(const QString& alertId);
+    static Alert agentAlert(const RemoteAircraft& aircraft, const QString& prefix, int severity,
+                            const QString& type, const QString& message);
+
+    BridgeServer* m_bridgeServer = nullptr;
+    QTimer* m_checkTimer = nullptr;
+    QMap<QString, Alert> m_alerts;
+    double m_conflictDistanceNm = 5.0;
+    double m_conflictAltitudeFt = 1000.0;
+    double m_deviationHdgDeg = 15.0;
+    double m_deviationAltFt = 300.0;
+    bool m_msaEnabled = true;
+    SectorManager* m_sectorManager = nullptr;
+    QMap<QString, Target> m_targets;
+    QMap<QString, RemoteAircraft> m_aircraft;
+};
