@@ -21,6 +21,7 @@ class AtcPanel;
 class BridgeServer;
 class BridgeTab;
 class FailureManager;
+struct FlightPlan;
 class FlightPlanService;
 class FuelManager;
 class MapTab;
@@ -165,6 +166,12 @@ private:
     QWidget* createMapPage();
     void connectMapAgentSignals();
     void onRadarRangeChanged(double nm);
+    // Flight plan on the map page (mainwindow_flightplan.cpp): the route and its profile follow
+    // the plan; the map's route editing becomes plan edits.
+    void connectFlightPlanSignals();
+    void onFlightPlanChanged(const FlightPlan& plan);
+    void onAddToFlightPlan(const QString& ident, double lat, double lon, const QString& kind);
+    void onRoutePointMoved(int index, double lat, double lon);
     // Flight display (mainwindow_instruments.cpp): aircraft handler 4.
     void connectInstrumentSignals();
     void onAircraftFlightDisplay(const AircraftData& data);

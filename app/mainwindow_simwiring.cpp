@@ -28,6 +28,7 @@ void MainWindow::connectSignals()
     QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
                      &MainWindow::onAircraftPage);
     connectInstrumentSignals();
+    connectFlightPlanSignals();
 
     if (m_settingsTab) {
         QObject::connect(m_settingsTab, &SettingsTab::importNavDataRequested, this,

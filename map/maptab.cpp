@@ -381,6 +381,12 @@ void MapTab::setElevationProfileData(const QList<QPointF>& points)
         m_profile->setProfile(distances, altitudes);
 }
 
+void MapTab::clearElevationProfile()
+{
+    if (m_profile)
+        m_profile->setProfile({}, {});
+}
+
 void MapTab::centerOnAircraft()
 {
     if (!m_hasPosition)

@@ -54,6 +54,9 @@ public:
     // Route points (x = latitude, y = longitude) to the profile strip; fewer than two points, or
     // a point that is not finite, leave the profile as it was.
     void setElevationProfileData(const QList<QPointF>& points);
+    // Empties the profile strip, which then shows its placeholder again: for a plan left without
+    // waypoints, whose old profile would describe a route that no longer exists.
+    void clearElevationProfile();
 
     // Centres on the last finite own-aircraft position at zoom 12; nothing before one arrived.
     void centerOnAircraft();

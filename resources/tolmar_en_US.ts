@@ -6,6 +6,7 @@
     <message><source>地图</source><translation>Map</translation></message>
     <message><source>飞机</source><translation>Aircraft</translation></message>
     <message><source>飞行计划</source><translation>Flight Plan</translation></message>
+    <message><source>已添加 %1 到飞行计划</source><translation>Added %1 to the flight plan</translation></message>
     <message><source>推机</source><translation>Pushback</translation></message>
     <message><source>故障</source><translation>Failures</translation></message>
     <message><source>天气</source><translation>Weather</translation></message>
