@@ -9,6 +9,7 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
+#include "recording/flightrecorder.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);
     m_bridgeServer = new BridgeServer(this);
+    m_flightRecorder = new FlightRecorder(this);
 
     setupUI();
     setupMenuBar();
@@ -125,6 +127,11 @@ void MainWindow::setupUI()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter, 1);
     setCentralWidget(central);
+
+    // Its result is not looked at: a recorder that could not open simply records nothing.
+    m_flightRecorder->init(QString());
+    m_flightRecorder->setBridgeServer(m_bridgeServer);
+    connect(m_flightRecorder, &FlightRecorder::recordingStopped, this, [] {});
 
     m_navData = new NavDataProvider(this);
     // Queued: a request raised while painting the map is served on a later pass of the event loop.

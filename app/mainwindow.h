@@ -16,6 +16,7 @@ class AirportDiagramQueue;
 class BridgeServer;
 class BridgeTab;
 class FailureManager;
+class FlightRecorder;
 class FuelManager;
 class ISimBackend;
 class SimBackendManager;
@@ -69,6 +70,7 @@ public:
     PositionAircraft* positionAircraft() const { return m_positionAircraft; }
     PushbackController* pushbackController() const { return m_pushback; }
     SlewController* slewController() const { return m_slew; }
+    FlightRecorder* flightRecorder() const { return m_flightRecorder; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
 
@@ -179,6 +181,7 @@ private:
     PushbackController* m_pushback = nullptr;
     SlewController* m_slew = nullptr;
     BridgeServer* m_bridgeServer = nullptr;
+    FlightRecorder* m_flightRecorder = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;

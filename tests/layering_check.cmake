@@ -10,7 +10,8 @@ set(allowed_navdata   navdata core platform)
 set(allowed_navimport navimport navdata sim simtypes core platform)
 set(allowed_services  services navdata sim simtypes core platform)
 set(allowed_instructor instructor sim simtypes core platform)
-set(allowed_app       app instructor services navimport navdata sim simtypes core platform)
+set(allowed_recording recording sim simtypes core platform)
+set(allowed_app       app recording instructor services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.
 set(not_libraries tests bench resources scripts build)
