@@ -1,6 +1,8 @@
 #pragma once
 
 #include "recording/flightrecorder.h"
+#include "sim/bridgeserver.h"
+#include "sim/isimbackend.h"
 
 #include <QTimer>
 
@@ -23,5 +25,7 @@ struct FlightRecorderProbe
     {
         return r.m_recordTimer->isActive() ? r.m_recordTimer->interval() : 0;
     }
+    static BridgeServer* bridgeServer(const FlightRecorder& r) { return r.m_bridgeServer; }
+    static ISimBackend* simBackend(const FlightRecorder& r) { return r.m_backend; }
     static void setTransactionPerTick(FlightRecorder& r, bool on) { r.m_transactionPerTick = on; }
 };
