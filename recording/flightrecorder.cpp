@@ -17,14 +17,18 @@
 
 namespace {
 
-// Takes the connection's handle out of the pool; the caller must hold no copy of it any more.
+// Takes the connection's handle out of the pool, unless a later recorder has already put its own
+// under the name; the caller must hold no copy of it any more.
 void releaseConnection(QSqlDatabase& db)
 {
     if (!db.isValid())
         return;
+    const QString name = QLatin1String(FlightRecorder::ConnectionName);
+    const bool ours = QSqlDatabase::database(name, false).driver() == db.driver();
     db.close();
     db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QLatin1String(FlightRecorder::ConnectionName));
+    if (ours)
+        QSqlDatabase::removeDatabase(name);
 }
 
 // Binds one row in the insert statement's column order.
