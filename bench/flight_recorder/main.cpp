@@ -10,6 +10,7 @@
 // the range query, median and worst, beside the same queries forced to scan the table.
 //
 //   bench_flight_recorder [--agents 50] [--ticks 7200] [--rows 1000000] [--dir <folder on disk>]
+//                         [--no-baseline]   (repeats the per-tick run alone; the baseline takes long)
 #include "loadagents.h"
 
 #include "platform/appdir.h"
@@ -166,6 +167,7 @@ int main(int argc, char** argv)
     parser.addOption({"agents", "Number of agents.", "n", "50"});
     parser.addOption({"ticks", "Record ticks per run (7200: one hour at 2 Hz).", "n", "7200"});
     parser.addOption({"rows", "Rows of the playback table.", "n", "1000000"});
+    parser.addOption({"no-baseline", "Skip the run with one autocommit per row."});
     parser.addOption({"dir", "Folder on disk for the database files (default: a new folder here).", "path"});
     parser.process(app);
     const int agentCount = parser.value("agents").toInt();
@@ -216,10 +218,15 @@ int main(int argc, char** argv)
     bool perTickOk = false;
     bool perRowOk = false;
     std::vector<double> perTick = record(server, perTickPath, ticks, true, clock, perTickOk);
-    std::vector<double> perRow = record(server, perRowPath, ticks, false, clock, perRowOk);
+    const bool baseline = !parser.isSet("no-baseline");
+    std::vector<double> perRow;
+    if (baseline)
+        perRow = record(server, perRowPath, ticks, false, clock, perRowOk);
     platform::Clock::setInstance(nullptr);
     const QString perTickDigest = digest(perTickPath);
-    const bool sameRows = perTickOk && perRowOk && !perTickDigest.isEmpty() && perTickDigest == digest(perRowPath);
+    // Every agent's row of every tick is there (the digest starts with the row count).
+    const bool sameRows = perTickOk && perTickDigest.section(QLatin1Char('|'), 0, 0).toLongLong() == qint64(agentCount) * ticks
+                          && (!baseline || (perRowOk && perTickDigest == digest(perRowPath)));
     const Figures a = figures(perTick);
     const Figures b = figures(perRow);
     out << "flight recorder: " << agentCount << " TLS agents on loopback, " << ticks << " ticks ("
@@ -227,9 +234,13 @@ int main(int argc, char** argv)
     out << "  per tick, ms                      median    p99       worst     total s\n";
     out << "  one transaction per tick          " << ms(a.median).leftJustified(10) << ms(a.p99).leftJustified(10)
         << ms(a.worst).leftJustified(10) << QString::number(a.total / 1000, 'f', 2) << "\n";
-    out << "  one autocommit per row (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
-        << ms(b.worst).leftJustified(10) << QString::number(b.total / 1000, 'f', 2) << "\n";
-    out << "  same rows in both files           " << (sameRows ? "yes" : "NO") << "\n";
+    if (baseline) {
+        out << "  one autocommit per row (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
+            << ms(b.worst).leftJustified(10) << QString::number(b.total / 1000, 'f', 2) << "\n";
+        out << "  same rows in both files           " << (sameRows ? "yes" : "NO") << "\n";
+    } else {
+        out << "  every row written                 " << (sameRows ? "yes" : "NO") << "\n";
+    }
     out.flush();
     agents.clear();
     server.stop();
@@ -277,24 +288,31 @@ int main(int argc, char** argv)
                 const qint64 cursor = T0 + random.bounded(steps + 1) * step;
                 return QVariantList{cursor - step / 2, cursor + step / 2};
             };
+            // A cursor on a recorded tick: the window holds every agent's row of that tick.
+            const auto tickWindow = [&] {
+                const qint64 cursor = T0 + random.bounded((lastTick - T0) / TickMs + 1) * TickMs;
+                return QVariantList{cursor - step / 2, cursor + step / 2};
+            };
             const auto from = [&] { return QVariantList{T0 + random.bounded(lastTick - T0 + 1)}; };
             struct Row
             {
                 const char* name;
                 QString sql;
                 int rounds;
-                bool window;
+                int binds;   // 0 a start time, 1 a window at any step, 2 a window on a tick
             };
             const Row rows[] = {
-                {"window query, index over timestamp", QLatin1String(FlightRecorderSql::Window), 5000, true},
-                {"window query, NOT INDEXED        ", notIndexed(FlightRecorderSql::Window), 30, true},
-                {"range query, index over timestamp", QLatin1String(FlightRecorderSql::RangeFrom), 5000, false},
-                {"range query, NOT INDEXED         ", notIndexed(FlightRecorderSql::RangeFrom), 30, false},
+                {"window query, index over timestamp", QLatin1String(FlightRecorderSql::Window), 5000, 1},
+                {"  the same, windows on a tick    ", QLatin1String(FlightRecorderSql::Window), 5000, 2},
+                {"window query, NOT INDEXED        ", notIndexed(FlightRecorderSql::Window), 30, 1},
+                {"range query, index over timestamp", QLatin1String(FlightRecorderSql::RangeFrom), 1000, 0},
+                {"range query, NOT INDEXED         ", notIndexed(FlightRecorderSql::RangeFrom), 30, 0},
             };
             out << "  query, ms                           rounds  median    worst\n";
             for (const Row& r : rows) {
-                std::vector<double> samples = r.window ? timeQuery(db, r.sql, r.rounds, window)
-                                                       : timeQuery(db, r.sql, r.rounds, from);
+                std::vector<double> samples = r.binds == 1   ? timeQuery(db, r.sql, r.rounds, window)
+                                              : r.binds == 2 ? timeQuery(db, r.sql, r.rounds, tickWindow)
+                                                             : timeQuery(db, r.sql, r.rounds, from);
                 const Figures f = figures(samples);
                 out << "  " << r.name << "  " << QString::number(r.rounds).leftJustified(8) << ms(f.median).leftJustified(10)
                     << ms(f.worst) << "\n";
