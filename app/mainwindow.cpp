@@ -20,6 +20,7 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
+#include "recording/flightrecorder.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -83,6 +84,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_sectorManager = new SectorManager(this);
     m_atcLog = new AtcInstructionLog(this);
     m_scenarioManager = new ScenarioManager(this);
+    m_flightRecorder = new FlightRecorder(this);
 
     setupUI();
     setupMenuBar();
@@ -160,9 +162,13 @@ void MainWindow::setupUI()
     // It shows itself with the first open alert.
     m_alertPanel->hide();
 
-    // Without its file the log only refuses writes; instructions are sent all the same.
+    // Neither result is looked at: without its file the log only refuses writes (instructions are
+    // sent all the same) and the recorder records nothing.
     m_atcLog->init(QString());
+    m_flightRecorder->init(QString());
+    m_flightRecorder->setBridgeServer(m_bridgeServer);
     m_alertEngine->setBridgeServer(m_bridgeServer);
+    connect(m_flightRecorder, &FlightRecorder::recordingStopped, this, [] {});
     m_alertEngine->setSectorManager(m_sectorManager);
     connect(m_alertEngine, &AlertEngine::alertTriggered, m_alertSound, &AlertSound::onAlertTriggered);
 

@@ -23,6 +23,7 @@ class BridgeTab;
 class FailureManager;
 struct FlightPlan;
 class FlightPlanService;
+class FlightRecorder;
 class FuelManager;
 class MapTab;
 class ISimBackend;
@@ -92,6 +93,7 @@ public:
     FlightPlanService* flightPlanService() const { return m_flightPlanService; }
     SimBriefService* simBriefService() const { return m_simBriefService; }
     SectorManager* sectorManager() const { return m_sectorManager; }
+    FlightRecorder* flightRecorder() const { return m_flightRecorder; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
     // The translated page name without its symbol.
@@ -256,6 +258,7 @@ private:
     AlertSound* m_alertSound = nullptr;
     AlertPanel* m_alertPanel = nullptr;
     SectorManager* m_sectorManager = nullptr;
+    FlightRecorder* m_flightRecorder = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingstab.h"
+#include "recording/flightrecorder.h"
 #include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
@@ -85,6 +86,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
 {
     if (!backend) {
         m_dispatcher->setLocalBackend(nullptr);
+        m_flightRecorder->setSimBackend(nullptr);
         handBackendToServices(nullptr);
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
@@ -93,6 +95,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     }
     showSimConnected(backend->simType());
     m_dispatcher->setLocalBackend(backend);
+    m_flightRecorder->setSimBackend(backend);
     handBackendToServices(backend);
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);

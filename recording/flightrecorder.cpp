@@ -1,0 +1,194 @@
+#include "recording/flightrecorder.h"
+
+#include "recording/flightrecordersql.h"
+
+#include "platform/clock.h"
+#include "sim/bridgeserver.h"
+#include "sim/isimbackend.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVariant>
+
+#include <iterator>
+
+namespace {
+
+// Takes the connection's handle out of the pool, unless a later recorder has already put its own
+// under the name; the caller must hold no copy of it any more.
+void releaseConnection(QSqlDatabase& db)
+{
+    if (!db.isValid())
+        return;
+    const QString name = QLatin1String(FlightRecorder::ConnectionName);
+    const bool ours = QSqlDatabase::database(name, false).driver() == db.driver();
+    db.close();
+    db = QSqlDatabase();
+    if (ours)
+        QSqlDatabase::removeDatabase(name);
+}
+
+// Binds one row in the insert statement's column order.
+void bindRow(QSqlQuery& insert, qint64 timestamp, const QString& agentId, const QString& callsign,
+             double lat, double lon, double alt, double heading, double groundSpeed,
+             double verticalSpeed, double pitch, double roll, bool onGround, bool paused,
+             double fuelTotalKg, double locDeviation, double gsDeviation, const QString& failures)
+{
+    const QVariant values[] = {timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed,
+                               verticalSpeed, pitch, roll, onGround ? 1 : 0, paused ? 1 : 0,
+                               fuelTotalKg, locDeviation, gsDeviation, failures};
+    for (int i = 0; i < int(std::size(values)); ++i)
+        insert.bindValue(i, values[i]);
+}
+
+} // namespace
+
+FlightRecorder::FlightRecorder(QObject* parent)
+    : QObject(parent)
+    , m_recordTimer(new QTimer(this))
+    , m_playbackTimer(new QTimer(this))
+{
+    connect(m_recordTimer, &QTimer::timeout, this, &FlightRecorder::onRecordTick);
+    connect(m_playbackTimer, &QTimer::timeout, this, &FlightRecorder::onPlaybackTick);
+}
+
+FlightRecorder::~FlightRecorder()
+{
+    releaseConnection(m_db);
+}
+
+bool FlightRecorder::init(const QString& dbPath)
+{
+    const QString path = dbPath.isEmpty() ? QDir::currentPath() + QStringLiteral("/flight_records.db") : dbPath;
+    releaseConnection(m_db);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ConnectionName));
+    m_db.setDatabaseName(path);
+    bool opened = m_db.open();
+    QString error = m_db.lastError().text();
+    if (opened) {
+        // The driver opens any file lazily; a file that is not a database only fails at its first
+        // statement. Count that as not opened instead of failing every later insert.
+        QSqlQuery probe(m_db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            error = probe.lastError().text();
+            opened = false;
+            probe.finish();
+            m_db.close();
+        }
+    }
+    if (!opened) {
+        qWarning().noquote() << "[FlightRecorder] Cannot open DB:" << error;
+        return false;
+    }
+    QSqlQuery schema(m_db);
+    for (const char* statement : FlightRecorderSql::Schema)
+        schema.exec(QLatin1String(statement));
+    qDebug().noquote() << "[FlightRecorder] DB initialized:" << path;
+    return true;
+}
+
+void FlightRecorder::setBridgeServer(BridgeServer* server)
+{
+    m_bridgeServer = server;
+}
+
+void FlightRecorder::setSimBackend(ISimBackend* backend)
+{
+    m_backend = backend;
+}
+
+void FlightRecorder::startRecording(int intervalMs)
+{
+    if (m_recording)
+        return;
+    m_recording = true;
+    m_sessionStart = platform::currentMSecsSinceEpoch();
+    m_lastTick = 0;
+    m_recordCount = 0;
+    m_sessionId = 0;
+
+    QSqlQuery insert(m_db);
+    insert.prepare(QLatin1String(FlightRecorderSql::InsertSession));
+    insert.addBindValue(m_sessionStart);
+    if (insert.exec())
+        m_sessionId = insert.lastInsertId().toLongLong();
+
+    m_recordTimer->start(qMax(intervalMs, MinRecordIntervalMs));
+    qDebug() << "[FlightRecorder] Recording started, session:" << m_sessionId << "interval:" << intervalMs << "ms";
+    emit recordingStarted();
+}
+
+void FlightRecorder::stopRecording()
+{
+    if (!m_recording)
+        return;
+    m_recording = false;
+    m_lastTick = platform::currentMSecsSinceEpoch();
+    m_recordTimer->stop();
+    if (m_sessionId > 0) {
+        QSqlQuery update(m_db);
+        update.exec(QString::fromLatin1(FlightRecorderSql::CloseSession)
+                        .arg(m_lastTick)
+                        .arg(m_recordCount)
+                        .arg(m_sessionId));
+    }
+    qDebug() << "[FlightRecorder] Recording stopped, session:" << m_sessionId
+             << "duration:" << (m_lastTick - m_sessionStart) / 1000 << "s, records:" << m_recordCount;
+    emit recordingStopped();
+}
+
+void FlightRecorder::onRecordTick()
+{
+    if (!m_recording)
+        return;
+    const QList<RemoteAircraft> aircraft = m_bridgeServer ? m_bridgeServer->aircraftList() : QList<RemoteAircraft>();
+    // A back-end whose link is down holds a stale record; nothing is read from it.
+    const bool local = aircraft.isEmpty() && m_backend && m_backend->isConnected();
+    if (!aircraft.isEmpty() || local) {
+        // Without a transaction (refused, or switched off for comparison) each row commits alone.
+        const bool inTransaction = m_transactionPerTick && m_db.transaction();
+        QSqlQuery insert(m_db);
+        insert.prepare(QLatin1String(FlightRecorderSql::InsertRecord));
+        if (!aircraft.isEmpty())
+            writeAgentRows(insert, aircraft);
+        else
+            writeLocalRow(insert);
+        insert.finish();
+        if (inTransaction && !m_db.commit()) {
+            qWarning().noquote() << "[FlightRecorder] Insert failed:" << m_db.lastError().text();
+            m_db.rollback();
+        }
+    }
+    ++m_recordCount;
+    m_lastTick = platform::currentMSecsSinceEpoch();
+}
+
+void FlightRecorder::writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft)
+{
+    // One instant for the whole tick, so the agents' rows line up in a playback window.
+    const qint64 now = platform::currentMSecsSinceEpoch();
+    for (const RemoteAircraft& a : aircraft) {
+        bindRow(insert, now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs, a.pitch, a.roll,
+                a.on_ground, a.paused, a.fuel_total, 0, 0, a.failures.join(QLatin1Char(',')));
+        execInsert(insert);
+    }
+}
+
+void FlightRecorder::writeLocalRow(QSqlQuery& insert)
+{
+    const AircraftData d = m_backend->aircraftData();
+    const QString callsign = d.callsign.isEmpty() ? d.registration : d.callsign;
+    bindRow(insert, platform::currentMSecsSinceEpoch(), QStringLiteral("self"), callsign, d.latitude, d.longitude,
+            d.altitude, d.heading, d.groundSpeed, d.verticalSpeed, d.pitch, d.bank, d.onGround, false, d.fuelTotal,
+            d.cdi, d.gsi, QString());
+    execInsert(insert);
+}
+
+void FlightRecorder::execInsert(QSqlQuery& insert)
+{
+    if (!insert.exec())
+        qWarning().noquote() << "[FlightRecorder] Insert failed:" << insert.lastError().text();
+}

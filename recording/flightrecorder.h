@@ -1,0 +1,108 @@
+#pragma once
+
+#include "recording/flightrecordentry.h"
+#include "recording/recordingsession.h"
+#include "simtypes/remoteaircraft.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QString>
+
+class BridgeServer;
+class ISimBackend;
+class QSqlQuery;
+class QTimer;
+
+// Keeps the flight-record database ("flight_records.db"): while a recording runs it writes, every
+// interval, one row per agent aircraft the agent server holds, or one row for the local aircraft
+// when no agent is there; each recording is a session row. It plays recorded rows back on a timer,
+// one time window per tick, and lists and deletes recordings.
+//
+// GUI thread only: the timers, the signals and the database connection all live there. The agent
+// server and the back-end are borrowed; the owner hands in a new back-end (or none) whenever it
+// changes. Only one recorder may be open at a time: the connection name is fixed, and the
+// destructor releases it.
+class FlightRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* ConnectionName = "FlightRecorderDB";
+    static constexpr int MinRecordIntervalMs = 500;
+    static constexpr int MinPlaybackStepMs = 50;
+
+    explicit FlightRecorder(QObject* parent = nullptr);
+    ~FlightRecorder() override;
+
+    // Opens (and creates) the database at `dbPath`, or "flight_records.db" in the current directory
+    // when empty, and makes sure the tables exist. False when the file cannot be opened or is not a
+    // database; every later statement then fails quietly.
+    bool init(const QString& dbPath);
+    void setBridgeServer(BridgeServer* server);
+    void setSimBackend(ISimBackend* backend);
+
+    // Nothing while a recording runs. The interval is raised to at least 500 ms.
+    void startRecording(int intervalMs);
+    // Nothing unless recording. Closes the session with its end time and tick count.
+    void stopRecording();
+
+    // Plays from the first row at or after `fromMs` (the whole table when `fromMs` <= 0) to the
+    // table's last row, moving `stepMs` (at least 50 ms) of recorded time per tick of `stepMs`.
+    // An empty range starts nothing.
+    void startPlayback(qint64 fromMs, int stepMs);
+    void stopPlayback();
+    void pausePlayback();
+    void resumePlayback();
+    double playbackProgress() const;
+    bool isPlaying() const { return m_playing; }
+
+    // Closed sessions, newest first.
+    QList<RecordingSession> querySessions() const;
+    // Removes every agent's rows in [startMs, endMs] and the closed sessions inside that range.
+    // The result is the success of the row deletion.
+    bool deleteRecords(qint64 startMs, qint64 endMs) const;
+    // Rows by time (a bound <= 0 is open) and agent (empty: every agent), oldest first.
+    QList<FlightRecordEntry> query(qint64 fromMs, qint64 toMs, const QString& agentId, int limit) const;
+    // Rows deleted, 0 when the statement fails.
+    int cleanup(qint64 beforeMs) const;
+
+Q_SIGNALS:
+    void playbackTick(const QList<FlightRecordEntry>& entries, qint64 time);
+    void recordingStarted();
+    void recordingStopped();
+
+public Q_SLOTS:
+    void onRecordTick();
+
+private:
+    // Lets the recorder's tests drive the playback tick without waiting for its timer, and its
+    // benchmark write the rows without the per-tick transaction to compare against.
+    friend struct FlightRecorderProbe;
+
+    void onPlaybackTick();
+    void writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft);
+    void writeLocalRow(QSqlQuery& insert);
+    static void execInsert(QSqlQuery& insert);
+    static QList<FlightRecordEntry> readEntries(QSqlQuery& query);
+
+    QPointer<BridgeServer> m_bridgeServer;
+    QPointer<ISimBackend> m_backend;
+    QTimer* m_recordTimer = nullptr;
+    QTimer* m_playbackTimer = nullptr;
+    QSqlDatabase m_db;
+    bool m_recording = false;
+    bool m_playing = false;
+    bool m_paused = false;
+    qint64 m_sessionStart = 0;
+    qint64 m_lastTick = 0;
+    qint64 m_sessionId = 0;
+    int m_recordCount = 0;
+    qint64 m_playbackStart = 0;
+    qint64 m_playbackEnd = 0;
+    qint64 m_cursor = 0;
+    int m_step = 100;
+    // One transaction per record tick instead of one autocommit per row: a 50-agent tick
+    // otherwise stalls the GUI thread for tens of milliseconds.
+    bool m_transactionPerTick = true;
+};

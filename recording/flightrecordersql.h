@@ -1,0 +1,41 @@
+#pragma once
+
+// The statements of the flight-record database, in one place so that the recorder and the
+// benchmark that measures its queries run the very same text.
+namespace FlightRecorderSql {
+
+// Run in this order on every open; each is idempotent.
+inline constexpr const char* Schema[] = {
+    "CREATE TABLE IF NOT EXISTS flight_records (  id INTEGER PRIMARY KEY AUTOINCREMENT,  timestamp INTEGER NOT NULL,"
+    "  agentId TEXT NOT NULL,  callsign TEXT,  lat REAL, lon REAL, alt REAL,  heading REAL, groundSpeed REAL,"
+    " verticalSpeed REAL,  pitch REAL, roll REAL,  onGround INTEGER DEFAULT 0,  paused INTEGER DEFAULT 0,"
+    "  fuelTotalKg REAL DEFAULT 0,  locDeviation REAL DEFAULT 0,  gsDeviation REAL DEFAULT 0,"
+    "  failures TEXT DEFAULT '')",
+    "CREATE INDEX IF NOT EXISTS idx_records_time ON flight_records(timestamp)",
+    "CREATE INDEX IF NOT EXISTS idx_records_agent ON flight_records(agentId, timestamp)",
+    "CREATE TABLE IF NOT EXISTS recording_sessions (  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  start_time INTEGER NOT NULL,  end_time INTEGER DEFAULT 0,  record_count INTEGER DEFAULT 0)",
+};
+
+inline constexpr const char* InsertRecord =
+    "INSERT INTO flight_records (timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed, verticalSpeed,"
+    "  pitch, roll, onGround, paused, fuelTotalKg, locDeviation, gsDeviation, failures) VALUES (?, ?, ?, ?, ?, ?, ?,"
+    " ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr const char* InsertSession = "INSERT INTO recording_sessions (start_time) VALUES (?)";
+inline constexpr const char* CloseSession =
+    "UPDATE recording_sessions SET end_time=%1, record_count=%2 WHERE id=%3";
+
+inline constexpr const char* RangeFrom = "SELECT MIN(timestamp), MAX(timestamp) FROM flight_records WHERE timestamp >= ?";
+inline constexpr const char* RangeAll = "SELECT MIN(timestamp), MAX(timestamp) FROM flight_records";
+inline constexpr const char* Window = "SELECT * FROM flight_records WHERE timestamp BETWEEN ? AND ? ORDER BY timestamp";
+
+inline constexpr const char* ListSessions =
+    "SELECT id, start_time, end_time, record_count FROM recording_sessions WHERE end_time > 0 ORDER BY start_time DESC";
+inline constexpr const char* DeleteRecords = "DELETE FROM flight_records WHERE timestamp >= ? AND timestamp <= ?";
+// Only closed sessions: a recording that runs inside the range keeps its row and is listed once it
+// stops, instead of losing its row while its ticks go on writing.
+inline constexpr const char* DeleteSessions =
+    "DELETE FROM recording_sessions WHERE start_time >= ? AND end_time <= ? AND end_time > 0";
+inline constexpr const char* Cleanup = "DELETE FROM flight_records WHERE timestamp < ?";
+
+} // namespace FlightRecorderSql

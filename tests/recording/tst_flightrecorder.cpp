@@ -1,0 +1,912 @@
+#include "recording/flightrecorder.h"
+
+#include "sim/bridgeserver.h"
+#include "support/agentseats.h"
+#include "support/flightrecorderprobe.h"
+#include "support/recordingsimbackend.h"
+#include "support/testclock.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <cmath>
+#include <csignal>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr qint64 T0 = 1700000000000;
+// Set in the environment of the copy of this program that writes under a file-size limit.
+const char* const FillChildVariable = "TOLMAR_RECORDER_FILL_CHILD";
+
+// Rows of `sql` from the database file at `path`, each as its columns joined with "|", read over a
+// connection of the test's own.
+QStringList rows(const QString& path, const QString& sql)
+{
+    QStringList out;
+    const QString name = QStringLiteral("tst_flightrecorder_read");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql)) {
+                while (q.next()) {
+                    QStringList columns;
+                    for (int i = 0; i < q.record().count(); ++i)
+                        columns << q.value(i).toString();
+                    out << columns.join(QLatin1Char('|'));
+                }
+            } else {
+                out << QStringLiteral("error: ") + sql;
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QString dbPath()
+{
+    return QDir::currentPath() + QStringLiteral("/flight_records.db");
+}
+
+// Writes one row per timestamp for the local aircraft, each at that instant.
+void recordAt(FlightRecorder& recorder, TestClock& clock, const QList<qint64>& times)
+{
+    for (qint64 t : times) {
+        clock.set(t);
+        recorder.onRecordTick();
+    }
+}
+
+// An agent server on loopback whose agents are real TLS seats, with the material made in the test's
+// application folder.
+class AgentFleet
+{
+public:
+    explicit AgentFleet(const TestEnv& env)
+        : m_seats(env.appDir())
+    {
+        m_running = m_seats.isValid() && m_server.start(0);
+    }
+
+    bool isRunning() const { return m_running; }
+    BridgeServer* server() { return &m_server; }
+
+    // Registers a seat and reports its status; false when either did not arrive in time.
+    bool add(const QString& agentId, const QJsonObject& status)
+    {
+        std::unique_ptr<TlsAgentClient> seat =
+            m_seats.registered(quint16(m_server.port()), agentId, QStringLiteral("REG") + agentId, QStringLiteral("msfs"));
+        if (!seat)
+            return false;
+        QJsonObject message = status;
+        message.insert(QStringLiteral("type"), QStringLiteral("status"));
+        message.insert(QStringLiteral("agentId"), agentId);
+        seat->send(message);
+        const double lat = status.value(QStringLiteral("lat")).toDouble();
+        const bool applied = QTest::qWaitFor(
+            [&] { return m_server.aircraft(agentId).agentId == agentId && m_server.aircraft(agentId).lat == lat; },
+            AgentSeats::TimeoutMs);
+        m_seats_.push_back(std::move(seat));
+        m_ids << agentId;
+        return applied;
+    }
+
+    // Closes the seat's connection and waits until the server dropped its aircraft.
+    bool disconnect(const QString& agentId)
+    {
+        const int index = int(m_ids.indexOf(agentId));
+        if (index < 0)
+            return false;
+        m_seats_[size_t(index)]->disconnectFromServer();
+        return QTest::qWaitFor([&] { return m_server.aircraft(agentId).agentId.isEmpty(); }, AgentSeats::TimeoutMs);
+    }
+
+    static QJsonObject status(double lat, const QString& callsign, bool paused = false,
+                              const QStringList& failures = {})
+    {
+        return QJsonObject{{"callsign", callsign}, {"lat", lat}, {"lon", 121.5}, {"alt", 3500.0},
+                           {"hdg", 172.0}, {"gs", 180.0}, {"vs", -600.0}, {"pitch", 2.5},
+                           {"roll", -4.0}, {"on_ground", false}, {"paused", paused},
+                           {"fuel_total", 5230.5}, {"failures", QJsonArray::fromStringList(failures)}};
+    }
+
+private:
+    AgentSeats m_seats;
+    BridgeServer m_server;
+    std::vector<std::unique_ptr<TlsAgentClient>> m_seats_;
+    QStringList m_ids;
+    bool m_running = false;
+};
+
+const QString RecordColumns = QStringLiteral(
+    "SELECT timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed, verticalSpeed, pitch, roll, "
+    "onGround, paused, fuelTotalKg, locDeviation, gsDeviation, failures FROM flight_records ORDER BY id");
+
+} // namespace
+
+class tst_FlightRecorder : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void schema_data();
+    void schema();
+    void reopen();
+    void badFile_data();
+    void badFile();
+    void recordingStartStop_data();
+    void recordingStartStop();
+    void repeatedStartAndIdleStop();
+    void tickSources_data();
+    void tickSources();
+    void agentRows();
+    void agentLeavesMidRecording();
+    void localRow_data();
+    void localRow();
+    void notANumber();
+    void writesFailingPartWay();
+    void sessions();
+    void playbackRange_data();
+    void playbackRange();
+    void playbackWindows_data();
+    void playbackWindows();
+    void pauseHoldsCursor();
+    void playbackTimerRuns();
+    void deleteWhileRecording();
+    void query_data();
+    void query();
+    void cleanupDeletesOlderRows();
+};
+
+void tst_FlightRecorder::schema_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("tables") << "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"
+                            << QStringList{"flight_records", "recording_sessions", "sqlite_sequence"};
+    QTest::newRow("flight_records columns")
+        << "PRAGMA table_info(flight_records)"
+        << QStringList{"0|id|INTEGER|0||1",          "1|timestamp|INTEGER|1||0",    "2|agentId|TEXT|1||0",
+                       "3|callsign|TEXT|0||0",       "4|lat|REAL|0||0",             "5|lon|REAL|0||0",
+                       "6|alt|REAL|0||0",            "7|heading|REAL|0||0",         "8|groundSpeed|REAL|0||0",
+                       "9|verticalSpeed|REAL|0||0",  "10|pitch|REAL|0||0",          "11|roll|REAL|0||0",
+                       "12|onGround|INTEGER|0|0|0",  "13|paused|INTEGER|0|0|0",     "14|fuelTotalKg|REAL|0|0|0",
+                       "15|locDeviation|REAL|0|0|0", "16|gsDeviation|REAL|0|0|0",   "17|failures|TEXT|0|''|0"};
+    QTest::newRow("recording_sessions columns")
+        << "PRAGMA table_info(recording_sessions)"
+        << QStringList{"0|id|INTEGER|0||1", "1|start_time|INTEGER|1||0", "2|end_time|INTEGER|0|0|0",
+                       "3|record_count|INTEGER|0|0|0"};
+    QTest::newRow("flight_records indexes")
+        << "SELECT name, \"unique\", origin, partial FROM pragma_index_list('flight_records') ORDER BY name"
+        << QStringList{"idx_records_agent|0|c|0", "idx_records_time|0|c|0"};
+    QTest::newRow("recording_sessions indexes") << "PRAGMA index_list(recording_sessions)" << QStringList{};
+    QTest::newRow("time index") << "PRAGMA index_info(idx_records_time)" << QStringList{"0|1|timestamp"};
+    QTest::newRow("agent index") << "PRAGMA index_info(idx_records_agent)"
+                                 << QStringList{"0|2|agentId", "1|1|timestamp"};
+}
+
+void tst_FlightRecorder::schema()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, expected);
+    TestEnv env(true);
+    {
+        FlightRecorder recorder;
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("[FlightRecorder] DB initialized: " + dbPath()));
+        QVERIFY(recorder.init(QString()));
+    }
+    QCOMPARE(rows(dbPath(), sql), expected);
+}
+
+// Opening again keeps what is there, and a recorder that is gone leaves the connection name free.
+void tst_FlightRecorder::reopen()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    {
+        FlightRecorder recorder;
+        QVERIFY(recorder.init(dbPath()));
+        recorder.setSimBackend(&backend);
+        recorder.startRecording(1000);
+        recorder.onRecordTick();
+        clock.advance(1000);
+        recorder.stopRecording();
+    }
+    QVERIFY(!QSqlDatabase::contains(QLatin1String(FlightRecorder::ConnectionName)));
+    FlightRecorder again;
+    QVERIFY(again.init(QString()));
+    QVERIFY(again.init(QString()));
+    QCOMPARE(again.querySessions().size(), 1);
+    QCOMPARE(again.query(0, 0, QString(), 10).size(), 1);
+}
+
+void tst_FlightRecorder::badFile_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("parent is a regular file") << QByteArray("plain text") << QStringLiteral("blocker/flight_records.db");
+    QTest::newRow("not a database") << QByteArray("This is no database, only a line of text that is long enough.\n")
+                                                   .repeated(40)
+                                    << QString();
+}
+
+// The file stays as it was, nothing is recorded and nothing plays.
+void tst_FlightRecorder::badFile()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, relativePath);
+    TestEnv env(true);
+    TestClock clock(T0);
+    const QString existing = TestEnv::writeFile(env.workPath(relativePath.isEmpty() ? QStringLiteral("flight_records.db")
+                                                                                    : QStringLiteral("blocker")),
+                                                content);
+    const QString path = relativePath.isEmpty() ? existing : env.workPath(relativePath);
+    RecordingSimBackend backend;
+    backend.goUp();
+    {
+        FlightRecorder recorder;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Cannot open DB: .+")));
+        QVERIFY(!recorder.init(path));
+        recorder.setSimBackend(&backend);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Insert failed:")));
+        recorder.startRecording(1000);
+        recorder.onRecordTick();
+        recorder.stopRecording();
+        QCOMPARE(FlightRecorderProbe::sessionId(recorder), qint64(0));
+        QVERIFY(recorder.querySessions().isEmpty());
+        recorder.startPlayback(0, 100);
+        QVERIFY(!recorder.isPlaying());
+    }
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
+void tst_FlightRecorder::recordingStartStop_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("period");
+    QTest::newRow("200 ms runs at 500") << 200 << 500;
+    QTest::newRow("500 ms") << 500 << 500;
+    QTest::newRow("statistics page's 1000 ms") << 1000 << 1000;
+}
+
+void tst_FlightRecorder::recordingStartStop()
+{
+    QFETCH(int, interval);
+    QFETCH(int, period);
+    TestEnv env(true);
+    TestClock clock(T0);
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    QSignalSpy started(&recorder, &FlightRecorder::recordingStarted);
+    QSignalSpy stopped(&recorder, &FlightRecorder::recordingStopped);
+
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("[FlightRecorder] Recording started, session: 1 interval: %1 ms").arg(interval)));
+    recorder.startRecording(interval);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(FlightRecorderProbe::recordInterval(recorder), period);
+    QCOMPARE(rows(dbPath(), "SELECT id, start_time, end_time, record_count FROM recording_sessions"),
+             QStringList{QStringLiteral("1|%1|0|0").arg(T0)});
+
+    recorder.onRecordTick();
+    recorder.onRecordTick();
+    clock.advance(61500);
+    QTest::ignoreMessage(QtDebugMsg, "[FlightRecorder] Recording stopped, session: 1 duration: 61 s, records: 2");
+    recorder.stopRecording();
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(FlightRecorderProbe::recordInterval(recorder), 0);
+    QCOMPARE(rows(dbPath(), "SELECT id, start_time, end_time, record_count FROM recording_sessions"),
+             QStringList{QStringLiteral("1|%1|%2|2").arg(T0).arg(T0 + 61500)});
+}
+
+void tst_FlightRecorder::repeatedStartAndIdleStop()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    QSignalSpy started(&recorder, &FlightRecorder::recordingStarted);
+    QSignalSpy stopped(&recorder, &FlightRecorder::recordingStopped);
+
+    recorder.stopRecording();
+    QCOMPARE(stopped.size(), 0);
+    recorder.onRecordTick();
+    QCOMPARE(FlightRecorderProbe::recordCount(recorder), 0);
+
+    recorder.startRecording(1000);
+    recorder.onRecordTick();
+    clock.advance(5000);
+    recorder.startRecording(200);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(FlightRecorderProbe::recordInterval(recorder), 1000);
+    QCOMPARE(FlightRecorderProbe::recordCount(recorder), 1);
+    QCOMPARE(rows(dbPath(), "SELECT id, start_time FROM recording_sessions"),
+             QStringList{QStringLiteral("1|%1").arg(T0)});
+
+    recorder.stopRecording();
+    recorder.stopRecording();
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(rows(dbPath(), "SELECT end_time, record_count FROM recording_sessions"),
+             QStringList{QStringLiteral("%1|1").arg(T0 + 5000)});
+}
+
+void tst_FlightRecorder::tickSources_data()
+{
+    QTest::addColumn<int>("agents");
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("nothing") << 0 << "none" << QStringList{};
+    QTest::newRow("back-end whose link is down") << 0 << "down" << QStringList{};
+    QTest::newRow("local aircraft") << 0 << "up" << QStringList{"self"};
+    QTest::newRow("agents, no back-end") << 2 << "none" << QStringList{"a1", "a2"};
+    QTest::newRow("agents before the local aircraft") << 2 << "up" << QStringList{"a1", "a2"};
+}
+
+// Agents when there are any, else the local aircraft, else nothing; every tick counts once.
+void tst_FlightRecorder::tickSources()
+{
+    QFETCH(int, agents);
+    QFETCH(QString, backend);
+    QFETCH(QStringList, written);
+    TestEnv env(true);
+    TestClock clock(T0);
+    AgentFleet fleet(env);
+    QVERIFY(fleet.isRunning());
+    for (int i = 1; i <= agents; ++i)
+        QVERIFY(fleet.add(QStringLiteral("a%1").arg(i), AgentFleet::status(30 + i, QStringLiteral("CS%1").arg(i))));
+    RecordingSimBackend sim;
+    sim.up = backend == QLatin1String("up");
+
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setBridgeServer(fleet.server());
+    recorder.setSimBackend(backend == QLatin1String("none") ? nullptr : &sim);
+    recorder.startRecording(1000);
+    recorder.onRecordTick();
+    clock.advance(500);
+    recorder.onRecordTick();
+    recorder.stopRecording();
+
+    QStringList expected;
+    for (int tick = 0; tick < 2; ++tick)
+        for (const QString& id : written)
+            expected << QStringLiteral("%1|%2").arg(T0 + tick * 500).arg(id);
+    QCOMPARE(rows(dbPath(), "SELECT timestamp, agentId FROM flight_records ORDER BY id"), expected);
+    QCOMPARE(rows(dbPath(), "SELECT record_count FROM recording_sessions"), QStringList{"2"});
+}
+
+void tst_FlightRecorder::agentRows()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    AgentFleet fleet(env);
+    QVERIFY(fleet.isRunning());
+    QVERIFY(fleet.add("b-agent", AgentFleet::status(31.25, "CCA101", true, {"engine1", "vacuum"})));
+    QVERIFY(fleet.add("a-agent", AgentFleet::status(30.5, "CES202")));
+    QVERIFY(fleet.add("c-agent", AgentFleet::status(32.75, QString())));
+
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setBridgeServer(fleet.server());
+    recorder.startRecording(1000);
+    recorder.onRecordTick();
+    QCOMPARE(FlightRecorderProbe::recordCount(recorder), 1);
+
+    const QString rest = QStringLiteral("121.5|3500|172|180|-600|2.5|-4|0|%1|5230.5|0|0|%2");
+    QCOMPARE(rows(dbPath(), RecordColumns),
+             (QStringList{QStringLiteral("%1|a-agent|CES202|30.5|").arg(T0) + rest.arg(0).arg(QString()),
+                          QStringLiteral("%1|b-agent|CCA101|31.25|").arg(T0) + rest.arg(1).arg("engine1,vacuum"),
+                          QStringLiteral("%1|c-agent||32.75|").arg(T0) + rest.arg(0).arg(QString())}));
+}
+
+// The agents still connected go on being recorded.
+void tst_FlightRecorder::agentLeavesMidRecording()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    AgentFleet fleet(env);
+    QVERIFY(fleet.isRunning());
+    for (const char* id : {"a1", "a2", "a3"})
+        QVERIFY(fleet.add(id, AgentFleet::status(30, id)));
+
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setBridgeServer(fleet.server());
+    recorder.startRecording(500);
+    recorder.onRecordTick();
+    QVERIFY(fleet.disconnect("a2"));
+    clock.advance(500);
+    recorder.onRecordTick();
+    QVERIFY(fleet.disconnect("a1"));
+    QVERIFY(fleet.disconnect("a3"));
+    clock.advance(500);
+    recorder.onRecordTick();
+    recorder.stopRecording();
+
+    QCOMPARE(rows(dbPath(), "SELECT timestamp, agentId FROM flight_records ORDER BY id"),
+             (QStringList{QStringLiteral("%1|a1").arg(T0), QStringLiteral("%1|a2").arg(T0),
+                          QStringLiteral("%1|a3").arg(T0), QStringLiteral("%1|a1").arg(T0 + 500),
+                          QStringLiteral("%1|a3").arg(T0 + 500)}));
+    QCOMPARE(rows(dbPath(), "SELECT record_count FROM recording_sessions"), QStringList{"3"});
+}
+
+void tst_FlightRecorder::localRow_data()
+{
+    QTest::addColumn<QString>("registration");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<QString>("recorded");
+    QTest::newRow("callsign first") << "B-1234" << "CCA1234" << "CCA1234";
+    QTest::newRow("registration without callsign") << "B-1234" << "" << "B-1234";
+    QTest::newRow("callsign without registration") << "" << "CCA1234" << "CCA1234";
+    QTest::newRow("neither") << "" << "" << "";
+}
+
+void tst_FlightRecorder::localRow()
+{
+    QFETCH(QString, registration);
+    QFETCH(QString, callsign);
+    QFETCH(QString, recorded);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    AircraftData& d = backend.data;
+    d.icaoType = "A320";
+    d.registration = registration;
+    d.aircraftModel = "Airbus A320neo";
+    d.callsign = callsign;
+    d.latitude = 31.125;
+    d.longitude = 121.75;
+    d.altitude = 4500;
+    d.heading = 95;
+    d.headingTrue = 101;
+    d.groundSpeed = 210;
+    d.verticalSpeed = 1200;
+    d.pitch = 5.5;
+    d.bank = -12.25;
+    d.onGround = true;
+    d.fuelTotal = 4100.5;
+    d.cdi = -0.5;
+    d.gsi = 0.25;
+
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recorder.onRecordTick();
+
+    QCOMPARE(rows(dbPath(), RecordColumns),
+             QStringList{QStringLiteral("%1|self|%2|31.125|121.75|4500|95|210|1200|5.5|-12.25|1|0|4100.5|-0.5|0.25|")
+                             .arg(T0)
+                             .arg(recorded)});
+    const QList<FlightRecordEntry> entries = recorder.query(0, 0, QString(), 10);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].callsign, recorded);
+    QVERIFY(entries[0].onGround);
+    QVERIFY(!entries[0].paused);
+    QCOMPARE(entries[0].roll, -12.25);
+}
+
+// SQLite stores a NaN as NULL: the row goes in and its fields read back as 0.
+void tst_FlightRecorder::notANumber()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    backend.data.latitude = nan;
+    backend.data.altitude = nan;
+    backend.data.fuelTotal = nan;
+    backend.data.longitude = 121.5;
+
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recorder.onRecordTick();
+
+    const QList<FlightRecordEntry> entries = recorder.query(0, 0, QString(), 10);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].lat, 0.0);
+    QCOMPARE(entries[0].alt, 0.0);
+    QCOMPARE(entries[0].fuelTotalKg, 0.0);
+    QCOMPARE(entries[0].lon, 121.5);
+}
+
+// A copy of this program records under a small file-size limit, so the file stops growing part of
+// the way through: every failed write is reported, and every tick is still counted.
+void tst_FlightRecorder::writesFailingPartWay()
+{
+    TestEnv env(true);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(FillChildVariable), env.workPath(QStringLiteral("flight_records.db")));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardError());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("[FlightRecorder] Insert failed:")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("records: 2000")), qPrintable(output));
+    // What was committed before the limit is still there, in a file that still opens.
+    const QStringList count = rows(env.workPath(QStringLiteral("flight_records.db")), "SELECT count(*) FROM flight_records");
+    QCOMPARE(count.size(), 1);
+    QVERIFY2(count[0].toInt() > 0 && count[0].toInt() < 2000, qPrintable(count[0]));
+}
+
+void tst_FlightRecorder::sessions()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    const QList<qint64> starts = {T0, T0 + 100000, T0 + 50000};
+    for (int i = 0; i < starts.size(); ++i) {
+        clock.set(starts[i]);
+        recorder.startRecording(1000);
+        for (int tick = 0; tick <= i; ++tick)
+            recorder.onRecordTick();
+        clock.advance(10000);
+        recorder.stopRecording();
+    }
+    clock.set(T0 + 200000);
+    recorder.startRecording(1000);
+
+    const QList<RecordingSession> sessions = recorder.querySessions();
+    QStringList listed;
+    for (const RecordingSession& s : sessions)
+        listed << QStringLiteral("%1|%2|%3").arg(s.startTime - T0).arg(s.endTime - T0).arg(s.recordCount);
+    QCOMPARE(listed, (QStringList{"100000|110000|2", "50000|60000|3", "0|10000|1"}));
+}
+
+void tst_FlightRecorder::playbackRange_data()
+{
+    QTest::addColumn<QList<qint64>>("recorded");
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<int>("stepMs");
+    QTest::addColumn<bool>("playing");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<int>("step");
+    const QList<qint64> two = {T0, T0 + 1000, T0 + 2000, T0 + 60000, T0 + 61000};
+    QTest::newRow("whole table") << two << qint64(0) << 100 << true << T0 << T0 + 61000 << 100;
+    QTest::newRow("from a row, short step") << two << T0 + 1000 << 20 << true << T0 + 1000 << T0 + 61000 << 50;
+    QTest::newRow("from between rows, into later recordings")
+        << two << T0 + 2500 << 200 << true << T0 + 60000 << T0 + 61000 << 200;
+    QTest::newRow("after the last row") << two << T0 + 70000 << 100 << false << qint64(0) << qint64(0) << 100;
+    QTest::newRow("empty table") << QList<qint64>{} << qint64(0) << 100 << false << qint64(0) << qint64(0) << 100;
+}
+
+void tst_FlightRecorder::playbackRange()
+{
+    QFETCH(QList<qint64>, recorded);
+    QFETCH(qint64, from);
+    QFETCH(int, stepMs);
+    QFETCH(bool, playing);
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(int, step);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, recorded);
+    recorder.stopRecording();
+
+    recorder.startPlayback(from, stepMs);
+    QCOMPARE(recorder.isPlaying(), playing);
+    QCOMPARE(FlightRecorderProbe::playbackTimerActive(recorder), playing);
+    QCOMPARE(FlightRecorderProbe::playbackStart(recorder), start);
+    QCOMPARE(FlightRecorderProbe::playbackEnd(recorder), end);
+    QCOMPARE(FlightRecorderProbe::cursor(recorder), start);
+    QCOMPARE(FlightRecorderProbe::step(recorder), step);
+    QCOMPARE(recorder.playbackProgress(), 0.0);
+}
+
+void tst_FlightRecorder::playbackWindows_data()
+{
+    QTest::addColumn<QList<qint64>>("recorded");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QStringList>("ticks");
+    // Offsets from the first row; each tick is "cursor:row,row" and "stop" once the end is passed.
+    const QList<qint64> rows = {T0, T0 + 50, T0 + 100, T0 + 150, T0 + 400};
+    QTest::newRow("even step shares ends")
+        << rows << 100 << QStringList{"100:50,100,150", "200:150", "300:", "400:400", "stop"};
+    QTest::newRow("odd step halves down")
+        << rows << 75 << QStringList{"75:50,100", "150:150", "225:", "300:", "375:400", "stop"};
+    QTest::newRow("one row") << QList<qint64>{T0} << 100 << QStringList{"stop"};
+}
+
+// Windows are [cursor - step/2, cursor + step/2] with both ends in; an empty one emits nothing,
+// and the tick after the last row stops the playback.
+void tst_FlightRecorder::playbackWindows()
+{
+    QFETCH(QList<qint64>, recorded);
+    QFETCH(int, step);
+    QFETCH(QStringList, ticks);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, recorded);
+    recorder.stopRecording();
+
+    QSignalSpy played(&recorder, &FlightRecorder::playbackTick);
+    recorder.startPlayback(0, step);
+    QVERIFY(recorder.isPlaying());
+    QStringList seen;
+    while (recorder.isPlaying() && seen.size() < ticks.size() + 2) {
+        const int before = int(played.size());
+        FlightRecorderProbe::playbackTick(recorder);
+        if (!recorder.isPlaying()) {
+            seen << QStringLiteral("stop");
+            QCOMPARE(played.size(), before);
+            break;
+        }
+        const qint64 cursor = FlightRecorderProbe::cursor(recorder);
+        QStringList offsets;
+        if (played.size() > before) {
+            QCOMPARE(played.last().at(1).toLongLong(), cursor);
+            for (const FlightRecordEntry& e : played.last().at(0).value<QList<FlightRecordEntry>>()) {
+                QCOMPARE(e.agentId, QStringLiteral("self"));
+                offsets << QString::number(e.timestamp - T0);
+            }
+            QVERIFY(!offsets.isEmpty());
+        }
+        seen << QStringLiteral("%1:%2").arg(cursor - T0).arg(offsets.join(QLatin1Char(',')));
+        if (recorded.last() > recorded.first())
+            QCOMPARE(recorder.playbackProgress(), double(cursor - T0) / double(recorded.last() - T0));
+    }
+    QCOMPARE(seen, ticks);
+    QVERIFY(!FlightRecorderProbe::playbackTimerActive(recorder));
+}
+
+void tst_FlightRecorder::pauseHoldsCursor()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, {T0, T0 + 100, T0 + 200, T0 + 300, T0 + 400});
+    recorder.stopRecording();
+
+    QSignalSpy played(&recorder, &FlightRecorder::playbackTick);
+    recorder.startPlayback(0, 100);
+    FlightRecorderProbe::playbackTick(recorder);
+    QCOMPARE(FlightRecorderProbe::cursor(recorder), T0 + 100);
+    QCOMPARE(recorder.playbackProgress(), 0.25);
+
+    recorder.pausePlayback();
+    FlightRecorderProbe::playbackTick(recorder);
+    FlightRecorderProbe::playbackTick(recorder);
+    QCOMPARE(FlightRecorderProbe::cursor(recorder), T0 + 100);
+    QCOMPARE(played.size(), 1);
+    QVERIFY(recorder.isPlaying());
+    QVERIFY(FlightRecorderProbe::playbackTimerActive(recorder));
+
+    recorder.resumePlayback();
+    FlightRecorderProbe::playbackTick(recorder);
+    QCOMPARE(FlightRecorderProbe::cursor(recorder), T0 + 200);
+    QCOMPARE(played.size(), 2);
+    QCOMPARE(played.last().at(0).value<QList<FlightRecordEntry>>().first().timestamp, T0 + 200);
+
+    // A new start during a playback begins afresh; a stop keeps the range and cursor.
+    recorder.pausePlayback();
+    recorder.startPlayback(T0 + 300, 100);
+    QVERIFY(!FlightRecorderProbe::paused(recorder));
+    QCOMPARE(FlightRecorderProbe::cursor(recorder), T0 + 300);
+    QTest::ignoreMessage(QtDebugMsg, "[FlightRecorder] Playback stopped");
+    recorder.stopPlayback();
+    QVERIFY(!recorder.isPlaying());
+    QCOMPARE(FlightRecorderProbe::cursor(recorder), T0 + 300);
+    QCOMPARE(FlightRecorderProbe::playbackEnd(recorder), T0 + 400);
+}
+
+// The playback's own timer drives the ticks until the end is passed.
+void tst_FlightRecorder::playbackTimerRuns()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, {T0, T0 + 50, T0 + 100, T0 + 150});
+    recorder.stopRecording();
+
+    QSignalSpy played(&recorder, &FlightRecorder::playbackTick);
+    recorder.startPlayback(0, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.isPlaying(), 10000);
+    QCOMPARE(played.size(), 3);
+    QCOMPARE(played.last().at(1).toLongLong(), T0 + 150);
+}
+
+// Deleting over a closed session takes every agent's rows in it and its session row; a recording
+// running inside the range keeps its session and is listed once it stops.
+void tst_FlightRecorder::deleteWhileRecording()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    AgentFleet fleet(env);
+    QVERIFY(fleet.isRunning());
+    QVERIFY(fleet.add("a1", AgentFleet::status(30, "A1")));
+    QVERIFY(fleet.add("a2", AgentFleet::status(31, "A2")));
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setBridgeServer(fleet.server());
+
+    // An older session outside the range.
+    recorder.startRecording(1000);
+    recorder.onRecordTick();
+    clock.advance(1000);
+    recorder.stopRecording();
+
+    clock.set(T0 + 10000);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, {T0 + 10000, T0 + 11000});
+    clock.advance(1000);
+    recorder.stopRecording();
+
+    clock.set(T0 + 20000);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, {T0 + 20000, T0 + 21000});
+    QCOMPARE(recorder.querySessions().size(), 2);
+
+    QVERIFY(recorder.deleteRecords(T0 + 10000, T0 + 30000));
+    QCOMPARE(rows(dbPath(), "SELECT timestamp, agentId FROM flight_records ORDER BY id"),
+             (QStringList{QStringLiteral("%1|a1").arg(T0), QStringLiteral("%1|a2").arg(T0)}));
+    QCOMPARE(rows(dbPath(), "SELECT start_time, end_time FROM recording_sessions ORDER BY id"),
+             (QStringList{QStringLiteral("%1|%2").arg(T0).arg(T0 + 1000), QStringLiteral("%1|0").arg(T0 + 20000)}));
+
+    clock.set(T0 + 22000);
+    recorder.onRecordTick();
+    clock.set(T0 + 23000);
+    recorder.stopRecording();
+    const QList<RecordingSession> sessions = recorder.querySessions();
+    QCOMPARE(sessions.size(), 2);
+    QCOMPARE(sessions[0].startTime, T0 + 20000);
+    QCOMPARE(sessions[0].endTime, T0 + 23000);
+    QCOMPARE(sessions[0].recordCount, 3);
+    QCOMPARE(recorder.query(T0 + 20000, 0, QString(), 100).size(), 2);
+}
+
+void tst_FlightRecorder::query_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    QTest::addColumn<QString>("agent");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("everything") << qint64(0) << qint64(0) << "" << 100
+                                << QStringList{"0 a1", "0 a2", "1000 a1", "1000 a2", "2000 a1", "2000 a2"};
+    QTest::newRow("from") << T0 + 1000 << qint64(0) << "" << 100
+                          << QStringList{"1000 a1", "1000 a2", "2000 a1", "2000 a2"};
+    QTest::newRow("to") << qint64(0) << T0 + 1000 << "" << 100
+                        << QStringList{"0 a1", "0 a2", "1000 a1", "1000 a2"};
+    QTest::newRow("agent between") << T0 + 500 << T0 + 2000 << "a2" << 100 << QStringList{"1000 a2", "2000 a2"};
+    QTest::newRow("limit") << qint64(0) << qint64(0) << "a1" << 2 << QStringList{"0 a1", "1000 a1"};
+    QTest::newRow("unknown agent") << qint64(0) << qint64(0) << "zz" << 100 << QStringList{};
+}
+
+void tst_FlightRecorder::query()
+{
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    QFETCH(QString, agent);
+    QFETCH(int, limit);
+    QFETCH(QStringList, expected);
+    TestEnv env(true);
+    TestClock clock(T0);
+    AgentFleet fleet(env);
+    QVERIFY(fleet.isRunning());
+    QVERIFY(fleet.add("a1", AgentFleet::status(30, "A1")));
+    QVERIFY(fleet.add("a2", AgentFleet::status(31, "A2")));
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setBridgeServer(fleet.server());
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, {T0, T0 + 1000, T0 + 2000});
+
+    QStringList got;
+    for (const FlightRecordEntry& e : recorder.query(from, to, agent, limit))
+        got << QStringLiteral("%1 %2").arg(e.timestamp - T0).arg(e.agentId);
+    QCOMPARE(got, expected);
+}
+
+void tst_FlightRecorder::cleanupDeletesOlderRows()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QCOMPARE(recorder.cleanup(T0), 0);
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    recordAt(recorder, clock, {T0, T0 + 1000, T0 + 2000, T0 + 3000});
+    QCOMPARE(recorder.cleanup(T0 + 2000), 2);
+    QCOMPARE(recorder.cleanup(T0 + 2000), 0);
+    QCOMPARE(rows(dbPath(), "SELECT timestamp FROM flight_records"),
+             (QStringList{QString::number(T0 + 2000), QString::number(T0 + 3000)}));
+}
+
+namespace {
+
+// The child side of writesFailingPartWay: records 2000 local rows into `path` while the process may
+// write only a little beyond the file's size after opening. The file-size signal is ignored, so a
+// write past the limit fails with EFBIG instead of ending the process.
+int fillUnderSizeLimit(const QString& path)
+{
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    backend.data.callsign = QStringLiteral("CCA1234");
+    FlightRecorder recorder;
+    if (!recorder.init(path))
+        return 2;
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(1000);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(QFileInfo(path).size() + 16 * 1024), rlim_t(QFileInfo(path).size() + 16 * 1024)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    for (int i = 0; i < 2000; ++i) {
+        clock.advance(500);
+        recorder.onRecordTick();
+    }
+    recorder.stopRecording();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString fillPath = qEnvironmentVariable(FillChildVariable);
+    if (!fillPath.isEmpty())
+        return fillUnderSizeLimit(fillPath);
+    tst_FlightRecorder test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_flightrecorder.moc"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "recording/flightrecorder.h"
+#include "sim/bridgeserver.h"
+#include "sim/isimbackend.h"
+
+#include <QTimer>
+
+// The flight recorder's internals for its tests and benchmark: the playback tick without waiting
+// for its timer, the state that no public call reports, and the per-tick transaction switch.
+// Header only: whoever includes it links the recording library.
+struct FlightRecorderProbe
+{
+    static void playbackTick(FlightRecorder& r) { r.onPlaybackTick(); }
+    static qint64 cursor(const FlightRecorder& r) { return r.m_cursor; }
+    static qint64 playbackStart(const FlightRecorder& r) { return r.m_playbackStart; }
+    static qint64 playbackEnd(const FlightRecorder& r) { return r.m_playbackEnd; }
+    static int step(const FlightRecorder& r) { return r.m_step; }
+    static bool paused(const FlightRecorder& r) { return r.m_paused; }
+    static bool playbackTimerActive(const FlightRecorder& r) { return r.m_playbackTimer->isActive(); }
+    static int recordCount(const FlightRecorder& r) { return r.m_recordCount; }
+    static qint64 sessionId(const FlightRecorder& r) { return r.m_sessionId; }
+    // The record timer's period while it runs, 0 while it is stopped.
+    static int recordInterval(const FlightRecorder& r)
+    {
+        return r.m_recordTimer->isActive() ? r.m_recordTimer->interval() : 0;
+    }
+    static BridgeServer* bridgeServer(const FlightRecorder& r) { return r.m_bridgeServer; }
+    static ISimBackend* simBackend(const FlightRecorder& r) { return r.m_backend; }
+    static void setTransactionPerTick(FlightRecorder& r, bool on) { r.m_transactionPerTick = on; }
+};
