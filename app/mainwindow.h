@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class AirportDiagramQueue;
+class AirwayPathfinder;
 class AtcInstructionLog;
 class AtcPanel;
 class BridgeServer;
@@ -32,6 +33,7 @@ class QProgressDialog;
 class DatabaseBuilder;
 class QTabWidget;
 class QSplitter;
+class RoutePlanner;
 class ScenarioManager;
 class SettingsTab;
 class SimBriefService;
@@ -90,6 +92,8 @@ public:
     QString pageName(int index) const;
 
     NavDataProvider* navData() const { return m_navData; }
+    AirwayPathfinder* airwayPathfinder() const { return m_pathfinder; }
+    RoutePlanner* routePlanner() const { return m_routePlanner; }
 
     void updateNavCycleLabel();
     void updateRemoteAircraftDisplay();
@@ -235,5 +239,7 @@ private:
     ScenarioManager* m_scenarioManager = nullptr;
     QAction* m_importSectorAction = nullptr;
     NavDataProvider* m_navData = nullptr;
+    AirwayPathfinder* m_pathfinder = nullptr;
+    RoutePlanner* m_routePlanner = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
 };
