@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -33,6 +34,12 @@ struct LargerF
 {
     bool operator()(const OpenEntry& a, const OpenEntry& b) const { return a.f > b.f; }
 };
+
+// A leg with a NaN end gives a NaN estimate; it sorts last so the heap keeps a strict order.
+double heapKey(double f)
+{
+    return std::isnan(f) ? std::numeric_limits<double>::infinity() : f;
+}
 
 } // namespace
 
@@ -101,6 +108,7 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
     m_airways.clear();
     m_byIdent.clear();
     m_idByKey.clear();
+    m_trig.clear();
 
     // First pass: intern the keys in order of appearance; a later segment naming a key overwrites
     // its position. Remembered per kept leg: both ends' provisional ids.
@@ -145,6 +153,7 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
     std::vector<int> finalId(static_cast<size_t>(n));
     m_keys.resize(size_t(n));
     m_nodes.resize(size_t(n));
+    m_trig.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         const int old = order[size_t(i)];
         finalId[size_t(old)] = i;
@@ -152,6 +161,9 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
         m_nodes[size_t(i)] = infos[size_t(old)];
         m_idByKey.insert(m_keys[size_t(i)], i);
         m_byIdent[m_nodes[size_t(i)].ident].push_back(i);
+        const WaypointInfo& w = m_nodes[size_t(i)];
+        m_trig[size_t(i)] = {std::sin(w.lat * DegToRad), std::cos(w.lat * DegToRad), std::sin(w.lon * DegToRad),
+                             std::cos(w.lon * DegToRad)};
     }
 
     // Compressed adjacency rows, each row in insertion order: the "to" entry is appended to the
@@ -238,15 +250,36 @@ int AirwayPathfinder::nearestNodeId(const QString& ident, double lat, double lon
         if (found >= 0)
             return found;
     }
-    // Second pass: any fix, but only close by.
+    // Second pass: any fix, but only close by. The haversine term grows with the distance, and
+    // written with precomputed sines and cosines it needs no trigonometry per node; it only picks
+    // the few nodes that can be nearest, which are then measured exactly in key order, so the
+    // answer and its tie rule are those of a walk that measures every node.
+    const double sinLat = std::sin(lat * DegToRad);
+    const double cosLat = std::cos(lat * DegToRad);
+    const double sinLon = std::sin(lon * DegToRad);
+    const double cosLon = std::cos(lon * DegToRad);
+    std::vector<double> term(m_nodes.size());
+    double smallest = std::numeric_limits<double>::infinity();
+    for (size_t id = 0; id < m_nodes.size(); ++id) {
+        const NodeTrig& t = m_trig[id];
+        const double cosDLat = cosLat * t.cosLat + sinLat * t.sinLat;
+        const double cosDLon = cosLon * t.cosLon + sinLon * t.sinLon;
+        term[id] = (1 - cosDLat) / 2 + cosLat * t.cosLat * (1 - cosDLon) / 2;
+        if (term[id] < smallest)
+            smallest = term[id];
+    }
+    // Far above the rounding of either form, far below any real difference between two fixes.
+    const double cutoff = smallest + 1e-12 + smallest * 1e-9;
     double best = 1e18;
     int found = -1;
-    for (int id = 0; id < int(m_nodes.size()); ++id) {
-        const WaypointInfo& w = m_nodes[size_t(id)];
+    for (size_t id = 0; id < m_nodes.size(); ++id) {
+        if (!(term[id] <= cutoff))
+            continue;
+        const WaypointInfo& w = m_nodes[id];
         const double d = heuristicDistance(lat, lon, w.lat, w.lon);
         if (d < best) {
             best = d;
-            found = id;
+            found = int(id);
         }
     }
     const double radius = std::max(200.0, maxDistNm);
@@ -288,7 +321,7 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
     open.reserve(1024);
     const bool limited = maxDistNm > 0;
 
-    open.push_back({0.0, heuristicDistance(fromLat, fromLon, goalLat, goalLon), start});
+    open.push_back({0.0, heapKey(heuristicDistance(fromLat, fromLon, goalLat, goalLon)), start});
     cost[size_t(start)] = 0;
     hasCost[size_t(start)] = 1;
 
@@ -322,7 +355,7 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
                 cost[next] = t;
                 hasCost[next] = 1;
                 const WaypointInfo& w = m_nodes[next];
-                open.push_back({t, t + heuristicDistance(w.lat, w.lon, goalLat, goalLon), int(next)});
+                open.push_back({t, heapKey(t + heuristicDistance(w.lat, w.lon, goalLat, goalLon)), int(next)});
                 std::push_heap(open.begin(), open.end(), LargerF());
                 predecessor[next] = int(c);
                 arrivalAirway[next] = m_adjAirway[size_t(e)];

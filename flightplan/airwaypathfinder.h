@@ -124,6 +124,15 @@ private:
     std::vector<double> m_adjLat;
     std::vector<double> m_adjLon;
     QVector<QString> m_airways;
+    // Sines and cosines of each node's position, for the nearest-node search's second pass.
+    struct NodeTrig
+    {
+        double sinLat;
+        double cosLat;
+        double sinLon;
+        double cosLon;
+    };
+    std::vector<NodeTrig> m_trig;
     // Node ids per ident, ascending, for the nearest-node search's first pass.
     std::unordered_map<QString, std::vector<int>> m_byIdent;
     QHash<QString, int> m_idByKey;

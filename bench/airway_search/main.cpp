@@ -173,8 +173,10 @@ int main(int argc, char** argv)
     out << "setSegments: " << QString::number(buildMs, 'f', 1) << " ms\n";
 
     const PlainGraph plain = plainGraph(finder, net);
+    QStringList sortedKeys = plain.ids.keys();
+    std::sort(sortedKeys.begin(), sortedKeys.end());
     std::uniform_int_distribution<size_t> pick(0, net.fixes.size() - 1);
-    Stats astar, lookups, plainStats;
+    Stats astar, lookups, plainStats, airportEnds;
     int pairs = 0;
     int mismatches = 0;
     for (int attempt = 0; pairs < 300 && attempt < 1000000; ++attempt) {
@@ -195,6 +197,31 @@ int main(int argc, char** argv)
         const auto path = finder.findPath(a.ident, a.lat, a.lon, b.ident, b.lat, b.lon, limit);
         astar.ms.push_back(msSince(timer));
         astar.expanded.push_back(finder.lastSearchStats().expanded);
+
+        // The nearest-node walk for an ident the graph lacks must agree with measuring every node
+        // in key order.
+        {
+            double best = 1e18;
+            QString nearest;
+            for (const QString& key : sortedKeys) {
+                const auto& w = plain.nodes[size_t(plain.ids.value(key))];
+                const double d = AirwayPathfinder::heuristicDistance(a.lat, a.lon, w.lat, w.lon);
+                if (d < best) {
+                    best = d;
+                    nearest = key;
+                }
+            }
+            if (finder.findNearestNode(QStringLiteral("ZZZZ"), a.lat, a.lon, limit) != nearest) {
+                ++mismatches;
+                out << "NEAREST MISMATCH near " << a.ident << "\n";
+            }
+        }
+
+        // Airports stand for the ends of a planned route: idents the graph lacks, found by the walk
+        // over every node.
+        timer.restart();
+        (void)finder.findPath(QStringLiteral("ZZZZ"), a.lat, a.lon, QStringLiteral("YYYY"), b.lat, b.lon, limit);
+        airportEnds.ms.push_back(msSince(timer));
 
         timer.restart();
         const QString s = finder.findNearestNode(a.ident, a.lat, a.lon, limit);
@@ -219,8 +246,9 @@ int main(int argc, char** argv)
     out << "pairs: " << pairs << ", 100 to 1000 NM apart, limit 3 x direct\n";
     out << "look-ups alone:          " << summary(lookups) << "\n";
     out << "findPath (A*, with look-ups): " << summary(astar) << "\n";
+    out << "findPath, ends not in the graph: " << summary(airportEnds) << "\n";
     out << "plain Dijkstra (with look-ups): " << summary(plainStats) << "\n";
-    out << "route lengths equal within 1e-6 NM: " << (mismatches == 0 ? "yes" : "NO") << " (" << mismatches
+    out << "route lengths and nearest nodes agree (lengths within 1e-6 NM): " << (mismatches == 0 ? "yes" : "NO") << " (" << mismatches
         << " mismatches)\n";
 
     // The worst case: a goal that cannot be reached in a network larger than the pop cap.

@@ -158,6 +158,9 @@ private Q_SLOTS:
         QTest::newRow("negative limit is 200 NM") << twoPlaces << "Q" << 14.5 << 10.0 << -500.0 << "";
         QTest::newRow("NaN limit is 200 NM") << twoPlaces << "Q" << 14.5 << 10.0 << NaN << "";
         QTest::newRow("tie goes to the first key") << "B 1 0 A 1 2 J1" << "" << 1.0 << 1.0 << 0.0 << "A@1.0000,2.0000";
+        QTest::newRow("tie along a meridian") << "K2 0.5 10 K1 1.5 10 J1" << "" << 1.0 << 10.0 << 0.0 << "K1@1.5000,10.0000";
+        QTest::newRow("nearest of many, not the first") << "A 1 1 B 1 1.02 J1; C 1 1.01 D 5 5 J1" << "Q" << 1.0 << 1.011
+                                                        << 0.0 << "C@1.0000,1.0100";
         QTest::newRow("empty ident") << twoPlaces << "" << 20.0 << 11.0 << 0.0 << "Y@20.0000,11.0000";
         QTest::newRow("empty graph") << "" << "ABC" << 10.0 << 10.0 << 1e9 << "";
         QTest::newRow("NaN position") << twoPlaces << "ABC" << NaN << 10.0 << 0.0 << "";
