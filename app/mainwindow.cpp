@@ -15,7 +15,9 @@
 #include "instruments/pfdtab.h"
 #include "app/placeholderpage.h"
 #include "app/settingstab.h"
+#include "flightplan/airwaypathfinder.h"
 #include "flightplan/flightplanservice.h"
+#include "flightplan/routeplanner.h"
 #include "flightplan/simbriefservice.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
@@ -173,6 +175,10 @@ void MainWindow::setupUI()
     connect(m_alertEngine, &AlertEngine::alertTriggered, m_alertSound, &AlertSound::onAlertTriggered);
 
     m_navData = new NavDataProvider(this);
+    m_pathfinder = new AirwayPathfinder(this);
+    m_routePlanner = new RoutePlanner(this);
+    m_routePlanner->setNavData(m_navData);
+    m_routePlanner->setPathfinder(m_pathfinder);
     // Queued: a request raised while painting the map is served on a later pass of the event loop.
     connect(m_navData, &NavDataProvider::airportDiagramNeeded, this, &MainWindow::onAirportDiagramNeeded,
             Qt::QueuedConnection);

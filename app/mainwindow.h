@@ -13,6 +13,7 @@
 
 class AircraftTab;
 class AirportDiagramQueue;
+class AirwayPathfinder;
 class AlertEngine;
 class AlertPanel;
 class AlertSound;
@@ -38,6 +39,7 @@ class QProgressDialog;
 class DatabaseBuilder;
 class QTabWidget;
 class QSplitter;
+class RoutePlanner;
 class ScenarioManager;
 class SettingsTab;
 class SimBriefService;
@@ -100,6 +102,8 @@ public:
     QString pageName(int index) const;
 
     NavDataProvider* navData() const { return m_navData; }
+    AirwayPathfinder* airwayPathfinder() const { return m_pathfinder; }
+    RoutePlanner* routePlanner() const { return m_routePlanner; }
 
     void updateNavCycleLabel();
     void updateRemoteAircraftDisplay();
@@ -267,5 +271,7 @@ private:
     ScenarioManager* m_scenarioManager = nullptr;
     QAction* m_importSectorAction = nullptr;
     NavDataProvider* m_navData = nullptr;
+    AirwayPathfinder* m_pathfinder = nullptr;
+    RoutePlanner* m_routePlanner = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
 };

@@ -25,6 +25,7 @@ QWidget* MainWindow::createFlightPlanPage()
     page->setNavData(m_navData);
     page->setSimBriefService(m_simBriefService);
     page->setSimBackend(m_backendManager->backend());
+    page->setRoutePlanner(m_routePlanner);
     page->setDispatcher(m_dispatcher);
     return page;
 }

@@ -4,6 +4,7 @@
 #include "app/settingstab.h"
 #include "core/applogger.h"
 #include "core/settingskeys.h"
+#include "flightplan/airwaypathfinder.h"
 #include "map/maptab.h"
 #include "map/mapwidget.h"
 #include "navdata/navdataprovider.h"
@@ -76,6 +77,8 @@ void MainWindow::loadNavDataAsync()
 
     if (m_startupDbPath.isEmpty() || !QFile::exists(m_startupDbPath)) {
         m_navData->loadSampleData();
+        // The demonstration set has airways of its own; the graph describes what is shown.
+        rebuildAirwayGraph();
         Q_EMIT navDataReady();
         return;
     }
@@ -150,11 +153,18 @@ void MainWindow::updateNavCycleLabel()
 // on as well, so navigation data without airways never leaves the graph of older data behind.
 void MainWindow::rebuildAirwayGraph()
 {
-    if (!m_navData)
+    if (!m_navData || !m_pathfinder)
         return;
     const QList<AirwaySegment> airways = m_navData->airways();
-    // The airway path finder (flight planning) takes this list; until it exists nothing receives it.
-    Q_UNUSED(airways)
+    QList<AirwayPathfinder::AirwaySegment> segments;
+    segments.reserve(airways.size());
+    for (const AirwaySegment& a : airways)
+        segments.append({a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name});
+    // Online data changes with every answer, often without touching the airways: the same list
+    // gives the same graph, so it is not built again.
+    if (segments == m_pathfinder->segments())
+        return;
+    m_pathfinder->setSegments(segments);
 }
 
 void MainWindow::onFetchModeChanged(DataFetchMode mode)
@@ -166,10 +176,14 @@ void MainWindow::onFetchModeChanged(DataFetchMode mode)
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Online mode: connected"));
         if (MapTab* map = mapTab())
             map->setNavData(m_navData);
+        // The new provider starts empty: the graph of the data left behind goes with it.
+        rebuildAirwayGraph();
         return;
     }
     m_navData->initializeOffline();
     loadNavDatabaseIfPresent(m_settingsTab ? m_settingsTab->resolveNavDbPath(NoSim) : QString());
+    // Also without a database file: the graph follows the new provider, not the previous data.
+    rebuildAirwayGraph();
     // The map drops what it held for the online provider, also when no database file exists.
     if (MapTab* map = mapTab())
         map->mapWidget()->setNavData(m_navData);

@@ -74,6 +74,8 @@ private Q_SLOTS:
         QCOMPARE(page->flightPlanService(), w.flightPlanService());
         QCOMPARE(page->navData(), w.navData());
         QCOMPARE(page->simBriefService(), w.simBriefService());
+        QVERIFY(w.routePlanner());
+        QCOMPARE(page->routePlanner(), w.routePlanner());
         QCOMPARE(page->dispatcher(), w.dispatcher());
         QCOMPARE(page->simBackend(), w.backendManager()->backend());
     }
