@@ -43,6 +43,7 @@ class SimBriefService;
 class SimOperationDispatcher;
 class SlewController;
 class TargetPanel;
+class VatsimService;
 template <typename T>
 class QFutureWatcher;
 
@@ -176,6 +177,10 @@ private:
     void connectInstrumentSignals();
     void onAircraftFlightDisplay(const AircraftData& data);
 
+    // mainwindow_network.cpp
+    void connectNetworkSignals();
+    void onOnlineTraffic();
+
     // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
     AircraftTab* aircraftTab() const;
     QWidget* createAircraftPage();
@@ -246,6 +251,7 @@ private:
     SimBackendManager* m_backendManager = nullptr;
     FlightPlanService* m_flightPlanService = nullptr;
     FailureManager* m_failureManager = nullptr;
+    VatsimService* m_vatsimService = nullptr;
     FuelManager* m_fuelManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;
