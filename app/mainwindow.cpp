@@ -22,6 +22,8 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
+#include "online/vatsimservice.h"
+#include "pages/networktab.h"
 #include "recording/flightrecorder.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
@@ -75,6 +77,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_backendManager = new SimBackendManager(this);
     m_flightPlanService = new FlightPlanService(this);
     m_failureManager = new FailureManager(this);
+    m_vatsimService = new VatsimService(this);
     m_fuelManager = new FuelManager(this);
     m_positionAircraft = new PositionAircraft(this);
     m_pushback = new PushbackController(this);
@@ -215,6 +218,9 @@ void MainWindow::setupUI()
             m_bridgeTab = new BridgeTab(this);
             m_bridgeTab->setBridgeServer(m_bridgeServer);
             page = m_bridgeTab;
+            break;
+        case NetworkPage:
+            page = new NetworkTab(this);
             break;
         default:
             break;

@@ -46,6 +46,7 @@ class SimBriefService;
 class SimOperationDispatcher;
 class SlewController;
 class TargetPanel;
+class VatsimService;
 template <typename T>
 class QFutureWatcher;
 
@@ -182,6 +183,10 @@ private:
     void connectInstrumentSignals();
     void onAircraftFlightDisplay(const AircraftData& data);
 
+    // mainwindow_network.cpp
+    void connectNetworkSignals();
+    void onOnlineTraffic();
+
     // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
     AircraftTab* aircraftTab() const;
     QWidget* createAircraftPage();
@@ -252,6 +257,7 @@ private:
     SimBackendManager* m_backendManager = nullptr;
     FlightPlanService* m_flightPlanService = nullptr;
     FailureManager* m_failureManager = nullptr;
+    VatsimService* m_vatsimService = nullptr;
     FuelManager* m_fuelManager = nullptr;
     PositionAircraft* m_positionAircraft = nullptr;
     PushbackController* m_pushback = nullptr;

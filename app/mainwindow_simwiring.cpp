@@ -30,6 +30,7 @@ void MainWindow::connectSignals()
                      &MainWindow::onAircraftPage);
     connectInstrumentSignals();
     connectFlightPlanSignals();
+    connectNetworkSignals();
 
     if (m_settingsTab) {
         QObject::connect(m_settingsTab, &SettingsTab::importNavDataRequested, this,

@@ -60,6 +60,7 @@ public:
     void clearRoute();
     QList<MapRoutePoint> routeList() const { return routePoints; }
     void setOnlineAircraft(const QList<OnlineAircraft>& aircraft);
+    QList<OnlineAircraft> onlineAircraftList() const { return onlineAircraft; }
     void clearOnlineAircraft();
     void setTrackPoints(const QList<QPointF>& points);
     void clearTrack();

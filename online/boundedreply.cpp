@@ -11,7 +11,7 @@ void bound(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     auto* deadline = new QTimer(reply);
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, reply, [reply, deadlineMs] {
-        qDebug().noquote() << "[Update] Request took longer than" << deadlineMs << "ms, aborted:"
+        qDebug().noquote() << "[Online] Request took longer than" << deadlineMs << "ms, aborted:"
                            << reply->url().toString();
         reply->abort();
     });
@@ -20,7 +20,7 @@ void bound(QNetworkReply* reply, qint64 maxBytes, int deadlineMs)
     auto tooLarge = [reply, maxBytes](qint64 bytes) {
         if (bytes <= maxBytes || !reply->isRunning())
             return;
-        qDebug().noquote() << "[Update] Answer larger than" << maxBytes << "bytes, aborted:"
+        qDebug().noquote() << "[Online] Answer larger than" << maxBytes << "bytes, aborted:"
                            << reply->url().toString();
         reply->abort();
     };

@@ -6,7 +6,7 @@ class QNetworkReply;
 
 namespace boundedreply {
 
-// Everything the update server sends is bounded: a declared Content-Length over `maxBytes` is
+// Everything an outside server sends is bounded: a declared Content-Length over `maxBytes` is
 // refused before the body comes, the bytes buffered are counted for answers that declare none
 // (or declare less), and one deadline runs from sending to the last byte, since Qt's transfer
 // time-out restarts with every byte and a trickled body would otherwise never end. A refusal

@@ -452,4 +452,29 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>%1秒前</source><translation>%1 s ago</translation></message>
     <message><source>%1分前</source><translation>%1 min ago</translation></message>
 </context>
+<context>
+    <name>NetworkTab</name>
+    <message><source>呼号</source><translation>Callsign</translation></message>
+    <message><source>机型</source><translation>Type</translation></message>
+    <message><source>出发</source><translation>Departure</translation></message>
+    <message><source>到达</source><translation>Arrival</translation></message>
+    <message><source>高度</source><translation>Altitude</translation></message>
+    <message><source>速度</source><translation>Speed</translation></message>
+    <message><source>距离</source><translation>Distance</translation></message>
+    <message><source>航向</source><translation>Heading</translation></message>
+    <message><source>已连接 - 获取数据中...</source><translation>Connected - fetching data...</translation></message>
+    <message><source>未连接</source><translation>Not connected</translation></message>
+    <message><source>%1 架</source><translation>%1 aircraft</translation></message>
+    <message><source>已连接 - %1 架飞机, %2 个管制</source><translation>Connected - %1 aircraft, %2 controllers</translation></message>
+    <message><source>错误: %1</source><translation>Error: %1</translation></message>
+    <message><source>联飞网络</source><translation>Online network</translation></message>
+    <message><source>在线飞机</source><translation>Online aircraft</translation></message>
+    <message><source>连接</source><translation>Connect</translation></message>
+    <message><source>断开</source><translation>Disconnect</translation></message>
+    <message><source>在地图上显示</source><translation>Show on map</translation></message>
+    <message><source>网络:</source><translation>Network:</translation></message>
+    <message><source>呼号:</source><translation>Callsign:</translation></message>
+    <message><source>密码:</source><translation>Password:</translation></message>
+    <message><source>CCA1234</source><translation>CCA1234</translation></message>
+</context>
 </TS>

@@ -1,0 +1,283 @@
+#include "online/vatsimservice.h"
+#include "support/localhttpserver.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(LocalHttpServer::Reply)
+
+namespace {
+
+const QByteArray feedPath = "/v3/vatsim-data.json";
+
+QByteArray feedOf(const QJsonArray& pilots, const QJsonArray& controllers = {})
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("pilots"), pilots}, {QStringLiteral("controllers"), controllers}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QJsonObject pilotNamed(const QString& callsign)
+{
+    return {{QStringLiteral("callsign"), callsign},
+            {QStringLiteral("latitude"), 1.0},
+            {QStringLiteral("longitude"), 2.0}};
+}
+
+QList<VatsimPilot> parsedPilots(const QByteArray& feed)
+{
+    VatsimService service;
+    service.parseVatsimJson(feed);
+    return service.pilots();
+}
+
+} // namespace
+
+class tst_VatsimService : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void pilotFields_data();
+    void pilotFields();
+    void controllerFacility_data();
+    void controllerFacility();
+    void documentShapes_data();
+    void documentShapes();
+    void invalidJsonKeepsLists();
+    void publishedLayoutOverHttp();
+    void failedRequests_data();
+    void failedRequests();
+    void overlappingRepliesLastParsedDecides();
+    void autoRefreshTimer();
+};
+
+// Each row is one pilot object; the columns are the fields it must yield.
+void tst_VatsimService::pilotFields_data()
+{
+    QTest::addColumn<QByteArray>("pilot");
+    QTest::addColumn<int>("cid");
+    QTest::addColumn<QString>("callsign");
+    QTest::addColumn<double>("altitude");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<int>("transponder");
+    QTest::addColumn<QString>("aircraft");
+    QTest::addColumn<QString>("route");
+
+    QTest::newRow("complete") << QByteArray(R"({"cid":5,"callsign":"CCA1","altitude":999.9,"heading":90,)"
+                                            R"("transponder":7000,"flight_plan":{"aircraft":"A320","route":"DCT"}})")
+                              << 5 << "CCA1" << 999.9 << 90 << 7000 << "A320" << "DCT";
+    QTest::newRow("transponder as text") << QByteArray(R"({"transponder":"2000"})") << 0 << "" << 0.0 << 0 << 0
+                                         << "" << "";
+    QTest::newRow("null flight plan") << QByteArray(R"({"callsign":"X","flight_plan":null})") << 0 << "X" << 0.0 << 0
+                                      << 0 << "" << "";
+    QTest::newRow("no flight plan") << QByteArray(R"({"callsign":"Y"})") << 0 << "Y" << 0.0 << 0 << 0 << "" << "";
+    QTest::newRow("fractional cid and heading") << QByteArray(R"({"cid":1.5,"heading":12.25})") << 0 << "" << 0.0
+                                                << 0 << 0 << "" << "";
+    QTest::newRow("cid beyond 32 bits") << QByteArray(R"({"cid":1e12})") << 0 << "" << 0.0 << 0 << 0 << "" << "";
+    QTest::newRow("wrong types") << QByteArray(R"({"cid":"5","callsign":7,"altitude":"high",)"
+                                               R"("flight_plan":{"aircraft":320,"route":[]}})")
+                                 << 0 << "" << 0.0 << 0 << 0 << "" << "";
+    QTest::newRow("not an object") << QByteArray("42") << 0 << "" << 0.0 << 0 << 0 << "" << "";
+    QTest::newRow("markup kept as text") << QByteArray(R"({"callsign":"<b>X</b>"})") << 0 << "<b>X</b>" << 0.0 << 0
+                                         << 0 << "" << "";
+}
+
+void tst_VatsimService::pilotFields()
+{
+    QFETCH(QByteArray, pilot);
+    const QList<VatsimPilot> pilots = parsedPilots("{\"pilots\":[" + pilot + "]}");
+    QCOMPARE(pilots.size(), 1);
+    const VatsimPilot& p = pilots.first();
+    QTEST(p.cid, "cid");
+    QTEST(p.callsign, "callsign");
+    QTEST(p.altitude, "altitude");
+    QTEST(p.heading, "heading");
+    QTEST(p.transponder, "transponder");
+    QTEST(p.aircraft, "aircraft");
+    QTEST(p.route, "route");
+}
+
+void tst_VatsimService::controllerFacility_data()
+{
+    QTest::addColumn<QByteArray>("controller");
+    QTest::addColumn<QString>("facility");
+    QTest::addColumn<int>("visualRange");
+    QTest::newRow("facility as text") << QByteArray(R"({"facility":"TWR","visual_range":50})") << "TWR" << 50;
+    QTest::newRow("facility as number") << QByteArray(R"({"facility":4,"visual_range":"50"})") << "" << 0;
+}
+
+void tst_VatsimService::controllerFacility()
+{
+    QFETCH(QByteArray, controller);
+    QFETCH(QString, facility);
+    QFETCH(int, visualRange);
+    VatsimController c = VatsimController::fromJson(QJsonDocument::fromJson(controller).object());
+    QCOMPARE(c.facility, facility);
+    QCOMPARE(c.visual_range, visualRange);
+}
+
+// Valid JSON of any shape never fails: what is not there reads as empty.
+void tst_VatsimService::documentShapes_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<int>("pilots");
+    QTest::addColumn<int>("controllers");
+    QTest::newRow("array document") << QByteArray("[1,2,3]") << 0 << 0;
+    QTest::newRow("empty object") << QByteArray("{}") << 0 << 0;
+    QTest::newRow("pilots not an array") << QByteArray(R"({"pilots":{"a":1},"controllers":[{}]})") << 0 << 1;
+    QTest::newRow("non-object elements") << QByteArray(R"({"pilots":[1,"x",null,{}],"controllers":[]})") << 4 << 0;
+}
+
+void tst_VatsimService::documentShapes()
+{
+    QFETCH(QByteArray, feed);
+    VatsimService service;
+    service.parseVatsimJson(feedOf({pilotNamed(QStringLiteral("OLD"))}));
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    QSignalSpy errors(&service, &VatsimService::fetchError);
+    service.parseVatsimJson(feed);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(received.count(), 1);
+    QTEST(received.first().at(0).toInt(), "pilots");
+    QTEST(received.first().at(1).toInt(), "controllers");
+    QTEST(int(service.pilots().size()), "pilots");
+    for (const VatsimPilot& pilot : service.pilots())
+        QVERIFY(pilot.callsign.isEmpty());
+}
+
+void tst_VatsimService::invalidJsonKeepsLists()
+{
+    VatsimService service;
+    service.parseVatsimJson(feedOf({pilotNamed(QStringLiteral("KEEP"))}, {QJsonObject{}}));
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    QSignalSpy errors(&service, &VatsimService::fetchError);
+    service.parseVatsimJson("{\"pilots\": [");
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first().first().toString(), QStringLiteral("JSON parse error"));
+    QCOMPARE(service.pilots().size(), 1);
+    QCOMPARE(service.pilots().first().callsign, QStringLiteral("KEEP"));
+    QCOMPARE(service.controllerCount(), 1);
+}
+
+// The feed as the network publishes it: extra sections, a text transponder, a null flight
+// plan, controllers with a numeric facility and no position.
+void tst_VatsimService::publishedLayoutOverHttp()
+{
+    QFile fixture(qEnvironmentVariable("TOLMAR_SOURCE_DIR") + QStringLiteral("/tests/online/data/vatsim-data-v3.json"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    LocalHttpServer server;
+    server.setReply(feedPath, fixture.readAll());
+    VatsimService service;
+    service.setBaseUrl(server.baseAddress() + QStringLiteral("/"));
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    service.fetchOnlineData();
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QCOMPARE(received.first().at(0).toInt(), 2);
+    QCOMPARE(received.first().at(1).toInt(), 1);
+    QCOMPARE(server.requestsTo(feedPath).size(), 1);
+    QCOMPARE(server.requestsTo(feedPath).first().method, QByteArray("GET"));
+
+    const QList<VatsimPilot> pilots = service.pilots();
+    const VatsimPilot& first = pilots.at(0);
+    QCOMPARE(first.cid, 1234567);
+    QCOMPARE(first.callsign, QStringLiteral("BAW123"));
+    QCOMPARE(first.latitude, 51.47002);
+    QCOMPARE(first.longitude, -0.45429);
+    QCOMPARE(first.altitude, 36998.0);
+    QCOMPARE(first.heading, 271);
+    QCOMPARE(first.groundspeed, 452);
+    QCOMPARE(first.departure, QStringLiteral("EGLL"));
+    QCOMPARE(first.arrival, QStringLiteral("KJFK"));
+    QCOMPARE(first.aircraft, QStringLiteral("B77W/H-SDE3FGHIJ2J3J4J5M1RWXY/LB1D1"));
+    QCOMPARE(first.route, QStringLiteral("CPT3F CPT UL9 KENET NATB"));
+    QCOMPARE(first.transponder, 0);
+    QCOMPARE(pilots.at(1).callsign, QStringLiteral("N172SP"));
+    QVERIFY(pilots.at(1).departure.isEmpty());
+    QVERIFY(pilots.at(1).aircraft.isEmpty());
+}
+
+// Every failure ends in fetchError and leaves the last good lists; none passes as a feed.
+void tst_VatsimService::failedRequests_data()
+{
+    QTest::addColumn<LocalHttpServer::Reply>("reply");
+    QTest::addColumn<QString>("message"); // empty: any non-empty text
+
+    LocalHttpServer::Reply serverError;
+    serverError.status = 500;
+    serverError.body = "oops";
+    QTest::newRow("5xx") << serverError << QString();
+
+    LocalHttpServer::Reply stalled;
+    stalled.stall = true;
+    QTest::newRow("stalled server") << stalled << QStringLiteral("Operation canceled");
+
+    LocalHttpServer::Reply oversized;
+    oversized.body = "{}";
+    oversized.declaredLength = VatsimService::maxFeedBytes + 1;
+    oversized.keepOpen = true;
+    QTest::newRow("body over the bound") << oversized << QStringLiteral("Operation canceled");
+}
+
+void tst_VatsimService::failedRequests()
+{
+    QFETCH(LocalHttpServer::Reply, reply);
+    QFETCH(QString, message);
+    LocalHttpServer server;
+    VatsimService service;
+    service.setBaseUrl(server.baseAddress());
+    service.setTransferTimeout(300);
+    service.parseVatsimJson(feedOf({pilotNamed(QStringLiteral("GOOD"))}));
+    server.setReply(feedPath, reply);
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    QSignalSpy errors(&service, &VatsimService::fetchError);
+    service.fetchOnlineData();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 10000);
+    const QString text = errors.first().first().toString();
+    QVERIFY(!text.isEmpty());
+    if (!message.isEmpty())
+        QCOMPARE(text, message);
+    QCOMPARE(received.count(), 0);
+    QCOMPARE(service.pilots().size(), 1);
+    QCOMPARE(service.pilots().first().callsign, QStringLiteral("GOOD"));
+}
+
+void tst_VatsimService::overlappingRepliesLastParsedDecides()
+{
+    LocalHttpServer server;
+    VatsimService service;
+    service.setBaseUrl(server.baseAddress());
+    server.setHolding(true);
+    server.setReply(feedPath, feedOf({pilotNamed(QStringLiteral("FIRST"))}));
+    service.fetchOnlineData();
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, 10000);
+    server.setReply(feedPath, feedOf({pilotNamed(QStringLiteral("SECOND")), pilotNamed(QStringLiteral("TWO"))}));
+    service.fetchOnlineData();
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 2, 10000);
+
+    QStringList parsedOrder;
+    connect(&service, &VatsimService::dataReceived, this,
+            [&] { parsedOrder << service.pilots().first().callsign; });
+    server.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(parsedOrder.size(), 2, 10000);
+    QVERIFY(parsedOrder.contains(QStringLiteral("FIRST")));
+    QVERIFY(parsedOrder.contains(QStringLiteral("SECOND")));
+    QCOMPARE(service.pilots().first().callsign, parsedOrder.last());
+}
+
+void tst_VatsimService::autoRefreshTimer()
+{
+    VatsimService service;
+    QVERIFY(!service.isAutoRefreshing());
+    service.setAutoRefresh(30);
+    QVERIFY(service.isAutoRefreshing());
+    QCOMPARE(service.autoRefreshIntervalMs(), 30000);
+    service.stopAutoRefresh();
+    QVERIFY(!service.isAutoRefreshing());
+}
+
+QTEST_GUILESS_MAIN(tst_VatsimService)
+#include "tst_vatsimservice.moc"
