@@ -3,6 +3,8 @@
 #include "map/gcj02.h"
 #include "map/mercatorprojection.h"
 #include "map/tiledownloader.h"
+#include "map/airportpainter.h"
+#include "map/navoverlaymanager.h"
 #include "navdata/navdataprovider.h"
 
 #include <QPainter>
@@ -43,6 +45,8 @@ MapWidget::MapWidget(QWidget* parent)
     : QWidget(parent)
 {
     tileDownloader = new TileDownloader(this);
+    overlayManager = std::make_unique<NavOverlayManager>();
+    overlayManager->addPainter(new AirportPainter);
     setAttribute(Qt::WA_MouseTracking);
     setMinimumSize(400, 300);
     for (const char* key : kLayerKeys)
@@ -81,6 +85,7 @@ void MapWidget::setMapStyle(MapStyle style)
 void MapWidget::setLayerVisible(const QString& key, bool visible)
 {
     layerVisibility.insert(key, visible);
+    overlayManager->setLayerVisible(key, visible);
     update();
 }
 
@@ -247,6 +252,8 @@ void MapWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), backgroundOf(mapStyle));
     if (isLayerVisible(QStringLiteral("tiles")))
         drawTiles(painter);
+    if (navData)
+        overlayManager->paint(painter, buildPaintContext(false));
     if (isLayerVisible(QStringLiteral("route")) && !routePoints.isEmpty())
         drawRoute(painter);
     if (isLayerVisible(QStringLiteral("online")) && !onlineAircraft.isEmpty())

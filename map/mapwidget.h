@@ -14,7 +14,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class NavDataProvider;
+class NavOverlayManager;
 class TileDownloader;
 
 // The canvas of the moving map: a Web-Mercator view around a centre at zoom 1 to 18 in one of four
@@ -120,6 +123,8 @@ public:
     void getVisibleTileRange(int& minX, int& minY, int& maxX, int& maxY) const;
     // The context handed to the navigation painters (hitTest false) and to the click hit test.
     PaintContext buildPaintContext(bool hitTest) const;
+    // The navigation painters, drawn over the tiles when a provider is set.
+    NavOverlayManager* overlays() const { return overlayManager.get(); }
 
     TileDownloader* tiles() const { return tileDownloader; }
 
@@ -178,6 +183,7 @@ private:
     QList<OnlineAircraft> onlineAircraft;
     QList<QPointF> trackPoints;
     QMap<QString, bool> layerVisibility;
+    std::unique_ptr<NavOverlayManager> overlayManager;
     QString localCallsign;
     double localAltitude = 0.0;
     double localGroundSpeed = 0.0;

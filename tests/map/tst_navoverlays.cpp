@@ -1,0 +1,353 @@
+#include "map/airportpainter.h"
+#include "map/mapwidget.h"
+#include "map/navoverlaymanager.h"
+#include "navdata/navdataprovider.h"
+#include "navdata/navrecords.h"
+#include "support/navfixturedb.h"
+#include "support/widgetpaint.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+namespace {
+
+// Writes down when it paints, what pen it found and when it dies, so the manager's order,
+// skipping, save/restore and ownership can be read back.
+class ProbePainter : public NavOverlayPainter
+{
+public:
+    ProbePainter(const QString& layer, QStringList* log)
+        : layer(layer)
+        , log(log)
+    {
+    }
+    ~ProbePainter() override { log->append(QStringLiteral("~") + layer); }
+    void paint(QPainter& painter, const PaintContext&) override
+    {
+        log->append(QStringLiteral("%1 pen %2").arg(layer).arg(painter.pen().widthF()));
+        painter.setPen(QPen(Qt::red, 9));
+    }
+    QString layerName() const override { return layer; }
+
+    QString layer;
+    QStringList* log;
+};
+
+// 1 degree = 10 pixels, north up, (0, 0) at the image's top-left corner.
+PaintContext contextAt(NavDataProvider* nav, int zoom, bool hitTest = false)
+{
+    PaintContext ctx;
+    ctx.navData = nav;
+    ctx.zoom = zoom;
+    ctx.geoBounds = QRectF(-1, -60, 102, 62);
+    ctx.hitTest = hitTest;
+    ctx.geoToScreen = [](double lat, double lon) { return QPointF(lon * 10, -lat * 10); };
+    return ctx;
+}
+
+AirportRecord airport(int runways, bool hard)
+{
+    AirportRecord a;
+    a.icao = QStringLiteral("ZSPD");
+    a.name = QStringLiteral("Shanghai Pudong");
+    a.runwayCount = runways;
+    a.isHardSurface = hard;
+    return a;
+}
+
+QImage symbolImage(const AirportRecord& a, float size, bool hitTest = false)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    AirportPainter().drawSymbol(painter, a, 20, 20, size, true, hitTest);
+    return image;
+}
+
+bool near(QRgb pixel, const QColor& wanted, int tolerance = 8)
+{
+    return std::abs(qRed(pixel) - wanted.red()) <= tolerance && std::abs(qGreen(pixel) - wanted.green()) <= tolerance
+        && std::abs(qBlue(pixel) - wanted.blue()) <= tolerance;
+}
+
+} // namespace
+
+class TestNavOverlays : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // 600 airports on a 30 x 20 grid in the box, named so the provider's ICAO order is known.
+        QStringList rows;
+        for (int i = 0; i < 600; ++i) {
+            rows << QStringLiteral("INSERT INTO airports (icao, name, lat, lon, runway_count) VALUES "
+                                   "('A%1','Field %1',%2,%3,%4)")
+                        .arg(i, 3, 10, QLatin1Char('0'))
+                        .arg(-1 - (i / 30) * 2.5)
+                        .arg(1 + (i % 30) * 3.2)
+                        .arg(i % 2);
+        }
+        rows << QStringLiteral("INSERT INTO airports (icao, name, lat, lon) VALUES ('ZZZZ','Far away',45,-120)");
+        const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), rows);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(m_nav.loadFromDatabase(path));
+    }
+
+    void managerPaintsInOrderAndSkips_data()
+    {
+        QTest::addColumn<QString>("hidden");
+        QTest::addColumn<QString>("disabled");
+        QTest::addColumn<QStringList>("painted");
+        QTest::newRow("all") << QString() << QString() << QStringList{"one", "two", "three"};
+        QTest::newRow("hidden layer") << "two" << QString() << QStringList{"one", "three"};
+        QTest::newRow("disabled painter") << QString() << "one" << QStringList{"two", "three"};
+        QTest::newRow("unknown key") << "route" << QString() << QStringList{"one", "two", "three"};
+    }
+
+    void managerPaintsInOrderAndSkips()
+    {
+        QFETCH(QString, hidden);
+        QFETCH(QString, disabled);
+        QFETCH(QStringList, painted);
+        QStringList log;
+        {
+            NavOverlayManager manager;
+            QList<ProbePainter*> probes;
+            for (const char* name : {"one", "two", "three"}) {
+                probes << new ProbePainter(QString::fromLatin1(name), &log);
+                manager.addPainter(probes.last());
+                probes.last()->enabled = probes.last()->layer != disabled;
+            }
+            if (!hidden.isEmpty())
+                manager.setLayerVisible(hidden, false);
+            QImage image(10, 10, QImage::Format_RGB32);
+            QPainter painter(&image);
+            painter.setPen(QPen(Qt::black, 2));
+            manager.paint(painter, PaintContext());
+            // Hiding a layer leaves the painter's own flag alone.
+            for (ProbePainter* p : probes)
+                QCOMPARE(p->enabled, p->layer != disabled);
+            QCOMPARE(manager.isLayerVisible(QStringLiteral("never set")), true);
+        }
+        QStringList expected;
+        for (const QString& name : painted)
+            expected << name + QStringLiteral(" pen 2"); // each starts from the pen the caller left
+        expected << "~one" << "~two" << "~three";     // each deleted once, in list order
+        QCOMPARE(log, expected);
+    }
+
+    void widgetHandsLayersToTheManager()
+    {
+        MapWidget widget;
+        QCOMPARE(widget.overlays()->painterList().size(), 1);
+        QCOMPARE(widget.overlays()->painterList().first()->layerName(), QStringLiteral("airports"));
+        widget.setLayerVisible(QStringLiteral("airports"), false);
+        QVERIFY(!widget.overlays()->isLayerVisible(QStringLiteral("airports")));
+        QVERIFY(widget.overlays()->painterList().first()->enabled);
+    }
+
+    void airportCapsAndLabels_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("hitTest");
+        QTest::addColumn<int>("symbols");
+        QTest::addColumn<int>("textsPerAirport");
+        QTest::newRow("zoom 4: no labels") << 4 << false << 200 << 0;
+        QTest::newRow("zoom 7: code only") << 7 << false << 200 << 1;
+        QTest::newRow("zoom 8: cap 500") << 8 << false << 500 << 1;
+        QTest::newRow("zoom 10: code and name") << 10 << false << 500 << 2;
+        QTest::newRow("hit test: no labels") << 10 << true << 500 << 0;
+    }
+
+    void airportCapsAndLabels()
+    {
+        QFETCH(int, zoom);
+        QFETCH(bool, hitTest);
+        QFETCH(int, symbols);
+        QFETCH(int, textsPerAirport);
+        AirportPainter painter;
+        const PaintRecord record =
+            recordPainting(QSize(1000, 600), [&](QPainter& p) { painter.paint(p, contextAt(&m_nav, zoom, hitTest)); });
+        QCOMPARE(record.ellipses, symbols);
+        QCOMPARE(record.texts.size(), symbols * textsPerAirport);
+        if (textsPerAirport > 0) {
+            // The first airports of the provider's ICAO-ordered list, the rest left out.
+            QCOMPARE(record.texts.first().text, QStringLiteral("A000"));
+            QCOMPARE(record.texts.at((symbols - 1) * textsPerAirport).text,
+                     QStringLiteral("A%1").arg(symbols - 1, 3, 10, QLatin1Char('0')));
+            QCOMPARE(record.texts.first().origin.x(), 10 + AirportPainter::sizeForZoom(zoom) / 2 + 3);
+        }
+    }
+
+    void airportNothingWithoutProviderOrProjection_data()
+    {
+        QTest::addColumn<bool>("provider");
+        QTest::newRow("no provider") << false;
+        QTest::newRow("no projection") << true;
+    }
+
+    void airportNothingWithoutProviderOrProjection()
+    {
+        QFETCH(bool, provider);
+        PaintContext ctx = contextAt(provider ? &m_nav : nullptr, 10);
+        if (provider)
+            ctx.geoToScreen = nullptr;
+        AirportPainter painter;
+        const PaintRecord record = recordPainting(QSize(100, 100), [&](QPainter& p) { painter.paint(p, ctx); });
+        QCOMPARE(record.ellipses + record.lines + int(record.texts.size()), 0);
+    }
+
+    void airportSizeByZoom_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<float>("size");
+        const QList<QPair<int, float>> table{{1, 4}, {4, 4},  {5, 5},   {6, 5},   {7, 6},  {8, 6},
+                                             {9, 8}, {10, 8}, {11, 10}, {12, 10}, {13, 12}, {18, 12}};
+        for (const auto& row : table)
+            QTest::newRow(qPrintable(QStringLiteral("zoom %1").arg(row.first))) << row.first << row.second;
+    }
+
+    void airportSizeByZoom()
+    {
+        QFETCH(int, zoom);
+        QFETCH(float, size);
+        QCOMPARE(AirportPainter::sizeForZoom(zoom), size);
+    }
+
+    void airportNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("20 characters whole") << "ABCDEFGHIJKLMNOPQRST" << "ABCDEFGHIJKLMNOPQRST";
+        QTest::newRow("21 characters cut") << "ABCDEFGHIJKLMNOPQRSTU" << "ABCDEFGHIJKLMNOPQR..";
+    }
+
+    void airportNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        AirportRecord a = airport(1, true);
+        a.name = name;
+        const PaintRecord record = recordPainting(QSize(100, 100), [&](QPainter& p) {
+            AirportPainter().drawText(p, a, 20, 20, 8, 10, false);
+        });
+        QCOMPARE(record.textStrings(), QStringList({"ZSPD", shown}));
+        QCOMPARE(record.texts.at(0).colour, QColor(60, 70, 90));
+        QCOMPARE(record.texts.at(1).colour, QColor(60, 70, 90).darker(120));
+    }
+
+    void airportSymbolPixels_data()
+    {
+        QTest::addColumn<int>("runways");
+        QTest::addColumn<bool>("hard");
+        QTest::addColumn<bool>("centreFilled");
+        QTest::addColumn<bool>("edgeDrawn");
+        // Size 12: radius 6 with runways, 4.8 without; with the outline (2.4 px) the pixel 6.5 px out tells them apart.
+        QTest::newRow("hard, runways") << 1 << true << true << true;
+        QTest::newRow("soft, runways") << 1 << false << false << true;
+        QTest::newRow("hard, no runways: smaller") << 0 << true << true << false;
+    }
+
+    void airportSymbolPixels()
+    {
+        QFETCH(int, runways);
+        QFETCH(bool, hard);
+        QFETCH(bool, centreFilled);
+        QFETCH(bool, edgeDrawn);
+        const AirportRecord a = airport(runways, hard);
+        const QImage image = symbolImage(a, 12);
+        const QColor colour = AirportPainter::symbolColour(a, true);
+        QCOMPARE(near(image.pixel(20, 20), colour), centreFilled);
+        if (!centreFilled)
+            QVERIFY(near(image.pixel(20, 20), QColor(200, 200, 200), 12)); // white at alpha 200 over black
+        QCOMPARE(qGray(image.pixel(26, 20)) > 40, edgeDrawn);
+    }
+
+    void airportMarks_data()
+    {
+        QTest::addColumn<float>("size");
+        QTest::addColumn<bool>("hitTest");
+        QTest::addColumn<int>("ellipses");
+        QTest::addColumn<int>("lines");
+        // A closed, ticked, ring-marked heliport: ring and cross only (ticks need no ring, no closure).
+        QTest::newRow("size 12") << 12.f << false << 2 << 5;
+        QTest::newRow("size 6: inner ring only") << 6.f << false << 2 << 0;
+        QTest::newRow("size 5: bare circle") << 5.f << false << 1 << 0;
+        QTest::newRow("hit test: bare circle") << 12.f << true << 1 << 0;
+    }
+
+    void airportMarks()
+    {
+        QFETCH(float, size);
+        QFETCH(bool, hitTest);
+        QFETCH(int, ellipses);
+        QFETCH(int, lines);
+        AirportRecord a = airport(2, true);
+        a.isClosed = a.hasTicks = a.hasRing = a.isHeliport = true;
+        const PaintRecord record = recordPainting(QSize(40, 40), [&](QPainter& p) {
+            AirportPainter().drawSymbol(p, a, 20, 20, size, false, hitTest);
+        });
+        QCOMPARE(record.ellipses, ellipses);
+        QCOMPARE(record.lines, lines);
+        QCOMPARE(AirportPainter::symbolColour(a, false), QColor(140, 140, 140));
+    }
+
+    void airportRunwayBar()
+    {
+        // Heading 90 lays the white bar across a hard-surfaced symbol; heading 0 draws none.
+        AirportRecord a = airport(2, true);
+        a.longestRunwayHeading = 90;
+        const QImage across = symbolImage(a, 12);
+        a.longestRunwayHeading = 0;
+        const QImage none = symbolImage(a, 12);
+        QVERIFY(qGray(across.pixel(22, 20)) > qGray(none.pixel(22, 20)) + 40);
+        QCOMPARE(qGray(across.pixel(20, 23)), qGray(none.pixel(20, 23)));
+    }
+
+    void airportNotFiniteNotDrawn()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        PaintContext ctx = contextAt(&m_nav, 10);
+        // A projection that fails for one place must not draw a symbol at a junk pixel.
+        ctx.geoToScreen = [nan](double lat, double lon) {
+            return lat < -20 ? QPointF(nan, nan) : QPointF(lon * 10, -lat * 10);
+        };
+        AirportPainter painter;
+        const PaintRecord record = recordPainting(QSize(1000, 600), [&](QPainter& p) { painter.paint(p, ctx); });
+        QVERIFY(record.ellipses > 0);
+        QVERIFY(record.ellipses < 500);
+        for (const PaintedText& t : record.texts)
+            QVERIFY(std::isfinite(t.origin.x()) && std::isfinite(t.origin.y()));
+    }
+
+    void widgetDrawsAirportsOnlyWithProvider()
+    {
+        MapWidget widget;
+        widget.resize(400, 300);
+        widget.setMapStyle(MapWidget::Dark);
+        widget.setZoom(10);
+        widget.setCenter(QPointF(-1, 1));
+        const int without = int(paintedTexts(&widget).size());
+        widget.setNavData(&m_nav);
+        const QStringList with = PaintRecord{0, 0, 0, 0, paintedTexts(&widget)}.textStrings();
+        QVERIFY(with.contains(QStringLiteral("A000")));
+        QCOMPARE(int(with.size()) > without, true);
+        widget.setLayerVisible(QStringLiteral("airports"), false);
+        const QStringList hidden = PaintRecord{0, 0, 0, 0, paintedTexts(&widget)}.textStrings();
+        QVERIFY(!hidden.contains(QStringLiteral("A000")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    NavDataProvider m_nav;
+};
+
+QTEST_MAIN(TestNavOverlays)
+#include "tst_navoverlays.moc"
