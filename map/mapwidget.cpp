@@ -5,6 +5,7 @@
 #include "map/tiledownloader.h"
 #include "map/airportpainter.h"
 #include "map/navoverlaymanager.h"
+#include "map/runwaypainter.h"
 #include "navdata/navdataprovider.h"
 
 #include <QPainter>
@@ -47,6 +48,7 @@ MapWidget::MapWidget(QWidget* parent)
     tileDownloader = new TileDownloader(this);
     overlayManager = std::make_unique<NavOverlayManager>();
     overlayManager->addPainter(new AirportPainter);
+    overlayManager->addPainter(new RunwayPainter);
     setAttribute(Qt::WA_MouseTracking);
     setMinimumSize(400, 300);
     for (const char* key : kLayerKeys)

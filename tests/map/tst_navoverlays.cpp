@@ -1,6 +1,7 @@
 #include "map/airportpainter.h"
 #include "map/mapwidget.h"
 #include "map/navoverlaymanager.h"
+#include "map/runwaypainter.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 #include "support/navfixturedb.h"
@@ -49,6 +50,35 @@ PaintContext contextAt(NavDataProvider* nav, int zoom, bool hitTest = false)
     return ctx;
 }
 
+// 2000 pixels a degree with A001's first runway end at pixel (200, 200).
+PaintContext runwayContext(int zoom, bool hitTest = false, NavDataProvider* nav = nullptr)
+{
+    PaintContext ctx;
+    ctx.navData = nav;
+    ctx.zoom = zoom;
+    ctx.geoBounds = QRectF(-1, -60, 102, 62);
+    ctx.hitTest = hitTest;
+    ctx.geoToScreen = [](double lat, double lon) {
+        return QPointF((lon - 4.2) * 2000 + 200, -(lat + 1) * 2000 + 200);
+    };
+    return ctx;
+}
+
+RunwayRecord ilsRunway(double freq, const QString& ident, bool tip)
+{
+    RunwayRecord rwy;
+    rwy.ident = QStringLiteral("36");
+    rwy.lat = -1;
+    rwy.lon = 4.2;
+    rwy.heading = 0;
+    rwy.length = 10000;
+    rwy.ilsFreq = freq;
+    rwy.ilsIdent = ident;
+    rwy.ilsWidth = 0;
+    rwy.ilsExtraLine = tip;
+    return rwy;
+}
+
 AirportRecord airport(int runways, bool hard)
 {
     AirportRecord a;
@@ -95,6 +125,14 @@ private slots:
                         .arg(i % 2);
         }
         rows << QStringLiteral("INSERT INTO airports (icao, name, lat, lon) VALUES ('ZZZZ','Far away',45,-120)");
+        // A001 has two ends 10000 ft apart; A003's only end lies at (0, 0); A000 counts no
+        // runways, so its end must never be asked for.
+        const QString runway = QStringLiteral("INSERT INTO runways (airport_icao, ident, length, heading, lat, lon) "
+                                              "VALUES ('%1','%2',10000,%3,%4,%5)");
+        rows << runway.arg("A001", "18").arg(180).arg(-1).arg(4.2)
+             << runway.arg("A001", "36").arg(0).arg(-1.0274).arg(4.2)
+             << runway.arg("A003", "27").arg(270).arg(0).arg(0)
+             << runway.arg("A000", "09").arg(90).arg(-1).arg(1);
         const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), rows);
         QVERIFY(!path.isEmpty());
         QVERIFY(m_nav.loadFromDatabase(path));
@@ -146,8 +184,10 @@ private slots:
     void widgetHandsLayersToTheManager()
     {
         MapWidget widget;
-        QCOMPARE(widget.overlays()->painterList().size(), 1);
-        QCOMPARE(widget.overlays()->painterList().first()->layerName(), QStringLiteral("airports"));
+        QStringList layers;
+        for (const NavOverlayPainter* painter : widget.overlays()->painterList())
+            layers << painter->layerName();
+        QCOMPARE(layers, QStringList({"airports", "runways"}));
         widget.setLayerVisible(QStringLiteral("airports"), false);
         QVERIFY(!widget.overlays()->isLayerVisible(QStringLiteral("airports")));
         QVERIFY(widget.overlays()->painterList().first()->enabled);
@@ -327,6 +367,112 @@ private slots:
             QVERIFY(std::isfinite(t.origin.x()) && std::isfinite(t.origin.y()));
     }
 
+    void runwaysByZoom_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("rects");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("zoom 7: nothing") << 7 << 0 << 0 << QStringList();
+        QTest::newRow("zoom 8: overview") << 8 << 6 << 0 << QStringList();
+        QTest::newRow("zoom 9: overview") << 9 << 6 << 0 << QStringList();
+        QTest::newRow("zoom 10: overview idents") << 10 << 6 << 0 << QStringList({"18", "36", "27"});
+        QTest::newRow("zoom 11: overview idents") << 11 << 6 << 0 << QStringList({"18", "36", "27"});
+        // The (0, 0) end gets no rectangle; each drawn one its dashed centre line and ident.
+        QTest::newRow("zoom 12: detail") << 12 << 2 << 2 << QStringList({"18", "36"});
+    }
+
+    void runwaysByZoom()
+    {
+        QFETCH(int, zoom);
+        QFETCH(int, lines);
+        QFETCH(int, rects);
+        QFETCH(QStringList, texts);
+        const PaintRecord record = recordPainting(QSize(400, 400), [&](QPainter& p) {
+            RunwayPainter().paint(p, runwayContext(zoom, false, &m_nav));
+        });
+        QCOMPARE(record.lines, lines);
+        QCOMPARE(record.rects, rects);
+        QCOMPARE(record.textStrings(), texts);
+        QCOMPARE(record.polygons, 0); // the provider holds no ILS
+    }
+
+    void ilsFeather_data()
+    {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("hitTest");
+        QTest::addColumn<bool>("tip");
+        QTest::addColumn<int>("polygons");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("no frequency") << 0.0 << "ISHP" << 12 << false << false << 0 << 0 << QStringList();
+        QTest::newRow("no ident") << 109.5 << "" << 10 << false << false << 1 << 0 << QStringList({"ILS 109.50"});
+        QTest::newRow("ident below 12") << 109.5 << "ISHP" << 11 << false << false << 1 << 1 << QStringList({"ISHP"});
+        QTest::newRow("ident from 12") << 109.5 << "ISHP" << 12 << false << false << 1 << 1
+                                       << QStringList({"ISHP 109.50"});
+        QTest::newRow("tip line") << 109.5 << "ISHP" << 10 << false << true << 2 << 0 << QStringList({"ISHP"});
+        QTest::newRow("hit test") << 109.5 << "ISHP" << 12 << true << false << 1 << 0 << QStringList();
+    }
+
+    void ilsFeather()
+    {
+        QFETCH(double, freq);
+        QFETCH(QString, ident);
+        QFETCH(int, zoom);
+        QFETCH(bool, hitTest);
+        QFETCH(bool, tip);
+        QFETCH(int, polygons);
+        QFETCH(int, lines);
+        QFETCH(QStringList, texts);
+        const RunwayRecord rwy = ilsRunway(freq, ident, tip);
+        const PaintRecord record = recordPainting(QSize(400, 600), [&](QPainter& p) {
+            RunwayPainter().drawIlsFeather(p, rwy, runwayContext(zoom, hitTest));
+        });
+        QCOMPARE(record.polygons, polygons);
+        QCOMPARE(record.lines, lines);
+        QCOMPARE(record.textStrings(), texts);
+    }
+
+    void ilsFeatherPixels_data()
+    {
+        QTest::addColumn<double>("course");
+        QTest::addColumn<QPoint>("inside");
+        QTest::addColumn<QPoint>("outside");
+        // The end at pixel (200, 200), heading north: the feather reaches 300 px out behind it.
+        QTest::newRow("along the heading") << 0.0 << QPoint(200, 400) << QPoint(100, 200);
+        QTest::newRow("own course 90") << 90.0 << QPoint(20, 200) << QPoint(200, 400);
+    }
+
+    void ilsFeatherPixels()
+    {
+        QFETCH(double, course);
+        QFETCH(QPoint, inside);
+        QFETCH(QPoint, outside);
+        RunwayRecord rwy = ilsRunway(109.5, QString(), false);
+        rwy.ilsCourse = course;
+        QImage image(400, 600, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            QPainter painter(&image);
+            RunwayPainter().drawIlsFeather(painter, rwy, runwayContext(10));
+        }
+        const QColor fill(20, 31, 50); // rgba(100,160,255,50) over black
+        QVERIFY(near(image.pixel(inside), fill, 4));
+        QCOMPARE(image.pixel(outside), qRgb(0, 0, 0));
+    }
+
+    void ilsFeatherTooShort()
+    {
+        PaintContext ctx = runwayContext(12);
+        ctx.geoToScreen = [](double lat, double lon) { return QPointF(lon * 20, -lat * 20); };
+        const RunwayRecord rwy = ilsRunway(109.5, QString(), true);
+        const PaintRecord record =
+            recordPainting(QSize(400, 600), [&](QPainter& p) { RunwayPainter().drawIlsFeather(p, rwy, ctx); });
+        QCOMPARE(record.polygons + record.lines + int(record.texts.size()), 0);
+    }
+
     void widgetDrawsAirportsOnlyWithProvider()
     {
         MapWidget widget;
@@ -336,11 +482,14 @@ private slots:
         widget.setCenter(QPointF(-1, 1));
         const int without = int(paintedTexts(&widget).size());
         widget.setNavData(&m_nav);
-        const QStringList with = PaintRecord{0, 0, 0, 0, paintedTexts(&widget)}.textStrings();
+        PaintRecord shown;
+        shown.texts = paintedTexts(&widget);
+        const QStringList with = shown.textStrings();
         QVERIFY(with.contains(QStringLiteral("A000")));
         QCOMPARE(int(with.size()) > without, true);
         widget.setLayerVisible(QStringLiteral("airports"), false);
-        const QStringList hidden = PaintRecord{0, 0, 0, 0, paintedTexts(&widget)}.textStrings();
+        shown.texts = paintedTexts(&widget);
+        const QStringList hidden = shown.textStrings();
         QVERIFY(!hidden.contains(QStringLiteral("A000")));
     }
 

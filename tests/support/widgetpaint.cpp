@@ -27,8 +27,8 @@ public:
     void drawPolygon(const QPoint*, int, PolygonDrawMode) override { ++record.polygons; }
     void drawLines(const QLineF*, int count) override { record.lines += count; }
     void drawLines(const QLine*, int count) override { record.lines += count; }
-    void drawRects(const QRectF*, int) override {}
-    void drawRects(const QRect*, int) override {}
+    void drawRects(const QRectF*, int count) override { record.rects += count; }
+    void drawRects(const QRect*, int count) override { record.rects += count; }
     void drawEllipse(const QRectF&) override { ++record.ellipses; }
     void drawPoints(const QPointF*, int) override {}
 

@@ -44,7 +44,8 @@ struct PaintRecord
     int ellipses = 0;
     int lines = 0;
     int paths = 0;
-    int polygons = 0;
+    int polygons = 0; // polylines too
+    int rects = 0;
     QList<PaintedText> texts;
 
     QStringList textStrings() const;
