@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cmath>
 
 float AirportPainter::sizeForZoom(int zoom)
 {
@@ -55,10 +54,8 @@ void AirportPainter::paint(QPainter& painter, const PaintContext& ctx)
     const float size = sizeForZoom(ctx.zoom);
     for (int i = 0; i < count; ++i) {
         const AirportRecord& airport = airports.at(i);
-        if (!std::isfinite(airport.lat) || !std::isfinite(airport.lon))
-            continue;
-        const QPointF p = ctx.geoToScreen(airport.lat, airport.lon);
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+        QPointF p;
+        if (!project(ctx, airport.lat, airport.lon, &p))
             continue;
         drawSymbol(painter, airport, float(p.x()), float(p.y()), size, ctx.dark, ctx.hitTest);
         if (!ctx.hitTest && ctx.zoom > 4)

@@ -18,6 +18,7 @@
 
 class NavDataProvider;
 class NavOverlayManager;
+class SectorManager;
 class TileDownloader;
 
 // The canvas of the moving map: a Web-Mercator view around a centre at zoom 1 to 18 in one of four
@@ -54,6 +55,9 @@ public:
     // The facade is not owned. Online, its data changes repaint the map and the view's area is
     // asked for; offline nothing is connected.
     void setNavData(NavDataProvider* provider);
+    // Appends a sector painter bound to the manager (the last layer) and repaints whenever the
+    // sectors change; each call appends another, so the main window calls it once. Not owned.
+    void setSectorManager(SectorManager* manager);
     NavDataProvider* navDataProvider() const;
     void requestOnlineBbox();
 

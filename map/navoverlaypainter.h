@@ -4,7 +4,10 @@
 
 #include <QColor>
 #include <QPen>
+#include <QPolygonF>
 #include <QString>
+
+#include <cmath>
 
 class QPainter;
 
@@ -29,4 +32,30 @@ protected:
     }
     // True when the context can be drawn at all: a provider and a way to project positions.
     static bool canDraw(const PaintContext& ctx) { return ctx.navData && ctx.geoToScreen; }
+    static bool isFinite(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+    static bool isFinite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+    // A position on screen; false when it or its projection is not a number, so nothing is drawn
+    // at (or towards) a junk pixel.
+    static bool project(const PaintContext& ctx, double lat, double lon, QPointF* out)
+    {
+        if (!isFinite(lat, lon))
+            return false;
+        *out = ctx.geoToScreen(lat, lon);
+        return isFinite(*out);
+    }
+    // Every point of a polygon on screen in order; `latFirst` tells whether x holds the latitude.
+    // False as soon as one point cannot be placed: the polygon is then left out whole.
+    static bool projectPolygon(const PaintContext& ctx, const QList<QPointF>& points, bool latFirst,
+                               QPolygonF* out)
+    {
+        out->clear();
+        out->reserve(points.size());
+        for (const QPointF& point : points) {
+            QPointF p;
+            if (!project(ctx, latFirst ? point.x() : point.y(), latFirst ? point.y() : point.x(), &p))
+                return false;
+            out->append(p);
+        }
+        return true;
+    }
 };

@@ -12,30 +12,24 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-bool finitePoint(const QPointF& p)
-{
-    return std::isfinite(p.x()) && std::isfinite(p.y());
-}
-
 // A runway end's threshold and far end on screen and the pixels between them; false when the
 // end or its projection is not a number, so no line is drawn to a junk pixel.
-bool runwayOnScreen(const RunwayRecord& rwy, const PaintContext& ctx, QPointF* p, QPointF* q, float* length)
+bool RunwayPainter::runwayOnScreen(const RunwayRecord& rwy, const PaintContext& ctx, QPointF* p, QPointF* q,
+                                   float* length)
 {
-    if (!std::isfinite(rwy.lat) || !std::isfinite(rwy.lon) || !std::isfinite(rwy.heading))
+    if (!std::isfinite(rwy.heading))
         return false;
     const double d = (rwy.length / 6076.12) / 60.0;
     const double h = qDegreesToRadians(rwy.heading);
     const double farLat = rwy.lat + std::cos(h) * d;
     const double farLon = rwy.lon + std::sin(h) * d / std::cos(qDegreesToRadians(rwy.lat));
-    *p = ctx.geoToScreen(rwy.lat, rwy.lon);
-    *q = ctx.geoToScreen(farLat, farLon);
-    if (!finitePoint(*p) || !finitePoint(*q))
+    if (!project(ctx, rwy.lat, rwy.lon, p) || !project(ctx, farLat, farLon, q))
         return false;
     *length = float(QLineF(*p, *q).length());
     return true;
 }
+
+namespace {
 
 QPointF featherPoint(const RunwayRecord& rwy, double bearing)
 {
@@ -129,8 +123,6 @@ void RunwayPainter::drawIlsFeather(QPainter& painter, const RunwayRecord& rwy, c
 {
     if (!(rwy.ilsFreq > 0) || !ctx.geoToScreen)
         return;
-    if (!std::isfinite(rwy.lat) || !std::isfinite(rwy.lon))
-        return;
     const double course = rwy.ilsCourse > 0 ? rwy.ilsCourse : rwy.heading;
     const double half = rwy.ilsWidth > 0 ? rwy.ilsWidth / 2 : 2.5;
     double bearing = course + 180;
@@ -139,14 +131,10 @@ void RunwayPainter::drawIlsFeather(QPainter& painter, const RunwayRecord& rwy, c
     const QPointF e1 = featherPoint(rwy, bearing + half);
     const QPointF f = featherPoint(rwy, bearing);
     const QPointF e2 = featherPoint(rwy, bearing - half);
-    const QPointF p0 = ctx.geoToScreen(rwy.lat, rwy.lon);
-    const QPointF p1 = ctx.geoToScreen(e1.x(), e1.y());
-    const QPointF p2 = ctx.geoToScreen(f.x(), f.y());
-    const QPointF p3 = ctx.geoToScreen(e2.x(), e2.y());
-    for (const QPointF& pt : {p0, p1, p2, p3}) {
-        if (!finitePoint(pt))
-            return;
-    }
+    QPolygonF points;
+    if (!projectPolygon(ctx, {QPointF(rwy.lat, rwy.lon), e1, f, e2}, true, &points))
+        return;
+    const QPointF p0 = points.at(0), p1 = points.at(1), p2 = points.at(2), p3 = points.at(3);
     const float len = float(QLineF(p0, p2).length());
     if (len < 5)
         return;

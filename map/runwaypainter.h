@@ -24,4 +24,8 @@ public:
 
     // The label of an ILS: its ident (with the frequency from zoom 12), or "ILS" and the frequency.
     static QString ilsLabel(const RunwayRecord& runway, int zoom);
+
+private:
+    static bool runwayOnScreen(const RunwayRecord& rwy, const PaintContext& ctx, QPointF* p, QPointF* q,
+                               float* length);
 };
