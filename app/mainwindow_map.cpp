@@ -19,6 +19,7 @@ QWidget* MainWindow::createMapPage()
 {
     auto* map = new MapTab(this);
     map->setNavData(m_navData);
+    map->mapWidget()->setSectorManager(m_sectorManager);
     return map;
 }
 

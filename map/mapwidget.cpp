@@ -3,6 +3,13 @@
 #include "map/gcj02.h"
 #include "map/mercatorprojection.h"
 #include "map/tiledownloader.h"
+#include "instructor/sectormanager.h"
+#include "map/airportpainter.h"
+#include "map/airspacepainter.h"
+#include "map/navaidpainter.h"
+#include "map/navoverlaymanager.h"
+#include "map/runwaypainter.h"
+#include "map/waypointpainter.h"
 #include "navdata/navdataprovider.h"
 
 #include <QPainter>
@@ -43,6 +50,14 @@ MapWidget::MapWidget(QWidget* parent)
     : QWidget(parent)
 {
     tileDownloader = new TileDownloader(this);
+    overlayManager = std::make_unique<NavOverlayManager>();
+    overlayManager->addPainter(new AirportPainter);
+    overlayManager->addPainter(new RunwayPainter);
+    overlayManager->addPainter(new NavaidPainter);
+    overlayManager->addPainter(new WaypointPainter);
+    overlayManager->addPainter(new AirwayPainter(QStringLiteral("HIGH")));
+    overlayManager->addPainter(new AirwayPainter(QStringLiteral("LOW")));
+    overlayManager->addPainter(new AirspacePainter);
     setAttribute(Qt::WA_MouseTracking);
     setMinimumSize(400, 300);
     for (const char* key : kLayerKeys)
@@ -81,6 +96,7 @@ void MapWidget::setMapStyle(MapStyle style)
 void MapWidget::setLayerVisible(const QString& key, bool visible)
 {
     layerVisibility.insert(key, visible);
+    overlayManager->setLayerVisible(key, visible);
     update();
 }
 
@@ -93,6 +109,17 @@ void MapWidget::setNavData(NavDataProvider* provider)
         connect(provider, &NavDataProvider::dataChanged, this, [this] { update(); });
         requestOnlineBbox();
     }
+    update();
+}
+
+void MapWidget::setSectorManager(SectorManager* manager)
+{
+    if (!overlayManager || !manager)
+        return;
+    auto* painter = new SectorPainter;
+    painter->setSectorManager(manager);
+    overlayManager->addPainter(painter);
+    connect(manager, &SectorManager::sectorsChanged, this, [this] { update(); });
     update();
 }
 
@@ -247,6 +274,8 @@ void MapWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), backgroundOf(mapStyle));
     if (isLayerVisible(QStringLiteral("tiles")))
         drawTiles(painter);
+    if (navData)
+        overlayManager->paint(painter, buildPaintContext(false));
     if (isLayerVisible(QStringLiteral("route")) && !routePoints.isEmpty())
         drawRoute(painter);
     if (isLayerVisible(QStringLiteral("online")) && !onlineAircraft.isEmpty())

@@ -14,7 +14,11 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class NavDataProvider;
+class NavOverlayManager;
+class SectorManager;
 class TileDownloader;
 
 // The canvas of the moving map: a Web-Mercator view around a centre at zoom 1 to 18 in one of four
@@ -51,6 +55,9 @@ public:
     // The facade is not owned. Online, its data changes repaint the map and the view's area is
     // asked for; offline nothing is connected.
     void setNavData(NavDataProvider* provider);
+    // Appends a sector painter bound to the manager (the last layer) and repaints whenever the
+    // sectors change; each call appends another, so the main window calls it once. Not owned.
+    void setSectorManager(SectorManager* manager);
     NavDataProvider* navDataProvider() const;
     void requestOnlineBbox();
 
@@ -121,6 +128,8 @@ public:
     void getVisibleTileRange(int& minX, int& minY, int& maxX, int& maxY) const;
     // The context handed to the navigation painters (hitTest false) and to the click hit test.
     PaintContext buildPaintContext(bool hitTest) const;
+    // The navigation painters, drawn over the tiles when a provider is set.
+    NavOverlayManager* overlays() const { return overlayManager.get(); }
 
     TileDownloader* tiles() const { return tileDownloader; }
 
@@ -179,6 +188,7 @@ private:
     QList<OnlineAircraft> onlineAircraft;
     QList<QPointF> trackPoints;
     QMap<QString, bool> layerVisibility;
+    std::unique_ptr<NavOverlayManager> overlayManager;
     QString localCallsign;
     double localAltitude = 0.0;
     double localGroundSpeed = 0.0;

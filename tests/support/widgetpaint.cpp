@@ -22,23 +22,23 @@ public:
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
     void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
-    void drawLines(const QLineF*, int) override {}
-    void drawLines(const QLine*, int) override {}
-    void drawRects(const QRectF*, int) override {}
-    void drawRects(const QRect*, int) override {}
-    void drawEllipse(const QRectF&) override {}
+    void drawPath(const QPainterPath&) override { ++record.paths; }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { ++record.polygons; }
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override { ++record.polygons; }
+    void drawLines(const QLineF*, int count) override { record.lines += count; }
+    void drawLines(const QLine*, int count) override { record.lines += count; }
+    void drawRects(const QRectF*, int count) override { record.rects += count; }
+    void drawRects(const QRect*, int count) override { record.rects += count; }
+    void drawEllipse(const QRectF&) override { ++record.ellipses; }
     void drawPoints(const QPointF*, int) override {}
 
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QTransform t = painter()->combinedTransform();
-        texts.append({item.text(), t.map(p), item.width(), painter()->pen().color()});
+        record.texts.append({item.text(), t.map(p), item.width(), painter()->pen().color()});
     }
 
-    QList<PaintedText> texts;
+    PaintRecord record;
 };
 
 class RecordingDevice : public QPaintDevice
@@ -49,7 +49,8 @@ public:
     {
     }
     QPaintEngine* paintEngine() const override { return &m_engine; }
-    QList<PaintedText> texts() const { return m_engine.texts; }
+    QList<PaintedText> texts() const { return m_engine.record.texts; }
+    PaintRecord record() const { return m_engine.record; }
 
 protected:
     int metric(PaintDeviceMetric m) const override
@@ -115,4 +116,22 @@ QStringList textsBetween(const QList<PaintedText>& texts, double left, double ri
             found << t.text;
     }
     return found;
+}
+
+QStringList PaintRecord::textStrings() const
+{
+    QStringList found;
+    for (const PaintedText& t : texts)
+        found << t.text;
+    return found;
+}
+
+PaintRecord recordPainting(const QSize& size, const std::function<void(QPainter&)>& draw)
+{
+    RecordingDevice device(size);
+    {
+        QPainter painter(&device);
+        draw(painter);
+    }
+    return device.record();
 }

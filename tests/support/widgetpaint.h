@@ -6,7 +6,11 @@
 #include <QRect>
 #include <QPointF>
 #include <QString>
+#include <QSize>
 
+#include <functional>
+
+class QPainter;
 class QWidget;
 
 // The widget painted into an opaque image of its own size, as the screen would show it.
@@ -32,3 +36,19 @@ QList<PaintedText> paintedTexts(QWidget* widget);
 
 // The texts of `texts` whose centre lies within [left, right).
 QStringList textsBetween(const QList<PaintedText>& texts, double left, double right);
+
+// What a drawing routine hands to the paint engine: counts of shapes and the texts, read on a
+// device that draws nothing, so painters can be checked without depending on fonts or pixels.
+struct PaintRecord
+{
+    int ellipses = 0;
+    int lines = 0;
+    int paths = 0;
+    int polygons = 0; // polylines too
+    int rects = 0;
+    QList<PaintedText> texts;
+
+    QStringList textStrings() const;
+};
+
+PaintRecord recordPainting(const QSize& size, const std::function<void(QPainter&)>& draw);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "map/navoverlaypainter.h"
+
+struct AirportRecord;
+
+// Airports as small chart symbols whose colour and marks tell the kind of field, labelled with
+// the ICAO code from zoom 5 and the name from zoom 10. Layer "airports".
+class AirportPainter : public NavOverlayPainter
+{
+public:
+    void paint(QPainter& painter, const PaintContext& ctx) override;
+    QString layerName() const override { return QStringLiteral("airports"); }
+
+    void drawSymbol(QPainter& painter, const AirportRecord& airport, float x, float y, float size, bool dark,
+                    bool hitTest);
+    void drawText(QPainter& painter, const AirportRecord& airport, float x, float y, float size, int zoom,
+                  bool dark);
+
+    // The most airports one repaint draws, and their symbol size in pixels, at a zoom level.
+    static int capForZoom(int zoom) { return zoom <= 7 ? 200 : 500; }
+    static float sizeForZoom(int zoom);
+    // The colour of the whole symbol: the first matching kind decides.
+    static QColor symbolColour(const AirportRecord& airport, bool dark);
+    // The name as the label shows it: cut to 18 characters and ".." beyond 20.
+    static QString shownName(const QString& name);
+};

@@ -1,0 +1,244 @@
+#include "map/navaidpainter.h"
+
+#include "navdata/navdataprovider.h"
+#include "navdata/navrecords.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+QColor vorColour(bool dark)
+{
+    return dark ? QColor(200, 170, 255) : QColor(160, 100, 230);
+}
+
+QColor ndbColour(bool dark)
+{
+    return dark ? QColor(255, 210, 130) : QColor(220, 170, 80);
+}
+
+} // namespace
+
+void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
+{
+    if (!canDraw(ctx))
+        return;
+    const QRectF& box = ctx.geoBounds;
+    const QList<NavaidRecord> navaids =
+        ctx.navData->navaidsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    QList<NavaidRecord> vors, ndbs, markers;
+    for (const NavaidRecord& navaid : navaids) {
+        if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
+            vors.append(navaid);
+        else if (navaid.type == QLatin1String("NDB"))
+            ndbs.append(navaid);
+        else if (navaid.type == QLatin1String("MARKER"))
+            markers.append(navaid);
+    }
+    paintVors(painter, vors, ctx);
+    paintNdbs(painter, ndbs, ctx);
+    if (ctx.zoom > 9)
+        paintMarkers(painter, markers, ctx);
+}
+
+void NavaidPainter::paintVors(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx)
+{
+    paintGroup(painter, group, ctx, Group::Vor);
+}
+
+void NavaidPainter::paintNdbs(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx)
+{
+    paintGroup(painter, group, ctx, Group::Ndb);
+}
+
+void NavaidPainter::paintGroup(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx,
+                               Group kind)
+{
+    if (!ctx.geoToScreen)
+        return;
+    const int count = std::min<int>(int(group.size()), capForZoom(ctx.zoom));
+    const float size = sizeForZoom(ctx.zoom);
+    for (int i = 0; i < count; ++i) {
+        const NavaidRecord& navaid = group.at(i);
+        QPointF p;
+        if (!project(ctx, navaid.lat, navaid.lon, &p))
+            continue;
+        const float x = float(p.x()), y = float(p.y());
+        if (kind == Group::Vor)
+            drawVorSymbol(painter, navaid, x, y, size, ctx.dark, ctx.hitTest);
+        else
+            drawNdbSymbol(painter, x, y, size, ctx.dark, ctx.hitTest);
+        if (ctx.hitTest || ctx.zoom <= 6)
+            continue;
+        if (kind == Group::Vor)
+            drawVorText(painter, navaid, x, y, size, ctx.zoom, ctx.dark);
+        else
+            drawNdbText(painter, navaid, x, y, size, ctx.zoom, ctx.dark);
+    }
+}
+
+void NavaidPainter::paintMarkers(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx)
+{
+    if (!ctx.geoToScreen)
+        return;
+    for (const NavaidRecord& marker : group) {
+        QPointF p;
+        if (!project(ctx, marker.lat, marker.lon, &p))
+            continue;
+        drawMarkerSymbol(painter, marker, float(p.x()), float(p.y()), 8);
+        if (!ctx.hitTest)
+            drawMarkerText(painter, marker, float(p.x()), float(p.y()), 8, ctx.zoom);
+    }
+}
+
+void NavaidPainter::drawVorSymbol(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
+                                  bool dark, bool hitTest)
+{
+    painter.save();
+    const double s = size, r = s / 2;
+    const QColor c = vorColour(dark);
+    painter.setPen(overlayPen(c, std::max(s * 0.0625, 1.5), Qt::SolidLine, Qt::SquareCap));
+    painter.setBrush(Qt::NoBrush);
+    if (navaid.isDme) {
+        painter.drawRect(QRectF(x - 0.6 * r, y - 0.6 * r, 1.2 * r, 1.2 * r));
+    } else {
+        painter.save();
+        painter.translate(x, y);
+        painter.drawEllipse(QPointF(0, 0), r, r);
+        const double m = 0.35 * r;
+        QPolygonF hexagon;
+        for (int i = 0; i < 6; ++i) {
+            const double a = qDegreesToRadians(60.0 * i);
+            hexagon << QPointF(m * std::cos(a), m * std::sin(a));
+        }
+        painter.drawConvexPolygon(hexagon);
+        if (navaid.hasDme) {
+            const double q = 0.8 * m;
+            painter.drawRect(QRectF(m, -q / 2, q, q));
+        }
+        if (s > 10 && !hitTest) {
+            painter.setPen(overlayPen(c, std::max(s / 20, 0.8), Qt::SolidLine, Qt::SquareCap));
+            for (int i = 0; i < 36; ++i) {
+                const double inner = i % 9 == 0 ? 0.82 * r : 0.9 * r;
+                painter.drawLine(QPointF(0, -r), QPointF(0, -inner));
+                painter.rotate(10);
+            }
+        }
+        painter.restore();
+    }
+    painter.setPen(overlayPen(c, s / 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoint(QPointF(x, y));
+    painter.restore();
+}
+
+void NavaidPainter::drawNdbSymbol(QPainter& painter, float x, float y, float size, bool dark, bool hitTest)
+{
+    painter.save();
+    const double s = size, r = s / 2;
+    const QColor c = ndbColour(dark);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(overlayPen(c, std::max(s * 0.0625, 1.5), Qt::SolidLine, Qt::SquareCap));
+    const QPointF centre(x, y);
+    painter.drawEllipse(centre, r, r);
+    if (s > 10 && !hitTest) {
+        painter.drawEllipse(centre, s / 3, s / 3);
+        painter.setBrush(c);
+        const double dot = std::max(1.2, 0.08 * r);
+        const double ring = (s / 3 + r) / 2;
+        for (int i = 0; i < 8; ++i) {
+            const double a = qDegreesToRadians(i * 45.0 - 90.0);
+            painter.drawEllipse(QPointF(x + ring * std::cos(a), y + ring * std::sin(a)), dot, dot);
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+    painter.setPen(overlayPen(c, s > 10 ? s / 4 : s / 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawPoint(centre);
+    painter.restore();
+}
+
+QColor NavaidPainter::markerColour(int markerType)
+{
+    switch (markerType) {
+    case 0: return QColor(0, 0, 255);
+    case 1: return QColor(255, 180, 0);
+    case 2: return QColor(255, 255, 255);
+    default: return QColor(200, 200, 200);
+    }
+}
+
+void NavaidPainter::drawMarkerSymbol(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size)
+{
+    painter.save();
+    const double h = size / 2.0;
+    const QColor c = markerColour(navaid.markerType);
+    painter.setPen(overlayPen(c, 1.5, Qt::SolidLine, Qt::SquareCap));
+    painter.setBrush(c);
+    painter.drawPolygon(QPolygonF({QPointF(x, y - h), QPointF(x + h, y), QPointF(x, y + h), QPointF(x - h, y)}));
+    painter.restore();
+}
+
+QString NavaidPainter::vorFrequencyText(const NavaidRecord& navaid)
+{
+    QString kind = QStringLiteral("VOR");
+    if (navaid.isVortac)
+        kind = QStringLiteral("VORTAC");
+    else if (navaid.isTacan)
+        kind = QStringLiteral("TACAN");
+    else if (navaid.isDme)
+        kind = QStringLiteral("DME");
+    else if (navaid.hasDme)
+        kind = QStringLiteral("VOR/DME");
+    return QStringLiteral("%1 %2").arg(QString::number(navaid.freq, 'f', 2), kind);
+}
+
+QString NavaidPainter::ndbFrequencyText(const NavaidRecord& navaid)
+{
+    return QStringLiteral("%1 kHz").arg(QString::number(navaid.freq, 'f', 0));
+}
+
+void NavaidPainter::drawLabels(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
+                               int zoom, const QColor& colour, const QString& second)
+{
+    painter.save();
+    painter.setPen(colour);
+    const int identPoints = zoom >= 10 ? 8 : 7;
+    const double left = x + size / 2.0 + 4;
+    painter.setFont(QFont(QStringLiteral("Monospace"), identPoints, QFont::Bold));
+    painter.drawText(QPointF(left, y - 1), navaid.ident);
+    if (zoom > 8) {
+        painter.setFont(QFont(QStringLiteral("Monospace"), zoom >= 10 ? 7 : 6));
+        painter.drawText(QPointF(left, y + identPoints + 1), second);
+    }
+    painter.restore();
+}
+
+void NavaidPainter::drawVorText(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
+                                int zoom, bool dark)
+{
+    const QColor colour = dark ? QColor(210, 190, 255) : QColor(130, 80, 200);
+    drawLabels(painter, navaid, x, y, size, zoom, colour, vorFrequencyText(navaid));
+}
+
+void NavaidPainter::drawNdbText(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
+                                int zoom, bool dark)
+{
+    const QColor colour = dark ? QColor(255, 220, 150) : QColor(190, 150, 60);
+    drawLabels(painter, navaid, x, y, size, zoom, colour, ndbFrequencyText(navaid));
+}
+
+void NavaidPainter::drawMarkerText(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
+                                   int)
+{
+    static const char* const names[] = {"OM", "MM", "IM"};
+    const int kind = navaid.markerType;
+    const QString text = kind >= 0 && kind <= 2 ? QString::fromLatin1(names[kind]) : QStringLiteral("MKR");
+    painter.save();
+    painter.setFont(QFont(QStringLiteral("Monospace"), 7, QFont::Bold));
+    painter.setPen(QColor(0, 0, 0));
+    painter.drawText(QPointF(x + size / 2.0 + 3, y + 3), text);
+    painter.restore();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+class NavOverlayPainter;
+class QPainter;
+struct PaintContext;
+
+// Owns the navigation painters of one map widget and the visibility of their layers. A layer
+// that was never set counts as visible; hiding one never touches a painter's own `enabled`.
+class NavOverlayManager
+{
+public:
+    NavOverlayManager() = default;
+    ~NavOverlayManager();
+    NavOverlayManager(const NavOverlayManager&) = delete;
+    NavOverlayManager& operator=(const NavOverlayManager&) = delete;
+
+    // Appends the painter and takes it over.
+    void addPainter(NavOverlayPainter* painter);
+    void setLayerVisible(const QString& name, bool visible);
+    bool isLayerVisible(const QString& name) const { return layerVisibility.value(name, true); }
+    // Every enabled painter of a visible layer in insertion order, each between save and restore
+    // so nothing one leaves on the painter reaches the next.
+    void paint(QPainter& painter, const PaintContext& ctx);
+
+    const QList<NavOverlayPainter*>& painterList() const { return painters; }
+
+private:
+    QList<NavOverlayPainter*> painters;
+    QMap<QString, bool> layerVisibility;
+};
