@@ -30,6 +30,7 @@ class SimBackendManager;
 class NavDataProvider;
 class PositionAircraft;
 class PushbackController;
+class PushbackTab;
 class QAction;
 class SectorManager;
 class QLabel;
@@ -182,6 +183,12 @@ private:
     void handBackendToAircraftPage(ISimBackend* backend);
     void onAircraftPage(const AircraftData& data);
     void onLocateAircraft();
+
+    // Pushback and failures pages (mainwindow_servicepages.cpp).
+    PushbackTab* pushbackTab() const;
+    QWidget* createPushbackPage();
+    QWidget* createFailuresPage();
+    void handBackendToPushbackPage(ISimBackend* backend);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

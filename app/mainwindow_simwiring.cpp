@@ -88,6 +88,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToServices(nullptr);
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
+        handBackendToPushbackPage(nullptr);
         showSimDisconnected();
         return;
     }
@@ -96,6 +97,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToServices(backend);
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
+    handBackendToPushbackPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 
