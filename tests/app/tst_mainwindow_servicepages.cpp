@@ -3,7 +3,6 @@
 #include "pages/failurestab.h"
 #include "pages/pushbacktab.h"
 #include "pages/pushbackwidget.h"
-#include "platform/processlist.h"
 #include "services/failuremanager.h"
 #include "services/pushbackcontroller.h"
 #include "sim/simbackendmanager.h"
@@ -24,27 +23,13 @@ class tst_MainWindowServicePages : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory([](SimType type, QObject* parent) {
-            return fastXPlaneBackend(type, parent);
-        });
-    }
-    void cleanup()
-    {
-        SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
-    }
-
     void pushbackPageFollowsBackend()
     {
+        FastXPlaneScope fast;
         TestEnv env(true);
         XPlanePeer peer;
         QVERIFY(peer.isBound());
-        appSettings().setValue(QStringLiteral("xplaneHost"), QStringLiteral("127.0.0.1"));
-        appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        peer.writeLinkSettings();
         MainWindow w;
         auto* tabs = w.findChild<QTabWidget*>();
         QVERIFY(tabs);
