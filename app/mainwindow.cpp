@@ -208,6 +208,12 @@ void MainWindow::setupUI()
         case FlightPlanPage:
             page = createFlightPlanPage();
             break;
+        case PushbackPage:
+            page = createPushbackPage();
+            break;
+        case FailuresPage:
+            page = createFailuresPage();
+            break;
         case ViewPage:
             m_slew->dispatcher = m_dispatcher;
             break;

@@ -32,6 +32,7 @@ class SimBackendManager;
 class NavDataProvider;
 class PositionAircraft;
 class PushbackController;
+class PushbackTab;
 class QAction;
 class SectorManager;
 class QLabel;
@@ -193,6 +194,12 @@ private:
     void handBackendToAircraftPage(ISimBackend* backend);
     void onAircraftPage(const AircraftData& data);
     void onLocateAircraft();
+
+    // Pushback and failures pages (mainwindow_servicepages.cpp).
+    PushbackTab* pushbackTab() const;
+    QWidget* createPushbackPage();
+    QWidget* createFailuresPage();
+    void handBackendToPushbackPage(ISimBackend* backend);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

@@ -91,6 +91,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToServices(nullptr);
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
+        handBackendToPushbackPage(nullptr);
         showSimDisconnected();
         return;
     }
@@ -100,6 +101,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToServices(backend);
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
+    handBackendToPushbackPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 

@@ -477,4 +477,62 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>密码:</source><translation>Password:</translation></message>
     <message><source>CCA1234</source><translation>CCA1234</translation></message>
 </context>
+<context>
+    <name>PushbackTab</name>
+    <message><source>待机</source><translation>Standby</translation></message>
+    <message><source>位置: --</source><translation>Position: --</translation></message>
+    <message><source>方向控制</source><translation>Direction</translation></message>
+    <message><source>↖ 左转</source><translation>↖ Left</translation></message>
+    <message><source>⬆ 直行</source><translation>⬆ Straight</translation></message>
+    <message><source>↗ 右转</source><translation>↗ Right</translation></message>
+    <message><source>开始推机</source><translation>Start Pushback</translation></message>
+    <message><source>⏹ 停止推机</source><translation>⏹ Stop Pushback</translation></message>
+    <message><source>速度</source><translation>Speed</translation></message>
+    <message><source>转弯半径</source><translation>Turn Radius</translation></message>
+    <message><source>推机进行中</source><translation>Pushback in progress</translation></message>
+    <message><source>已停止</source><translation>Stopped</translation></message>
+    <message><source>位置: %1 %2 | HDG %3°</source><translation>Position: %1 %2 | HDG %3°</translation></message>
+</context>
+<context>
+    <name>FailuresTab</name>
+    <message><source>全部</source><translation>All</translation></message>
+    <message><source>引擎</source><translation>Engine</translation></message>
+    <message><source>液压</source><translation>Hydraulics</translation></message>
+    <message><source>电气</source><translation>Electrical</translation></message>
+    <message><source>仪表</source><translation>Instruments</translation></message>
+    <message><source>飞控</source><translation>Flight Controls</translation></message>
+    <message><source>导航</source><translation>Navigation</translation></message>
+    <message><source>其他</source><translation>Other</translation></message>
+    <message><source>高度</source><translation>Altitude</translation></message>
+    <message><source>速度</source><translation>Speed</translation></message>
+    <message><source>垂直速度</source><translation>Vertical Speed</translation></message>
+    <message><source>地面</source><translation>On Ground</translation></message>
+    <message><source>引擎1 N1</source><translation>Engine 1 N1</translation></message>
+    <message><source>引擎2 N1</source><translation>Engine 2 N1</translation></message>
+    <message><source>活跃故障: %1</source><translation>Active failures: %1</translation></message>
+    <message><source>故障</source><translation>Failed</translation></message>
+    <message><source>正常</source><translation>Normal</translation></message>
+    <message><source>触发</source><translation>Trigger</translation></message>
+    <message><source>重置</source><translation>Reset</translation></message>
+    <message><source>随机故障</source><translation>Random Failures</translation></message>
+    <message><source>条件触发</source><translation>Condition Triggers</translation></message>
+    <message><source>启用</source><translation>Enable</translation></message>
+    <message><source>MTBF:</source><translation>MTBF:</translation></message>
+    <message><source>平均故障间隔时间</source><translation>Mean time between failures</translation></message>
+    <message><source>分类:</source><translation>Category:</translation></message>
+    <message><source>预设:</source><translation>Preset:</translation></message>
+    <message><source>当</source><translation>When</translation></message>
+    <message><source>▶ 加载</source><translation>▶ Load</translation></message>
+    <message><source>全部重置</source><translation>Reset All</translation></message>
+    <message><source>+ 添加条件</source><translation>+ Add Condition</translation></message>
+    <message><source>清除全部</source><translation>Clear All</translation></message>
+    <message><source>清空</source><translation>Clear</translation></message>
+    <message><source>故障历史</source><translation>Failure History</translation></message>
+    <message><source>系统</source><translation>System</translation></message>
+    <message><source>分类</source><translation>Category</translation></message>
+    <message><source>状态</source><translation>Status</translation></message>
+    <message><source>持续时间</source><translation>Duration</translation></message>
+    <message><source>操作</source><translation>Actions</translation></message>
+    <message><source>活跃故障: 0</source><translation>Active failures: 0</translation></message>
+</context>
 </TS>

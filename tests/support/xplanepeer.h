@@ -65,6 +65,10 @@ public:
     // waits until the back-end counts as connected. False when any step did not happen in time.
     bool bringUp(XPlaneBackend& backend, const QList<Record>& firstReply);
 
+    // Points Tolmar.ini's X-Plane link at this peer, with automatic connection off, so a main
+    // window connects here only when the test asks.
+    void writeLinkSettings() const;
+
     // A DREF datagram as X-Plane reads it: "DREF" and a separator byte, the value as a
     // little-endian 32-bit float, the dataref path, NUL-padded to 509 bytes in all. False for a
     // datagram of another size or tag.
