@@ -129,6 +129,7 @@ private Q_SLOTS:
     void fileFailure_data();
     void fileFailure();
     void retryStartsOver();
+    void downloadKeepsItsOwnOffer();
     void fullPackage_data();
     void fullPackage();
     void unusableFolder_data();
@@ -352,6 +353,33 @@ void tst_UpdateDownload::retryStartsOver()
     QCOMPARE(m_server->requestsTo(filePath(newFiles.at(0).first)).size(), 2);
     QVERIFY(!QFileInfo::exists(manager->stagingDir() + QStringLiteral("/left-over.dll")));
     QCOMPARE(readFile(manager->stagingDir() + QLatin1Char('/') + newFiles.at(1).first), newFiles.at(1).second);
+}
+
+// A second start while a download runs does nothing, and a check answered meanwhile changes the
+// stored offer but not the running download.
+void tst_UpdateDownload::downloadKeepsItsOwnOffer()
+{
+    auto manager = makeManager();
+    QVERIFY(offer(*manager, manifestOf(goodEntries())));
+    serveNewFiles();
+    Outcome outcome(manager.get());
+    m_server->setHolding(true);
+    manager->downloadUpdate();
+    QVERIFY(QTest::qWaitFor([&] { return m_server->heldCount() == 1; }, 20000));
+    manager->downloadUpdate();
+    QJsonObject later = manifestOf(QJsonArray{entry(QStringLiteral("other.dll"), sha("x"), 1)});
+    later.insert(QStringLiteral("version"), QStringLiteral("0.5.0"));
+    m_server->setHolding(false);
+    QVERIFY(offer(*manager, later));
+    QCOMPARE(manager->changedFiles(), QStringList{QStringLiteral("other.dll")});
+    m_server->releaseHeld();
+    QVERIFY(QTest::qWaitFor([&] { return outcome.total() > 0; }, 20000));
+    QCOMPARE(outcome.firstError(), QString());
+    QCOMPARE(outcome.complete.size(), 1);
+    QCOMPARE(m_server->requestsTo(filePath(newFiles.at(0).first)).size(), 1);
+    QCOMPARE(m_server->requestsTo("/files/0.4.0/other.dll").size(), 0);
+    for (const auto& [path, body] : newFiles)
+        QCOMPARE(readFile(manager->stagingDir() + QLatin1Char('/') + path), body);
 }
 
 void tst_UpdateDownload::fullPackage_data()
