@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -66,6 +68,17 @@ QJsonObject entry(const QString& path, const QByteArray& body)
     return {{QStringLiteral("path"), path}, {QStringLiteral("sha256"), sha(body)}, {QStringLiteral("size"), body.size()}};
 }
 
+// Runs the event loop until `sender` emits `signal` (or the bound passes); QTest::qWaitFor would
+// sleep between its polls and so add its own delay to every request.
+template<typename Sender, typename Signal>
+void waitFor(Sender* sender, Signal signal)
+{
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void report(const char* road, qint64 ms, long before)
 {
     std::printf("%-18s wall %7lld ms, peak growth %7.1f MiB\n", road, static_cast<long long>(ms),
@@ -85,7 +98,8 @@ int runRoad(const QString& road, const QString& server, const QString& key, cons
         t.start();
         for (const QString& url : urls) {
             QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
-            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, waitMs))
+            waitFor(reply, &QNetworkReply::finished);
+            if (!reply->isFinished())
                 return 1;
             const QByteArray body = reply->readAll();
             if (reply->error() != QNetworkReply::NoError || body.isEmpty())
@@ -125,8 +139,13 @@ int runRoad(const QString& road, const QString& server, const QString& key, cons
     const long before = statusKiB("VmRSS:");
     QElapsedTimer t;
     t.start();
+    QEventLoop loop;
+    QObject::connect(&manager, &UpdateManager::downloadComplete, &loop, &QEventLoop::quit);
+    QObject::connect(&manager, &UpdateManager::updateError, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     manager.downloadUpdate();
-    if (!QTest::qWaitFor([&] { return !complete.isEmpty() || !errors.isEmpty(); }, waitMs) || !errors.isEmpty()) {
+    loop.exec();
+    if (complete.isEmpty() || !errors.isEmpty()) {
         std::printf("%s failed: %s\n", qPrintable(road), errors.isEmpty() ? "time" : qPrintable(errors.first().first().toString()));
         return 1;
     }
@@ -224,7 +243,8 @@ int main(int argc, char** argv)
         child.setProcessEnvironment(env);
         child.start(app.applicationFilePath(),
                     QStringList{QStringLiteral("--road=") + road.name, base, key.publicKeyBase64()} + road.urls);
-        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, waitMs)) {
+        waitFor(&child, &QProcess::finished);
+        if (child.state() != QProcess::NotRunning) {
             child.kill();
             child.waitForFinished(5000);
         }
