@@ -268,10 +268,6 @@ void MainWindow::setupStatusBar()
     statusBar()->addPermanentWidget(m_positionLabel, 0);
 }
 
-void MainWindow::setupUpdateSystem()
-{
-}
-
 void MainWindow::retranslateUi()
 {
     if (!m_tabWidget)

@@ -35,6 +35,7 @@ class PushbackController;
 class PushbackTab;
 class QAction;
 class SectorManager;
+class UpdateManager;
 class QLabel;
 class QProgressDialog;
 class DatabaseBuilder;
@@ -144,6 +145,10 @@ private:
     void setupMenuBar();
     void setupStatusBar();
     void setupUpdateSystem();
+    // Update notice (mainwindow_update.cpp): the offer, the status-bar link and the install.
+    void onUpdateAvailable(const QString& version, const QString& notes, qlonglong size);
+    void onUpdateLinkActivated();
+    void installUpdate();
     void connectSignals();
     void loadNavDataAsync();
     void addPage(int index, QWidget* page);
@@ -261,6 +266,7 @@ private:
     QLabel* m_navCycleLabel = nullptr;
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
+    UpdateManager* m_updateManager = nullptr;
     SimBackendManager* m_backendManager = nullptr;
     FlightPlanService* m_flightPlanService = nullptr;
     FailureManager* m_failureManager = nullptr;

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingstab.h"
+#include "online/updatemanager.h"
 #include "recording/flightrecorder.h"
 #include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
@@ -48,6 +49,8 @@ void MainWindow::connectSignals()
         QObject::connect(m_settingsTab, &SettingsTab::refreshOnlineRequested, this,
                          &MainWindow::onRefreshOnlineRequested);
         QObject::connect(m_settingsTab, &SettingsTab::clearCacheRequested, this, &MainWindow::onClearCacheRequested);
+        QObject::connect(m_settingsTab, &SettingsTab::checkUpdateRequested, m_updateManager,
+                         &UpdateManager::checkForUpdates);
     }
 
     QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this,

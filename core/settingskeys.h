@@ -12,6 +12,11 @@ inline const QString AutoConnect = QStringLiteral("autoConnect");
 inline constexpr bool AutoConnectDefault = true;
 inline const QString MinimizeToTray = QStringLiteral("minimizeToTray");
 inline const QString AutoCheckUpdate = QStringLiteral("autoCheckUpdate");
+// The updater's keys live in the platform's native store (QSettings with the organisation and
+// application names), not in Tolmar.ini.
+inline const QString UpdatePendingFullPackage = QStringLiteral("update/pendingFullPackage");
+inline const QString UpdatePendingVersion = QStringLiteral("update/pendingVersion");
+inline const QString UpdateSkippedVersion = QStringLiteral("update/skippedVersion");
 inline const QString LogLevel = QStringLiteral("logLevel");
 inline constexpr int LogLevelDefault = 1;
 

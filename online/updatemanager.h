@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -64,6 +66,33 @@ public:
     // A size as the server writes it: a whole number or a numeric text; anything else is 0.
     static qint64 sizeValue(const QJsonValue& value);
 
+    // Bounds of a download: a changed file may not pass its signed "size"; the full package is held
+    // in memory whole and so has a fixed ceiling. The deadline covers one whole request.
+    static constexpr qint64 maxPackageBytes = qint64(1024) * 1024 * 1024;
+    static constexpr int fileTransferTimeoutMs = 30000;
+    static constexpr int packageTransferTimeoutMs = 60000;
+    static constexpr int downloadDeadlineMs = 30 * 60 * 1000;
+    static constexpr int maxPackageFiles = 50000;
+
+    // Downloads the stored offer: the changed files one at a time, or the full package when no
+    // changed file is known. Does nothing while a download runs.
+    void downloadUpdate();
+    // Hands the finished, verified download of this run to "norix-updater" and quits.
+    void applyUpdate();
+    // Installs a full package saved by an earlier run straight into the install folder.
+    void installPendingUpdate();
+
+    // The private per-user folders of the update (see ensurePrivateRoot) and the updater program.
+    QString stagingDir() const;
+    QString backupDir() const;
+    QString updaterPath() const;
+    bool writeLocalManifest(const QJsonObject& manifest);
+    static bool verifyFileSha256(const QString& path, const QString& expected);
+    bool hasPendingUpdate() const;
+    void skipVersion(const QString& version);
+    // How applyUpdate ends the program once the updater runs; the default quits the event loop.
+    void setQuitHandler(std::function<void()> quit);
+
     // The stored offer, from the last check whose manifest verified.
     QString latestVersion() const { return m_offer.latestVersion; }
     QString releaseNotes() const { return m_offer.releaseNotes; }
@@ -80,10 +109,15 @@ Q_SIGNALS:
     void updateAvailable(QString version, QString notes, qlonglong size);
     void noUpdateAvailable();
     void updateError(QString message);
+    void downloadProgress(qlonglong received, qlonglong total);
+    void downloadComplete();
+    void updateReady();
 
 private Q_SLOTS:
     void onCheckReply(QNetworkReply* reply);
     void onManifestDownloaded(QNetworkReply* reply);
+    void onFileDownloaded(QNetworkReply* reply, const QString& path, const QString& expectedSha256);
+    void onFullPackageDownloaded(QNetworkReply* reply);
 
 private:
     // What one check reply offered, held until its manifest verified.
@@ -97,7 +131,35 @@ private:
         QString fullPackageSha256;
     };
 
+    // One download's own copy of the offer, so a check that lands meanwhile cannot change it.
+    struct Download
+    {
+        Offer offer;
+        QJsonObject manifest;
+        QString baseUrl;
+        QStringList changedFiles;
+        qint64 incrementalSize = 0;
+        int fileIndex = 0;
+        qint64 bytesDone = 0;
+        bool running = false;
+        bool finished = false;
+    };
+
     QNetworkReply* get(const QUrl& url);
+    QNetworkReply* download(const QUrl& url, int transferTimeoutMs, qint64 maxBytes);
+    void downloadNextFile();
+    void downloadFullPackage();
+    void failDownload(const QString& message);
+    void finishDownload();
+    // The per-user folder holding the staging, backup and extraction folders; empty when it cannot
+    // be made or is not a private folder of this user.
+    QString ensurePrivateRoot() const;
+    // Removes the folder and makes it again, empty; false when that fails.
+    bool resetFolder(const QString& path) const;
+    // Lists and extracts the package in the private extraction folder and compares it with the
+    // verified manifest; the result comes to `done`, asynchronously.
+    void checkPackage(const QString& packagePath, std::function<void(bool)> done);
+    bool extractedTreeMatches(const QString& root, const QStringList& members) const;
 
     QNetworkAccessManager* m_network;
     QString m_updateServer;
@@ -113,6 +175,8 @@ private:
     QStringList m_changedFiles;
     qint64 m_incrementalSize = 0;
     Offer m_offer;
+    Download m_download;
+    std::function<void()> m_quit;
     // Offers whose manifest is still on its way, by the manifest's reply.
     QHash<QNetworkReply*, Offer> m_pendingOffers;
 };

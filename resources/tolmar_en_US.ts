@@ -88,6 +88,9 @@ Database: %5</translation></message>
     <message><source>飞行回放...</source><translation>Flight Playback...</translation></message>
     <message><source>帮助(&amp;H)</source><translation>&amp;Help</translation></message>
     <message><source>检查更新...</source><translation>Check for Updates...</translation></message>
+    <message><source>&lt;a href=&quot;update&quot; style=&quot;color:#4caf50; text-decoration:none;&quot;&gt;⬆ 新版本 %1 可用&lt;/a&gt;</source><translation>&lt;a href=&quot;update&quot; style=&quot;color:#4caf50; text-decoration:none;&quot;&gt;⬆ New version %1 available&lt;/a&gt;</translation></message>
+    <message><source>更新</source><translation>Update</translation></message>
+    <message><source>无法安装更新：%1</source><translation>Cannot install the update: %1</translation></message>
     <message><source>关于 Tolmar</source><translation>About Tolmar</translation></message>
     <message><source>提示</source><translation>Notice</translation></message>
     <message><source>没有连接的飞机</source><translation>No aircraft connected</translation></message>

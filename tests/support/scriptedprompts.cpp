@@ -78,6 +78,10 @@ int ScriptedPrompts::runDialog(QDialog* dialog)
                   QString::fromLatin1(dialog->metaObject()->className()), {}, QMessageBox::NoButton, {}, {}, {}});
     const DialogAnswer answer = dialogAnswers.isEmpty() ? DialogAnswer::Close : dialogAnswers.takeFirst();
     dialog->show();
+    if (onDialog)
+        onDialog(dialog);
+    if (!dialog->isVisible())
+        return dialog->result();
     switch (answer) {
     case DialogAnswer::Accept: dialog->accept(); break;
     case DialogAnswer::Cancel: dialog->reject(); break;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the program's dialogs from a script and records what was asked. Installed for its
 // lifetime. Unscripted questions answer with their default button (else No), unscripted
 // directory, file and text dialogs are cancelled, and unscripted dialogs of the program's own
@@ -35,6 +37,9 @@ public:
     QList<QMessageBox::StandardButton> buttonAnswers;
     QStringList textAnswers; // directory, file, text and item dialogs, in order; "" cancels
     QList<DialogAnswer> dialogAnswers;
+    // Runs on each dialog of the program's own once it is shown, before its answer: a test can press
+    // the dialog's buttons here.
+    std::function<void(QDialog*)> onDialog;
     QList<Prompt> asked;
 
     QMessageBox::StandardButton message(Icon icon, QWidget* parent, const QString& title, const QString& text,
