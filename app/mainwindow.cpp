@@ -20,6 +20,7 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
+#include "online/weatherservice.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -167,6 +168,7 @@ void MainWindow::setupUI()
     connect(m_alertEngine, &AlertEngine::alertTriggered, m_alertSound, &AlertSound::onAlertTriggered);
 
     m_navData = new NavDataProvider(this);
+    m_weatherService = new WeatherService(this);
     // Queued: a request raised while painting the map is served on a later pass of the event loop.
     connect(m_navData, &NavDataProvider::airportDiagramNeeded, this, &MainWindow::onAirportDiagramNeeded,
             Qt::QueuedConnection);
@@ -192,6 +194,9 @@ void MainWindow::setupUI()
             break;
         case FlightPlanPage:
             page = createFlightPlanPage();
+            break;
+        case WeatherPage:
+            page = createWeatherPage();
             break;
         case ViewPage:
             m_slew->dispatcher = m_dispatcher;

@@ -43,6 +43,8 @@ class SimBriefService;
 class SimOperationDispatcher;
 class SlewController;
 class TargetPanel;
+class WeatherService;
+class WeatherTab;
 template <typename T>
 class QFutureWatcher;
 
@@ -183,6 +185,11 @@ private:
     void onAircraftPage(const AircraftData& data);
     void onLocateAircraft();
 
+    // Weather page (mainwindow_weather.cpp): page 5 when it is a weather page, else null.
+    WeatherTab* weatherTab() const;
+    QWidget* createWeatherPage();
+    void handBackendToWeatherPage(ISimBackend* backend);
+
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();
     void onAgentGoneFromTarget(const QString& agentId);
@@ -265,4 +272,5 @@ private:
     QAction* m_importSectorAction = nullptr;
     NavDataProvider* m_navData = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
+    WeatherService* m_weatherService = nullptr;
 };

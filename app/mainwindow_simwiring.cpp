@@ -88,6 +88,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToServices(nullptr);
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
+        handBackendToWeatherPage(nullptr);
         showSimDisconnected();
         return;
     }
@@ -96,6 +97,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToServices(backend);
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
+    handBackendToWeatherPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }
 

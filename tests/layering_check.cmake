@@ -13,8 +13,8 @@ set(allowed_instructor instructor sim simtypes core platform)
 set(allowed_map       map navdata simtypes core platform)
 set(allowed_flightplan flightplan navdata core platform)
 set(allowed_instruments instruments simtypes)
-set(allowed_online    online core platform)
-set(allowed_pages     pages flightplan map services instructor navdata sim simtypes core platform)
+set(allowed_online    online sim simtypes core platform)
+set(allowed_pages     pages online flightplan map services instructor navdata sim simtypes core platform)
 set(allowed_app       app pages online instruments flightplan map instructor services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.
