@@ -79,8 +79,9 @@ private Q_SLOTS:
         QVERIFY(page);
         w.backendManager()->connectTo(XPlane12);
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
-        peer.sendReply({{0, 31.5f}});
-        QTRY_VERIFY_WITH_TIMEOUT(page->simBackend() && page->simBackend()->isConnected(), 3000);
+        peer.sendReply({{0, 31.5f}, {1, 121.25f}});
+        QTRY_VERIFY_WITH_TIMEOUT(page->simBackend(), 3000);
+        QVERIFY(page->simBackend()->isConnected());
         QCOMPARE(page->simBackend(), w.backendManager()->backend());
         QCOMPARE(page->weatherService()->backend(), page->simBackend());
         QCOMPARE(page->dispatcher(), w.dispatcher());
