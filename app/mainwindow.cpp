@@ -23,6 +23,7 @@
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
 #include "online/vatsimservice.h"
+#include "online/weatherservice.h"
 #include "pages/networktab.h"
 #include "recording/flightrecorder.h"
 #include "services/failuremanager.h"
@@ -182,6 +183,7 @@ void MainWindow::setupUI()
     m_routePlanner = new RoutePlanner(this);
     m_routePlanner->setNavData(m_navData);
     m_routePlanner->setPathfinder(m_pathfinder);
+    m_weatherService = new WeatherService(this);
     // Queued: a request raised while painting the map is served on a later pass of the event loop.
     connect(m_navData, &NavDataProvider::airportDiagramNeeded, this, &MainWindow::onAirportDiagramNeeded,
             Qt::QueuedConnection);
@@ -213,6 +215,9 @@ void MainWindow::setupUI()
             break;
         case FailuresPage:
             page = createFailuresPage();
+            break;
+        case WeatherPage:
+            page = createWeatherPage();
             break;
         case ViewPage:
             m_slew->dispatcher = m_dispatcher;

@@ -49,6 +49,8 @@ class SimOperationDispatcher;
 class SlewController;
 class TargetPanel;
 class VatsimService;
+class WeatherService;
+class WeatherTab;
 template <typename T>
 class QFutureWatcher;
 
@@ -205,6 +207,10 @@ private:
     QWidget* createPushbackPage();
     QWidget* createFailuresPage();
     void handBackendToPushbackPage(ISimBackend* backend);
+    // Weather page (mainwindow_weather.cpp): page 5 when it is a weather page, else null.
+    WeatherTab* weatherTab() const;
+    QWidget* createWeatherPage();
+    void handBackendToWeatherPage(ISimBackend* backend);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();
@@ -293,4 +299,5 @@ private:
     AirwayPathfinder* m_pathfinder = nullptr;
     RoutePlanner* m_routePlanner = nullptr;
     QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
+    WeatherService* m_weatherService = nullptr;
 };

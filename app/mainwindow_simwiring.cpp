@@ -94,6 +94,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToServices(nullptr);
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
+        handBackendToWeatherPage(nullptr);
         handBackendToPushbackPage(nullptr);
         showSimDisconnected();
         return;
@@ -104,6 +105,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToServices(backend);
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
+    handBackendToWeatherPage(backend);
     handBackendToPushbackPage(backend);
     switchNavDatabaseForSim(backend->simType());
 }

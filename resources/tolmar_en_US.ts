@@ -538,4 +538,45 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>操作</source><translation>Actions</translation></message>
     <message><source>活跃故障: 0</source><translation>Active failures: 0</translation></message>
 </context>
+<context>
+    <name>WeatherTab</name>
+    <message><source>ICAO (e.g. ZSPD)</source><translation>ICAO (e.g. ZSPD)</translation></message>
+    <message><source>查询</source><translation>Look Up</translation></message>
+    <message><source>刷新</source><translation>Refresh</translation></message>
+    <message><source>当前模拟器天气</source><translation>Current Simulator Weather</translation></message>
+    <message><source>风:</source><translation>Wind:</translation></message>
+    <message><source>能见度:</source><translation>Visibility:</translation></message>
+    <message><source>温度:</source><translation>Temperature:</translation></message>
+    <message><source>QNH:</source><translation>QNH:</translation></message>
+    <message><source>METAR 解码</source><translation>Decoded METAR</translation></message>
+    <message><source>云:</source><translation>Clouds:</translation></message>
+    <message><source>天气现象:</source><translation>Weather:</translation></message>
+    <message><source>天气注入控制</source><translation>Weather Injection</translation></message>
+    <message><source>风向:</source><translation>Wind Direction:</translation></message>
+    <message><source>风速:</source><translation>Wind Speed:</translation></message>
+    <message><source>阵风:</source><translation>Gust:</translation></message>
+    <message><source>露点:</source><translation>Dew Point:</translation></message>
+    <message><source>降水:</source><translation>Precipitation:</translation></message>
+    <message><source>湍流:</source><translation>Turbulence:</translation></message>
+    <message><source>云层1:</source><translation>Cloud 1:</translation></message>
+    <message><source>云层2:</source><translation>Cloud 2:</translation></message>
+    <message><source>云层3:</source><translation>Cloud 3:</translation></message>
+    <message><source>注入天气到模拟器</source><translation>Inject Weather into Simulator</translation></message>
+    <message><source>天气预设</source><translation>Weather Presets</translation></message>
+    <message><source>雷暴</source><translation>Thunderstorm</translation></message>
+    <message><source>强风</source><translation>Strong Wind</translation></message>
+    <message><source>无</source><translation>None</translation></message>
+    <message><source>雨</source><translation>Rain</translation></message>
+    <message><source>雪</source><translation>Snow</translation></message>
+    <message><source>冰</source><translation>Freezing Rain</translation></message>
+    <message><source>请输入 4 位 ICAO</source><translation>Enter a 4-letter ICAO code</translation></message>
+    <message><source>查询中...</source><translation>Looking up...</translation></message>
+    <message><source>已更新</source><translation>Updated</translation></message>
+    <message><source>%1°C / 露点 %2°C</source><translation>%1°C / dew point %2°C</translation></message>
+    <message><source>错误: %1</source><translation>Error: %1</translation></message>
+    <message><source>&gt;10 km</source><translation>&gt;10 km</translation></message>
+    <message><source>已注入天气到模拟器</source><translation>Weather injected into the simulator</translation></message>
+    <message><source>模拟器未连接</source><translation>Simulator not connected</translation></message>
+    <message><source>已注入: %1</source><translation>Injected: %1</translation></message>
+</context>
 </TS>

@@ -33,6 +33,11 @@ void RecordingSimBackend::setData(const QString& name, double value, const QStri
     calls.append(QStringLiteral("setData %1 %2 %3").arg(name, number(value), unit));
 }
 
+void RecordingSimBackend::setWeatherObservation(const QString& text)
+{
+    calls.append(QStringLiteral("weather %1").arg(text));
+}
+
 void RecordingSimBackend::transmitEvent(const QString& event, quint32 value)
 {
     calls.append(QStringLiteral("event %1 %2").arg(event).arg(value));

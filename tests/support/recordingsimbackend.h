@@ -48,6 +48,8 @@ public:
                                float heading) override;
     void setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
                                      float heading, float smoothTime) override;
+    // "weather <text>"
+    void setWeatherObservation(const QString& text) override;
 
     // The link comes up (emits `connected`) or is lost (emits `disconnected`).
     void goUp();

@@ -1,0 +1,478 @@
+#include "pages/weathertab.h"
+
+#include "online/weatherservice.h"
+#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QStringList cloudTypes{QStringLiteral("SKC"), QStringLiteral("FEW"), QStringLiteral("SCT"),
+                             QStringLiteral("BKN"), QStringLiteral("OVC")};
+
+QSpinBox* spinBox(const char* name, int minimum, int maximum, int value, const QString& suffix)
+{
+    auto* box = new QSpinBox;
+    box->setObjectName(QLatin1String(name));
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QLabel* valueLabel(const char* name)
+{
+    auto* label = new QLabel(QStringLiteral("--"));
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+} // namespace
+
+// Name, wind direction, speed, gust, visibility, temperature, dew point, QNH, precipitation,
+// turbulence, cloud 1 type index, cloud 1 base.
+const WeatherTab::Preset WeatherTab::presets[6] = {
+    {"VFR", false, 360, 5, 0, 9999, 22, 17, 1013, 0, 0.0, 0, 5000},
+    {"MVFR", false, 270, 12, 0, 8000, 18, 13, 1010, 0, 0.0, 2, 2500},
+    {"IFR", false, 310, 18, 0, 2500, 14, 9, 1005, 1, 0.2, 4, 800},
+    {"LIFR", false, 200, 8, 0, 800, 10, 5, 1002, 1, 0.3, 4, 200},
+    {QT_TRANSLATE_NOOP("WeatherTab", "雷暴"), true, 240, 35, 45, 1000, 8, 3, 998, 1, 0.7, 4, 500},
+    {QT_TRANSLATE_NOOP("WeatherTab", "强风"), true, 90, 35, 0, 9999, 20, 15, 1015, 0, 0.4, 1, 3000},
+};
+
+WeatherTab::WeatherTab(QWidget* parent)
+    : QWidget(parent)
+{
+    buildUi();
+    m_simTimer = new QTimer(this);
+    m_simTimer->setObjectName(QStringLiteral("simulatorWeatherTimer"));
+    connect(m_simTimer, &QTimer::timeout, this, &WeatherTab::refreshSimulatorWeather);
+    m_simTimer->start(2000);
+}
+
+QLabel* WeatherTab::translatedLabel(const char* source)
+{
+    auto* label = new QLabel(tr(source));
+    m_translated.append({label, source});
+    return label;
+}
+
+void WeatherTab::buildUi()
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    scroll->setWidget(content);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(12, 12, 12, 12);
+
+    const auto button = [this](const char* source, const char* name) {
+        auto* b = new QPushButton(tr(source));
+        b->setObjectName(QLatin1String(name));
+        m_translated.append({b, source});
+        return b;
+    };
+    const auto group = [this](const char* source) {
+        auto* g = new QGroupBox(tr(source));
+        m_translated.append({g, source});
+        return g;
+    };
+
+    // Lookup.
+    auto* lookup = new QHBoxLayout;
+    m_icao = new QLineEdit;
+    m_icao->setObjectName(QStringLiteral("icaoEdit"));
+    m_icao->setPlaceholderText(tr("ICAO (e.g. ZSPD)"));
+    m_icao->setMaxLength(4);
+    m_icao->setMaximumWidth(200);
+    connect(m_icao, &QLineEdit::returnPressed, this, &WeatherTab::onFetch);
+    QPushButton* fetch = button(QT_TR_NOOP("查询"), "fetchButton");
+    connect(fetch, &QPushButton::clicked, this, &WeatherTab::onFetch);
+    QPushButton* refresh = button(QT_TR_NOOP("刷新"), "refreshButton");
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        if (!m_icao->text().trimmed().isEmpty())
+            onFetch();
+    });
+    lookup->addWidget(m_icao);
+    lookup->addWidget(fetch);
+    lookup->addWidget(refresh);
+    lookup->addStretch();
+    layout->addLayout(lookup);
+
+    m_status = new QLabel;
+    m_status->setObjectName(QStringLiteral("statusLabel"));
+    m_status->setStyleSheet(QStringLiteral("color: gray;"));
+    layout->addWidget(m_status);
+
+    // What the simulator reports.
+    QGroupBox* simGroup = group(QT_TR_NOOP("当前模拟器天气"));
+    auto* simGrid = new QGridLayout(simGroup);
+    m_simWind = valueLabel("simWindValue");
+    m_simVisibility = valueLabel("simVisibilityValue");
+    m_simTemperature = valueLabel("simTemperatureValue");
+    m_simQnh = valueLabel("simQnhValue");
+    simGrid->addWidget(translatedLabel(QT_TR_NOOP("风:")), 0, 0);
+    simGrid->addWidget(m_simWind, 0, 1);
+    simGrid->addWidget(translatedLabel(QT_TR_NOOP("能见度:")), 0, 2);
+    simGrid->addWidget(m_simVisibility, 0, 3);
+    simGrid->addWidget(translatedLabel(QT_TR_NOOP("温度:")), 1, 0);
+    simGrid->addWidget(m_simTemperature, 1, 1);
+    simGrid->addWidget(translatedLabel(QT_TR_NOOP("QNH:")), 1, 2);
+    simGrid->addWidget(m_simQnh, 1, 3);
+    layout->addWidget(simGroup);
+
+    // The report as fetched.
+    auto* rawGroup = new QGroupBox(QStringLiteral("METAR"));
+    auto* rawLayout = new QVBoxLayout(rawGroup);
+    m_raw = valueLabel("rawMetar");
+    m_raw->setWordWrap(true);
+    m_raw->setStyleSheet(QStringLiteral("font-family: Monospace; font-size: 13px;"));
+    rawLayout->addWidget(m_raw);
+    layout->addWidget(rawGroup);
+
+    // The report decoded.
+    QGroupBox* decodedGroup = group(QT_TR_NOOP("METAR 解码"));
+    auto* decodedGrid = new QGridLayout(decodedGroup);
+    m_decodedWind = valueLabel("decodedWind");
+    m_decodedVisibility = valueLabel("decodedVisibility");
+    m_decodedClouds = valueLabel("decodedClouds");
+    m_decodedClouds->setWordWrap(true);
+    m_decodedTemperature = valueLabel("decodedTemperature");
+    m_decodedQnh = valueLabel("decodedQnh");
+    m_decodedWeather = valueLabel("decodedWeather");
+    const QList<QPair<const char*, QLabel*>> decodedRows{
+        {QT_TR_NOOP("风:"), m_decodedWind},         {QT_TR_NOOP("能见度:"), m_decodedVisibility},
+        {QT_TR_NOOP("云:"), m_decodedClouds},       {QT_TR_NOOP("温度:"), m_decodedTemperature},
+        {QT_TR_NOOP("QNH:"), m_decodedQnh},         {QT_TR_NOOP("天气现象:"), m_decodedWeather}};
+    for (int row = 0; row < decodedRows.size(); ++row) {
+        decodedGrid->addWidget(translatedLabel(decodedRows[row].first), row, 0);
+        decodedGrid->addWidget(decodedRows[row].second, row, 1);
+    }
+    layout->addWidget(decodedGroup);
+
+    // The weather to inject.
+    QGroupBox* injectGroup = group(QT_TR_NOOP("天气注入控制"));
+    auto* grid = new QGridLayout(injectGroup);
+    grid->setSpacing(4);
+    m_windDirection = spinBox("windDirection", 0, 360, 360, QStringLiteral(" °"));
+    m_windSpeed = spinBox("windSpeed", 0, 200, 5, QStringLiteral(" kt"));
+    m_windGust = spinBox("windGust", 0, 200, 0, QStringLiteral(" kt"));
+    m_visibility = spinBox("visibility", 0, 9999, 9999, QStringLiteral(" m"));
+    m_temperature = spinBox("temperature", -60, 60, 22, QStringLiteral(" °C"));
+    m_dewPoint = spinBox("dewPoint", -60, 60, 15, QStringLiteral(" °C"));
+    m_qnh = spinBox("qnh", 900, 1100, 1013, QStringLiteral(" hPa"));
+    m_precipitation = new QComboBox;
+    m_precipitation->setObjectName(QStringLiteral("precipitation"));
+    fillPrecipitationItems();
+    m_turbulence = new QDoubleSpinBox;
+    m_turbulence->setObjectName(QStringLiteral("turbulence"));
+    m_turbulence->setRange(0.0, 1.0);
+    m_turbulence->setSingleStep(0.1);
+    m_turbulence->setDecimals(1);
+    m_turbulence->setValue(0.0);
+
+    grid->addWidget(translatedLabel(QT_TR_NOOP("风向:")), 0, 0);
+    grid->addWidget(m_windDirection, 0, 1);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("风速:")), 0, 2);
+    grid->addWidget(m_windSpeed, 0, 3);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("阵风:")), 0, 4);
+    grid->addWidget(m_windGust, 0, 5);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("能见度:")), 1, 0);
+    grid->addWidget(m_visibility, 1, 1, 1, 2);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("温度:")), 2, 0);
+    grid->addWidget(m_temperature, 2, 1);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("露点:")), 2, 2);
+    grid->addWidget(m_dewPoint, 2, 3);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("QNH:")), 2, 4);
+    grid->addWidget(m_qnh, 2, 5);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("降水:")), 3, 0);
+    grid->addWidget(m_precipitation, 3, 1);
+    grid->addWidget(translatedLabel(QT_TR_NOOP("湍流:")), 3, 2);
+    grid->addWidget(m_turbulence, 3, 3);
+
+    const char* cloudLabels[3] = {QT_TR_NOOP("云层1:"), QT_TR_NOOP("云层2:"), QT_TR_NOOP("云层3:")};
+    const int defaultBases[3] = {5000, 8000, 12000};
+    for (int n = 0; n < 3; ++n) {
+        CloudRow& row = m_clouds[n];
+        row.type = new QComboBox;
+        row.type->setObjectName(QStringLiteral("cloud%1Type").arg(n + 1));
+        row.type->addItems(cloudTypes);
+        row.type->setCurrentIndex(n == 0 ? 1 : 0);
+        row.base = new QSpinBox;
+        row.base->setObjectName(QStringLiteral("cloud%1Base").arg(n + 1));
+        row.base->setRange(0, 60000);
+        row.base->setValue(defaultBases[n]);
+        row.base->setSuffix(QStringLiteral(" ft"));
+        const int gridRow = 4 + n / 2;
+        const int column = (n % 2) * 3;
+        grid->addWidget(translatedLabel(cloudLabels[n]), gridRow, column);
+        grid->addWidget(row.type, gridRow, column + 1);
+        grid->addWidget(row.base, gridRow, column + 2);
+    }
+    QPushButton* injectButton = button(QT_TR_NOOP("注入天气到模拟器"), "injectButton");
+    injectButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #2980b9; color: white; padding: 6px 16px; font-weight: bold; }"));
+    connect(injectButton, &QPushButton::clicked, this, &WeatherTab::applyInjectionUI);
+    grid->addWidget(injectButton, 6, 0, 1, 6);
+    layout->addWidget(injectGroup);
+
+    // Presets.
+    QGroupBox* presetGroup = group(QT_TR_NOOP("天气预设"));
+    auto* presetLayout = new QHBoxLayout(presetGroup);
+    for (int i = 0; i < 6; ++i) {
+        const Preset& preset = presets[i];
+        auto* b = new QPushButton(preset.translated ? tr(preset.name) : QString::fromLatin1(preset.name));
+        b->setObjectName(QStringLiteral("preset%1").arg(i));
+        if (preset.translated)
+            m_translated.append({b, preset.name});
+        connect(b, &QPushButton::clicked, this, [this, i] { applyPreset(presets[i]); });
+        presetLayout->addWidget(b);
+    }
+    layout->addWidget(presetGroup);
+    layout->addStretch();
+}
+
+void WeatherTab::fillPrecipitationItems()
+{
+    m_precipitation->addItems({tr("无"), tr("雨"), tr("雪"), tr("冰")});
+}
+
+void WeatherTab::setWeatherService(WeatherService* service)
+{
+    m_service = service;
+    if (!service)
+        return;
+    connect(service, &WeatherService::metarReceived, this, &WeatherTab::onMetarReceived, Qt::UniqueConnection);
+    connect(service, &WeatherService::fetchError, this, &WeatherTab::onFetchError, Qt::UniqueConnection);
+}
+
+void WeatherTab::setSimBackend(ISimBackend* backend)
+{
+    m_backend = backend;
+    if (m_service)
+        m_service->setBackend(backend);
+}
+
+void WeatherTab::setDispatcher(SimOperationDispatcher* dispatcher)
+{
+    m_dispatcher = dispatcher;
+}
+
+WeatherService* WeatherTab::weatherService() const
+{
+    return m_service;
+}
+
+SimOperationDispatcher* WeatherTab::dispatcher() const
+{
+    return m_dispatcher;
+}
+
+void WeatherTab::onFetch()
+{
+    if (!m_service)
+        return;
+    const QString icao = m_icao->text().trimmed().toUpper();
+    if (icao.size() != 4) {
+        m_status->setText(tr("请输入 4 位 ICAO"));
+        return;
+    }
+    m_status->setText(tr("查询中..."));
+    m_service->fetchMetar(icao);
+}
+
+void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
+{
+    Q_UNUSED(icao)
+    m_status->setText(tr("已更新"));
+    m_raw->setText(data.rawText);
+
+    if (data.windDirection < 0)
+        m_decodedWind->setText(QStringLiteral("VRB %1 kt").arg(data.windSpeed));
+    else if (data.windGust <= 0)
+        m_decodedWind->setText(QStringLiteral("%1° %2 kt").arg(data.windDirection).arg(data.windSpeed));
+    else
+        m_decodedWind->setText(QStringLiteral("%1° %2 kt G %3 kt")
+                                   .arg(data.windDirection)
+                                   .arg(data.windSpeed)
+                                   .arg(data.windGust));
+    m_decodedVisibility->setText(data.visibility < 9999 ? QStringLiteral("%1 m").arg(data.visibility)
+                                                        : QStringLiteral(">10 km"));
+    QStringList clouds;
+    for (const MetarData::CloudLayer& layer : data.clouds)
+        clouds << QStringLiteral("%1 %2 ft").arg(layer.coverage).arg(layer.base);
+    m_decodedClouds->setText(clouds.isEmpty() ? QStringLiteral("SKC") : clouds.join(QLatin1Char('\n')));
+    m_decodedTemperature->setText(tr("%1°C / 露点 %2°C").arg(data.temperature).arg(data.dewPoint));
+    m_decodedQnh->setText(QStringLiteral("%1 hPa").arg(data.qnh));
+    m_decodedWeather->setText(data.weather.isEmpty() ? QStringLiteral("--")
+                                                     : data.weather.join(QStringLiteral(", ")));
+
+    m_windDirection->setValue(data.windDirection < 0 ? 360 : data.windDirection);
+    m_windSpeed->setValue(data.windSpeed);
+    m_windGust->setValue(data.windGust);
+    m_visibility->setValue(data.visibility);
+    m_temperature->setValue(data.temperature);
+    m_dewPoint->setValue(data.dewPoint);
+    m_qnh->setValue(data.qnh);
+    m_precipitation->setCurrentIndex(WeatherService::precipitationFromGroups(data.weather));
+    m_turbulence->setValue(WeatherService::turbulenceFromGust(data.windGust));
+    for (int n = 0; n < 3; ++n) {
+        CloudRow& row = m_clouds[n];
+        if (n >= data.clouds.size()) {
+            row.type->setCurrentIndex(0);
+            continue;
+        }
+        row.type->setCurrentIndex(std::max(0, int(cloudTypes.indexOf(data.clouds[n].coverage))));
+        row.base->setValue(data.clouds[n].base);
+    }
+}
+
+void WeatherTab::onFetchError(const QString& icao, const QString& message)
+{
+    Q_UNUSED(icao)
+    m_status->setText(tr("错误: %1").arg(message));
+}
+
+void WeatherTab::refreshSimulatorWeather()
+{
+    if (!m_backend)
+        return;
+    const AircraftData d = m_backend->aircraftData();
+    m_simWind->setText(QStringLiteral("%1° / %2 kt")
+                           .arg(qRound(d.windDirection))
+                           .arg(d.windSpeed, 0, 'f', 1));
+    m_simVisibility->setText(d.visibility > 9990 ? tr(">10 km")
+                                                 : QStringLiteral("%1 m").arg(qRound(d.visibility)));
+    m_simTemperature->setText(QStringLiteral("%1°C").arg(d.temperature, 0, 'f', 1));
+    m_simQnh->setText(QStringLiteral("%1 hPa").arg(qRound(d.seaLevelPressure)));
+}
+
+WeatherTab::Injection WeatherTab::inject()
+{
+    if (!m_service)
+        return Injection::NoService;
+    WeatherInjection weather;
+    weather.windDirection = m_windDirection->value();
+    weather.windSpeed = m_windSpeed->value();
+    weather.windGust = m_windGust->value();
+    weather.visibility = m_visibility->value();
+    weather.temperature = m_temperature->value();
+    weather.dewPoint = m_dewPoint->value();
+    weather.qnh = m_qnh->value();
+    weather.precipitation = m_precipitation->currentIndex();
+    weather.turbulence = m_turbulence->value();
+    for (const CloudRow& row : m_clouds) {
+        if (row.type->currentIndex() <= 0)
+            continue;
+        WeatherInjection::Cloud cloud;
+        cloud.type = row.type->currentText();
+        cloud.base = row.base->value();
+        cloud.tops = cloud.base + 3000;
+        weather.clouds.append(cloud);
+    }
+
+    if (m_dispatcher && !m_dispatcher->target().isEmpty()) {
+        QJsonArray clouds;
+        for (const WeatherInjection::Cloud& cloud : std::as_const(weather.clouds))
+            clouds.append(QJsonObject{{QStringLiteral("type"), cloud.type}, {QStringLiteral("base"), cloud.base}});
+        m_dispatcher->setWeather(QJsonObject{{QStringLiteral("windDir"), weather.windDirection},
+                                             {QStringLiteral("windSpeed"), weather.windSpeed},
+                                             {QStringLiteral("windGust"), weather.windGust},
+                                             {QStringLiteral("visibility"), weather.visibility},
+                                             {QStringLiteral("temperature"), weather.temperature},
+                                             {QStringLiteral("dewpoint"), weather.dewPoint},
+                                             {QStringLiteral("qnh"), weather.qnh},
+                                             {QStringLiteral("precipitation"), weather.precipitation},
+                                             {QStringLiteral("turbulence"), weather.turbulence},
+                                             {QStringLiteral("clouds"), clouds}});
+        return Injection::Sent;
+    }
+    // Saying the weather was injected when no simulator is there to take it would be a lie.
+    if (!m_backend || !m_backend->isConnected())
+        return Injection::NotConnected;
+    m_service->injectWeather(weather);
+    return Injection::Sent;
+}
+
+void WeatherTab::applyInjectionUI()
+{
+    switch (inject()) {
+    case Injection::NoService: break;
+    case Injection::Sent: m_status->setText(tr("已注入天气到模拟器")); break;
+    case Injection::NotConnected: m_status->setText(tr("模拟器未连接")); break;
+    }
+}
+
+void WeatherTab::applyPreset(const Preset& preset)
+{
+    m_windDirection->setValue(preset.windDirection);
+    m_windSpeed->setValue(preset.windSpeed);
+    m_windGust->setValue(preset.windGust);
+    m_visibility->setValue(preset.visibility);
+    m_temperature->setValue(preset.temperature);
+    m_dewPoint->setValue(preset.dewPoint);
+    m_qnh->setValue(preset.qnh);
+    m_precipitation->setCurrentIndex(preset.precipitation);
+    m_turbulence->setValue(preset.turbulence);
+    m_clouds[0].type->setCurrentIndex(preset.cloudType);
+    m_clouds[0].base->setValue(preset.cloudBase);
+    m_clouds[1].type->setCurrentIndex(0);
+    m_clouds[2].type->setCurrentIndex(0);
+    switch (inject()) {
+    case Injection::NoService: break;
+    case Injection::Sent:
+        m_status->setText(tr("已注入: %1").arg(preset.translated ? tr(preset.name) : QString::fromLatin1(preset.name)));
+        break;
+    case Injection::NotConnected: m_status->setText(tr("模拟器未连接")); break;
+    }
+}
+
+void WeatherTab::retranslateUi()
+{
+    if (!m_icao)
+        return;
+    for (const auto& [object, source] : std::as_const(m_translated)) {
+        if (auto* label = qobject_cast<QLabel*>(object))
+            label->setText(tr(source));
+        else if (auto* button = qobject_cast<QAbstractButton*>(object))
+            button->setText(tr(source));
+        else if (auto* box = qobject_cast<QGroupBox*>(object))
+            box->setTitle(tr(source));
+    }
+    const int index = m_precipitation->currentIndex();
+    const QSignalBlocker blocker(m_precipitation);
+    m_precipitation->clear();
+    fillPrecipitationItems();
+    m_precipitation->setCurrentIndex(index);
+}
+
+void WeatherTab::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,416 @@
+#include "pages/weathertab.h"
+
+#include "agentstation.h"
+#include "online/weatherservice.h"
+#include "sim/simoperationdispatcher.h"
+#include "support/localhttpserver.h"
+#include "support/recordingsimbackend.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+const QString ThunderstormText = QStringLiteral("TOLMR AUTO 24035G45KT 1SM 08/03 Q0998 OVC005 RA");
+
+// A page with a weather service pointed at a loopback METAR server.
+struct Page
+{
+    LocalHttpServer server;
+    WeatherService service;
+    WeatherTab tab;
+
+    Page()
+    {
+        service.setBaseUrl(server.baseAddress());
+        tab.setWeatherService(&service);
+    }
+
+    template <typename T>
+    T* find(const char* name) const
+    {
+        T* child = tab.findChild<T*>(QLatin1String(name));
+        if (!child)
+            qFatal("no child %s", name);
+        return child;
+    }
+    QString text(const char* label) const { return find<QLabel>(label)->text(); }
+    QString status() const { return text("statusLabel"); }
+    int spin(const char* name) const { return find<QSpinBox>(name)->value(); }
+    int combo(const char* name) const { return find<QComboBox>(name)->currentIndex(); }
+    void click(const char* button) { find<QPushButton>(button)->click(); }
+};
+
+MetarData decode(const QString& report)
+{
+    return MetarDecoder().decode(report);
+}
+
+} // namespace
+
+class tst_WeatherTab : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedCodeIsLookedUpInUpperCase()
+    {
+        Page page;
+        page.server.setReply("/metar.php", "ZSPD 141200Z 24015G25KT 9999 -RA FEW020 12/M02 Q1008");
+        auto* edit = page.find<QLineEdit>("icaoEdit");
+        QTest::keyClicks(edit, QStringLiteral(" zspd"));
+        QCOMPARE(edit->text(), QStringLiteral(" zsp")); // at most four characters
+        edit->setText(QStringLiteral("zspd"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(page.status(), QStringLiteral("查询中..."));
+        QTRY_COMPARE_WITH_TIMEOUT(page.status(), QStringLiteral("已更新"), 10000);
+        QCOMPARE(page.server.requests().size(), 1);
+        QCOMPARE(page.server.requests().first().target, QByteArray("/metar.php?id=ZSPD"));
+        QCOMPARE(page.text("rawMetar"), QStringLiteral("ZSPD 141200Z 24015G25KT 9999 -RA FEW020 12/M02 Q1008"));
+        QCOMPARE(page.text("decodedWind"), QStringLiteral("240° 15 kt G 25 kt"));
+        QCOMPARE(page.spin("qnh"), 1008);
+    }
+
+    void lookupButtons_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("three characters") << "ZSP" << "fetchButton" << "请输入 4 位 ICAO" << 0;
+        QTest::newRow("refresh, empty") << "   " << "refreshButton" << "" << 0;
+        QTest::newRow("refresh, three characters") << "zsp" << "refreshButton" << "请输入 4 位 ICAO" << 0;
+        QTest::newRow("refresh, four characters") << "zbaa" << "refreshButton" << "查询中..." << 1;
+        QTest::newRow("fetch, spaces around") << " zba" << "fetchButton" << "请输入 4 位 ICAO" << 0;
+    }
+
+    void lookupButtons()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, button);
+        QFETCH(QString, status);
+        QFETCH(int, requests);
+        Page page;
+        LocalHttpServer::Reply stall;
+        stall.stall = true;
+        page.server.setReply("/metar.php", stall);
+        page.find<QLineEdit>("icaoEdit")->setText(typed);
+        page.click(button.toLatin1().constData());
+        QCOMPARE(page.status(), status);
+        if (requests > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(page.server.requests().size(), requests, 10000);
+        QTest::qWait(0);
+        QCOMPARE(page.server.requests().size(), requests);
+    }
+
+    void withoutServiceNothingHappens()
+    {
+        WeatherTab tab;
+        auto* edit = tab.findChild<QLineEdit*>(QStringLiteral("icaoEdit"));
+        edit->setText(QStringLiteral("ZSP"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        auto* status = tab.findChild<QLabel*>(QStringLiteral("statusLabel"));
+        QCOMPARE(status->text(), QString());
+        RecordingSimBackend sim;
+        sim.goUp();
+        tab.setSimBackend(&sim);
+        tab.applyInjectionUI();
+        tab.findChild<QPushButton*>(QStringLiteral("preset4"))->click();
+        QCOMPARE(status->text(), QString());
+        QVERIFY(sim.calls.isEmpty());
+    }
+
+    // A failed fetch shows the error and leaves the report and the controls as they were.
+    void fetchError_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("spaces only") << 200 << QByteArray("  \r\n ") << "错误: Empty response";
+        QTest::newRow("HTTP 500") << 500 << QByteArray("oops") << "错误: ";
+        QTest::newRow("oversized") << 200 << QByteArray(WeatherService::maxReportBytes * 2, 'Q')
+                                   << "错误: Operation canceled";
+    }
+
+    void fetchError()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        Page page;
+        page.tab.onMetarReceived(QStringLiteral("ZSPD"), decode(QStringLiteral("ZSPD 141200Z 24015KT 0800 Q1001")));
+        page.server.setReply("/metar.php", body, status);
+        page.find<QLineEdit>("icaoEdit")->setText(QStringLiteral("ZBAA"));
+        page.click("fetchButton");
+        QTRY_VERIFY_WITH_TIMEOUT(page.status().startsWith(QStringLiteral("错误: ")), 10000);
+        QVERIFY2(page.status().startsWith(shown), qPrintable(page.status()));
+        QVERIFY(page.status().size() > 4);
+        QCOMPARE(page.text("rawMetar"), QStringLiteral("ZSPD 141200Z 24015KT 0800 Q1001"));
+        QCOMPARE(page.spin("qnh"), 1001);
+        QCOMPARE(page.spin("visibility"), 800);
+    }
+
+    void shownReport_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("wind");
+        QTest::addColumn<QString>("visibility");
+        QTest::addColumn<QString>("clouds");
+        QTest::addColumn<QString>("weather");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<int>("precipitation");
+        QTest::addColumn<double>("turbulence");
+        QTest::addColumn<QList<int>>("cloudTypes");
+        QTest::addColumn<QList<int>>("cloudBases");
+
+        const QList<int> defaultBases{5000, 8000, 12000};
+        QTest::newRow("variable wind, no clouds")
+            << "ZSPD 141200Z VRB03KT 9999 12/10 Q1013" << "VRB 3 kt" << ">10 km" << "SKC" << "--" << 360 << 0
+            << 0.0 << QList<int>{0, 0, 0} << defaultBases;
+        QTest::newRow("gust 25, rain and mist")
+            << "ZSPD 141200Z 24015G25KT 0800 -RA BR FEW020 BKN040CB 12/M02 Q1008" << "240° 15 kt G 25 kt"
+            << "800 m" << "FEW 2000 ft\nBKN 4000 ft" << "-RA, BR" << 240 << 1 << 1.0 / 6 << QList<int>{1, 3, 0}
+            << QList<int>{2000, 4000, 12000};
+        QTest::newRow("freezing rain")
+            << "ZSPD 141200Z 09005KT 3000 FZRA OVC005 NSC SCT100 OVC200 M02/M03 Q1030" << "90° 5 kt" << "3000 m"
+            << "OVC 500 ft\nNSC 0 ft\nSCT 10000 ft\nOVC 20000 ft" << "FZRA" << 90 << 3 << 0.0
+            << QList<int>{4, 0, 2} << QList<int>{500, 0, 10000};
+        QTest::newRow("snow then rain, gust 60")
+            << "ZSPD 141200Z 36030G60KT 9999 -SN RA 01/00 Q0990" << "360° 30 kt G 60 kt" << ">10 km" << "SKC"
+            << "-SN, RA" << 360 << 1 << 1.0 << QList<int>{0, 0, 0} << defaultBases;
+    }
+
+    void shownReport()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, wind);
+        QFETCH(QString, visibility);
+        QFETCH(QString, clouds);
+        QFETCH(QString, weather);
+        QFETCH(int, direction);
+        QFETCH(int, precipitation);
+        QFETCH(double, turbulence);
+        QFETCH(QList<int>, cloudTypes);
+        QFETCH(QList<int>, cloudBases);
+        Page page;
+        const MetarData data = decode(report);
+        page.tab.onMetarReceived(QStringLiteral("ZZZZ"), data);
+        QCOMPARE(page.status(), QStringLiteral("已更新"));
+        QCOMPARE(page.text("rawMetar"), report);
+        QCOMPARE(page.text("decodedWind"), wind);
+        QCOMPARE(page.text("decodedVisibility"), visibility);
+        QCOMPARE(page.text("decodedClouds"), clouds);
+        QCOMPARE(page.text("decodedWeather"), weather);
+        QCOMPARE(page.text("decodedTemperature"),
+                 QStringLiteral("%1°C / 露点 %2°C").arg(data.temperature).arg(data.dewPoint));
+        QCOMPARE(page.text("decodedQnh"), QStringLiteral("%1 hPa").arg(data.qnh));
+        QCOMPARE(page.spin("windDirection"), direction);
+        QCOMPARE(page.spin("windSpeed"), data.windSpeed);
+        QCOMPARE(page.spin("windGust"), data.windGust);
+        QCOMPARE(page.spin("visibility"), data.visibility);
+        QCOMPARE(page.spin("temperature"), data.temperature);
+        QCOMPARE(page.spin("dewPoint"), data.dewPoint);
+        QCOMPARE(page.spin("qnh"), data.qnh);
+        QCOMPARE(page.combo("precipitation"), precipitation);
+        QCOMPARE(page.find<QDoubleSpinBox>("turbulence")->value(), std::round(turbulence * 10) / 10);
+        QCOMPARE((QList<int>{page.combo("cloud1Type"), page.combo("cloud2Type"), page.combo("cloud3Type")}),
+                 cloudTypes);
+        QCOMPARE((QList<int>{page.spin("cloud1Base"), page.spin("cloud2Base"), page.spin("cloud3Base")}),
+                 cloudBases);
+    }
+
+    // Each preset sets the controls and injects them into the connected simulator.
+    void presets_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<int>>("values"); // direction, speed, gust, visibility, temperature, dew point, QNH
+        QTest::addColumn<int>("precipitation");
+        QTest::addColumn<double>("turbulence");
+        QTest::addColumn<int>("cloudType");
+        QTest::addColumn<int>("cloudBase");
+        QTest::addColumn<QString>("observation");
+        QTest::newRow("VFR") << 0 << "VFR" << QList<int>{360, 5, 0, 9999, 22, 17, 1013} << 0 << 0.0 << 0 << 5000
+                             << "TOLMR AUTO 36005KT 6SM 22/17 Q1013";
+        QTest::newRow("MVFR") << 1 << "MVFR" << QList<int>{270, 12, 0, 8000, 18, 13, 1010} << 0 << 0.0 << 2 << 2500
+                              << "TOLMR AUTO 27012KT 5SM 18/13 Q1010 SCT025";
+        QTest::newRow("IFR") << 2 << "IFR" << QList<int>{310, 18, 0, 2500, 14, 9, 1005} << 1 << 0.2 << 4 << 800
+                             << "TOLMR AUTO 31018KT 2SM 14/09 Q1005 OVC008 RA";
+        QTest::newRow("LIFR") << 3 << "LIFR" << QList<int>{200, 8, 0, 800, 10, 5, 1002} << 1 << 0.3 << 4 << 200
+                              << "TOLMR AUTO 20008KT 0SM 10/05 Q1002 OVC002 RA";
+        QTest::newRow("thunderstorm") << 4 << "雷暴" << QList<int>{240, 35, 45, 1000, 8, 3, 998} << 1 << 0.7 << 4
+                                      << 500 << ThunderstormText;
+        QTest::newRow("strong wind") << 5 << "强风" << QList<int>{90, 35, 0, 9999, 20, 15, 1015} << 0 << 0.4 << 1
+                                     << 3000 << "TOLMR AUTO 09035KT 6SM 20/15 Q1015 FEW030";
+    }
+
+    void presets()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QFETCH(QList<int>, values);
+        QFETCH(int, precipitation);
+        QFETCH(double, turbulence);
+        QFETCH(int, cloudType);
+        QFETCH(int, cloudBase);
+        QFETCH(QString, observation);
+        Page page;
+        RecordingSimBackend sim;
+        sim.goUp();
+        page.tab.setSimBackend(&sim);
+        QCOMPARE(page.service.backend(), &sim);
+        // Rows 2 and 3 hold layers before; a preset clears them and keeps their bases.
+        page.find<QComboBox>("cloud2Type")->setCurrentIndex(3);
+        page.find<QComboBox>("cloud3Type")->setCurrentIndex(4);
+        page.click(QStringLiteral("preset%1").arg(index).toLatin1().constData());
+        QCOMPARE((QList<int>{page.spin("windDirection"), page.spin("windSpeed"), page.spin("windGust"),
+                             page.spin("visibility"), page.spin("temperature"), page.spin("dewPoint"),
+                             page.spin("qnh")}),
+                 values);
+        QCOMPARE(page.combo("precipitation"), precipitation);
+        QCOMPARE(page.find<QDoubleSpinBox>("turbulence")->value(), turbulence);
+        QCOMPARE(page.combo("cloud1Type"), cloudType);
+        QCOMPARE(page.spin("cloud1Base"), cloudBase);
+        QCOMPARE(page.combo("cloud2Type"), 0);
+        QCOMPARE(page.combo("cloud3Type"), 0);
+        QCOMPARE(page.spin("cloud2Base"), 8000);
+        QCOMPARE(page.spin("cloud3Base"), 12000);
+        QCOMPARE(sim.calls, QStringList{QStringLiteral("weather ") + observation});
+        QCOMPARE(page.status(), QStringLiteral("已注入: %1").arg(name));
+    }
+
+    // With a target agent the weather goes to the agent as its "weather" command; the simulator on
+    // this computer gets nothing. With the target cleared, the local simulator gets it.
+    void targetAgentGetsWeatherCommand()
+    {
+        AgentStation station;
+        QVERIFY(station.isRunning());
+        TlsAgentClient* agent = station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs"));
+        QVERIFY(agent);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setBridgeServer(station.server());
+        dispatcher.setTarget(QStringLiteral("A1"));
+
+        Page page;
+        RecordingSimBackend sim;
+        sim.goUp();
+        dispatcher.setLocalBackend(&sim);
+        page.tab.setSimBackend(&sim);
+        page.tab.setDispatcher(&dispatcher);
+        page.click("preset4");
+        page.find<QComboBox>("cloud2Type")->setCurrentIndex(2);
+        page.find<QSpinBox>("cloud2Base")->setValue(7000);
+        page.click("injectButton");
+        QCOMPARE(page.status(), QStringLiteral("已注入天气到模拟器"));
+
+        const QJsonObject storm = QJsonDocument::fromJson(R"({"type":"command","action":"weather","windDir":240,
+            "windSpeed":35,"windGust":45,"visibility":1000,"temperature":8,"dewpoint":3,"qnh":998,"precipitation":1,
+            "turbulence":0.7,"clouds":[{"type":"OVC","base":500}]})").object();
+        QJsonObject twoLayers = storm;
+        twoLayers.insert(QStringLiteral("clouds"),
+                         QJsonArray{QJsonObject{{"type", "OVC"}, {"base", 500}},
+                                    QJsonObject{{"type", "SCT"}, {"base", 7000}}});
+        QCOMPARE(AgentStation::drain(dispatcher, agent), (QList<QJsonObject>{storm, twoLayers}));
+        QVERIFY(sim.calls.isEmpty());
+
+        dispatcher.setTarget(QString());
+        page.click("injectButton");
+        QCOMPARE(sim.calls, QStringList{QStringLiteral("weather TOLMR AUTO 24035G45KT 1SM 08/03 Q0998 OVC005 SCT070 RA")});
+    }
+
+    // Nothing connected and no target: the page says so instead of claiming an injection.
+    void notConnected_data()
+    {
+        QTest::addColumn<bool>("withBackend");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("no back-end, inject") << false << "injectButton";
+        QTest::newRow("no back-end, preset") << false << "preset0";
+        QTest::newRow("disconnected, inject") << true << "injectButton";
+        QTest::newRow("disconnected, preset") << true << "preset5";
+    }
+
+    void notConnected()
+    {
+        QFETCH(bool, withBackend);
+        QFETCH(QString, button);
+        Page page;
+        SimOperationDispatcher dispatcher;
+        page.tab.setDispatcher(&dispatcher);
+        RecordingSimBackend sim;
+        page.tab.setSimBackend(withBackend ? &sim : nullptr);
+        page.click(button.toLatin1().constData());
+        QCOMPARE(page.status(), QStringLiteral("模拟器未连接"));
+        QVERIFY(sim.calls.isEmpty());
+
+        page.tab.setSimBackend(nullptr);
+        QCOMPARE(page.service.backend(), nullptr);
+    }
+
+    void simulatorWeather_data()
+    {
+        QTest::addColumn<double>("visibility");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("above 9990 m") << 9990.5 << ">10 km";
+        QTest::newRow("4000 m") << 3999.6 << "4000 m";
+    }
+
+    void simulatorWeather()
+    {
+        QFETCH(double, visibility);
+        QFETCH(QString, shown);
+        Page page;
+        const auto* timer = page.tab.findChild<QTimer*>(QStringLiteral("simulatorWeatherTimer"));
+        QVERIFY(timer && timer->isActive());
+        QCOMPARE(timer->interval(), 2000);
+
+        page.tab.refreshSimulatorWeather();
+        QCOMPARE(page.text("simWindValue"), QStringLiteral("--"));
+
+        RecordingSimBackend sim; // not connected: its state is not consulted
+        sim.data.windDirection = 271.6;
+        sim.data.windSpeed = 12.34;
+        sim.data.visibility = visibility;
+        sim.data.temperature = -3.26;
+        sim.data.seaLevelPressure = 1012.7;
+        page.tab.setSimBackend(&sim);
+        page.tab.refreshSimulatorWeather();
+        QCOMPARE(page.text("simWindValue"), QStringLiteral("272° / 12.3 kt"));
+        QCOMPARE(page.text("simVisibilityValue"), shown);
+        QCOMPARE(page.text("simTemperatureValue"), QStringLiteral("-3.3°C"));
+        QCOMPARE(page.text("simQnhValue"), QStringLiteral("1013 hPa"));
+
+        page.tab.setSimBackend(nullptr);
+        page.tab.refreshSimulatorWeather();
+        QCOMPARE(page.text("simQnhValue"), QStringLiteral("1013 hPa"));
+    }
+
+    void languageChangeKeepsPrecipitation()
+    {
+        Page page;
+        auto* precipitation = page.find<QComboBox>("precipitation");
+        QCOMPARE(precipitation->count(), 4);
+        QCOMPARE(precipitation->itemText(3), QStringLiteral("冰"));
+        precipitation->setCurrentIndex(3);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&page.tab, &change);
+        QCOMPARE(precipitation->count(), 4);
+        QCOMPARE(precipitation->currentIndex(), 3);
+        QCOMPARE(page.find<QPushButton>("injectButton")->text(), QStringLiteral("注入天气到模拟器"));
+        QCOMPARE(page.find<QPushButton>("preset4")->text(), QStringLiteral("雷暴"));
+    }
+};
+
+QTEST_MAIN(tst_WeatherTab)
+#include "tst_weathertab.moc"
