@@ -1,6 +1,6 @@
 #include "pages/weathertab.h"
 
-#include "agentstation.h"
+#include "support/agentstation.h"
 #include "online/weatherservice.h"
 #include "sim/simoperationdispatcher.h"
 #include "support/localhttpserver.h"

@@ -1,6 +1,6 @@
 #include "services/fuelmanager.h"
 
-#include "agentstation.h"
+#include "support/agentstation.h"
 #include "platform/appdir.h"
 #include "services/fuelbackendlink.h"
 #include "sim/simoperationdispatcher.h"

@@ -1,6 +1,6 @@
 #include "services/positionaircraft.h"
 
-#include "agentstation.h"
+#include "support/agentstation.h"
 #include "support/recordingsimbackend.h"
 
 #include "navdata/navdataprovider.h"

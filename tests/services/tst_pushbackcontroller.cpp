@@ -1,6 +1,6 @@
 #include "services/pushbackcontroller.h"
 
-#include "agentstation.h"
+#include "support/agentstation.h"
 #include "support/recordingsimbackend.h"
 
 #include "core/applogger.h"

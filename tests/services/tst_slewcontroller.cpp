@@ -1,6 +1,6 @@
 #include "services/slewcontroller.h"
 
-#include "agentstation.h"
+#include "support/agentstation.h"
 #include "support/recordingsimbackend.h"
 
 #include "sim/simoperationdispatcher.h"

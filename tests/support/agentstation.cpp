@@ -1,4 +1,4 @@
-#include "agentstation.h"
+#include "support/agentstation.h"
 
 #include "sim/simoperationdispatcher.h"
 
