@@ -20,6 +20,7 @@ class AtcInstructionLog;
 class AtcPanel;
 class BridgeServer;
 class BridgeTab;
+class ViewSlewTab;
 class FailureManager;
 struct FlightPlan;
 class FlightPlanService;
@@ -178,6 +179,7 @@ private:
 
     // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
     AircraftTab* aircraftTab() const;
+    ViewSlewTab* viewSlewTab() const { return m_viewSlewTab; }
     QWidget* createAircraftPage();
     void handBackendToAircraftPage(ISimBackend* backend);
     void onAircraftPage(const AircraftData& data);
@@ -259,6 +261,7 @@ private:
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;
+    ViewSlewTab* m_viewSlewTab = nullptr;
     AtcPanel* m_atcPanel = nullptr;
     AtcInstructionLog* m_atcLog = nullptr;
     ScenarioManager* m_scenarioManager = nullptr;

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingstab.h"
+#include "pages/viewslewtab.h"
 #include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
@@ -88,6 +89,8 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToServices(nullptr);
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
+        if (m_viewSlewTab)
+            m_viewSlewTab->setSimBackend(nullptr);
         showSimDisconnected();
         return;
     }
@@ -96,6 +99,10 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToServices(backend);
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
+    if (m_viewSlewTab) {
+        m_viewSlewTab->setSimBackend(backend);
+        m_viewSlewTab->setDispatcher(m_dispatcher);
+    }
     switchNavDatabaseForSim(backend->simType());
 }
 

@@ -48,6 +48,9 @@ public:
                                float heading) override;
     void setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
                                      float heading, float smoothTime) override;
+    // "zoom in", "zoom out"
+    void cameraZoomIn() override;
+    void cameraZoomOut() override;
 
     // The link comes up (emits `connected`) or is lost (emits `disconnected`).
     void goUp();
@@ -63,6 +66,8 @@ public:
     AircraftData data;
     QStringList calls;
     QList<Placement> placements;
+    // Every camera call's arguments in order (dx, dy, dz, pitch, bank, heading[, smoothTime]).
+    QList<QList<float>> cameraArgs;
 };
 
 // While it lives, back-end managers create RecordingSimBackends and see no simulator running, so
