@@ -179,7 +179,6 @@ private:
 
     // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
     AircraftTab* aircraftTab() const;
-    ViewSlewTab* viewSlewTab() const { return m_viewSlewTab; }
     QWidget* createAircraftPage();
     void handBackendToAircraftPage(ISimBackend* backend);
     void onAircraftPage(const AircraftData& data);
