@@ -1,6 +1,4 @@
 #include "app/mainwindow.h"
-#include "core/appsettings.h"
-#include "core/settingskeys.h"
 #include "pages/aircrafttab.h"
 #include "pages/viewslewtab.h"
 #include "sim/isimbackend.h"
@@ -48,9 +46,7 @@ private Q_SLOTS:
         TestEnv env(true);
         XPlanePeer peer;
         QVERIFY(peer.isBound());
-        appSettings().setValue(keys::XPlaneHost, QStringLiteral("127.0.0.1"));
-        appSettings().setValue(keys::XPlanePort, peer.port());
-        appSettings().setValue(keys::AutoConnect, false);
+        peer.configureAsSimulator();
 
         MainWindow w;
         auto* view = qobject_cast<ViewSlewTab*>(w.tabWidget()->widget(MainWindow::ViewPage));

@@ -1,5 +1,7 @@
 #include "support/xplanepeer.h"
 
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "platform/processlist.h"
 #include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
@@ -125,4 +127,11 @@ bool XPlanePeer::decodeDref(const QByteArray& datagram, QByteArray* path, float*
     memcpy(value, &bits, sizeof *value);
     *path = QByteArray(datagram.constData() + 9);
     return true;
+}
+
+void XPlanePeer::configureAsSimulator() const
+{
+    appSettings().setValue(keys::XPlaneHost, QStringLiteral("127.0.0.1"));
+    appSettings().setValue(keys::XPlanePort, port());
+    appSettings().setValue(keys::AutoConnect, false);
 }

@@ -46,6 +46,8 @@ public:
 
     bool isBound() const;
     quint16 port() const;
+    // Points the program's X-Plane settings at this peer, with no connection on start.
+    void configureAsSimulator() const;
     const QList<Datagram>& datagrams() const { return m_datagrams; }
     // Datagrams whose first four bytes are this tag.
     QList<QByteArray> datagramsTagged(const char* tag) const;
