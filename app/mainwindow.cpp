@@ -14,6 +14,7 @@
 #include "map/maptab.h"
 #include "instruments/pfdtab.h"
 #include "app/placeholderpage.h"
+#include "pages/viewslewtab.h"
 #include "app/settingstab.h"
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/flightplanservice.h"
@@ -221,6 +222,9 @@ void MainWindow::setupUI()
             break;
         case ViewPage:
             m_slew->dispatcher = m_dispatcher;
+            m_viewSlewTab = new ViewSlewTab(this);
+            m_viewSlewTab->setSlewController(m_slew);
+            page = m_viewSlewTab;
             break;
         case InstrumentsPage:
             page = new PfdTab(this);

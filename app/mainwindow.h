@@ -21,6 +21,7 @@ class AtcInstructionLog;
 class AtcPanel;
 class BridgeServer;
 class BridgeTab;
+class ViewSlewTab;
 class FailureManager;
 struct FlightPlan;
 class FlightPlanService;
@@ -291,6 +292,7 @@ private:
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;
+    ViewSlewTab* m_viewSlewTab = nullptr;
     AtcPanel* m_atcPanel = nullptr;
     AtcInstructionLog* m_atcLog = nullptr;
     ScenarioManager* m_scenarioManager = nullptr;

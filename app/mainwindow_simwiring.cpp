@@ -3,6 +3,7 @@
 #include "app/settingstab.h"
 #include "online/updatemanager.h"
 #include "recording/flightrecorder.h"
+#include "pages/viewslewtab.h"
 #include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
@@ -96,6 +97,8 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToFlightPlanPage(nullptr);
         handBackendToWeatherPage(nullptr);
         handBackendToPushbackPage(nullptr);
+        if (m_viewSlewTab)
+            m_viewSlewTab->setSimBackend(nullptr);
         showSimDisconnected();
         return;
     }
@@ -107,6 +110,10 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToFlightPlanPage(backend);
     handBackendToWeatherPage(backend);
     handBackendToPushbackPage(backend);
+    if (m_viewSlewTab) {
+        m_viewSlewTab->setSimBackend(backend);
+        m_viewSlewTab->setDispatcher(m_dispatcher);
+    }
     switchNavDatabaseForSim(backend->simType());
 }
 

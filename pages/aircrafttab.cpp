@@ -133,6 +133,7 @@ void AircraftTab::buildPage()
     m_autopilotGroup = addGroup(QT_TR_NOOP("AP 控制"));
     auto* autopilot = new QGridLayout(m_autopilotGroup);
     autopilot->setSpacing(3);
+    buildAutopilotGroup(autopilot);
     row1->addWidget(m_autopilotGroup, 0);
 
     // Row 2: control surfaces, engines, radio tuning.
@@ -198,6 +199,7 @@ void AircraftTab::buildPage()
     auto* radio = new QVBoxLayout(m_radioGroup);
     radio->setContentsMargins(6, 8, 6, 6);
     radio->setSpacing(4);
+    buildRadioGroup(radio);
     row2->addWidget(m_radioGroup, 0);
 
     // Row 3: positioning and fuel, each a vertical column of its own controls.

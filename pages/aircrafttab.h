@@ -14,9 +14,14 @@ class FuelManager;
 class ISimBackend;
 class NavDataProvider;
 class PositionAircraft;
+class QDoubleSpinBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QVBoxLayout;
 class SimOperationDispatcher;
 
 // The aircraft page: the state of one aircraft (this computer's, or the dispatcher's target agent
@@ -58,12 +63,20 @@ public:
 
     void retranslateUi();
 
+    // The decimal digits of `n` in 4-bit groups, least significant digit in bits 0 to 3: the form
+    // Prepar3D's and FSX's ADF and transponder events take.
+    static quint32 packBcd(quint32 n);
+
 Q_SIGNALS:
     void locateAircraft();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+
+private Q_SLOTS:
+    // Reads the pressed button from sender(); anything else is ignored.
+    void onAutopilotButtonClicked();
 
 private:
     struct EngineRow
@@ -84,6 +97,28 @@ private:
                                  double fuelFlow, double throttle);
     static void setThrottle(QProgressBar* bar, double throttle);
     void initCompleters();
+
+    // Autopilot and radio groups (aircrafttab_autopilot.cpp).
+    enum class Road { None, Agent, XPlane, Event, Simvar };
+    struct RadioRow
+    {
+        QLabel* display = nullptr;
+        QDoubleSpinBox* active = nullptr;
+        QDoubleSpinBox* standby = nullptr;
+    };
+    void buildAutopilotGroup(QGridLayout* grid);
+    void buildRadioGroup(QVBoxLayout* rows);
+    Road road(bool standby) const;
+    void sendTarget(int index, double value);
+    void sendStandby(int radio, double mhz);
+    void swapRadio(int radio);
+    void sendAdf();
+    void sendTransponder();
+    void updateActiveFreqLabels();
+    void refreshAutopilotRadio(const AircraftData& data);
+    void refreshAutopilotRadio(const RemoteAircraft& aircraft);
+    struct RadioValues;
+    void showAutopilotRadio(const RadioValues& values, bool remote);
 
     QPointer<ISimBackend> m_simBackend;
     QPointer<SimOperationDispatcher> m_dispatcher;
@@ -136,4 +171,12 @@ private:
     QGroupBox* m_radioGroup = nullptr;
     QGroupBox* m_positionGroup = nullptr;
     QGroupBox* m_fuelGroup = nullptr;
+
+    QPushButton* m_apButtons[9] = {};
+    QDoubleSpinBox* m_apTargets[4] = {};
+    RadioRow m_radios[4];
+    QLabel* m_adfDisplay = nullptr;
+    QDoubleSpinBox* m_adfBox = nullptr;
+    QLabel* m_xpdrDisplay = nullptr;
+    QSpinBox* m_xpdrBox = nullptr;
 };

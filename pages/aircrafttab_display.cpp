@@ -144,6 +144,7 @@ void AircraftTab::updateData(const AircraftData& data)
     m_surface->spoiler = data.spoiler;
     m_surface->flap = data.flaps / 40.0;
     m_surface->update();
+    refreshAutopilotRadio(data);
 }
 
 void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
@@ -206,4 +207,5 @@ void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
     m_surface->spoiler = aircraft.spoiler;
     m_surface->flap = aircraft.flaps / 40.0;
     m_surface->update();
+    refreshAutopilotRadio(aircraft);
 }

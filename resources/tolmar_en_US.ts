@@ -579,4 +579,38 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>模拟器未连接</source><translation>Simulator not connected</translation></message>
     <message><source>已注入: %1</source><translation>Injected: %1</translation></message>
 </context>
+<context>
+    <name>ViewSlewTab</name>
+    <message><source>视角切换</source><translation>View Selection</translation></message>
+    <message><source>↑上</source><translation>↑Up</translation></message>
+    <message><source>↑前</source><translation>↑Fwd</translation></message>
+    <message><source>←左</source><translation>←Left</translation></message>
+    <message><source>右→</source><translation>Right→</translation></message>
+    <message><source>↓下</source><translation>↓Down</translation></message>
+    <message><source>↓后</source><translation>↓Rear</translation></message>
+    <message><source>循环外部视角</source><translation>Cycle External Views</translation></message>
+    <message><source>重置视角</source><translation>Reset View</translation></message>
+    <message><source>视角平移</source><translation>View Pan</translation></message>
+    <message><source>▲ 上</source><translation>▲ Up</translation></message>
+    <message><source>◄ 左</source><translation>◄ Left</translation></message>
+    <message><source>↑ 前</source><translation>↑ Forward</translation></message>
+    <message><source>右 ►</source><translation>Right ►</translation></message>
+    <message><source>↺ 左转</source><translation>↺ Turn Left</translation></message>
+    <message><source>↓ 后</source><translation>↓ Back</translation></message>
+    <message><source>右转 ↻</source><translation>Turn Right ↻</translation></message>
+    <message><source>▼ 下</source><translation>▼ Down</translation></message>
+    <message><source>快捷键: Numpad 1-9=视角 | +/-=缩放 | Ctrl+S=保存预设</source><translation>Shortcuts: Numpad 1-9=View | +/-=Zoom | Ctrl+S=Save Preset</translation></message>
+    <message><source>位置微调 (Slew)</source><translation>Position Nudge (Slew)</translation></message>
+    <message><source>↑ 上</source><translation>↑ Up</translation></message>
+    <message><source>← 左</source><translation>← Left</translation></message>
+    <message><source>右 →</source><translation>Right →</translation></message>
+    <message><source>↓ 下</source><translation>↓ Down</translation></message>
+    <message><source>步长:</source><translation>Step:</translation></message>
+    <message><source>视角预设</source><translation>View Presets</translation></message>
+    <message><source>应用</source><translation>Apply</translation></message>
+    <message><source>保存</source><translation>Save</translation></message>
+    <message><source>删除</source><translation>Delete</translation></message>
+    <message><source>保存视角预设</source><translation>Save View Preset</translation></message>
+    <message><source>名称:</source><translation>Name:</translation></message>
+</context>
 </TS>

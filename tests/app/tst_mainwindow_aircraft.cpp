@@ -91,9 +91,7 @@ private Q_SLOTS:
         TestEnv env(true);
         XPlanePeer peer;
         QVERIFY(peer.isBound());
-        appSettings().setValue(keys::XPlaneHost, QStringLiteral("127.0.0.1"));
-        appSettings().setValue(keys::XPlanePort, peer.port());
-        appSettings().setValue(keys::AutoConnect, false);
+        peer.writeLinkSettings();
 
         MainWindow w;
         AircraftTab* page = aircraftPage(w);

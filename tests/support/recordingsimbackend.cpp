@@ -50,15 +50,28 @@ void RecordingSimBackend::setPosition(double lat, double lon, double altMetres, 
     placements.append({lat, lon, altMetres, pitch, bank, heading, onGround, speed});
 }
 
-void RecordingSimBackend::setCameraRelative6DOF(float dx, float, float, float, float, float heading)
+void RecordingSimBackend::setCameraRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
+                                                float heading)
 {
     calls.append(QStringLiteral("camera %1 %2").arg(dx).arg(heading));
+    cameraArgs.append({dx, dy, dz, pitch, bank, heading});
 }
 
-void RecordingSimBackend::setCameraSmoothRelative6DOF(float dx, float, float, float, float, float,
-                                                      float smoothTime)
+void RecordingSimBackend::setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
+                                                      float heading, float smoothTime)
 {
     calls.append(QStringLiteral("smooth camera %1 %2").arg(dx).arg(smoothTime));
+    cameraArgs.append({dx, dy, dz, pitch, bank, heading, smoothTime});
+}
+
+void RecordingSimBackend::cameraZoomIn()
+{
+    calls.append(QStringLiteral("zoom in"));
+}
+
+void RecordingSimBackend::cameraZoomOut()
+{
+    calls.append(QStringLiteral("zoom out"));
 }
 
 void RecordingSimBackend::goUp()

@@ -50,6 +50,9 @@ public:
                                      float heading, float smoothTime) override;
     // "weather <text>"
     void setWeatherObservation(const QString& text) override;
+    // "zoom in", "zoom out"
+    void cameraZoomIn() override;
+    void cameraZoomOut() override;
 
     // The link comes up (emits `connected`) or is lost (emits `disconnected`).
     void goUp();
@@ -65,6 +68,8 @@ public:
     AircraftData data;
     QStringList calls;
     QList<Placement> placements;
+    // Every camera call's arguments in order (dx, dy, dz, pitch, bank, heading[, smoothTime]).
+    QList<QList<float>> cameraArgs;
 };
 
 // While it lives, back-end managers create RecordingSimBackends and see no simulator running, so

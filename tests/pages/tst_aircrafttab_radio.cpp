@@ -1,0 +1,411 @@
+#include "pages/aircrafttab.h"
+#include "sim/bridgeserver.h"
+#include "sim/simoperationdispatcher.h"
+#include "support/agentseats.h"
+#include "support/recordingsimbackend.h"
+#include "support/testenv.h"
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QJsonObject status(const QString& agentId, const QJsonObject& fields)
+{
+    QJsonObject message = fields;
+    message.insert(QStringLiteral("type"), QStringLiteral("status"));
+    message.insert(QStringLiteral("agentId"), agentId);
+    return message;
+}
+
+template<typename T>
+T* child(const AircraftTab& page, const QString& name)
+{
+    T* widget = page.findChild<T*>(name);
+    if (!widget)
+        qFatal("no widget %s", qPrintable(name));
+    return widget;
+}
+
+QDoubleSpinBox* box(const AircraftTab& page, const QString& name)
+{
+    return child<QDoubleSpinBox>(page, name);
+}
+
+QString text(const AircraftTab& page, const QString& name)
+{
+    return child<QLabel>(page, name)->text();
+}
+
+// Gives the box keyboard focus in the shown page and steps it once with the up arrow, as a user
+// does.
+bool arrowUp(AircraftTab& page, QAbstractSpinBox* spin)
+{
+    page.show();
+    page.activateWindow();
+    if (!QTest::qWaitForWindowActive(&page))
+        return false;
+    spin->setFocus();
+    if (!QTest::qWaitFor([spin] { return spin->hasFocus(); }, 2000))
+        return false;
+    QTest::keyClick(spin, Qt::Key_Up);
+    return true;
+}
+
+// One user operation of the two groups, by the name the tables use.
+bool act(AircraftTab& page, const QString& action)
+{
+    if (action == QLatin1String("AP") || action == QLatin1String("V/S")) {
+        child<QPushButton>(page, QStringLiteral("autopilot") + action)->click();
+    } else if (action == QLatin1String("ALT 3500")) {
+        box(page, QStringLiteral("apAltitudeBox"))->setValue(3500);
+    } else if (action == QLatin1String("HDG 90")) {
+        box(page, QStringLiteral("apHeadingBox"))->setValue(90);
+    } else if (action == QLatin1String("SPD 250")) {
+        box(page, QStringLiteral("apSpeedBox"))->setValue(250);
+    } else if (action == QLatin1String("VS -700")) {
+        box(page, QStringLiteral("apVerticalSpeedBox"))->setValue(-700);
+    } else if (action == QLatin1String("ADF 350.5")) {
+        QDoubleSpinBox* adf = box(page, QStringLiteral("adfBox"));
+        adf->setValue(350.5);
+        Q_EMIT adf->editingFinished();
+    } else if (action == QLatin1String("XPDR 7700")) {
+        auto* code = child<QSpinBox>(page, QStringLiteral("xpdrBox"));
+        code->setValue(7700);
+        Q_EMIT code->editingFinished();
+    } else if (action == QLatin1String("COM1 swap")) {
+        AircraftData d;
+        d.com1 = 121.5;
+        d.com1Standby = 122.8;
+        page.updateData(d);
+        child<QPushButton>(page, QStringLiteral("com1Swap"))->click();
+    } else if (action == QLatin1String("COM1 up")) {
+        AircraftData d;
+        d.com1Standby = 122.8;
+        page.updateData(d);
+        return arrowUp(page, box(page, QStringLiteral("com1Standby")));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A page in its own application folder with a local back-end that records what reaches it.
+struct LocalPage
+{
+    explicit LocalPage(SimType type, bool up = true)
+        : backend(type)
+    {
+        backend.up = up;
+        page.setSimBackend(&backend);
+    }
+
+    TestEnv env;
+    RecordingSimBackend backend;
+    AircraftTab page;
+};
+
+} // namespace
+
+class tst_AircraftTabRadio : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bcd_data()
+    {
+        QTest::addColumn<quint32>("packed");
+        QTest::addColumn<quint32>("expected");
+        QTest::newRow("standby 122.800") << SimOperationDispatcher::frequencyBcd(122.8) << 0x2280u;
+        QTest::newRow("standby 118.025 rounds") << SimOperationDispatcher::frequencyBcd(118.025) << 0x1803u;
+        QTest::newRow("ADF 351") << AircraftTab::packBcd(351) << 0x351u;
+        QTest::newRow("ADF 1800 keeps four digits") << AircraftTab::packBcd(1800) << 0x1800u;
+        QTest::newRow("code 7700") << AircraftTab::packBcd(7700) << 0x7700u;
+        QTest::newRow("code 7") << AircraftTab::packBcd(7) << 0x7u;
+        QTest::newRow("zero") << AircraftTab::packBcd(0) << 0u;
+        QTest::newRow("eight digits") << AircraftTab::packBcd(12345678) << 0x12345678u;
+    }
+    void bcd()
+    {
+        QFETCH(quint32, packed);
+        QFETCH(quint32, expected);
+        QCOMPARE(packed, expected);
+    }
+
+    // Every operation to a connected local back-end, in the form its simulator takes.
+    void localRoads_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+        const auto row = [](const char* name, SimType type, const char* action, const QStringList& expected) {
+            QTest::newRow(name) << int(type) << true << QString::fromLatin1(action) << expected;
+        };
+        row("X-Plane AP", XPlane12, "AP", {"event sim/autopilot/servos_toggle 0"});
+        row("X-Plane 11 V/S", XPlane11, "V/S", {"event sim/autopilot/vertical_speed 0"});
+        row("X-Plane altitude", XPlane12, "ALT 3500", {"setData sim/cockpit/autopilot/altitude 3500"});
+        row("X-Plane heading", XPlane12, "HDG 90", {"setData sim/cockpit/autopilot/heading_mag 90"});
+        row("X-Plane speed", XPlane12, "SPD 250", {"setData sim/cockpit2/autopilot/airspeed_dial_kts 250"});
+        row("X-Plane ADF", XPlane12, "ADF 350.5", {"setData sim/cockpit/radios/adf1_freq_hz 350.5"});
+        row("X-Plane code", XPlane12, "XPDR 7700", {"setData sim/cockpit/radios/transponder_code 7700"});
+        row("X-Plane swap", XPlane12, "COM1 swap", {"event sim/radios/com1_standy_flip 0"});
+        row("X-Plane standby", XPlane12, "COM1 up", {"setData sim/cockpit/radios/com1_stdby_freq_hz 12282.5"});
+        row("Prepar3D AP", P3D, "AP", {"event AP_MASTER 0"});
+        row("FSX V/S", FSX, "V/S", {"event AP_PANEL_VS_HOLD 0"});
+        row("Prepar3D altitude", P3D, "ALT 3500", {"event AP_ALT_VAR_SET_ENGLISH 3500"});
+        row("Prepar3D heading", P3D, "HDG 90", {});
+        row("Prepar3D speed", P3D, "SPD 250", {});
+        row("Prepar3D VS -700", P3D, "VS -700", {"event AP_VS_VAR_SET_ENGLISH 4294966596"});
+        row("Prepar3D ADF", P3D, "ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x351)});
+        row("FSX code", FSX, "XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
+        row("Prepar3D swap", P3D, "COM1 swap", {"event COM_STBY_RADIO_SWAP 0"});
+        row("Prepar3D standby", P3D, "COM1 up", {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x2283)});
+        row("MSFS AP", MSFS2020, "AP", {"event AP_MASTER 0"});
+        row("MSFS 2024 altitude", MSFS2024, "ALT 3500", {"setData AUTOPILOT ALTITUDE LOCK VAR 3500 feet"});
+        row("MSFS heading", MSFS2020, "HDG 90", {"setData AUTOPILOT HEADING LOCK DIR 90 degrees"});
+        row("MSFS speed", MSFS2020, "SPD 250", {"setData AUTOPILOT AIRSPEED HOLD VAR 250 knots"});
+        row("MSFS VS", MSFS2020, "VS -700", {"setData AUTOPILOT VERTICAL HOLD VAR -700 feet per minute"});
+        row("MSFS ADF", MSFS2020, "ADF 350.5", {"setData ADF ACTIVE FREQUENCY:1 350.5 KHz"});
+        row("MSFS code", MSFS2020, "XPDR 7700", {"setData TRANSPONDER CODE:1 7700 number"});
+        row("MSFS swap", MSFS2020, "COM1 swap",
+            {"setData COM ACTIVE FREQUENCY:1 122.8 MHz", "setData COM STANDBY FREQUENCY:1 121.5 MHz"});
+        row("MSFS standby", MSFS2020, "COM1 up", {"setData COM STANDBY FREQUENCY:1 122.825 MHz"});
+        QTest::newRow("disconnected AP") << int(P3D) << false << QStringLiteral("AP") << QStringList();
+        QTest::newRow("disconnected swap") << int(MSFS2020) << false << QStringLiteral("COM1 swap") << QStringList();
+        QTest::newRow("disconnected standby") << int(XPlane12) << false << QStringLiteral("COM1 up") << QStringList();
+    }
+    void localRoads()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, up);
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        LocalPage local(SimType(type), up);
+        QVERIFY(act(local.page, action));
+        QCOMPARE(local.backend.calls, expected);
+    }
+
+    // The same operations to a target agent on a real agent server, through the real dispatcher.
+    void agentRoads_data()
+    {
+        QTest::addColumn<QString>("sim");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QJsonObject>("expected");
+        const QJsonObject apEvent{{"action", "transmit_event"}, {"eventId", "AP_MASTER"}, {"data", 0}};
+        const QJsonObject altitude{
+            {"action", "set_data"}, {"dataRef", "AUTOPILOT ALTITUDE LOCK VAR"}, {"value", 3500}, {"units", "feet"}};
+        QTest::newRow("MSFS AP") << "msfs" << "AP" << apEvent;
+        QTest::newRow("P3D AP") << "p3d" << "AP" << apEvent;
+        QTest::newRow("X-Plane AP") << "xplane"
+                                    << "AP"
+                                    << QJsonObject{{"action", "transmit_event"},
+                                                   {"eventId", "sim/autopilot/servos_toggle"},
+                                                   {"data", 0}};
+        QTest::newRow("MSFS altitude") << "msfs" << "ALT 3500" << altitude;
+        QTest::newRow("X-Plane altitude") << "xplane" << "ALT 3500" << altitude;
+        QTest::newRow("X-Plane VS")
+            << "xplane" << "VS -700"
+            << QJsonObject{{"action", "set_data"}, {"dataRef", "AUTOPILOT VERTICAL HOLD VAR"}, {"value", -700},
+                           {"units", "feet per minute"}};
+        QTest::newRow("MSFS ADF") << "msfs"
+                                  << "ADF 350.5"
+                                  << QJsonObject{{"action", "set_data"},
+                                                 {"dataRef", "sim/cockpit/radios/adf1_freq_hz"},
+                                                 {"value", 350.5}};
+        QTest::newRow("X-Plane code") << "xplane"
+                                      << "XPDR 7700"
+                                      << QJsonObject{{"action", "set_data"},
+                                                     {"dataRef", "sim/cockpit/radios/transponder_code"},
+                                                     {"value", 7700}};
+        QTest::newRow("MSFS code plain")
+            << "msfs" << "XPDR 7700" << QJsonObject{{"action", "transmit_event"}, {"eventId", "XPNDR_SET"}, {"data", 7700}};
+        QTest::newRow("MSFS swap")
+            << "msfs" << "COM1 swap"
+            << QJsonObject{{"action", "transmit_event"}, {"eventId", "COM_STBY_RADIO_SWAP"}, {"data", 0}};
+        QTest::newRow("X-Plane swap")
+            << "xplane" << "COM1 swap"
+            << QJsonObject{{"action", "transmit_event"}, {"eventId", "sim/radios/com1_standy_flip"}, {"data", 0}};
+        QTest::newRow("MSFS standby") << "msfs"
+                                      << "COM1 up"
+                                      << QJsonObject{{"action", "set_frequency"},
+                                                     {"simvarPrefix", "COM STANDBY FREQUENCY:1"},
+                                                     {"eventName", "COM_STBY_RADIO_SET"},
+                                                     {"xpDataRef", "sim/cockpit/radios/com1_stdby_freq_hz"},
+                                                     {"freqMHz", 122.825}};
+    }
+    void agentRoads()
+    {
+        QFETCH(QString, sim);
+        QFETCH(QString, action);
+        QFETCH(QJsonObject, expected);
+        TestEnv env;
+        AgentSeats seats(env.appDir());
+        QVERIFY(seats.isValid());
+        BridgeServer server;
+        QVERIFY(server.start(0));
+        std::unique_ptr<TlsAgentClient> agent = seats.registered(quint16(server.port()), "A1", "CCA101", sim);
+        QVERIFY(agent);
+        QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
+        agent->send(status("A1", {{"callsign", "CCA101"}}));
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, AgentSeats::TimeoutMs);
+
+        // A connected local simulator is passed over while the target is reachable.
+        RecordingSimBackend local(P3D);
+        local.up = true;
+        SimOperationDispatcher dispatcher;
+        dispatcher.setBridgeServer(&server);
+        dispatcher.setTarget(QStringLiteral("A1"));
+        AircraftTab page;
+        page.setSimBackend(&local);
+        page.setDispatcher(&dispatcher);
+        agent->clearMessages();
+        QVERIFY(act(page, action));
+        QTRY_VERIFY_WITH_TIMEOUT(!agent->last(QStringLiteral("command")).isEmpty(), AgentSeats::TimeoutMs);
+        const QJsonObject command = agent->last(QStringLiteral("command"));
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QCOMPARE(command.value(it.key()), it.value());
+        QVERIFY(AgentSeats::roundTrip(*agent, QStringLiteral("A1")));
+        int commands = 0;
+        for (const QJsonObject& message : agent->messages())
+            commands += message.value(QStringLiteral("type")).toString() == QLatin1String("command") ? 1 : 0;
+        QCOMPARE(commands, 1);
+        QCOMPARE(local.calls, QStringList());
+        server.stop();
+    }
+
+    // A chosen agent the server holds no record of: the autopilot falls back to the local
+    // simulator, the standby box stays silent.
+    void targetNotReported()
+    {
+        LocalPage local(P3D);
+        BridgeServer server;
+        SimOperationDispatcher dispatcher;
+        dispatcher.setBridgeServer(&server);
+        dispatcher.setTarget(QStringLiteral("ghost"));
+        local.page.setDispatcher(&dispatcher);
+        QVERIFY(act(local.page, QStringLiteral("AP")));
+        QVERIFY(act(local.page, QStringLiteral("COM1 up")));
+        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 122.825);
+        QCOMPARE(local.backend.calls, QStringList{"event AP_MASTER 0"});
+    }
+
+    void clickWithoutPushButtonSendsNothing()
+    {
+        LocalPage local(MSFS2020);
+        QAction trigger;
+        connect(&trigger, SIGNAL(triggered()), &local.page, SLOT(onAutopilotButtonClicked()));
+        trigger.trigger();
+        QVERIFY(QMetaObject::invokeMethod(&local.page, "onAutopilotButtonClicked"));
+        QCOMPARE(local.backend.calls, QStringList());
+    }
+
+    // A swap with nowhere to send still exchanges the values and shows the new active one.
+    void swapWithNothingConnected()
+    {
+        TestEnv env;
+        AircraftTab page;
+        QVERIFY(act(page, QStringLiteral("COM1 swap")));
+        QCOMPARE(box(page, QStringLiteral("com1Active"))->value(), 122.8);
+        QCOMPARE(box(page, QStringLiteral("com1Standby"))->value(), 121.5);
+        QCOMPARE(text(page, QStringLiteral("com1Display")), QStringLiteral("122.800"));
+        QVERIFY(box(page, QStringLiteral("com1Active"))->isHidden());
+    }
+
+    // Values from a record never travel back to the simulator; the heading box wraps.
+    void refreshSendsNothingAndHeadingWraps()
+    {
+        LocalPage local(XPlane12);
+        AircraftTab& page = local.page;
+        AircraftData d;
+        d.apHeading = 360;
+        d.apAltitude = 99999;
+        d.apVerticalSpeed = -9000;
+        d.com1 = 0;
+        d.com1Standby = 150;
+        d.nav1 = 110.5;
+        d.adf = 350;
+        d.transponder = 7;
+        d.apMaster = true;
+        page.updateData(d);
+        QCOMPARE(local.backend.calls, QStringList());
+        QCOMPARE(box(page, QStringLiteral("apAltitudeBox"))->value(), 60000.0);
+        QCOMPARE(box(page, QStringLiteral("apVerticalSpeedBox"))->value(), -6000.0);
+        QCOMPARE(box(page, QStringLiteral("com1Standby"))->value(), 136.975);
+        QCOMPARE(box(page, QStringLiteral("com1Active"))->value(), 118.0);
+        QCOMPARE(text(page, QStringLiteral("com1Display")), QStringLiteral("---.---"));
+        QCOMPARE(text(page, QStringLiteral("nav1Display")), QStringLiteral("110.500"));
+        QCOMPARE(text(page, QStringLiteral("adfDisplay")), QStringLiteral("350.0"));
+        QCOMPARE(text(page, QStringLiteral("xpdrDisplay")), QStringLiteral("0007"));
+        QCOMPARE(child<QSpinBox>(page, QStringLiteral("xpdrBox"))->value(), 7);
+        QVERIFY(child<QPushButton>(page, QStringLiteral("autopilotAP"))->styleSheet().contains(QLatin1String("#27ae60")));
+        QVERIFY(!child<QPushButton>(page, QStringLiteral("autopilotHDG"))->styleSheet().contains(QLatin1String("#27ae60")));
+
+        box(page, QStringLiteral("apHeadingBox"))->stepBy(1);
+        QCOMPARE(box(page, QStringLiteral("apHeadingBox"))->value(), 0.0);
+        QCOMPARE(local.backend.calls, QStringList{"setData sim/cockpit/autopilot/heading_mag 0"});
+    }
+
+    void transponderDisplay_data()
+    {
+        QTest::addColumn<double>("code");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<int>("box");
+        QTest::newRow("0 leaves both") << 0.0 << "1200" << 1200;
+        QTest::newRow("negative leaves both") << -5.0 << "1200" << 1200;
+        QTest::newRow("7") << 7.0 << "0007" << 7;
+        QTest::newRow("7700.9") << 7700.9 << "7700" << 7700;
+        QTest::newRow("beyond the box") << 9999.0 << "9999" << 7777;
+        QTest::newRow("infinite") << qInf() << "2147483647" << 7777;
+    }
+    void transponderDisplay()
+    {
+        QFETCH(double, code);
+        QFETCH(QString, display);
+        QFETCH(int, box);
+        TestEnv env;
+        AircraftTab page;
+        RemoteAircraft first;
+        first.xpdr = 1200;
+        page.updateDataFromRemote(first);
+        RemoteAircraft next;
+        next.xpdr = code;
+        page.updateDataFromRemote(next);
+        QCOMPARE(text(page, QStringLiteral("xpdrDisplay")), display);
+        QCOMPARE(child<QSpinBox>(page, QStringLiteral("xpdrBox"))->value(), box);
+    }
+
+    // A remote record fills the boxes without a single write, also the ADF box.
+    void remoteRecordFillsSilently()
+    {
+        LocalPage local(MSFS2020);
+        AircraftTab& page = local.page;
+        QSignalSpy adfChanges(box(page, QStringLiteral("adfBox")), &QDoubleSpinBox::valueChanged);
+        RemoteAircraft a;
+        a.ap_hdg = true;
+        a.ap_tgt_alt = 12000;
+        a.com2 = 124.35;
+        a.com2_stby = 119.1;
+        a.adf = 415;
+        page.updateDataFromRemote(a);
+        QCOMPARE(adfChanges.size(), 0);
+        QCOMPARE(box(page, QStringLiteral("adfBox"))->value(), 415.0);
+        QCOMPARE(box(page, QStringLiteral("apAltitudeBox"))->value(), 12000.0);
+        QCOMPARE(box(page, QStringLiteral("com2Standby"))->value(), 119.1);
+        QCOMPARE(text(page, QStringLiteral("com2Display")), QStringLiteral("124.350"));
+        QVERIFY(child<QPushButton>(page, QStringLiteral("autopilotHDG"))->styleSheet().contains(QLatin1String("#27ae60")));
+        QCOMPARE(local.backend.calls, QStringList());
+    }
+};
+
+QTEST_MAIN(tst_AircraftTabRadio)
+#include "tst_aircrafttab_radio.moc"
