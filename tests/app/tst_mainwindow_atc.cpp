@@ -76,17 +76,8 @@ class tst_MainWindowAtc : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
-        platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory(
-            [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
-    }
-    void cleanup()
-    {
-        SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
-    }
+    void init() { RecordingBackendScope::install(); }
+    void cleanup() { RecordingBackendScope::uninstall(); }
 
     void composition()
     {

@@ -89,17 +89,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        platform::setProcessListSource([] { return QStringList(); });
-        SimBackendManager::setBackendFactory(
-            [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
-    }
-    void cleanup()
-    {
-        SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
-    }
+    void init() { RecordingBackendScope::install(); }
+    void cleanup() { RecordingBackendScope::uninstall(); }
 
     void structure()
     {

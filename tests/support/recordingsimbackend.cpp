@@ -93,12 +93,22 @@ QString RecordingSimBackend::number(double value)
 
 RecordingBackendScope::RecordingBackendScope()
 {
+    install();
+}
+
+RecordingBackendScope::~RecordingBackendScope()
+{
+    uninstall();
+}
+
+void RecordingBackendScope::install()
+{
     platform::setProcessListSource([] { return QStringList(); });
     SimBackendManager::setBackendFactory(
         [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
 }
 
-RecordingBackendScope::~RecordingBackendScope()
+void RecordingBackendScope::uninstall()
 {
     SimBackendManager::setBackendFactory({});
     platform::setProcessListSource({});

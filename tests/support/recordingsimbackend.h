@@ -80,6 +80,10 @@ public:
     RecordingBackendScope();
     ~RecordingBackendScope();
 
+    // The same for a whole test function, from a test class's init() and cleanup().
+    static void install();
+    static void uninstall();
+
     RecordingBackendScope(const RecordingBackendScope&) = delete;
     RecordingBackendScope& operator=(const RecordingBackendScope&) = delete;
 };
