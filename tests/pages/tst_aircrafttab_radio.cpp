@@ -3,6 +3,7 @@
 #include "sim/simoperationdispatcher.h"
 #include "support/agentseats.h"
 #include "support/recordingsimbackend.h"
+#include "support/simpeerlink.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -61,6 +63,12 @@ bool arrowUp(AircraftTab& page, QAbstractSpinBox* spin)
     return true;
 }
 
+const QRegularExpression& standbyStep()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(COM1|COM2|NAV1|NAV2) up from ([0-9.]+)$"));
+    return pattern;
+}
+
 // One user operation of the two groups, by the name the tables use.
 bool act(AircraftTab& page, const QString& action)
 {
@@ -88,11 +96,36 @@ bool act(AircraftTab& page, const QString& action)
         d.com1Standby = 122.8;
         page.updateData(d);
         child<QPushButton>(page, QStringLiteral("com1Swap"))->click();
-    } else if (action == QLatin1String("COM1 up")) {
+    } else if (action == QLatin1String("HDG 360 up")) {
         AircraftData d;
-        d.com1Standby = 122.8;
+        d.apHeading = 360;
         page.updateData(d);
-        return arrowUp(page, box(page, QStringLiteral("com1Standby")));
+        box(page, QStringLiteral("apHeadingBox"))->stepBy(1);
+    } else if (action == QLatin1String("record")) {
+        AircraftData d;
+        d.apAltitude = 12000;
+        d.apHeading = 270;
+        d.apSpeed = 250;
+        d.apVerticalSpeed = -1500;
+        d.com1 = 121.5;
+        d.com1Standby = 122.8;
+        d.nav2Standby = 110.3;
+        d.adf = 415;
+        d.transponder = 7700;
+        page.updateData(d);
+    } else if (action == QLatin1String("COM1 up")) {
+        return act(page, QStringLiteral("COM1 up from 122.8"));
+    } else if (const QRegularExpressionMatch m = standbyStep().match(action); m.hasMatch()) {
+        // "<radio> up from <MHz>": a record fills the standby box, then the user steps it once.
+        const QString radio = m.captured(1).toLower();
+        AircraftData d;
+        const double mhz = m.captured(2).toDouble();
+        (radio == QLatin1String("com1")   ? d.com1Standby
+         : radio == QLatin1String("com2") ? d.com2Standby
+         : radio == QLatin1String("nav1") ? d.nav1Standby
+                                          : d.nav2Standby) = mhz;
+        page.updateData(d);
+        return arrowUp(page, box(page, radio + QStringLiteral("Standby")));
     } else {
         return false;
     }
@@ -119,6 +152,32 @@ struct LocalPage
 class tst_AircraftTabRadio : public QObject
 {
     Q_OBJECT
+
+    static void peerColumns()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+    }
+    static void peerRow(const char* action, const QStringList& expected)
+    {
+        QTest::newRow(action) << QString::fromLatin1(action) << expected;
+    }
+    // One row of a family's table: the page on the family's connected back-end does the action;
+    // the stand-in has received exactly the expected operations.
+    static void peerRoad(SimPeerLink::Family family)
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        TestEnv env;
+        QStringList received;
+        const auto work = [&action](ISimBackend* backend) {
+            AircraftTab page;
+            page.setSimBackend(backend);
+            return act(page, action);
+        };
+        QVERIFY(SimPeerLink::receivedFrom(family, work, &received));
+        QCOMPARE(received, expected);
+    }
 
 private slots:
     void bcd_data()
@@ -194,6 +253,67 @@ private slots:
         QVERIFY(act(local.page, action));
         QCOMPARE(local.backend.calls, expected);
     }
+
+    // The same operations end to end, each family's own back-end read by the loopback stand-in of
+    // its simulator: X-Plane's command and dataref datagrams.
+    void xplaneRoad_data()
+    {
+        peerColumns();
+        peerRow("AP", {"CMND sim/autopilot/servos_toggle"});
+        peerRow("V/S", {"CMND sim/autopilot/vertical_speed"});
+        peerRow("ALT 3500", {"DREF sim/cockpit/autopilot/altitude 3500"});
+        peerRow("HDG 90", {"DREF sim/cockpit/autopilot/heading_mag 90"});
+        peerRow("HDG 360 up", {"DREF sim/cockpit/autopilot/heading_mag 0"});
+        peerRow("SPD 250", {"DREF sim/cockpit2/autopilot/airspeed_dial_kts 250"});
+        peerRow("VS -700", {"DREF sim/cockpit/autopilot/vertical_velocity -700"});
+        peerRow("ADF 350.5", {"DREF sim/cockpit/radios/adf1_freq_hz 350.5"});
+        peerRow("XPDR 7700", {"DREF sim/cockpit/radios/transponder_code 7700"});
+        peerRow("COM1 swap", {"CMND sim/radios/com1_standy_flip"});
+        peerRow("COM1 up", {"DREF sim/cockpit/radios/com1_stdby_freq_hz 12282.5"});
+        peerRow("NAV2 up from 110.3", {"DREF sim/cockpit/radios/nav2_stdby_freq_hz 11032.5"});
+        peerRow("record", {});
+    }
+    void xplaneRoad() { peerRoad(SimPeerLink::XPlane); }
+
+    // Prepar3D through the bridge client: "event" lines, BCD where the event takes one. The
+    // bridge carries the data as a signed word, so a vertical speed of -700 (4294966596) reads -700.
+    void bridgeRoad_data()
+    {
+        peerColumns();
+        peerRow("AP", {"event AP_MASTER 0"});
+        peerRow("V/S", {"event AP_PANEL_VS_HOLD 0"});
+        peerRow("ALT 3500", {"event AP_ALT_VAR_SET_ENGLISH 3500"});
+        peerRow("HDG 90", {});
+        peerRow("HDG 360 up", {});
+        peerRow("SPD 250", {});
+        peerRow("VS -700", {"event AP_VS_VAR_SET_ENGLISH -700"});
+        peerRow("ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x351)});
+        peerRow("XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
+        peerRow("COM1 swap", {"event COM_STBY_RADIO_SWAP 0"});
+        peerRow("COM1 up from 122.775", {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x2280)});
+        peerRow("COM2 up from 118", {QStringLiteral("event COM2_STBY_RADIO_SET %1").arg(0x1803)});
+        peerRow("record", {});
+    }
+    void bridgeRoad() { peerRoad(SimPeerLink::Bridge); }
+
+    // MSFS through SimConnect: variables written with their units, events for the buttons.
+    void simConnectRoad_data()
+    {
+        peerColumns();
+        peerRow("AP", {"event AP_MASTER 0"});
+        peerRow("V/S", {"event AP_PANEL_VS_HOLD 0"});
+        peerRow("ALT 3500", {"set AUTOPILOT ALTITUDE LOCK VAR 3500 feet"});
+        peerRow("HDG 90", {"set AUTOPILOT HEADING LOCK DIR 90 degrees"});
+        peerRow("HDG 360 up", {"set AUTOPILOT HEADING LOCK DIR 0 degrees"});
+        peerRow("SPD 250", {"set AUTOPILOT AIRSPEED HOLD VAR 250 knots"});
+        peerRow("VS -700", {"set AUTOPILOT VERTICAL HOLD VAR -700 feet per minute"});
+        peerRow("ADF 350.5", {"set ADF ACTIVE FREQUENCY:1 350.5 KHz"});
+        peerRow("XPDR 7700", {"set TRANSPONDER CODE:1 7700 number"});
+        peerRow("COM1 swap", {"set COM ACTIVE FREQUENCY:1 122.8 MHz", "set COM STANDBY FREQUENCY:1 121.5 MHz"});
+        peerRow("COM1 up", {"set COM STANDBY FREQUENCY:1 122.825 MHz"});
+        peerRow("record", {});
+    }
+    void simConnectRoad() { peerRoad(SimPeerLink::SimConnect); }
 
     // The same operations to a target agent on a real agent server, through the real dispatcher.
     void agentRoads_data()

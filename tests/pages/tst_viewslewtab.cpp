@@ -6,6 +6,7 @@
 #include "support/agentseats.h"
 #include "support/recordingsimbackend.h"
 #include "support/scriptedprompts.h"
+#include "support/simpeerlink.h"
 #include "support/testenv.h"
 
 #include <QAction>
@@ -38,6 +39,15 @@ void press(const ViewSlewTab& page, const QString& text, int times = 1)
 {
     for (int k = 0; k < times; ++k)
         button(page, text)->click();
+}
+
+// A button's caption, or "key <digit>" for a digit key pressed on the page.
+void operate(ViewSlewTab& page, const QString& step)
+{
+    if (step.startsWith(QLatin1String("key ")))
+        QTest::keyClick(&page, Qt::Key(Qt::Key_0 + step.mid(4).toInt()));
+    else
+        press(page, step);
 }
 
 QList<float> zeros6()
@@ -75,6 +85,30 @@ class tst_ViewSlewTab : public QObject
 {
     Q_OBJECT
 
+    static void peerColumns()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+    }
+    // One row of a family's table: the page on the family's connected back-end takes the steps;
+    // the stand-in has received exactly the expected operations.
+    static void peerRoad(SimPeerLink::Family family)
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        TestEnv env;
+        QStringList received;
+        const auto work = [&steps](ISimBackend* backend) {
+            ViewSlewTab page;
+            page.setSimBackend(backend);
+            for (const QString& step : steps)
+                operate(page, step);
+            return true;
+        };
+        QVERIFY(SimPeerLink::receivedFrom(family, work, &received));
+        QCOMPARE(received, expected);
+    }
+
 private slots:
     // What each control sends to a connected local back-end of either family.
     void localControls_data()
@@ -109,6 +143,62 @@ private slots:
             press(local.page, text);
         QCOMPARE(local.backend.calls, expected);
     }
+
+    // The controls end to end, each family's own back-end read by the loopback stand-in of its
+    // simulator: X-Plane's command datagrams.
+    void xplaneRoad_data()
+    {
+        peerColumns();
+        QTest::newRow("forward") << QStringList{"↑前"} << QStringList{"CMND sim/view/forward_with_nothing"};
+        QTest::newRow("2D and VC") << QStringList{"2D", "VC"}
+                                   << QStringList{"CMND sim/view/forward_with_2d_panel", "CMND sim/view/default_view"};
+        QTest::newRow("cycle") << QStringList{"循环外部视角"} << QStringList{"CMND sim/view/linear_spot"};
+        QTest::newRow("pan and reset") << QStringList{"◄ 左", "重置视角"}
+                                       << QStringList{"CMND sim/general/left", "CMND sim/view/default_view"};
+        QTest::newRow("zoom") << QStringList{"−−", "+"}
+                              << QStringList{"CMND sim/general/zoom_out", "CMND sim/general/zoom_out",
+                                             "CMND sim/general/zoom_in"};
+        QTest::newRow("keys 7 and 5") << QStringList{"key 7", "key 5"}
+                                      << QStringList{"CMND sim/view/left_135", "CMND sim/view/forward_with_nothing"};
+    }
+    void xplaneRoad() { peerRoad(SimPeerLink::XPlane); }
+
+    // Prepar3D through the bridge client, whose camera pitch runs the other way round and which
+    // has no smoothing.
+    void bridgeRoad_data()
+    {
+        peerColumns();
+        const QString zeros = QStringLiteral("camera 0 0 0 0 0 0");
+        QTest::newRow("front views") << QStringList{"↑前", "2D", "VC"} << QStringList{zeros, zeros, zeros};
+        QTest::newRow("up") << QStringList{"↑上"} << QStringList{"camera 0 0 0 -90 0 0"};
+        QTest::newRow("cycle") << QStringList{"循环外部视角"} << QStringList{"event CHASE_VIEW_NEXT 0"};
+        QTest::newRow("pan left x3, right")
+            << QStringList{"◄ 左", "◄ 左", "◄ 左", "右 ►"}
+            << QStringList{"camera -10 0 0 0 0 0", "camera -20 0 0 0 0 0", "camera -30 0 0 0 0 0",
+                           "camera -20 0 0 0 0 0"};
+        QTest::newRow("zoom") << QStringList{"++", "−"}
+                              << QStringList{"event ZOOM_IN 1", "event ZOOM_IN 1", "event ZOOM_OUT 1"};
+        QTest::newRow("key 1") << QStringList{"key 1"} << QStringList{"camera 0 0 0 0 0 180"};
+    }
+    void bridgeRoad() { peerRoad(SimPeerLink::Bridge); }
+
+    // MSFS through SimConnect: camera calls and the zoom events.
+    void simConnectRoad_data()
+    {
+        peerColumns();
+        const QString zeros = QStringLiteral("camera 0 0 0 0 0 0");
+        QTest::newRow("front views") << QStringList{"↑前", "2D", "VC"} << QStringList{zeros, zeros, zeros};
+        QTest::newRow("up") << QStringList{"↑上"} << QStringList{"camera 0 0 0 90 0 0"};
+        QTest::newRow("cycle") << QStringList{"循环外部视角"} << QStringList{"event CHASE_VIEW_NEXT 0"};
+        QTest::newRow("pan left x3, right, turn")
+            << QStringList{"◄ 左", "◄ 左", "◄ 左", "右 ►", "右转 ↻"}
+            << QStringList{"camera -10 0 0 0 0 0", "camera -20 0 0 0 0 0", "camera -30 0 0 0 0 0",
+                           "camera -20 0 0 0 0 0", "camera -20 0 0 0 0 15"};
+        QTest::newRow("zoom") << QStringList{"++", "−"}
+                              << QStringList{"event ZOOM_PLUS 0", "event ZOOM_PLUS 0", "event ZOOM_MINUS 0"};
+        QTest::newRow("key 7") << QStringList{"key 7"} << QStringList{"camera 0 0 0 0 0 -135"};
+    }
+    void simConnectRoad() { peerRoad(SimPeerLink::SimConnect); }
 
     void simConnectFrontViewsSendSixZeros()
     {
