@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -9,6 +10,9 @@
 #include <functional>
 
 class QNetworkAccessManager;
+namespace tarlisting {
+struct Member;
+}
 class QNetworkReply;
 
 // Asks the update server whether a newer version exists, fetches the Ed25519-signed file manifest
@@ -159,7 +163,11 @@ private:
     // Lists and extracts the package in the private extraction folder and compares it with the
     // verified manifest; the result comes to `done`, asynchronously.
     void checkPackage(const QString& packagePath, std::function<void(bool)> done);
-    bool extractedTreeMatches(const QString& root, const QStringList& members) const;
+    // The listing against the verified manifest: plain files and folders only, every name once and
+    // safe, exactly the manifest's files, each with its signed size.
+    bool listingMatchesManifest(const QList<tarlisting::Member>& members) const;
+    // The extracted files against the verified manifest, digest by digest.
+    bool extractedTreeMatches(const QString& root) const;
 
     QNetworkAccessManager* m_network;
     QString m_updateServer;

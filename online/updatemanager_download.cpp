@@ -3,6 +3,7 @@
 #include "core/settingskeys.h"
 #include "online/boundedreply.h"
 #include "online/manifestsignature.h"
+#include "online/tarlisting.h"
 #include "platform/helperlauncher.h"
 
 #include <QCoreApplication>
@@ -341,6 +342,10 @@ void UpdateManager::checkPackage(const QString& packagePath, std::function<void(
         auto* tar = new QProcess(this);
         tar->setWorkingDirectory(dir);
         tar->setProcessChannelMode(QProcess::SeparateChannels);
+        // The C locale makes the listing's escapes and time stamps the same on every machine.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        tar->setProcessEnvironment(environment);
         auto* timer = new QTimer(tar);
         timer->setSingleShot(true);
         auto output = std::make_shared<QByteArray>();
@@ -379,49 +384,70 @@ void UpdateManager::checkPackage(const QString& packagePath, std::function<void(
         tar->start(QStringLiteral("tar"), arguments);
     };
 
-    runTar({QStringLiteral("-tzf"), packagePath}, extractDir,
+    // Listed first and judged by the listing alone: a member that would not match the manifest,
+    // above all one larger than its signed size, is refused before tar writes anything.
+    runTar(tarlisting::listArguments(packagePath), extractDir,
            [this, runTar, packagePath, extractDir, done](bool listed, const QByteArray& listing) {
-               if (!listed) {
+               QList<tarlisting::Member> members;
+               if (!listed || !tarlisting::parse(listing, maxPackageFiles * 2, &members)
+                   || !listingMatchesManifest(members)) {
                    QDir(extractDir).removeRecursively();
                    done(false);
                    return;
                }
-               QStringList members;
-               const QList<QByteArray> lines = listing.split('\n');
-               for (const QByteArray& line : lines) {
-                   if (!line.isEmpty())
-                       members.append(QString::fromUtf8(line));
-               }
                runTar({QStringLiteral("-xzf"), packagePath, QStringLiteral("--no-same-owner"),
                        QStringLiteral("--no-same-permissions")},
-                      extractDir, [this, members, extractDir, done](bool extracted, const QByteArray&) {
-                          const bool matches = extracted && extractedTreeMatches(extractDir, members);
+                      extractDir, [this, extractDir, done](bool extracted, const QByteArray&) {
+                          const bool matches = extracted && extractedTreeMatches(extractDir);
                           QDir(extractDir).removeRecursively();
                           done(matches);
                       });
            });
 }
 
-bool UpdateManager::extractedTreeMatches(const QString& root, const QStringList& members) const
+bool UpdateManager::listingMatchesManifest(const QList<tarlisting::Member>& members) const
 {
-    if (members.size() > maxPackageFiles * 2)
-        return false;
-    // Every name once and inside the folder.
+    const QHash<QString, QJsonObject> expected = entriesByPath(m_download.manifest);
     QSet<QString> names;
-    for (QString name : members) {
+    QSet<QString> files;
+    for (const tarlisting::Member& member : members) {
+        QString name = member.name;
         if (name.startsWith(QLatin1String("./")))
             name.remove(0, 2);
-        if (name.endsWith(QLatin1Char('/')))
+        if (member.type == 'd' && name.endsWith(QLatin1Char('/')))
             name.chop(1);
         if (name.isEmpty() || name == QLatin1String("."))
             continue;
+        // Every name once and inside the folder.
         if (!manifestsignature::isSafePath(name) || names.contains(name)) {
             qWarning().noquote() << "[Update] Package member refused:" << name;
             return false;
         }
         names.insert(name);
+        if (member.type == 'd')
+            continue;
+        // Links of either kind, devices and pipes have no place in a package of plain files.
+        if (member.type != '-') {
+            qWarning().noquote() << "[Update] Package member is not a plain file:" << name;
+            return false;
+        }
+        if (name == localManifestName || name == localManifestName + QStringLiteral(".new")) {
+            if (member.size > maxReplyBytes)
+                return false;
+            continue;
+        }
+        const auto entry = expected.constFind(name);
+        if (entry == expected.constEnd() || member.size != sizeValue(entry->value(QStringLiteral("size")))) {
+            qWarning().noquote() << "[Update] Package member differs from the manifest:" << name << member.size;
+            return false;
+        }
+        files.insert(name);
     }
+    return files.size() == expected.size();
+}
 
+bool UpdateManager::extractedTreeMatches(const QString& root) const
+{
     const QHash<QString, QJsonObject> expected = entriesByPath(m_download.manifest);
     QSet<QString> found;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -22,6 +22,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray checkPath = "/api/v1/check";
@@ -147,8 +149,10 @@ private:
     bool runDownload(UpdateManager& manager, Outcome& outcome);
     void serveNewFiles();
     // A package of `files` made by GNU tar under the given options; returns its bytes.
+    // A symbolic link or a hard link of that name, to a file of the first file's content, is added
+    // when asked.
     QByteArray package(const QList<QPair<QString, QByteArray>>& files, const QStringList& extra = {},
-                       const QString& symlinkName = QString());
+                       const QString& symlinkName = QString(), const QString& hardLinkName = QString());
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_installDir;
@@ -222,7 +226,7 @@ void tst_UpdateDownload::serveNewFiles()
 }
 
 QByteArray tst_UpdateDownload::package(const QList<QPair<QString, QByteArray>>& files, const QStringList& extra,
-                                       const QString& symlinkName)
+                                       const QString& symlinkName, const QString& hardLinkName)
 {
     const QString source = m_work->filePath(QStringLiteral("package-source"));
     QDir(source).removeRecursively();
@@ -238,6 +242,14 @@ QByteArray tst_UpdateDownload::package(const QList<QPair<QString, QByteArray>>& 
         writeFile(outside, newFiles.first().second);
         QFile::remove(source + QLatin1Char('/') + symlinkName);
         QFile::link(outside, source + QLatin1Char('/') + symlinkName);
+    }
+    if (!hardLinkName.isEmpty()) {
+        // A second name of the first file: tar stores it as a hard link to that file.
+        if (::link(QFile::encodeName(source + QLatin1Char('/') + files.first().first).constData(),
+                   QFile::encodeName(source + QLatin1Char('/') + hardLinkName).constData())
+            != 0)
+            return {};
+        names.append(hardLinkName);
     }
     const QString archive = m_work->filePath(QStringLiteral("package.tar.gz"));
     QFile::remove(archive);
@@ -386,21 +398,28 @@ void tst_UpdateDownload::fullPackage_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("matching") << "matching" << true;
-    QTest::newRow("no length") << "no length" << true;
-    QTest::newRow("off the reply's digest") << "digest" << false;
-    QTest::newRow("changed byte") << "changed byte" << false;
-    QTest::newRow("missing file") << "missing file" << false;
-    QTest::newRow("extra file") << "extra file" << false;
-    QTest::newRow("symbolic link") << "symbolic link" << false;
-    QTest::newRow("repeated name") << "repeated name" << false;
-    QTest::newRow("dot-dot member") << "dot-dot" << false;
+    // Whether tar was asked to extract: a package whose listing already differs from the manifest
+    // never is.
+    QTest::addColumn<bool>("extracted");
+    QTest::newRow("matching") << "matching" << true << true;
+    QTest::newRow("no length") << "no length" << true << true;
+    QTest::newRow("off the reply's digest") << "digest" << false << false;
+    QTest::newRow("changed byte") << "changed byte" << false << true;
+    QTest::newRow("missing file") << "missing file" << false << false;
+    QTest::newRow("extra file") << "extra file" << false << false;
+    QTest::newRow("symbolic link") << "symbolic link" << false << false;
+    QTest::newRow("hard link") << "hard link" << false << false;
+    QTest::newRow("repeated name") << "repeated name" << false << false;
+    QTest::newRow("dot-dot member") << "dot-dot" << false << false;
+    QTest::newRow("larger than its signed size") << "larger" << false << false;
+    QTest::newRow("smaller than its signed size") << "smaller" << false << false;
 }
 
 void tst_UpdateDownload::fullPackage()
 {
     QFETCH(QString, kind);
     QFETCH(bool, accepted);
+    QFETCH(bool, extracted);
 
     // The installed manifest already equals the new one, so no changed file is left to fetch.
     const QJsonObject manifest = manifestOf(goodEntries());
@@ -409,6 +428,7 @@ void tst_UpdateDownload::fullPackage()
     QList<QPair<QString, QByteArray>> files = newFiles;
     QStringList extra;
     QString symlink;
+    QString hardLink;
     if (kind == QLatin1String("changed byte"))
         files[0].second[3] = 'X';
     else if (kind == QLatin1String("missing file"))
@@ -417,12 +437,29 @@ void tst_UpdateDownload::fullPackage()
         files.append({QStringLiteral("extra.dll"), "extra"});
     else if (kind == QLatin1String("symbolic link"))
         symlink = files.first().first;
+    else if (kind == QLatin1String("hard link"))
+        hardLink = QStringLiteral("hard.dll");
     else if (kind == QLatin1String("repeated name"))
         files.append(files.first());
     else if (kind == QLatin1String("dot-dot"))
         extra = QStringList{QStringLiteral("--transform"), QStringLiteral("s,^tolmar.exe,../tolmar.exe,")};
-    const QByteArray body = package(files, extra, symlink);
+    else if (kind == QLatin1String("larger"))
+        files[0].second += QByteArray(8 * 1024 * 1024, '\0'); // what a small download would unpack to
+    else if (kind == QLatin1String("smaller"))
+        files[0].second.chop(1);
+    const QByteArray body = package(files, extra, symlink, hardLink);
     QVERIFY(!body.isEmpty());
+    // From here tar runs through a wrapper that notes every call, so the test sees whether the
+    // package was extracted.
+    const QString realTar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    QVERIFY(!realTar.isEmpty());
+    const QString wrapper = m_work->filePath(QStringLiteral("bin/tar"));
+    const QString calls = m_work->filePath(QStringLiteral("tar-calls"));
+    QVERIFY(writeFile(wrapper, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
+                                   .arg(calls, realTar)
+                                   .toUtf8()));
+    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ScopedEnv path("PATH", QFileInfo(wrapper).absolutePath() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
 
     LocalHttpServer::Reply reply;
     reply.body = body;
@@ -456,6 +493,7 @@ void tst_UpdateDownload::fullPackage()
         QVERIFY(!settings.contains(keys::UpdatePendingFullPackage));
         QVERIFY(!settings.contains(keys::UpdatePendingVersion));
     }
+    QCOMPARE(readFile(calls).contains("-xzf"), extracted);
 }
 
 void tst_UpdateDownload::unusableFolder_data()
