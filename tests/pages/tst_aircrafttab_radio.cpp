@@ -170,12 +170,8 @@ class tst_AircraftTabRadio : public QObject
         QFETCH(QStringList, expected);
         TestEnv env;
         QStringList received;
-        const auto work = [&action](ISimBackend* backend) {
-            AircraftTab page;
-            page.setSimBackend(backend);
-            return act(page, action);
-        };
-        QVERIFY(SimPeerLink::receivedFrom(family, work, &received));
+        const auto drive = [&action](AircraftTab& page) { return act(page, action); };
+        QVERIFY(SimPeerLink::receivedFromPage<AircraftTab>(family, drive, &received));
         QCOMPARE(received, expected);
     }
 

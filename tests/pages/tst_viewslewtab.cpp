@@ -98,14 +98,12 @@ class tst_ViewSlewTab : public QObject
         QFETCH(QStringList, expected);
         TestEnv env;
         QStringList received;
-        const auto work = [&steps](ISimBackend* backend) {
-            ViewSlewTab page;
-            page.setSimBackend(backend);
+        const auto drive = [&steps](ViewSlewTab& page) {
             for (const QString& step : steps)
                 operate(page, step);
             return true;
         };
-        QVERIFY(SimPeerLink::receivedFrom(family, work, &received));
+        QVERIFY(SimPeerLink::receivedFromPage<ViewSlewTab>(family, drive, &received));
         QCOMPARE(received, expected);
     }
 
