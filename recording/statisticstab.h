@@ -74,7 +74,9 @@ private:
     void approachSample(const AircraftData& d);
     void detectNearestRunway();
     // The airport nearest to the point (the first of equals, in the provider's order), with its
-    // distance in metres; false when the navigation data hold no airport.
+    // distance in metres, among those that may lie within MaxAirportDistanceM; false when there
+    // is none.
+    QList<AirportRecord> candidateAirports(double lat, double lon) const;
     bool nearestAirport(double lat, double lon, AirportRecord* airport, double* distanceM) const;
     void setApproachButtons(bool running);
     void resetLandingLabels();

@@ -55,17 +55,51 @@ double StatisticsTab::crossTrackDistanceM(double distance, double bearing, doubl
     return distance * std::sin((bearing - course) * degToRad);
 }
 
+// Only an airport within MaxAirportDistanceM can matter to either caller: the runway pick refuses
+// a farther one and automatic detection wants one within 15 NM. The offline data answer a box
+// around the point from memory, copied under their lock, in the same ICAO order as airports(), so
+// the pick is the same as over every airport at a fraction of the cost (35,000 airports copied
+// per sample otherwise). The online data keep the whole list: a box there means a service request.
+QList<AirportRecord> StatisticsTab::candidateAirports(double lat, double lon) const
+{
+    if (!m_navData->isOffline())
+        return m_navData->airports();
+    // The box's half height, and its half width at the latitude nearest the pole it reaches,
+    // each a little wider than the circle; near a pole every longitude is within reach.
+    const double radiusDeg = MaxAirportDistanceM / (12742000.0 / 2) / degToRad * 1.001 + 1e-6;
+    const double minLat = lat - radiusDeg;
+    const double maxLat = lat + radiusDeg;
+    const double poleward = std::fabs(lat) + radiusDeg;
+    if (std::isnan(poleward))
+        return {};
+    if (poleward >= 89.0)
+        return m_navData->airportsInBounds(minLat, -180, maxLat, 180);
+    const double halfWidth = radiusDeg / std::cos(poleward * degToRad) * 1.001;
+    const double centre = std::remainder(lon, 360.0);
+    QList<AirportRecord> airports = m_navData->airportsInBounds(minLat, std::max(-180.0, centre - halfWidth), maxLat,
+                                                                std::min(180.0, centre + halfWidth));
+    // Across the antimeridian the rest of the box lies at the other end of the longitudes.
+    if (centre - halfWidth < -180)
+        airports += m_navData->airportsInBounds(minLat, centre - halfWidth + 360, maxLat, 180);
+    else if (centre + halfWidth > 180)
+        airports += m_navData->airportsInBounds(minLat, -180, maxLat, centre + halfWidth - 360);
+    return airports;
+}
+
 bool StatisticsTab::nearestAirport(double lat, double lon, AirportRecord* airport, double* distanceM) const
 {
+    // Offline, the two halves of a box split at the antimeridian each come in ICAO order; equals
+    // are decided by ICAO order, as the whole list would have decided them.
+    const bool icaoOrder = m_navData->isOffline();
     bool found = false;
     double best = 0;
-    for (const AirportRecord& a : m_navData->airports()) {
+    for (const AirportRecord& a : candidateAirports(lat, lon)) {
         const double d = haversineM(lat, lon, a.lat, a.lon);
         // Only a strictly nearer airport replaces the best, so the first of equals stays. A
         // distance that cannot be computed never counts as near.
         if (std::isnan(d))
             continue;
-        if (!found || d < best) {
+        if (!found || d < best || (icaoOrder && d == best && a.icao < airport->icao)) {
             best = d;
             *airport = a;
             found = true;

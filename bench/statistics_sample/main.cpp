@@ -59,8 +59,8 @@ bool importDataSet(const QString& dataDir, const QString& db)
         && builder.importXPlaneWaypoints(db, files.fixDat) && builder.importXPlaneAirways(db, files.awyDat);
 }
 
-// Samples taken while the aircraft flies east along a parallel; an approach that starts anyway
-// is stopped again and counted, since its samples would measure something else.
+// Samples taken while the aircraft flies east along a parallel; a sample that starts an approach
+// anyway is left out of the figures and counted, and the approach is stopped again.
 Figures timeSamples(StatisticsTab& tab, RecordingSimBackend& backend, int* approaches)
 {
     tab.onStartRecording();
@@ -71,10 +71,12 @@ Figures timeSamples(StatisticsTab& tab, RecordingSimBackend& backend, int* appro
         backend.data.longitude = -150.0 + i * 0.05;
         t.start();
         tab.onSampleData();
-        ms.append(t.nsecsElapsed() / 1e6);
+        const double elapsed = t.nsecsElapsed() / 1e6;
         if (StatisticsTabProbe::approachRunning(tab)) {
             ++*approaches;
             tab.onStopApproach();
+        } else {
+            ms.append(elapsed);
         }
     }
     tab.onStopRecording();
@@ -130,11 +132,25 @@ int main(int argc, char** argv)
     int approaches = 0;
     const Figures bare = timeSamples(withoutNav, backend, &approaches);
     const Figures scanned = timeSamples(withNav, backend, &approaches);
-    std::printf("sample, every airport scanned: median %.3f ms, worst %.3f ms (goal < 5 ms)\n", scanned.median,
-                scanned.worst);
-    std::printf("sample, no navigation data:    median %.3f ms, worst %.3f ms\n", bare.median, bare.worst);
+    // What a pass over every airport costs: the whole list copied and every distance measured.
+    QList<double> fullScanMs;
+    QElapsedTimer scan;
+    for (int i = 0; i < samples; ++i) {
+        scan.start();
+        double nearest = 1e30;
+        for (const AirportRecord& a : nav.airports())
+            nearest = std::min(nearest, StatisticsTabProbe::haversineM(withNav, backend.data.latitude,
+                                                                       backend.data.longitude, a.lat, a.lon));
+        fullScanMs.append(scan.nsecsElapsed() / 1e6);
+    }
+    const Figures fullScan = figures(fullScanMs);
+    std::printf("sample, airborne, automatic detection: median %.3f ms, worst %.3f ms (goal < 5 ms)\n",
+                scanned.median, scanned.worst);
+    std::printf("sample, no navigation data:            median %.3f ms, worst %.3f ms\n", bare.median, bare.worst);
+    std::printf("(a pass over airports(), for reference: median %.3f ms, worst %.3f ms)\n", fullScan.median,
+                fullScan.worst);
     if (approaches > 0)
-        std::printf("(%d samples started an approach and were stopped again)\n", approaches);
+        std::printf("(%d samples started an approach: left out, the approach stopped again)\n", approaches);
 
     // The eight charts filled through the playback path, 600 points each, painted at a size of
     // one grid cell of a full-HD window.
@@ -157,11 +173,15 @@ int main(int argc, char** argv)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QList<double> paintMs;
     QList<double> fillMs;
+    // Once unmeasured: the first paint loads the fonts.
+    for (int c = 0; c < StatisticsTabProbe::Count; ++c) {
+        StatisticsTabProbe::chart(charts, c)->resize(size);
+        StatisticsTabProbe::chart(charts, c)->render(&image);
+    }
     QElapsedTimer t;
     for (int round = 0; round < paintRounds; ++round) {
         for (int c = 0; c < StatisticsTabProbe::Count; ++c) {
             LineChartWidget* chart = StatisticsTabProbe::chart(charts, c);
-            chart->resize(size);
             t.start();
             chart->render(&image);
             paintMs.append(t.nsecsElapsed() / 1e6);

@@ -68,6 +68,8 @@ QStringList testAirportRows()
 
 } // namespace
 
+Q_DECLARE_METATYPE(LatLon)
+
 // The statistics page with a scripted back-end, navigation data from a small database in the real
 // provider, and the real flight recorder on a temporary file. Samples are taken by calling
 // onSampleData; the test clock sets their times.
@@ -354,6 +356,38 @@ private Q_SLOTS:
         const bool found = airportText != QStringLiteral("机场: 未找到");
         QCOMPARE(P::approachRunning(page.tab), found);
         QCOMPARE(P::runway(page.tab)->text(), found ? QStringLiteral("跑道: 09") : QStringLiteral("跑道: --"));
+    }
+
+    // The nearest airport is found wherever it lies: across the antimeridian and near the poles
+    // too, and the nearer of two wins also when the other comes first in ICAO order.
+    void pickAcrossTheEdgesOfTheMap_data()
+    {
+        QTest::addColumn<LatLon>("aircraft");
+        QTest::addColumn<LatLon>("near");
+        QTest::addColumn<LatLon>("far");
+        QTest::newRow("east of the antimeridian") << LatLon{10, 179.9} << LatLon{10, -179.8} << LatLon{10, 179.5};
+        QTest::newRow("west of the antimeridian") << LatLon{-10, -179.95} << LatLon{-10, 179.9} << LatLon{-10, -179.5};
+        QTest::newRow("near the north pole") << LatLon{89.8, 0} << LatLon{89.85, 180} << LatLon{89.4, 0};
+        QTest::newRow("near the south pole") << LatLon{-89.7, 45} << LatLon{-89.95, -135} << LatLon{-89.3, 45};
+        QTest::newRow("beyond 180 degrees east") << LatLon{0, 190} << LatLon{0, -170.1} << LatLon{0, -170.3};
+        QTest::newRow("60 degrees north") << LatLon{60, 25} << LatLon{60.1, 25.6} << LatLon{60, 24.2};
+    }
+    void pickAcrossTheEdgesOfTheMap()
+    {
+        QFETCH(LatLon, aircraft);
+        QFETCH(LatLon, near);
+        QFETCH(LatLon, far);
+        const auto rows = [](const QString& icao, LatLon p) {
+            return QStringList{
+                QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) VALUES ('%1','',%2,%3,0)")
+                    .arg(icao, num(p.lat), num(p.lon)),
+                QStringLiteral("INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) "
+                               "VALUES ('%1','01',6000,30,10,%2,%3,'ASP')").arg(icao, num(p.lat), num(p.lon))};
+        };
+        Page page(rows(QStringLiteral("AFAR"), far) + rows(QStringLiteral("ZNEAR"), near));
+        page.placeAt(aircraft);
+        page.tab.onStartApproach();
+        QCOMPARE(P::airport(page.tab)->text(), QStringLiteral("机场: ZNEAR"));
     }
 
     void manualPickPrefersTheRunwayFacedFirst()
