@@ -229,6 +229,9 @@ void MainWindow::setupUI()
         case InstrumentsPage:
             page = new PfdTab(this);
             break;
+        case StatisticsPage:
+            page = createStatisticsPage();
+            break;
         case RemoteControlPage:
             m_bridgeTab = new BridgeTab(this);
             m_bridgeTab->setBridgeServer(m_bridgeServer);

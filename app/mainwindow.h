@@ -48,6 +48,7 @@ class SettingsTab;
 class SimBriefService;
 class SimOperationDispatcher;
 class SlewController;
+class StatisticsTab;
 class TargetPanel;
 class VatsimService;
 class WeatherService;
@@ -212,6 +213,10 @@ private:
     WeatherTab* weatherTab() const;
     QWidget* createWeatherPage();
     void handBackendToWeatherPage(ISimBackend* backend);
+    // Statistics page (mainwindow_statistics.cpp): page 8 when it is a statistics page, else null.
+    StatisticsTab* statisticsTab() const;
+    QWidget* createStatisticsPage();
+    void handBackendToStatisticsPage(ISimBackend* backend);
 
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();

@@ -97,6 +97,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToFlightPlanPage(nullptr);
         handBackendToWeatherPage(nullptr);
         handBackendToPushbackPage(nullptr);
+        handBackendToStatisticsPage(nullptr);
         if (m_viewSlewTab)
             m_viewSlewTab->setSimBackend(nullptr);
         showSimDisconnected();
@@ -110,6 +111,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToFlightPlanPage(backend);
     handBackendToWeatherPage(backend);
     handBackendToPushbackPage(backend);
+    handBackendToStatisticsPage(backend);
     if (m_viewSlewTab) {
         m_viewSlewTab->setSimBackend(backend);
         m_viewSlewTab->setDispatcher(m_dispatcher);

@@ -613,4 +613,60 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>保存视角预设</source><translation>Save View Preset</translation></message>
     <message><source>名称:</source><translation>Name:</translation></message>
 </context>
+<context>
+    <name>LineChartWidget</name>
+    <message><source>无数据</source><translation>No data</translation></message>
+</context>
+<context>
+    <name>StatisticsTab</name>
+    <message><source>高度</source><translation>Altitude</translation></message>
+    <message><source>空速</source><translation>Airspeed</translation></message>
+    <message><source>垂直速度</source><translation>Vertical Speed</translation></message>
+    <message><source>姿态</source><translation>Attitude</translation></message>
+    <message><source>G 力</source><translation>G-Force</translation></message>
+    <message><source>引擎 N1</source><translation>Engine N1</translation></message>
+    <message><source>LOC 偏差</source><translation>LOC Deviation</translation></message>
+    <message><source>GS 偏差</source><translation>GS Deviation</translation></message>
+    <message><source>就绪</source><translation>Ready</translation></message>
+    <message><source>开始记录</source><translation>Start Recording</translation></message>
+    <message><source>停止记录</source><translation>Stop Recording</translation></message>
+    <message><source>清除</source><translation>Clear</translation></message>
+    <message><source>飞行摘要</source><translation>Flight Summary</translation></message>
+    <message><source>机场: --</source><translation>Airport: --</translation></message>
+    <message><source>跑道: --</source><translation>Runway: --</translation></message>
+    <message><source>开始进近</source><translation>Start Approach</translation></message>
+    <message><source>停止进近</source><translation>Stop Approach</translation></message>
+    <message><source>着陆评分: --</source><translation>Landing score: --</translation></message>
+    <message><source>距离: --</source><translation>Distance: --</translation></message>
+    <message><source>中线: --</source><translation>Centreline: --</translation></message>
+    <message><source>俯仰: --</source><translation>Pitch: --</translation></message>
+    <message><source>横滚: --</source><translation>Bank: --</translation></message>
+    <message><source>正在记录...</source><translation>Recording...</translation></message>
+    <message><source>已停止 (%1 点)</source><translation>Stopped (%1 points)</translation></message>
+    <message><source>记录中... (%1 点)</source><translation>Recording... (%1 points)</translation></message>
+    <message><source>完美!</source><translation>Perfect!</translation></message>
+    <message><source>良好</source><translation>Good</translation></message>
+    <message><source>需练习</source><translation>Needs practice</translation></message>
+    <message><source>一般</source><translation>Fair</translation></message>
+    <message><source>着陆评分: %1/100 %2</source><translation>Landing score: %1/100 %2</translation></message>
+    <message><source>俯仰: %1°</source><translation>Pitch: %1°</translation></message>
+    <message><source>横滚: %1°</source><translation>Bank: %1°</translation></message>
+    <message><source>距离: %1 m</source><translation>Distance: %1 m</translation></message>
+    <message><source>中线: %1 m 右</source><translation>Centreline: %1 m right</translation></message>
+    <message><source>中线: %1 m 左</source><translation>Centreline: %1 m left</translation></message>
+    <message><source>中线: 居中</source><translation>Centreline: centred</translation></message>
+    <message><source>无数据，请先记录飞行数据。</source><translation>No data. Please record a flight first.</translation></message>
+    <message><source>═══════════ 飞行摘要 ═══════════
+飞行时间: %1m %2s | 起落: %3起 %4落
+最大高度: %5 ft | 最大空速: %6 kt
+VS范围: %7 ~ %8 fpm | G力: %9 ~ %10 G
+最大横滚: %11° | 燃油消耗: %12 kg | 采样: %13 点</source><translation>═══════════ Flight Summary ═══════════
+Flight time: %1m %2s | Take-offs/landings: %3 / %4
+Max altitude: %5 ft | Max airspeed: %6 kt
+VS range: %7 ~ %8 fpm | G: %9 ~ %10 G
+Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
+    <message><source>机场: 未找到</source><translation>Airport: not found</translation></message>
+    <message><source>机场: %1</source><translation>Airport: %1</translation></message>
+    <message><source>跑道: %1</source><translation>Runway: %1</translation></message>
+</context>
 </TS>

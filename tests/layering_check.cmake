@@ -15,7 +15,7 @@ set(allowed_flightplan flightplan navdata core platform)
 set(allowed_instruments instruments simtypes)
 set(allowed_online    online sim simtypes core platform)
 set(allowed_pages     pages online flightplan map services instructor navdata sim simtypes core platform)
-set(allowed_recording recording sim simtypes core platform)
+set(allowed_recording recording navdata sim simtypes core platform)
 set(allowed_app       app recording pages online instruments flightplan map instructor services navimport navdata sim simtypes core platform)
 
 # Folders that hold no library code of their own.

@@ -1,0 +1,28 @@
+// The statistics page's wiring: its creation with the navigation data and the flight recorder,
+// and the back-end it samples.
+#include "app/mainwindow.h"
+
+#include "recording/statisticstab.h"
+#include "sim/simbackendmanager.h"
+
+#include <QTabWidget>
+
+StatisticsTab* MainWindow::statisticsTab() const
+{
+    return m_tabWidget ? qobject_cast<StatisticsTab*>(m_tabWidget->widget(StatisticsPage)) : nullptr;
+}
+
+QWidget* MainWindow::createStatisticsPage()
+{
+    auto* page = new StatisticsTab(this);
+    page->setNavData(m_navData);
+    page->setFlightRecorder(m_flightRecorder);
+    page->setSimBackend(m_backendManager->backend());
+    return page;
+}
+
+void MainWindow::handBackendToStatisticsPage(ISimBackend* backend)
+{
+    if (StatisticsTab* page = statisticsTab())
+        page->setSimBackend(backend);
+}
