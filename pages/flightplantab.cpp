@@ -340,12 +340,7 @@ void FlightPlanTab::onAddWaypoint()
                              .trimmed();
     if (!ok || text.isEmpty())
         return;
-    FlightWaypoint waypoint;
-    waypoint.type = FlightWaypoint::Enroute;
-    waypoint.ident = text.toUpper();
-    const identresolver::Position position = identresolver::airportNavaidOrWaypoint(m_navData, waypoint.ident);
-    waypoint.lat = position.lat;
-    waypoint.lon = position.lon;
-    waypoint.altitude = position.altitude;
-    m_planService->addWaypoint(waypoint);
+    const QString ident = text.toUpper();
+    m_planService->addWaypoint(
+        identresolver::enrouteWaypoint(ident, identresolver::airportNavaidOrWaypoint(m_navData, ident)));
 }

@@ -49,15 +49,22 @@ QString text(const QJsonObject& object, const char* key)
     return object.value(QLatin1String(key)).toString();
 }
 
-// Elements that are not objects carry nothing to place and are left out.
+// The array's elements that are objects: the others carry nothing to place and are left out.
+QList<QJsonObject> objectElements(const QJsonObject& object, const char* key)
+{
+    QList<QJsonObject> elements;
+    for (const QJsonValue& element : object.value(QLatin1String(key)).toArray()) {
+        if (element.isObject())
+            elements.append(element.toObject());
+    }
+    return elements;
+}
+
 QList<FlightWaypoint> procedureLegs(const QJsonObject& procedure, int type)
 {
     const QString name = text(procedure, "procedure");
     QList<FlightWaypoint> legs;
-    for (const QJsonValue& element : procedure.value(QLatin1String("legs")).toArray()) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject leg = element.toObject();
+    for (const QJsonObject& leg : objectElements(procedure, "legs")) {
         FlightWaypoint waypoint;
         waypoint.type = type;
         waypoint.ident = text(leg, "fix_ident");
@@ -74,10 +81,7 @@ QList<FlightWaypoint> procedureLegs(const QJsonObject& procedure, int type)
 QList<FlightWaypoint> enrouteWaypoints(const QJsonObject& enroute)
 {
     QList<FlightWaypoint> list;
-    for (const QJsonValue& element : enroute.value(QLatin1String("waypoints")).toArray()) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject point = element.toObject();
+    for (const QJsonObject& point : objectElements(enroute, "waypoints")) {
         FlightWaypoint waypoint;
         waypoint.ident = text(point, "ident");
         waypoint.lat = number(point, "lat");
@@ -170,13 +174,9 @@ void FlightPlanTab::addRouteLine()
     if (index < 0)
         index = int(m_planService->currentPlan().waypoints.size());
     for (const QString& part : idents) {
-        FlightWaypoint waypoint;
-        waypoint.type = FlightWaypoint::Enroute;
-        waypoint.ident = part.toUpper();
-        const identresolver::Position position = identresolver::navaidOrWaypoint(m_navData, waypoint.ident);
-        waypoint.lat = position.lat;
-        waypoint.lon = position.lon;
-        m_planService->insertWaypoint(index++, waypoint);
+        const QString ident = part.toUpper();
+        m_planService->insertWaypoint(
+            index++, identresolver::enrouteWaypoint(ident, identresolver::navaidOrWaypoint(m_navData, ident)));
     }
 }
 

@@ -138,12 +138,9 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFETCH(QString, name);
         AgentStation station;
-        QVERIFY(station.isRunning());
-        TlsAgentClient* agent = station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs"));
-        QVERIFY(agent);
         SimOperationDispatcher dispatcher;
-        dispatcher.setBridgeServer(station.server());
-        dispatcher.setTarget(QStringLiteral("A1"));
+        TlsAgentClient* agent = station.addTarget(dispatcher, QStringLiteral("A1"), QStringLiteral("msfs"));
+        QVERIFY(agent);
         Fixture f(origin);
         PlanBackend sim(P3D);
         if (simulator)
