@@ -245,6 +245,7 @@ private:
     // Flight-plan page (mainwindow_flightplan.cpp).
     QWidget* createFlightPlanPage();
     void handBackendToFlightPlanPage(ISimBackend* backend);
+    void handNavDataToFlightPlanPage();
     void importFlightPlan();
 
     // Navigation imports (mainwindow_import.cpp).

@@ -38,6 +38,14 @@ void MainWindow::handBackendToFlightPlanPage(ISimBackend* backend)
     }
 }
 
+// The page listens to the online provider's answers only when it is given the facade while online,
+// so every switch to online mode hands the facade over again.
+void MainWindow::handNavDataToFlightPlanPage()
+{
+    if (auto* page = qobject_cast<FlightPlanTab*>(m_tabWidget->widget(FlightPlanPage)))
+        page->setNavData(m_navData);
+}
+
 // The menu asks the page by name, so the page stays the one place that knows how to import.
 void MainWindow::importFlightPlan()
 {

@@ -70,7 +70,7 @@ void MainWindow::loadNavDataAsync()
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Auto online mode: connected"));
         if (MapTab* map = mapTab())
             map->setNavData(m_navData);
-        // The flight-plan page takes the facade here once it exists.
+        handNavDataToFlightPlanPage();
         Q_EMIT navDataReady();
         return;
     }
@@ -176,6 +176,7 @@ void MainWindow::onFetchModeChanged(DataFetchMode mode)
         AppLogger::instance()->log(AppLogger::Info, QStringLiteral("Main"), QStringLiteral("Online mode: connected"));
         if (MapTab* map = mapTab())
             map->setNavData(m_navData);
+        handNavDataToFlightPlanPage();
         // The new provider starts empty: the graph of the data left behind goes with it.
         rebuildAirwayGraph();
         return;

@@ -207,6 +207,24 @@ void FlightPlanService::replacePart(Part part, const QString& name, const QList<
     finishWaypointEdit();
 }
 
+void FlightPlanService::setAirportPositions(double originLat, double originLon, double destLat, double destLon)
+{
+    bool moved = false;
+    for (FlightWaypoint& wp : m_plan.waypoints) {
+        if (wp.type == FlightWaypoint::Origin && originLat != 0) {
+            wp.lat = originLat;
+            wp.lon = originLon;
+            moved = true;
+        } else if (wp.type == FlightWaypoint::Destination && destLat != 0) {
+            wp.lat = destLat;
+            wp.lon = destLon;
+            moved = true;
+        }
+    }
+    if (moved)
+        finishWaypointEdit();
+}
+
 void FlightPlanService::newPlan(const QString& origin, const QString& destination)
 {
     m_plan.clear();

@@ -62,6 +62,11 @@ public:
     void setStar(const QString& name, const QList<FlightWaypoint>& waypoints);
     void setApproach(const QString& name, const QList<FlightWaypoint>& waypoints);
 
+    // Moves every origin waypoint to the origin position and every destination waypoint to the
+    // destination position; a latitude of 0 means "not known" and leaves that end as it is. One
+    // change is announced when anything moved, with the distances recomputed.
+    void setAirportPositions(double originLat, double originLon, double destLat, double destLon);
+
     // A plan of the origin and destination airports (each only when given), positions still 0.
     void newPlan(const QString& origin, const QString& destination);
 

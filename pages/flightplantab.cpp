@@ -178,6 +178,13 @@ void FlightPlanTab::setupUI()
     };
     for (const auto& [button, name] : names)
         button->setObjectName(QLatin1String(name));
+    const std::pair<QWidget*, const char*> boxNames[] = {
+        {m_originCombo, "originCombo"}, {m_destCombo, "destCombo"}, {m_originRunwayCombo, "originRunwayCombo"},
+        {m_destRunwayCombo, "destRunwayCombo"}, {m_sidCombo, "sidCombo"}, {m_starCombo, "starCombo"},
+        {m_cruiseAltSpin, "cruiseAltSpin"},
+    };
+    for (const auto& [box, name] : boxNames)
+        box->setObjectName(QLatin1String(name));
 
     connect(m_newButton, &QPushButton::clicked, this, &FlightPlanTab::onNewPlan);
     connect(m_addButton, &QPushButton::clicked, this, &FlightPlanTab::onAddWaypoint);
@@ -234,11 +241,6 @@ void FlightPlanTab::setFlightPlanService(FlightPlanService* service)
         connect(service, &FlightPlanService::planChanged, this, &FlightPlanTab::onPlanChanged);
 }
 
-void FlightPlanTab::setNavData(NavDataProvider* navData)
-{
-    m_navData = navData;
-}
-
 void FlightPlanTab::setSimBriefService(SimBriefService* service)
 {
     m_simBrief = service;
@@ -259,16 +261,6 @@ void FlightPlanTab::setRoutePlanner(RoutePlanner* planner)
 void FlightPlanTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
     m_dispatcher = dispatcher;
-}
-
-// A new plan from the airport boxes comes with the route planning.
-void FlightPlanTab::onNewPlan()
-{
-}
-
-// Sending to the simulator comes with the simulator's plan files.
-void FlightPlanTab::onSyncToSim()
-{
 }
 
 void FlightPlanTab::onPlanChanged(const FlightPlan& plan)
@@ -348,12 +340,7 @@ void FlightPlanTab::onAddWaypoint()
                              .trimmed();
     if (!ok || text.isEmpty())
         return;
-    FlightWaypoint waypoint;
-    waypoint.type = FlightWaypoint::Enroute;
-    waypoint.ident = text.toUpper();
-    const identresolver::Position position = identresolver::airportNavaidOrWaypoint(m_navData, waypoint.ident);
-    waypoint.lat = position.lat;
-    waypoint.lon = position.lon;
-    waypoint.altitude = position.altitude;
-    m_planService->addWaypoint(waypoint);
+    const QString ident = text.toUpper();
+    m_planService->addWaypoint(
+        identresolver::enrouteWaypoint(ident, identresolver::airportNavaidOrWaypoint(m_navData, ident)));
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class FlightPlanService;
+class QJsonObject;
 class ISimBackend;
 class NavDataProvider;
 class QComboBox;
@@ -25,7 +26,9 @@ class SimOperationDispatcher;
 // GUI thread only.
 //
 // Split by concern: flightplantab.cpp (layout, table, manual edits),
-// flightplantab_files.cpp (import, export, SimBrief).
+// flightplantab_files.cpp (import, export, SimBrief), flightplantab_airports.cpp (airport, runway
+// and procedure boxes), flightplantab_route.cpp (new plan, re-planning, online route) and
+// flightplantab_send.cpp (sending the plan to the simulator or the target agent).
 class FlightPlanTab : public QWidget
 {
     Q_OBJECT
@@ -55,9 +58,11 @@ public Q_SLOTS:
     void onRemoveWaypoint();
     void onSyncToSim();
     void onPlanChanged(const FlightPlan& plan);
+    void onOnlineRouteReady(const QJsonObject& route);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setupUI();
@@ -67,6 +72,37 @@ private:
     void onMoveDown();
     void onSimBriefFetch();
     void onOfpReceived(const SimBriefService::OFPData& ofp);
+
+    // The two airport rows work alike; a side names one row's boxes and what differs.
+    enum class Side { Origin, Destination };
+    QComboBox* airportCombo(Side side) const;
+    QComboBox* runwayCombo(Side side) const;
+    QComboBox* procedureCombo(Side side) const;
+    static QString runwayIdent(const QString& text);
+    // The airport box's text trimmed and in upper case.
+    QString airportCode(Side side) const;
+
+    void initCompleters();
+    void populateRunways(QComboBox* box, const QString& icao);
+    void populateProcedures(QComboBox* box, const QString& icao, const QString& type, const QString& runway);
+    void fillRunways(QComboBox* box, const QString& icao);
+    void fillProcedures(QComboBox* box, const QString& icao, const QString& type, const QString& runway);
+    void onAirportTextChanged(Side side, const QString& text);
+    void onRunwayTextChanged(Side side, const QString& text);
+    void onProcedureIndexChanged(Side side, int index);
+    QList<FlightWaypoint> placeProcedureLegs(Side side, const QString& icao, const QString& name,
+                                             const QString& runway) const;
+    void onRunwaysReady(const QString& icao);
+    void onProceduresReady(const QString& icao, const QString& type);
+    void onNavDataChanged();
+
+    void replanEnroute();
+    void addRouteLine();
+
+    void sendToAgent(const FlightPlan& plan);
+    void sendToSimulator(const FlightPlan& plan);
+    void sendToXPlane(const FlightPlan& plan);
+    QString runwayForFile(const QString& planRunway, const QComboBox* box) const;
 
     FlightPlanService* m_planService = nullptr;
     NavDataProvider* m_navData = nullptr;

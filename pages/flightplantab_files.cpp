@@ -63,15 +63,8 @@ void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
     if (!idents.isEmpty()) {
         QList<FlightWaypoint> fixes;
         fixes.reserve(idents.size());
-        for (const QString& ident : idents) {
-            FlightWaypoint fix;
-            fix.type = FlightWaypoint::Enroute;
-            fix.ident = ident;
-            const identresolver::Position position = identresolver::navaidOrWaypoint(m_navData, ident);
-            fix.lat = position.lat;
-            fix.lon = position.lon;
-            fixes.append(fix);
-        }
+        for (const QString& ident : idents)
+            fixes.append(identresolver::enrouteWaypoint(ident, identresolver::navaidOrWaypoint(m_navData, ident)));
         m_planService->setEnroute(fixes);
     }
     m_routeEdit->setText(ofp.route);

@@ -42,4 +42,15 @@ Position airportNavaidOrWaypoint(const NavDataProvider* navData, const QString& 
     return navaidOrWaypoint(navData, ident);
 }
 
+FlightWaypoint enrouteWaypoint(const QString& ident, const Position& position)
+{
+    FlightWaypoint waypoint;
+    waypoint.type = FlightWaypoint::Enroute;
+    waypoint.ident = ident;
+    waypoint.lat = position.lat;
+    waypoint.lon = position.lon;
+    waypoint.altitude = position.altitude;
+    return waypoint;
+}
+
 } // namespace identresolver

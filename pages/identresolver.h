@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flightplan/flightplan.h"
+
 #include <QString>
 
 class NavDataProvider;
@@ -22,5 +24,8 @@ struct Position
 Position airportNavaidOrWaypoint(const NavDataProvider* navData, const QString& ident);
 // Navaid, then waypoint.
 Position navaidOrWaypoint(const NavDataProvider* navData, const QString& ident);
+
+// An en-route waypoint of the ident at the position found (0, 0 when nothing was).
+FlightWaypoint enrouteWaypoint(const QString& ident, const Position& position);
 
 } // namespace identresolver

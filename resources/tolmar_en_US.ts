@@ -378,6 +378,52 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>导出失败</source><translation>Export Failed</translation></message>
     <message><source>无法导出飞行计划文件</source><translation>The flight plan file could not be exported</translation></message>
     <message><source>SimBrief 用户名:</source><translation>SimBrief user name:</translation></message>
+    <message><source>请输入出发和到达机场 ICAO</source><translation>Please enter the departure and arrival airport ICAO codes</translation></message>
+    <message><source>未连接模拟器，请先连接后再同步飞行计划。</source><translation>No simulator is connected. Please connect one before sending the flight plan.</translation></message>
+    <message><source>无法导出飞行计划文件到:
+%1</source><translation>The flight plan file could not be exported to:
+%1</translation></message>
+    <message><source>同步成功</source><translation>Sent</translation></message>
+    <message><source>飞行计划已同步到 Agent:
+%1 → %2
+航路点: %3 个 | 距离: %4 nm | 巡航高度: %5 ft</source><translation>The flight plan was sent to the agent:
+%1 → %2
+Waypoints: %3 | Distance: %4 nm | Cruise altitude: %5 ft</translation></message>
+    <message><source>目录未找到</source><translation>Folder Not Found</translation></message>
+    <message><source>无法定位模拟器的飞行计划目录。请在设置中确认模拟器路径。</source><translation>The simulator's flight plan folder could not be found. Please check the simulator path in the settings.</translation></message>
+    <message><source>飞行计划已加载到模拟器:
+%1 → %2
+航路点: %3 个 | 距离: %4 nm | 巡航高度: %5 ft</source><translation>The flight plan was loaded into the simulator:
+%1 → %2
+Waypoints: %3 | Distance: %4 nm | Cruise altitude: %5 ft</translation></message>
+    <message><source>导出成功</source><translation>Exported</translation></message>
+    <message><source>飞行计划已导出:
+%1
+
+MSFS 不支持 SimConnect 自动加载飞行计划。
+请在模拟器 World Map 中加载该文件。
+
+航路点: %2 个 | 距离: %3 nm | 巡航高度: %4 ft</source><translation>The flight plan was exported:
+%1
+
+MSFS cannot load a flight plan through SimConnect.
+Please load the file in the simulator's World Map.
+
+Waypoints: %2 | Distance: %3 nm | Cruise altitude: %4 ft</translation></message>
+    <message><source>无法定位 X-Plane 目录，请使用“导出”按钮手动保存 .fms 文件到 X-Plane 的 Output/FMS plans/ 目录，然后在 X-Plane 中手动加载。</source><translation>The X-Plane folder could not be found. Please save the .fms file with the &quot;Export&quot; button into X-Plane's Output/FMS plans/ folder and load it in X-Plane.</translation></message>
+    <message><source>飞行计划已导出:
+%1
+
+请在 X-Plane 的 GPS/FMS 中加载文件:
+%3_%4.fms
+
+航路点: %5 个 | 距离: %6 nm | 巡航高度: %7 ft</source><translation>The flight plan was exported:
+%1
+
+Please load this file in X-Plane's GPS/FMS:
+%3_%4.fms
+
+Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
 </context>
 <context>
     <name>SelectRunwayDialog</name>

@@ -1,17 +1,24 @@
 #include "app/mainwindow.h"
+#include "app/settingstab.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/simbriefservice.h"
 #include "pages/flightplantab.h"
 #include "platform/processlist.h"
+#include "navdata/navdataprovider.h"
 #include "sim/simbackendmanager.h"
+#include "support/localhttpserver.h"
+#include "support/onlinefixture.h"
 #include "support/recordingsimbackend.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -128,6 +135,42 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.first().kind, QStringLiteral("openFile"));
         QCOMPARE(prompts.asked.first().title, QStringLiteral("导入飞行计划"));
         QCOMPARE(w.tabWidget()->currentIndex(), currentPage);
+    }
+
+    // Online the page hears the service's answers through the facade, once however often it was
+    // handed over; offline it hears nothing.
+    void onlineHandsThePageTheFacade_data()
+    {
+        QTest::addColumn<QByteArray>("fetchMode");
+        QTest::addColumn<int>("switches");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("offline") << QByteArray("1") << 0 << 0;
+        QTest::newRow("online at start-up") << QByteArray("0") << 0 << 1;
+        QTest::newRow("switched online twice") << QByteArray("1") << 2 << 1;
+    }
+    void onlineHandsThePageTheFacade()
+    {
+        QFETCH(QByteArray, fetchMode);
+        QFETCH(int, switches);
+        QFETCH(int, changes);
+        RecordingBackendScope backends;
+        TestEnv env(true);
+        LocalHttpServer server;
+        OnlineFixture::answerVersion(server);
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "autoConnect=false\nfetchMode=" + fetchMode
+                               + "\nnavServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        MainWindow w;
+        auto* settings = w.findChild<SettingsTab*>();
+        QVERIFY(settings);
+        for (int i = 0; i < switches; ++i)
+            Q_EMIT settings->fetchModeChanged(FetchOnline);
+        QCOMPARE(w.navData()->isOffline(), changes == 0);
+        w.flightPlanService()->newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        QSignalSpy changed(w.flightPlanService(), &FlightPlanService::planChanged);
+        const QJsonObject point{{"ident", "E1"}, {"lat", 33}, {"lon", 119}};
+        Q_EMIT w.navData()->routeReady(QJsonObject{{"enroute", QJsonObject{{"waypoints", QJsonArray{point}}}}});
+        QCOMPARE(int(changed.size()), changes);
+        QCOMPARE(int(w.flightPlanService()->currentPlan().waypoints.size()), 2 + changes);
     }
 };
 

@@ -359,6 +359,39 @@ private Q_SLOTS:
         QVERIFY(service.currentPlan().runwayOrigin.isEmpty());
     }
 
+    // A latitude of 0 leaves its end as it is; a moved end brings its longitude along, whatever its
+    // value, and the totals follow in one announced change.
+    void airportPositions_data()
+    {
+        QTest::addColumn<QList<double>>("positions"); // origin lat, lon, destination lat, lon
+        QTest::addColumn<QString>("expected");        // "lat,lon" of every waypoint
+        QTest::addColumn<int>("changes");
+        QTest::newRow("both") << QList<double>{31.14, 121.8, 40.08, 116.58} << "31.14,121.8 1,1 40.08,116.58" << 1;
+        QTest::newRow("origin only") << QList<double>{31.14, 0, 0, 116.58} << "31.14,0 1,1 0,0" << 1;
+        QTest::newRow("destination only") << QList<double>{0, 121.8, 40.08, 0} << "0,0 1,1 40.08,0" << 1;
+        QTest::newRow("neither") << QList<double>{0, 121.8, 0, 116.58} << "0,0 1,1 0,0" << 0;
+    }
+    void airportPositions()
+    {
+        QFETCH(QList<double>, positions);
+        QFETCH(QString, expected);
+        QFETCH(int, changes);
+        FlightPlanService service;
+        service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        service.setEnroute({point(QStringLiteral("E"), FlightWaypoint::Enroute, 1, 1)});
+        QSignalSpy changed(&service, &FlightPlanService::planChanged);
+        service.setAirportPositions(positions.at(0), positions.at(1), positions.at(2), positions.at(3));
+        QStringList places;
+        for (const FlightWaypoint& wp : service.currentPlan().waypoints)
+            places.append(QStringLiteral("%1,%2").arg(wp.lat).arg(wp.lon));
+        QCOMPARE(places.join(QLatin1Char(' ')), expected);
+        QCOMPARE(int(changed.size()), changes);
+        const FlightPlan plan = service.currentPlan();
+        QCOMPARE(plan.totalDistance(),
+                 FlightPlanService::distanceNm(plan.waypoints.at(0).lat, plan.waypoints.at(0).lon, 1, 1)
+                     + FlightPlanService::distanceNm(1, 1, plan.waypoints.at(2).lat, plan.waypoints.at(2).lon));
+    }
+
     void kindTexts_data()
     {
         QTest::addColumn<int>("type");

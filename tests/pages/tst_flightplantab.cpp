@@ -407,20 +407,23 @@ private Q_SLOTS:
         QVERIFY(file.readAll().startsWith(starts));
     }
 
-    // Without a plan service only the export answers, with its notice.
+    // Without a plan service only the export and the sending answer, each with its notice.
     void withoutServices()
     {
         TestEnv env(true);
         FlightPlanTab page;
         ScriptedPrompts prompts;
         prompts.textAnswers = {QStringLiteral("zsss"), QStringLiteral("x.pln"), QStringLiteral("name")};
-        for (const char* name : {"addButton", "removeButton", "upButton", "downButton", "importButton", "newButton",
-                                 "syncButton", "simBriefButton"})
+        for (const char* name :
+             {"addButton", "removeButton", "upButton", "downButton", "importButton", "newButton", "simBriefButton"})
             button(page, name)->click();
         QCOMPARE(prompts.asked.size(), 0);
         button(page, "exportButton")->click();
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+        button(page, "syncButton")->click();
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.last().text, QStringLiteral("没有可同步的飞行计划"));
         SimBriefService::OFPData data;
         data.origin = QStringLiteral("ZSPD");
         data.destination = QStringLiteral("ZBAA");

@@ -40,6 +40,17 @@ TlsAgentClient* AgentStation::addAgent(const QString& agentId, const QString& si
     return client;
 }
 
+TlsAgentClient* AgentStation::addTarget(SimOperationDispatcher& dispatcher, const QString& agentId,
+                                        const QString& sim)
+{
+    TlsAgentClient* agent = addAgent(agentId, sim);
+    if (agent) {
+        dispatcher.setBridgeServer(m_server.get());
+        dispatcher.setTarget(agentId);
+    }
+    return agent;
+}
+
 bool AgentStation::reportPosition(TlsAgentClient* agent, const QString& agentId, double lat,
                                   double lon, double altFt, double hdg)
 {

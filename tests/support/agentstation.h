@@ -34,6 +34,9 @@ public:
 
     // A registered agent with the given simulator text, or null when registration failed.
     TlsAgentClient* addAgent(const QString& agentId, const QString& sim);
+    // A registered agent that the dispatcher targets through this station's server; null when
+    // registration failed.
+    TlsAgentClient* addTarget(SimOperationDispatcher& dispatcher, const QString& agentId, const QString& sim);
     // Reports a position for the agent and waits until the server holds it.
     bool reportPosition(TlsAgentClient* agent, const QString& agentId, double lat, double lon,
                         double altFt, double hdg);

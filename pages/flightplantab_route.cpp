@@ -1,0 +1,225 @@
+// The body of the plan from the page's boxes: a new plan from the airports, the en-route part
+// planned again after a procedure changed, and the online service's whole route.
+#include "pages/flightplantab.h"
+
+#include "flightplan/flightplanservice.h"
+#include "flightplan/routeplanner.h"
+#include "navdata/navdataprovider.h"
+#include "pages/identresolver.h"
+#include "platform/userprompts.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+QList<FlightWaypoint> ofType(const QList<FlightWaypoint>& waypoints, int type)
+{
+    QList<FlightWaypoint> list;
+    for (const FlightWaypoint& waypoint : waypoints) {
+        if (waypoint.type == type)
+            list.append(waypoint);
+    }
+    return list;
+}
+
+// The answer's members are taken only with the type the service promises; anything else reads as
+// zero or empty, so a malformed answer never puts half-read values into the plan.
+double number(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() ? value.toDouble() : 0;
+}
+
+int wholeNumber(const QJsonObject& object, const char* key)
+{
+    const double value = number(object, key);
+    if (value != std::floor(value) || std::fabs(value) > 1e9)
+        return 0;
+    return int(value);
+}
+
+QString text(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toString();
+}
+
+// The array's elements that are objects: the others carry nothing to place and are left out.
+QList<QJsonObject> objectElements(const QJsonObject& object, const char* key)
+{
+    QList<QJsonObject> elements;
+    for (const QJsonValue& element : object.value(QLatin1String(key)).toArray()) {
+        if (element.isObject())
+            elements.append(element.toObject());
+    }
+    return elements;
+}
+
+QList<FlightWaypoint> procedureLegs(const QJsonObject& procedure, int type)
+{
+    const QString name = text(procedure, "procedure");
+    QList<FlightWaypoint> legs;
+    for (const QJsonObject& leg : objectElements(procedure, "legs")) {
+        FlightWaypoint waypoint;
+        waypoint.type = type;
+        waypoint.ident = text(leg, "fix_ident");
+        waypoint.lat = number(leg, "lat");
+        waypoint.lon = number(leg, "lon");
+        waypoint.altitude = wholeNumber(leg, "altitude");
+        waypoint.speed = wholeNumber(leg, "speed_limit");
+        waypoint.procedure = name;
+        legs.append(waypoint);
+    }
+    return legs;
+}
+
+QList<FlightWaypoint> enrouteWaypoints(const QJsonObject& enroute)
+{
+    QList<FlightWaypoint> list;
+    for (const QJsonObject& point : objectElements(enroute, "waypoints")) {
+        FlightWaypoint waypoint;
+        waypoint.ident = text(point, "ident");
+        waypoint.lat = number(point, "lat");
+        waypoint.lon = number(point, "lon");
+        waypoint.airway = text(point, "airway");
+        list.append(waypoint);
+    }
+    return list;
+}
+
+int lastOfType(const QList<FlightWaypoint>& waypoints, int type)
+{
+    for (int i = int(waypoints.size()) - 1; i >= 0; --i) {
+        if (waypoints.at(i).type == type)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void FlightPlanTab::onNewPlan()
+{
+    if (!m_planService)
+        return;
+    const QString origin = airportCode(Side::Origin);
+    const QString destination = airportCode(Side::Destination);
+    if (origin.isEmpty() || destination.isEmpty()) {
+        platform::UserPrompts::warning(this, tr("提示"), tr("请输入出发和到达机场 ICAO"));
+        return;
+    }
+    m_planService->newPlan(origin, destination);
+
+    if (m_navData) {
+        const FlightPlan plan = m_planService->currentPlan();
+        if (!plan.waypoints.isEmpty()) {
+            FlightWaypoint first = plan.waypoints.first();
+            const AirportRecord airport = m_navData->airport(origin);
+            if (!airport.icao.isEmpty()) {
+                first.lat = airport.lat;
+                first.lon = airport.lon;
+                first.altitude = airport.elevation;
+            }
+            m_planService->updateWaypoint(0, first);
+        }
+        const AirportRecord arrival = m_navData->airport(destination);
+        const int last = lastOfType(plan.waypoints, FlightWaypoint::Destination);
+        if (!arrival.icao.isEmpty() && plan.waypoints.size() >= 2 && last >= 0) {
+            FlightWaypoint waypoint = plan.waypoints.at(last);
+            waypoint.lat = arrival.lat;
+            waypoint.lon = arrival.lon;
+            waypoint.altitude = arrival.elevation;
+            m_planService->updateWaypoint(last, waypoint);
+        }
+    }
+
+    const QString originRunway = runwayIdent(m_originRunwayCombo->currentText().trimmed());
+    const QString destRunway = runwayIdent(m_destRunwayCombo->currentText().trimmed());
+    const QString sidName = m_sidCombo->currentText().trimmed();
+    const QString starName = m_starCombo->currentText().trimmed();
+    QList<FlightWaypoint> sidLegs;
+    QList<FlightWaypoint> starLegs;
+    if (m_routePlanner) {
+        if (m_navData && !sidName.isEmpty()) {
+            sidLegs = m_routePlanner->resolveSidLegs(origin, sidName, originRunway);
+            if (!sidLegs.isEmpty())
+                m_planService->setSid(sidName, sidLegs);
+        }
+        if (m_navData && !starName.isEmpty()) {
+            starLegs = m_routePlanner->resolveStarLegs(destination, starName, destRunway);
+            if (!starLegs.isEmpty())
+                m_planService->setStar(starName, starLegs);
+        }
+        const RoutePlanResult result = m_routePlanner->planRoute(origin, destination, sidName, sidLegs, starName,
+                                                                 starLegs, m_cruiseAltSpin->value());
+        const QList<FlightWaypoint> enroute = ofType(result.waypoints, FlightWaypoint::Enroute);
+        if (result.success && !enroute.isEmpty())
+            m_planService->setEnroute(enroute);
+    }
+    if (sidLegs.isEmpty() && starLegs.isEmpty())
+        addRouteLine();
+}
+
+// The typed idents go before the destination in their order, each where the navigation data puts
+// it (0, 0 when nobody knows it).
+void FlightPlanTab::addRouteLine()
+{
+    const QStringList idents = m_routeEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int index = lastOfType(m_planService->currentPlan().waypoints, FlightWaypoint::Destination);
+    if (index < 0)
+        index = int(m_planService->currentPlan().waypoints.size());
+    for (const QString& part : idents) {
+        const QString ident = part.toUpper();
+        m_planService->insertWaypoint(
+            index++, identresolver::enrouteWaypoint(ident, identresolver::navaidOrWaypoint(m_navData, ident)));
+    }
+}
+
+// Every en-route waypoint is replaced, also those added by hand: the new route starts where the
+// new SID ends.
+void FlightPlanTab::replanEnroute()
+{
+    if (!m_navData || !m_planService)
+        return;
+    const FlightPlan plan = m_planService->currentPlan();
+    const QString origin = airportCode(Side::Origin);
+    const QString destination = airportCode(Side::Destination);
+    if (!m_navData->isOffline()) {
+        if (!origin.isEmpty() && !destination.isEmpty())
+            m_navData->requestRoute(origin, destination, runwayIdent(m_originRunwayCombo->currentText()), plan.sid,
+                                    runwayIdent(m_destRunwayCombo->currentText()), plan.star);
+        return;
+    }
+    if (!m_routePlanner)
+        return;
+    const RoutePlanResult result = m_routePlanner->planRoute(
+        origin, destination, plan.sid, ofType(plan.waypoints, FlightWaypoint::Sid), plan.star,
+        ofType(plan.waypoints, FlightWaypoint::Star), m_cruiseAltSpin->value());
+    m_planService->setEnroute(result.success ? ofType(result.waypoints, FlightWaypoint::Enroute)
+                                             : QList<FlightWaypoint>());
+}
+
+// The last answer wins: answers carry no request identity. The airport positions the service
+// found are written in one announced edit, so totals never lag behind the moved airports.
+void FlightPlanTab::onOnlineRouteReady(const QJsonObject& route)
+{
+    if (!m_planService)
+        return;
+    const QJsonObject departure = route.value(QLatin1String("departure")).toObject();
+    if (!departure.isEmpty())
+        m_planService->setSid(text(departure, "procedure"), procedureLegs(departure, FlightWaypoint::Sid));
+    const QJsonObject enroute = route.value(QLatin1String("enroute")).toObject();
+    if (!enroute.isEmpty())
+        m_planService->setEnroute(enrouteWaypoints(enroute));
+    const QJsonObject arrival = route.value(QLatin1String("arrival")).toObject();
+    if (!arrival.isEmpty())
+        m_planService->setStar(text(arrival, "procedure"), procedureLegs(arrival, FlightWaypoint::Star));
+    if (m_navData && !m_navData->isOffline())
+        m_planService->setAirportPositions(number(route, "origin_lat"), number(route, "origin_lon"),
+                                           number(route, "dest_lat"), number(route, "dest_lon"));
+}

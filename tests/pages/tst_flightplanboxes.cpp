@@ -1,0 +1,645 @@
+// The flight-plan page's airport, runway and procedure boxes, the new plan, re-planning and the
+// online route, offline over a small database and online against a local navigation service.
+#include "flightplan/airwaypathfinder.h"
+#include "flightplan/flightplanservice.h"
+#include "flightplan/routeplanner.h"
+#include "navdata/navdataprovider.h"
+#include "navdata/onlinenavdataprovider.h"
+#include "pages/flightplantab.h"
+#include "support/localhttpserver.h"
+#include "support/navfixturedb.h"
+#include "support/onlinefixture.h"
+#include "support/scriptedprompts.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString airport(const char* icao, double lat, double lon, int elevation)
+{
+    return QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) VALUES ('%1','',%2,%3,%4)")
+        .arg(QLatin1String(icao))
+        .arg(lat)
+        .arg(lon)
+        .arg(elevation);
+}
+
+QString runway(const char* icao, const char* ident, double heading, int length)
+{
+    return QStringLiteral("INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) "
+                          "VALUES ('%1','%2',%3,45,%4,0,0,'ASP')")
+        .arg(QLatin1String(icao), QLatin1String(ident))
+        .arg(length)
+        .arg(heading);
+}
+
+QString procedure(const char* icao, const char* type, const char* runwayIdent, const char* name)
+{
+    return QStringLiteral("INSERT INTO procedures (airport_icao, type, runway_ident, name) VALUES ('%1','%2','%3','%4')")
+        .arg(QLatin1String(icao), QLatin1String(type), QLatin1String(runwayIdent), QLatin1String(name));
+}
+
+// fixTypes is "type1,type2,type3".
+QString leg(const char* icao, const char* name, const char* type, const char* runwayIdent, int seq, const char* fix,
+            const char* fixTypes, const char* legType, double lat, double lon, int altitude = 0, int speed = 0)
+{
+    const QStringList types = QString::fromLatin1(fixTypes).split(QLatin1Char(','));
+    return QStringLiteral("INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, fix_ident, "
+                          "fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit) "
+                          "VALUES ('%1','%2','%3','%4',%5,'%6','','%7','%8','%9','%10',%11,%12,%13,%14)")
+        .arg(QLatin1String(icao), QLatin1String(name), QLatin1String(type), QLatin1String(runwayIdent))
+        .arg(seq)
+        .arg(QLatin1String(fix), types.value(0), types.value(1), types.value(2), QLatin1String(legType))
+        .arg(lat)
+        .arg(lon)
+        .arg(altitude)
+        .arg(speed);
+}
+
+QString place(const char* table, const char* ident, double lat, double lon)
+{
+    if (QByteArray(table) == "navaids")
+        return QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) VALUES ('%1','VOR',%2,%3,"
+                              "113.2,'')")
+            .arg(QLatin1String(ident))
+            .arg(lat)
+            .arg(lon);
+    return QStringLiteral("INSERT INTO waypoints (ident, lat, lon, type) VALUES ('%1',%2,%3,'WPT')")
+        .arg(QLatin1String(ident))
+        .arg(lat)
+        .arg(lon);
+}
+
+QString airwayLeg(const char* name, const char* from, double fromLat, double fromLon, const char* to, double toLat,
+                  double toLon)
+{
+    return QStringLiteral("INSERT INTO airways (name, level, from_ident, from_lat, from_lon, to_ident, to_lat, to_lon) "
+                          "VALUES ('%1','H','%2',%3,%4,'%5',%6,%7)")
+        .arg(QLatin1String(name), QLatin1String(from))
+        .arg(fromLat)
+        .arg(fromLon)
+        .arg(QLatin1String(to))
+        .arg(toLat)
+        .arg(toLon);
+}
+
+QStringList navRows()
+{
+    return {
+        airport("EGLL", 51.47, -0.46, 83), airport("ZSSS", 31.2, 121.3, 10), airport("ZBAA", 40.0, 116.6, 116),
+        airport("ZZZZ", 10, 10, 1), airport("ZZZY", 11, 11, 2),
+        runway("EGLL", "09L", 89.6, 12799), runway("EGLL", "27R", 269.7, 12799),
+        runway("ZSSS", "18", 180, 11155), runway("ZSSS", "18", 180, 11155), runway("ZSSS", "36L", 0.4, 11155),
+        runway("ZZZZ", "09L", 90, 9000), runway("ZZZZ", "09", 90, 8000),
+        procedure("ZZZZ", "SID", "09L", "P09L"), procedure("ZZZZ", "SID", "09B", "P09B"),
+        procedure("ZZZZ", "SID", "09", "P09"), procedure("ZZZZ", "SID", "09C", "P09C"),
+        procedure("ZZZZ", "SID", "09R", "P09R"), procedure("ZZZZ", "SID", "27L", "P27L"),
+        procedure("ZZZZ", "SID", "ALL", "PALL"), procedure("ZZZZ", "SID", "", "PNONE"),
+        procedure("ZZZY", "SID", "09", "A"), procedure("ZZZY", "SID", "27", "A"), procedure("ZZZY", "SID", "", "B"),
+        procedure("ZSSS", "SID", "36L", "SIDX"), procedure("ZSSS", "SID", "36L", "SID1"),
+        procedure("ZBAA", "STAR", "36R", "STAR1"),
+        // SIDX: a heading-to-altitude leg without position only.
+        leg("ZSSS", "SIDX", "SID", "36L", 1, "VAFIX", "E,,", "VA", 0, 0),
+        // SID1: an empty fix, a VA leg without position, a fix placed at its nearest namesake, a VOR
+        // placed by the navaid table and a fix with its own position.
+        leg("ZSSS", "SID1", "SID", "36L", 1, "", ",,", "IF", 0, 0),
+        leg("ZSSS", "SID1", "SID", "36L", 2, "VAFIX", "E,,", "VA", 0, 0),
+        leg("ZSSS", "SID1", "SID", "36L", 3, "DUMET", "E,,", "TF", 0, 0),
+        leg("ZSSS", "SID1", "SID", "36L", 4, "PD", "E,,V", "TF", 0, 0),
+        leg("ZSSS", "SID1", "SID", "36L", 5, "ABC", "E,,", "TF", 30.9, 121.9, 5000, 210),
+        leg("ZBAA", "STAR1", "STAR", "", 1, "DDD", "E,,", "TF", 39.5, 117, 9000, 250),
+        place("waypoints", "DUMET", -20, -20), place("waypoints", "DUMET", 31.0, 121.5),
+        place("navaids", "PD", 31.1, 121.8), place("navaids", "SHA", 31.15, 121.4),
+        place("navaids", "PIKASX", 5, 5), place("waypoints", "PIKAS", 32, 120.5),
+        airwayLeg("A1", "AAA", 31.49, 121.0, "BBB", 34, 119), airwayLeg("A1", "BBB", 34, 119, "CCC", 37, 118),
+        airwayLeg("B2", "DDD", 39.5, 117, "CCC", 37, 118),
+    };
+}
+
+QComboBox* box(FlightPlanTab& page, const char* name)
+{
+    auto* b = page.findChild<QComboBox*>(QLatin1String(name));
+    Q_ASSERT(b);
+    return b;
+}
+
+QStringList items(const QComboBox* b)
+{
+    QStringList list;
+    for (int i = 0; i < b->count(); ++i)
+        list << b->itemText(i);
+    return list;
+}
+
+// Each waypoint as "IDENT:type".
+QStringList kinds(const FlightPlan& plan)
+{
+    QStringList list;
+    for (const FlightWaypoint& wp : plan.waypoints)
+        list << QStringLiteral("%1:%2").arg(wp.ident).arg(wp.type);
+    return list;
+}
+
+QStringList kinds(const QList<FlightWaypoint>& waypoints, int type)
+{
+    QStringList list;
+    for (const FlightWaypoint& wp : waypoints) {
+        if (wp.type == type)
+            list << QStringLiteral("%1:%2").arg(wp.ident).arg(wp.type);
+    }
+    return list;
+}
+
+// Each waypoint as "IDENT:type:lat:lon:altitude:speed:procedure".
+QStringList details(const FlightPlan& plan)
+{
+    QStringList list;
+    for (const FlightWaypoint& wp : plan.waypoints)
+        list << QStringLiteral("%1:%2:%3:%4:%5:%6:%7")
+                    .arg(wp.ident)
+                    .arg(wp.type)
+                    .arg(wp.lat)
+                    .arg(wp.lon)
+                    .arg(wp.altitude)
+                    .arg(wp.speed)
+                    .arg(wp.procedure);
+    return list;
+}
+
+// A new plan already shows its airports in the boxes: the text is typed anew, as a user would.
+void type(FlightPlanTab& page, const char* name, const QString& text)
+{
+    box(page, name)->lineEdit()->clear();
+    box(page, name)->lineEdit()->setText(text);
+}
+
+// Picks the runway whose item begins with the ident.
+void pickRunway(FlightPlanTab& page, const char* name, const QString& ident)
+{
+    QComboBox* b = box(page, name);
+    for (int i = 0; i < b->count(); ++i) {
+        if (b->itemText(i).section(QLatin1Char(' '), 0, 0) == ident) {
+            b->setCurrentIndex(i);
+            return;
+        }
+    }
+    QFAIL("no such runway");
+}
+
+// A shown page on the small database, with a planner over its airways.
+struct Offline
+{
+    TestEnv env{true};
+    QTemporaryDir dir;
+    FlightPlanService service;
+    NavDataProvider nav;
+    AirwayPathfinder finder;
+    RoutePlanner planner;
+    FlightPlanTab page;
+
+    Offline()
+    {
+        const QString db = NavFixtureDb::create(dir.filePath(QStringLiteral("nav.db")), navRows());
+        if (db.isEmpty() || !nav.loadFromDatabase(db))
+            qFatal("fixture database");
+        QList<AirwayPathfinder::AirwaySegment> segments;
+        for (const AirwaySegment& a : nav.airways())
+            segments.append({a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name});
+        finder.setSegments(segments);
+        planner.setNavData(&nav);
+        planner.setPathfinder(&finder);
+        page.setFlightPlanService(&service);
+        page.setNavData(&nav);
+        page.show();
+    }
+};
+
+const QByteArray api = OnlineFixture::apiPath;
+
+QJsonObject parse(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+// A shown page whose facade is online against a local stand-in of the service.
+struct Online
+{
+    TestEnv env{true};
+    LocalHttpServer server;
+    FlightPlanService service;
+    NavDataProvider nav;
+    FlightPlanTab page;
+
+    Online()
+    {
+        OnlineFixture::answerVersion(server);
+        nav.initializeOnline(server.baseAddress(), QString(), QString());
+        provider()->setRequestTimeout(200);
+        provider()->setDebounceInterval(20);
+        page.setFlightPlanService(&service);
+        page.setNavData(&nav);
+        page.show();
+    }
+    // Only to shorten the provider's times and see its open requests.
+    OnlineNavDataProvider* provider() const { return dynamic_cast<OnlineNavDataProvider*>(nav.activeProvider()); }
+    bool settled() const
+    {
+        return QTest::qWaitFor([this] { return provider()->openRequests() == 0; }, 5000);
+    }
+};
+
+} // namespace
+
+class tst_FlightPlanBoxes : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    // The box is emptied on every change of the airport text and filled for a four-letter code only.
+    void runwayBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("planOrigin");
+        const QStringList egll = {QStringLiteral("09L 90° (12799ft)"), QStringLiteral("27R 270° (12799ft)")};
+        QTest::newRow("one letter") << "E" << QStringList() << "EGLL";
+        QTest::newRow("three letters") << "EGL" << QStringList() << "EGLL";
+        QTest::newRow("four letters") << "EGLL" << egll << "EGLL";
+        QTest::newRow("fifth letter") << "EGLLX" << QStringList() << "EGLL";
+        QTest::newRow("lower case with blanks") << " zsss "
+                                                << QStringList{QStringLiteral("18 180° (11155ft)"),
+                                                               QStringLiteral("36L 0° (11155ft)")}
+                                                << "ZSSS";
+        QTest::newRow("unknown airport") << "QQQQ" << QStringList() << "QQQQ";
+        QTest::newRow("path characters") << "Z/.." << QStringList() << "Z/..";
+        QTest::newRow("markup") << "<b>x" << QStringList() << "<B>X";
+    }
+    void runwayBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, planOrigin);
+        Offline f;
+        f.service.newPlan(QStringLiteral("ABCD"), QStringLiteral("ZBAA"));
+        type(f.page, "originCombo", QStringLiteral("EGL"));
+        QVERIFY(items(box(f.page, "originRunwayCombo")).isEmpty());
+        type(f.page, "originCombo", QStringLiteral("EGLL"));
+        QCOMPARE(box(f.page, "originRunwayCombo")->count(), 2);
+        type(f.page, "originCombo", text);
+        QCOMPARE(items(box(f.page, "originRunwayCombo")), expected);
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(plan.origin, planOrigin);
+        // The origin waypoint follows the code, with the airport's place when the data knows it.
+        QCOMPARE(plan.waypoints.first().ident, planOrigin);
+        if (planOrigin == QLatin1String("ZSSS")) {
+            QCOMPARE(plan.waypoints.first().lat, 31.2);
+            QCOMPARE(plan.waypoints.first().altitude, 10.0);
+            QCOMPARE(plan.runwayOrigin, QStringLiteral("18"));
+        }
+    }
+
+    // Runway 09L takes 09L, 09B and the runways of its number without a side (09, 09C); runway 09
+    // takes 09B, 09 and 09C; "ALL" and no runway never fit. Without a runway every name comes once.
+    // The first entry is shown, not applied.
+    void procedureFilter_data()
+    {
+        QTest::addColumn<QString>("icao");
+        QTest::addColumn<QString>("runway");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("09L") << "ZZZZ" << "09L" << QStringList{"P09L", "P09B", "P09", "P09C"};
+        QTest::newRow("09") << "ZZZZ" << "09" << QStringList{"P09B", "P09", "P09C"};
+        QTest::newRow("no runway") << "ZZZY" << "" << QStringList{"A", "B"};
+    }
+    void procedureFilter()
+    {
+        QFETCH(QString, icao);
+        QFETCH(QString, runway);
+        QFETCH(QStringList, expected);
+        Offline f;
+        f.service.newPlan(icao, QStringLiteral("ZBAA"));
+        type(f.page, "originCombo", icao);
+        if (!runway.isEmpty())
+            pickRunway(f.page, "originRunwayCombo", runway);
+        QCOMPARE(items(box(f.page, "sidCombo")), expected);
+        QCOMPARE(box(f.page, "sidCombo")->currentText(), expected.first());
+        QCOMPARE(f.service.currentPlan().sid, QString());
+        QCOMPARE(f.service.currentPlan().runwayOrigin, runway);
+    }
+
+    // Choosing a SID turns its legs into waypoints; legs without any position are left out, a fix
+    // without one sits at its nearest namesake, a VOR at the navaid's place.
+    void sidLegs()
+    {
+        Offline f;
+        f.page.setRoutePlanner(&f.planner);
+        f.service.newPlan(QStringLiteral("ZSSS"), QStringLiteral("ZBAA"));
+        FlightWaypoint hand;
+        hand.ident = QStringLiteral("HAND");
+        f.service.addWaypoint(hand);
+        type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        type(f.page, "originCombo", QStringLiteral("ZSSS"));
+        pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
+        QComboBox* sid = box(f.page, "sidCombo");
+        QCOMPARE(items(sid), (QStringList{"SIDX", "SID1"}));
+        QCOMPARE(f.service.currentPlan().sid, QString());
+        // The shown entry chosen again changes nothing.
+        sid->setCurrentIndex(0);
+        QCOMPARE(f.service.currentPlan().sid, QString());
+
+        sid->setCurrentIndex(1);
+        FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(plan.sid, QStringLiteral("SID1"));
+        const QStringList sidPart = details(plan).filter(QStringLiteral(":3:"));
+        QCOMPARE(sidPart, (QStringList{"DUMET:3:31:121.5:0:0:SID1", "PD:3:31.1:121.8:0:0:SID1",
+                                       "ABC:3:30.9:121.9:5000:210:SID1"}));
+        // Re-planning replaced every en-route waypoint, the one added by hand too.
+        const RoutePlanResult expected =
+            f.planner.planRoute(QStringLiteral("ZSSS"), QStringLiteral("ZBAA"), QStringLiteral("SID1"),
+                                [&] {
+                                    QList<FlightWaypoint> legs;
+                                    for (const FlightWaypoint& wp : plan.waypoints)
+                                        if (wp.type == FlightWaypoint::Sid)
+                                            legs << wp;
+                                    return legs;
+                                }(),
+                                QString(), {}, 35000);
+        QVERIFY(expected.success);
+        QVERIFY(!kinds(expected.waypoints, FlightWaypoint::Enroute).isEmpty());
+        QCOMPARE(kinds(plan.waypoints, FlightWaypoint::Enroute), kinds(expected.waypoints, FlightWaypoint::Enroute));
+        QVERIFY(!kinds(plan).contains(QStringLiteral("HAND:2")));
+
+        // A SID whose legs all lack a position keeps its name, with no legs.
+        sid->setCurrentIndex(0);
+        plan = f.service.currentPlan();
+        QCOMPARE(plan.sid, QStringLiteral("SIDX"));
+        QVERIFY(kinds(plan.waypoints, FlightWaypoint::Sid).isEmpty());
+    }
+
+    // A new plan places the airports with their elevations and adds the SID, the STAR and the
+    // planner's en-route part; the route line is used only without procedure legs, before the
+    // destination, each ident by its exact navaid, else its waypoint.
+    void newPlan_data()
+    {
+        QTest::addColumn<bool>("procedures");
+        QTest::addColumn<QString>("routeLine");
+        QTest::newRow("planner only") << false << "";
+        QTest::newRow("route line") << false << " sha  pikas ";
+        QTest::newRow("procedures, route line unused") << true << "SHA";
+    }
+    void newPlan()
+    {
+        QFETCH(bool, procedures);
+        QFETCH(QString, routeLine);
+        Offline f;
+        f.page.setRoutePlanner(&f.planner);
+        if (procedures) {
+            type(f.page, "originCombo", QStringLiteral("ZSSS"));
+            pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
+            box(f.page, "sidCombo")->setCurrentIndex(1);
+            type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        } else {
+            type(f.page, "originCombo", QStringLiteral(" zsss"));
+            type(f.page, "destCombo", QStringLiteral("ZBAA"));
+            box(f.page, "sidCombo")->clear();
+            box(f.page, "starCombo")->clear();
+        }
+        f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->setText(routeLine);
+        f.page.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(plan.origin, QStringLiteral("ZSSS"));
+        QCOMPARE(plan.waypoints.first().lat, 31.2);
+        QCOMPARE(plan.waypoints.first().altitude, 10.0);
+        QCOMPARE(plan.waypoints.last().ident, QStringLiteral("ZBAA"));
+        QCOMPARE(plan.waypoints.last().altitude, 116.0);
+        const QList<FlightWaypoint> sidLegs = procedures
+            ? f.planner.resolveSidLegs(QStringLiteral("ZSSS"), QStringLiteral("SID1"), QStringLiteral("36L"))
+            : QList<FlightWaypoint>();
+        const QList<FlightWaypoint> starLegs =
+            procedures ? f.planner.resolveStarLegs(QStringLiteral("ZBAA"), QStringLiteral("STAR1"), QString())
+                       : QList<FlightWaypoint>();
+        const RoutePlanResult route =
+            f.planner.planRoute(QStringLiteral("ZSSS"), QStringLiteral("ZBAA"), procedures ? "SID1" : "", sidLegs,
+                                procedures ? "STAR1" : "", starLegs, 35000);
+        QStringList expected = {QStringLiteral("ZSSS:0")};
+        for (const FlightWaypoint& wp : sidLegs)
+            expected << QStringLiteral("%1:3").arg(wp.ident);
+        expected << kinds(route.waypoints, FlightWaypoint::Enroute);
+        if (!routeLine.trimmed().isEmpty() && !procedures)
+            expected << QStringLiteral("SHA:2") << QStringLiteral("PIKAS:2");
+        for (const FlightWaypoint& wp : starLegs)
+            expected << QStringLiteral("%1:4").arg(wp.ident);
+        expected << QStringLiteral("ZBAA:1");
+        QCOMPARE(kinds(plan), expected);
+        QVERIFY(!kinds(route.waypoints, FlightWaypoint::Enroute).isEmpty());
+        if (!procedures && !routeLine.isEmpty()) {
+            const FlightWaypoint pikas = plan.waypoints.at(plan.waypoints.size() - 2);
+            QCOMPARE(pikas.lat, 32.0); // the waypoint, not the navaid PIKASX
+            QCOMPARE(plan.waypoints.at(plan.waypoints.size() - 3).lon, 121.4);
+        }
+    }
+
+    void newPlanNeedsBothAirports()
+    {
+        Offline f;
+        ScriptedPrompts prompts;
+        f.service.newPlan(QStringLiteral("ZSSS"), QStringLiteral("ZBAA"));
+        type(f.page, "originCombo", QStringLiteral("ZSSS"));
+        type(f.page, "destCombo", QStringLiteral("  "));
+        f.page.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+        QCOMPARE(prompts.asked.first().text, QStringLiteral("请输入出发和到达机场 ICAO"));
+        QCOMPARE(f.service.currentPlan().waypoints.size(), 2);
+    }
+
+    // Online: runways asked, filled, procedures asked; the still empty SID box asks for a route;
+    // the first SID is applied and asks again. Each request body holds its non-empty members only.
+    void onlineChain()
+    {
+        Online f;
+        f.server.setReply(api + "airport/ZSPD/runways",
+                          R"({"runways":[{"ident":"35L","heading":350,"length":12000},{"ident":"17R","heading":170,"length":12000}]})");
+        f.server.setReply(api + "route/sids", R"({"sids":[{"name":"S1","runway_ident":"35L"},{"name":"S2","runway_ident":"35L"},{"name":"S9","runway_ident":"17R"}]})");
+        f.server.setReply(api + "route", R"({"route":{"enroute":{"waypoints":[{"ident":"E1","lat":33,"lon":119,"airway":"A1"}]}}})");
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "airport/ZBAA/runways").size(), 1, 5000);
+        QVERIFY(f.settled());
+        type(f.page, "originCombo", QStringLiteral("zspd"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "route").size(), 2, 5000);
+        QVERIFY(f.settled());
+        QCOMPARE(items(box(f.page, "originRunwayCombo")),
+                 (QStringList{"35L 350° (12000ft)", "17R 170° (12000ft)"}));
+        QCOMPARE(items(box(f.page, "sidCombo")), (QStringList{"S1", "S2"}));
+        QCOMPARE(f.server.requestsTo(api + "route/sids").size(), 1);
+        const QJsonObject sidAsk = parse(f.server.requestsTo(api + "route/sids").first().body);
+        QCOMPARE(sidAsk.value("icao").toString(), QStringLiteral("ZSPD"));
+
+        const QList<LocalHttpServer::Request> routes = f.server.requestsTo(api + "route");
+        QJsonObject first = parse(routes.at(0).body);
+        QJsonObject second = parse(routes.at(1).body);
+        QVERIFY(!first.value("source").toString().isEmpty());
+        first.remove("source");
+        second.remove("source");
+        QCOMPARE(first, (QJsonObject{{"origin", "ZSPD"}, {"destination", "ZBAA"}, {"origin_runway", "35L"}}));
+        QCOMPARE(second, (QJsonObject{{"origin", "ZSPD"},
+                                      {"destination", "ZBAA"},
+                                      {"origin_runway", "35L"},
+                                      {"departure_procedure", "S1"}}));
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(plan.sid, QStringLiteral("S1"));
+        QCOMPARE(plan.runwayOrigin, QStringLiteral("35L"));
+        QCOMPARE(kinds(plan), (QStringList{"ZSPD:0", "E1:2", "ZBAA:1"}));
+    }
+
+    // The answer's parts replace their own part of the plan only; mistyped members read as zero or
+    // empty; elements that are not objects are skipped; the airports move in one announced edit.
+    void onlineAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("sid");
+        const QStringList base = {"ZSPD:0:0:0:0:0:", "S:3:1:1:0:0:SX", "E0:2:2:2:0:0:", "T:4:3:3:0:0:TX",
+                                  "ZBAA:1:0:0:0:0:"};
+        QTest::newRow("empty en-route list") << QByteArray(R"({"enroute":{"waypoints":[]}})")
+                                             << QStringList{base.at(0), base.at(1), base.at(3), base.at(4)} << 1
+                                             << "SX";
+        QTest::newRow("empty departure, no arrival") << QByteArray(R"({"departure":{}})") << base << 0 << "SX";
+        QTest::newRow("parts of wrong types") << QByteArray(R"({"departure":[1],"enroute":"x","arrival":7})") << base
+                                              << 0 << "SX";
+        QTest::newRow("mistyped leg members")
+            << QByteArray(R"({"departure":{"procedure":"D1","legs":[{"fix_ident":"A","altitude":350.5,"lat":"31.2",)"
+                          R"("lon":121,"speed_limit":250},3,"x",null,{"fix_ident":7,"altitude":4000,"speed_limit":2.5}]}})")
+            << QStringList{base.at(0), "A:3:0:121:0:250:D1", ":3:0:0:4000:0:D1", base.at(2), base.at(3), base.at(4)}
+            << 1 << "D1";
+        QTest::newRow("en-route and arrival")
+            << QByteArray(R"({"enroute":{"waypoints":[{"ident":"E1","lat":33,"lon":119,"airway":"A1"},[],1]},)"
+                          R"("arrival":{"procedure":"A9","legs":[{"fix_ident":"T9","lat":39,"lon":117}]}})")
+            << QStringList{base.at(0), base.at(1), "E1:2:33:119:0:0:", "T9:4:39:117:0:0:A9", base.at(4)} << 2
+            << "SX";
+        QTest::newRow("destination only")
+            << QByteArray(R"({"origin_lat":0,"origin_lon":121.8,"dest_lat":40.08,"dest_lon":116.58})")
+            << QStringList{base.at(0), base.at(1), base.at(2), base.at(3), "ZBAA:1:40.08:116.58:0:0:"} << 1 << "SX";
+        QTest::newRow("origin only")
+            << QByteArray(R"({"origin_lat":31.14,"origin_lon":121.8,"dest_lat":0,"dest_lon":116.58})")
+            << QStringList{"ZSPD:0:31.14:121.8:0:0:", base.at(1), base.at(2), base.at(3), base.at(4)} << 1 << "SX";
+        QTest::newRow("positions as text") << QByteArray(R"({"origin_lat":"31.14","dest_lat":"40"})") << base << 0
+                                           << "SX";
+    }
+    void onlineAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, expected);
+        QFETCH(int, changes);
+        QFETCH(QString, sid);
+        Online f;
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        auto at = [](const char* ident, double p) {
+            FlightWaypoint wp;
+            wp.ident = QLatin1String(ident);
+            wp.lat = p;
+            wp.lon = p;
+            return wp;
+        };
+        f.service.setSid(QStringLiteral("SX"), {at("S", 1)});
+        f.service.setEnroute({at("E0", 2)});
+        f.service.setStar(QStringLiteral("TX"), {at("T", 3)});
+        QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        f.page.onOnlineRouteReady(QJsonDocument::fromJson(answer).object());
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(details(plan), expected);
+        QCOMPARE(int(changed.size()), changes);
+        QCOMPARE(plan.sid, sid);
+        // The totals always describe the positions shown.
+        FlightPlanService check;
+        check.plan() = plan;
+        check.recalculateDistances();
+        QCOMPARE(check.currentPlan().totalDistance(), plan.totalDistance());
+    }
+
+    // A runway or procedure request that never gets its answer ends by its time-out and can be asked
+    // again; an answer for a data source that is no longer current fills nothing.
+    void onlineFailures_data()
+    {
+        QTest::addColumn<bool>("procedures");
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("runways time out") << false << true;
+        QTest::newRow("procedures time out") << true << true;
+        QTest::newRow("runways for an old source") << false << false;
+        QTest::newRow("procedures for an old source") << true << false;
+    }
+    void onlineFailures()
+    {
+        QFETCH(bool, procedures);
+        QFETCH(bool, stall);
+        Online f;
+        const QByteArray runways = api + "airport/ZSPD/runways";
+        const QByteArray sids = api + "route/sids";
+        f.server.setReply(runways, R"({"runways":[{"ident":"35L","heading":350,"length":1},{"ident":"17R"}]})");
+        f.server.setReply(sids, R"({"sids":[{"name":"S1","runway_ident":"35L"}]})");
+        f.server.setReply(api + "route", R"({"route":{}})");
+        const QByteArray asked = procedures ? sids : runways;
+        QComboBox* filled = box(f.page, procedures ? "sidCombo" : "originRunwayCombo");
+        // Held answers must not run into the time-out.
+        f.provider()->setRequestTimeout(stall ? 200 : 30000);
+        QVERIFY(f.settled());
+        if (stall) {
+            LocalHttpServer::Reply never;
+            never.stall = true;
+            f.server.setReply(asked, never);
+        } else {
+            f.server.setHolding(true);
+        }
+        type(f.page, "originCombo", QStringLiteral("ZSPD"));
+        if (!stall && procedures) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.server.heldCount(), 1, 5000);
+            f.server.releaseHeld(); // the runways; the procedures are held next
+            QTRY_VERIFY_WITH_TIMEOUT(f.server.heldCount() >= 1, 5000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(asked).size(), 1, 5000);
+        if (!stall) {
+            QTRY_VERIFY_WITH_TIMEOUT(f.server.heldCount() > 0, 5000);
+            f.nav.setOnlineSource(NavDataMsfs2020);
+            f.server.setHolding(false);
+            f.server.releaseHeld();
+        }
+        QVERIFY(f.settled());
+        QCOMPARE(filled->count(), 0);
+        if (!stall)
+            return;
+        // Asked again: the runway picked anew, or the airport typed anew.
+        if (procedures) {
+            pickRunway(f.page, "originRunwayCombo", QStringLiteral("17R"));
+        } else {
+            type(f.page, "originCombo", QStringLiteral("ZSP"));
+            type(f.page, "originCombo", QStringLiteral("ZSPD"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(asked).size(), 2, 5000);
+        QVERIFY(f.settled());
+    }
+
+    // An ident with path characters is asked for as one path segment.
+    void onlineIdentSegment()
+    {
+        Online f;
+        QVERIFY(f.settled());
+        type(f.page, "originCombo", QStringLiteral("a/?."));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requests().size() > 1, true, 5000);
+        QVERIFY(f.settled());
+        QCOMPARE(f.server.requests().last().path, api + "airport/A%2F%3F./runways");
+        QCOMPARE(box(f.page, "originRunwayCombo")->count(), 0);
+    }
+};
+
+QTEST_MAIN(tst_FlightPlanBoxes)
+#include "tst_flightplanboxes.moc"
