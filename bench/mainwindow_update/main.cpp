@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -89,6 +90,9 @@ int main(int argc, char** argv)
     peer.writeLinkSettings();
 
     MainWindow window;
+    // The run stays on loopback: the update check of every start is not made.
+    if (auto* firstCheck = window.findChild<QTimer*>(QStringLiteral("updateCheckTimer")))
+        firstCheck->stop();
     SimBackendManager* manager = window.backendManager();
     manager->connectTo(XPlane12);
     const bool linked = QTest::qWaitFor([&] { return !peer.datagramsTagged("RREF").isEmpty(); }, 5000);

@@ -14,6 +14,7 @@
 #include "pages/pushbacktab.h"
 #include "pages/viewslewtab.h"
 #include "pages/weathertab.h"
+#include "platform/tileendpoint.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -294,9 +295,16 @@ class tst_MainWindowWiring : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { RecordingBackendScope::install(); }
+    void init()
+    {
+        RecordingBackendScope::install();
+        // A shown map asks for tiles: they are asked for on loopback, where nobody answers.
+        platform::TileEndpoint::install({QStringLiteral("http"), QStringLiteral("127.0.0.%1:9"),
+                                         QStringLiteral("127.0.0.%1:9"), 1000});
+    }
     void cleanup()
     {
+        platform::TileEndpoint::reset();
         RecordingBackendScope::uninstall();
         LanguageManager::resetForTesting();
     }
