@@ -14,8 +14,9 @@
 void MainWindow::connectAgentSignals()
 {
     // Picking an aircraft on the remote-control page only refreshes the target list.
-    QObject::connect(m_bridgeTab, &BridgeTab::aircraftSelected, m_targetPanel,
-                     [this](const QString&) { m_targetPanel->refreshList(); });
+    if (m_bridgeTab)
+        QObject::connect(m_bridgeTab, &BridgeTab::aircraftSelected, m_targetPanel,
+                         [this](const QString&) { m_targetPanel->refreshList(); });
 
     connectMapAgentSignals();
     QObject::connect(m_atcPanel, &AtcPanel::atcHeadingSent, this, &MainWindow::onAtcHeading);

@@ -203,6 +203,11 @@ void PushbackTab::setSimBackend(ISimBackend* backend)
     m_backend = backend;
 }
 
+ISimBackend* PushbackTab::simBackend() const
+{
+    return m_backend;
+}
+
 void PushbackTab::refreshPosition()
 {
     if (!m_backend || !m_backend->isConnected())

@@ -26,6 +26,7 @@ public:
     void setPushbackController(PushbackController* controller);
     // The local simulator the position line reads; null while none is linked.
     void setSimBackend(ISimBackend* backend);
+    ISimBackend* simBackend() const;
     void retranslateUi();
 
     // Filled by the main window after the controller; handed to a controller attached later.

@@ -129,6 +129,11 @@ void ViewSlewTab::setSimBackend(ISimBackend* backend)
     m_backend = backend;
 }
 
+ISimBackend* ViewSlewTab::simBackend() const
+{
+    return m_backend;
+}
+
 void ViewSlewTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
     m_dispatcher = dispatcher;

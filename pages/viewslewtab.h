@@ -36,6 +36,7 @@ public:
     explicit ViewSlewTab(QWidget* parent = nullptr);
 
     void setSimBackend(ISimBackend* backend);
+    ISimBackend* simBackend() const;
     void setDispatcher(SimOperationDispatcher* dispatcher);
     void setSlewController(SlewController* slew);
 

@@ -54,6 +54,11 @@ void FailureManager::setBackend(ISimBackend* backend)
     m_eventsSent.clear();
 }
 
+ISimBackend* FailureManager::backend() const
+{
+    return m_backend;
+}
+
 QList<FailureDef> FailureManager::failures() const
 {
     return m_failures.values();

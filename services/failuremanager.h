@@ -80,6 +80,7 @@ public:
 
     // Stores the pointer; a new back-end starts with no event marked as sent.
     void setBackend(ISimBackend* backend);
+    ISimBackend* backend() const;
 
     // The catalogue in ascending id order, with current state and elapsed time.
     QList<FailureDef> failures() const;

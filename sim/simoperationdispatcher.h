@@ -24,6 +24,8 @@ public:
     ~SimOperationDispatcher() override;
 
     void setLocalBackend(ISimBackend* backend);
+    // The local back-end as handed over, connected or not.
+    ISimBackend* localBackend() const { return m_backend; }
     void setBridgeServer(BridgeServer* server);
 
     QString target() const;

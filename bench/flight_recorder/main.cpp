@@ -11,6 +11,7 @@
 //
 //   bench_flight_recorder [--agents 50] [--ticks 7200] [--rows 1000000] [--dir <folder on disk>]
 //                         [--no-baseline]   (repeats the per-tick run alone; the baseline takes long)
+#include "benchfigures.h"
 #include "loadagents.h"
 
 #include "platform/appdir.h"
@@ -50,29 +51,6 @@ public:
     qint64 msecsSinceEpoch() const override { return now; }
     qint64 now = T0;
 };
-
-struct Figures
-{
-    double median = 0;
-    double p99 = 0;
-    double worst = 0;
-    double total = 0;
-};
-
-// Milliseconds; the samples are sorted in place.
-Figures figures(std::vector<double>& samples)
-{
-    Figures f;
-    if (samples.empty())
-        return f;
-    std::sort(samples.begin(), samples.end());
-    f.median = samples[samples.size() / 2];
-    f.p99 = samples[std::min(samples.size() - 1, size_t(double(samples.size()) * 0.99))];
-    f.worst = samples.back();
-    for (double s : samples)
-        f.total += s;
-    return f;
-}
 
 QString ms(double value)
 {

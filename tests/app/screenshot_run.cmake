@@ -1,4 +1,5 @@
-# Runs "tolmar --screenshot" in a fresh working folder and checks what it leaves behind.
+# Runs "tolmar --screenshot" in a fresh working folder and checks what it leaves behind; then once
+# more where a regular file takes the place of the "screenshots" folder.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 execute_process(COMMAND ${TOLMAR} --screenshot WORKING_DIRECTORY ${WORKDIR}
@@ -20,4 +21,26 @@ file(STRINGS ${WORKDIR}/logs/tolmar.log lines)
 list(GET lines 0 first)
 if(NOT first MATCHES "^\\[[0-9:.]+\\] \\[INFO\\] \\[Main\\] Tolmar v0.3.0 started$")
     message(FATAL_ERROR "unexpected first log line: ${first}")
+endif()
+# Each picture shows its page: none is blank, and the flight display sits at its position.
+execute_process(COMMAND ${PROBE} ${WORKDIR}/screenshots RESULT_VARIABLE rc ERROR_VARIABLE reasons)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "screenshots do not show their pages:\n${reasons}")
+endif()
+
+# "screenshots" is a file: no folder can be made, every save is skipped, the series still ends.
+set(blocked ${WORKDIR}/blocked)
+file(MAKE_DIRECTORY ${blocked})
+file(WRITE ${blocked}/screenshots "not a folder")
+execute_process(COMMAND ${TOLMAR} --screenshot WORKING_DIRECTORY ${blocked}
+                RESULT_VARIABLE rc TIMEOUT 100)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "tolmar --screenshot beside a file named screenshots ended with ${rc}")
+endif()
+if(IS_DIRECTORY ${blocked}/screenshots)
+    message(FATAL_ERROR "the file named screenshots was replaced by a folder")
+endif()
+file(READ ${blocked}/screenshots kept)
+if(NOT kept STREQUAL "not a folder")
+    message(FATAL_ERROR "the file named screenshots was written to")
 endif()
