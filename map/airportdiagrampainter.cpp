@@ -26,10 +26,9 @@ void AirportDiagramPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || ctx.zoom < minZoom)
         return;
-    const QRectF& box = ctx.geoBounds;
-    const QList<AirportRecord> airports =
-        ctx.navData->airportsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
-    for (const AirportRecord& airport : airports) {
+    const QRectF& view = ctx.geoBounds; // x = longitude, y = latitude
+    for (const AirportRecord& airport :
+         ctx.navData->airportsInBounds(view.top(), view.left(), view.bottom(), view.right())) {
         if (airport.runwayCount == 0)
             continue;
         // Asked again on every repaint while the provider holds nothing: whether a request is

@@ -42,6 +42,13 @@ QTableWidget* readOnlyTable(const QStringList& headers, const QList<QStringList>
     return table;
 }
 
+QGroupBox* tableGroup(const QString& title, QTableWidget* table)
+{
+    auto* group = new QGroupBox(title);
+    (new QVBoxLayout(group))->addWidget(table);
+    return group;
+}
+
 QString megahertz(double frequency)
 {
     return QStringLiteral("%1 MHz").arg(frequency, 0, 'f', 3);
@@ -104,19 +111,16 @@ AirportInfoDialog::AirportInfoDialog(const QString& icao, NavDataProvider* provi
     layout->addWidget(basic);
 
     if (!frequencies.isEmpty()) {
-        auto* group = new QGroupBox(tr("ATC 频率"));
-        auto* box = new QVBoxLayout(group);
-        QList<QStringList> rows;
+        QList<QStringList> cells;
         for (const FrequencyRecord& f : frequencies)
-            rows.append({f.type, megahertz(f.frequency)});
-        m_frequencyTable = readOnlyTable({tr("类型"), tr("频率")}, rows);
+            cells.append({f.type, megahertz(f.frequency)});
+        m_frequencyTable = readOnlyTable({tr("类型"), tr("频率")}, cells);
         // The copy is the bare number a radio panel takes.
         connect(m_frequencyTable, &QTableWidget::cellDoubleClicked, this, [frequencies](int row, int) {
             if (row >= 0 && row < frequencies.size())
                 QApplication::clipboard()->setText(QString::number(frequencies.at(row).frequency, 'f', 3));
         });
-        box->addWidget(m_frequencyTable);
-        layout->addWidget(group);
+        layout->addWidget(tableGroup(tr("ATC 频率"), m_frequencyTable));
     } else if (tower.frequency > 0) {
         auto* group = new QGroupBox(tr("ATC 频率"));
         auto* towerForm = new QFormLayout(group);
@@ -125,15 +129,12 @@ AirportInfoDialog::AirportInfoDialog(const QString& icao, NavDataProvider* provi
     }
 
     if (!runways.isEmpty()) {
-        auto* group = new QGroupBox(tr("跑道"));
-        auto* box = new QVBoxLayout(group);
-        QList<QStringList> rows;
+        QList<QStringList> cells;
         for (const RunwayRecord& r : runways)
-            rows.append(runwayRow(r));
+            cells.append(runwayRow(r));
         m_runwayTable = readOnlyTable(
-            {tr("标识"), tr("长度"), tr("宽度"), tr("方向"), tr("道面"), QStringLiteral("ILS")}, rows);
-        box->addWidget(m_runwayTable);
-        layout->addWidget(group, 1);
+            {tr("标识"), tr("长度"), tr("宽度"), tr("方向"), tr("道面"), QStringLiteral("ILS")}, cells);
+        layout->addWidget(tableGroup(tr("跑道"), m_runwayTable), 1);
     }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);

@@ -26,32 +26,53 @@ bool usable(const PaintContext& ctx)
     return ctx.navData && ctx.geoToScreen;
 }
 
-// The nearest record strictly within the radius; the first of equals stays. `describe` fills the
-// result's texts for the chosen record only.
-template <typename Record, typename Describe>
-NavHitResult nearest(const QList<Record>& records, const QPointF& point, const PaintContext& ctx, double radius,
-                     int type, Describe describe)
+void describe(const AirportRecord& a, NavHitResult& hit)
 {
-    NavHitResult best;
+    hit.ident = a.icao;
+    hit.name = a.name;
+}
+
+void describe(const NavaidRecord& n, NavHitResult& hit)
+{
+    hit.ident = n.ident;
+    hit.name = NavHitTest::navaidText(n.type, n.freq);
+}
+
+void describe(const WaypointRecord& w, NavHitResult& hit)
+{
+    hit.ident = w.ident;
+    hit.name = w.type;
+}
+
+// The nearest record of the context's bounds strictly within the radius; the first of equals
+// stays. Only the chosen record's texts are built.
+template <typename Record>
+NavHitResult pointTest(const QPointF& point, const PaintContext& ctx, double radius, int type,
+                       QList<Record> (NavDataProvider::*query)(double, double, double, double) const)
+{
+    if (!usable(ctx))
+        return NavHitResult();
+    const Box b = boxOf(ctx);
+    const QList<Record> records = (ctx.navData->*query)(b.minLat, b.minLon, b.maxLat, b.maxLon);
     const Record* chosen = nullptr;
+    double best = 0.0;
     for (const Record& record : records) {
-        const QPointF screen = ctx.geoToScreen(record.lat, record.lon);
-        const double d = QLineF(screen, point).length();
+        const double d = QLineF(ctx.geoToScreen(record.lat, record.lon), point).length();
         // A position or projection that is not a number never compares as near.
-        if (!(d < radius))
-            continue;
-        if (chosen && !(d < best.distance))
+        if (!(d < radius) || (chosen && !(d < best)))
             continue;
         chosen = &record;
-        best.distance = d;
+        best = d;
     }
+    NavHitResult hit;
     if (!chosen)
-        return NavHitResult();
-    best.type = type;
-    best.lat = chosen->lat;
-    best.lon = chosen->lon;
-    describe(*chosen, best);
-    return best;
+        return hit;
+    hit.type = type;
+    hit.lat = chosen->lat;
+    hit.lon = chosen->lon;
+    hit.distance = best;
+    describe(*chosen, hit);
+    return hit;
 }
 
 } // namespace
@@ -84,38 +105,17 @@ NavHitResult NavHitTest::hitTest(const QPointF& point, const PaintContext& ctx, 
 
 NavHitResult NavHitTest::testAirports(const QPointF& point, const PaintContext& ctx, double radius)
 {
-    if (!usable(ctx))
-        return NavHitResult();
-    const Box b = boxOf(ctx);
-    return nearest(ctx.navData->airportsInBounds(b.minLat, b.minLon, b.maxLat, b.maxLon), point, ctx, radius,
-                   NavHitResult::Airport, [](const AirportRecord& a, NavHitResult& hit) {
-                       hit.ident = a.icao;
-                       hit.name = a.name;
-                   });
+    return pointTest(point, ctx, radius, NavHitResult::Airport, &NavDataProvider::airportsInBounds);
 }
 
 NavHitResult NavHitTest::testNavaids(const QPointF& point, const PaintContext& ctx, double radius)
 {
-    if (!usable(ctx))
-        return NavHitResult();
-    const Box b = boxOf(ctx);
-    return nearest(ctx.navData->navaidsInBounds(b.minLat, b.minLon, b.maxLat, b.maxLon), point, ctx, radius,
-                   NavHitResult::Navaid, [](const NavaidRecord& n, NavHitResult& hit) {
-                       hit.ident = n.ident;
-                       hit.name = navaidText(n.type, n.freq);
-                   });
+    return pointTest(point, ctx, radius, NavHitResult::Navaid, &NavDataProvider::navaidsInBounds);
 }
 
 NavHitResult NavHitTest::testWaypoints(const QPointF& point, const PaintContext& ctx, double radius)
 {
-    if (!usable(ctx))
-        return NavHitResult();
-    const Box b = boxOf(ctx);
-    return nearest(ctx.navData->waypointsInBounds(b.minLat, b.minLon, b.maxLat, b.maxLon), point, ctx, radius,
-                   NavHitResult::Waypoint, [](const WaypointRecord& w, NavHitResult& hit) {
-                       hit.ident = w.ident;
-                       hit.name = w.type;
-                   });
+    return pointTest(point, ctx, radius, NavHitResult::Waypoint, &NavDataProvider::waypointsInBounds);
 }
 
 NavHitResult NavHitTest::testAirspaces(const QPointF& point, const PaintContext& ctx)

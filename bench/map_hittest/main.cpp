@@ -27,10 +27,8 @@
 
 namespace {
 
-constexpr int viewCount = 20;
-constexpr int clickCount = 1000;
-constexpr int airspaceCount = 300;
-constexpr int zoom = 10;
+// Views, clicks over all views, synthetic airspaces, and the zoom of every view.
+constexpr int viewCount = 20, clickCount = 1000, airspaceCount = 300, zoom = 10;
 
 struct Cell
 {
@@ -118,6 +116,15 @@ QString ms(double value)
     return QString::number(value, 'f', 3);
 }
 
+// The database named on the command line, else a generated one in `dir`; empty on failure.
+QString databasePath(const QStringList& arguments, const QTemporaryDir& dir)
+{
+    if (arguments.size() > 1)
+        return arguments.at(1);
+    const QString generated = dir.filePath(QStringLiteral("global.db"));
+    return GlobalNavDb::generate(generated) ? generated : QString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -125,19 +132,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
-    QTextStream out(stdout);
     QTemporaryDir dir;
-    QString path = app.arguments().value(1);
-    if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("global.db"));
-        if (!GlobalNavDb::generate(path)) {
-            std::fprintf(stderr, "could not generate the database\n");
-            return 1;
-        }
-    }
+    const QString path = databasePath(app.arguments(), dir);
     NavDataProvider nav;
-    if (!nav.loadFromDatabase(path)) {
-        std::fprintf(stderr, "could not load %s\n", qPrintable(path));
+    if (path.isEmpty() || !nav.loadFromDatabase(path)) {
+        std::fprintf(stderr, "no database to load: %s\n", qPrintable(path));
         return 1;
     }
     const std::vector<Cell> cells = densestCells(nav);
@@ -145,6 +144,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not add the airspaces\n");
         return 1;
     }
+    QTextStream out(stdout);
     out << "loaded: " << nav.airports().size() << " airports, " << nav.navaids().size() << " navaids, "
         << nav.waypoints().size() << " waypoints, " << nav.airspaces().size() << " airspaces" << Qt::endl;
 

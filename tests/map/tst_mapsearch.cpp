@@ -151,20 +151,23 @@ private slots:
 
     void online_data()
     {
+        QTest::addColumn<QString>("query");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("itemsAfterAnswer");
         QTest::newRow("service knows it")
-            << OnlineFixture::json(QJsonObject{{"airports", QJsonArray{QJsonObject{
+            << " yssy " << OnlineFixture::json(QJsonObject{{"airports", QJsonArray{QJsonObject{
                                        {"icao", "YSSY"}, {"name", "Sydney"}, {"city", "Sydney"}, {"lat", -33.9461},
                                        {"lon", 151.1772}}}}})
             << 200 << QStringList{"[机场] YSSY - Sydney (Sydney)"};
-        QTest::newRow("service knows nothing") << QByteArray("{}") << 200 << QStringList();
-        QTest::newRow("service error") << QByteArray("{}") << 500 << QStringList();
+        QTest::newRow("service knows nothing") << " yssy " << QByteArray("{}") << 200 << QStringList();
+        QTest::newRow("service error") << " yssy " << QByteArray("{}") << 500 << QStringList();
+        QTest::newRow("slash, question mark, dots") << "../A?B&c=1" << QByteArray("{}") << 200 << QStringList();
     }
     // One search without a local match costs one request; refreshes on data changes never ask.
     void online()
     {
+        QFETCH(QString, query);
         QFETCH(QByteArray, answer);
         QFETCH(int, status);
         QFETCH(QStringList, itemsAfterAnswer);
@@ -180,13 +183,13 @@ private slots:
         MapTab page;
         page.setNavData(&nav);
         QSignalSpy changed(&nav, &NavDataProvider::dataChanged);
-        search(page, QStringLiteral(" yssy "));
+        search(page, query);
         QVERIFY(!resultList(page)->isVisibleTo(&page));
         QTRY_COMPARE(service.requestsTo(searchPath).size(), 1);
         const LocalHttpServer::Request request = service.requestsTo(searchPath).first();
         QCOMPARE(request.method, QByteArray("GET"));
         const QList<QPair<QString, QString>> expected = {
-            {"source", "xplane12"}, {"q", "yssy"}, {"type", "all"}};
+            {"source", "xplane12"}, {"q", query.trimmed()}, {"type", "all"}};
         QCOMPARE(request.queryItems(), expected);
         if (status == 200)
             QTRY_VERIFY(!changed.isEmpty());
