@@ -233,6 +233,9 @@ void MapTab::connectControls()
         if (index >= 0 && index < radarRangeCount)
             m_map->setRadarRangeNm(radarRanges[index]);
     });
+    connect(m_searchResults, &QListWidget::itemClicked, this, &MapTab::onResultClicked);
+    connect(m_searchResults, &QListWidget::itemDoubleClicked, this, &MapTab::onResultDoubleClicked);
+    connect(m_map, &MapWidget::airportClicked, this, &MapTab::onAirportClicked);
     connect(m_map, &MapWidget::addToFlightPlan, this, &MapTab::addToFlightPlanRequested);
     connect(m_map, &MapWidget::routePointMoved, this, &MapTab::routePointMoved);
     connect(m_locateButton, &QPushButton::clicked, this, &MapTab::centerOnAircraft);
@@ -288,21 +291,6 @@ void MapTab::setNavData(NavDataProvider* provider)
     m_map->setNavData(provider);
     if (provider && !provider->isOffline())
         connect(provider, &NavDataProvider::dataChanged, this, &MapTab::refreshSearch);
-}
-
-// One refresh per data change of the online provider, counted here; the map search refills the
-// list from what the provider now holds and never asks the online service on a refresh.
-void MapTab::refreshSearch()
-{
-    if (m_searchEdit->text().trimmed().isEmpty())
-        return;
-    ++m_searchRefreshes;
-}
-
-// The search button and the Return key land here; the result list is filled by the map search,
-// which also owns the list's clicks.
-void MapTab::onSearch()
-{
 }
 
 void MapTab::setAircraftPosition(double lat, double lon, double heading)

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class RadarOverlay;
 
@@ -86,6 +87,12 @@ private:
     void connectSettingsWriters();
     void onRemoteToggled(bool on);
     void refreshSearch();
+    // Map search (maptab_search.cpp). Only a search the user started may ask the online service.
+    void runSearch(bool userStarted);
+    void hideResults();
+    void onResultClicked(QListWidgetItem* item);
+    void onResultDoubleClicked(QListWidgetItem* item);
+    void onAirportClicked(const QString& icao);
     void fillStyleList(bool afterLanguageChange);
     void retranslateUi();
     void applyTexts();

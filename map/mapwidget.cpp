@@ -4,9 +4,11 @@
 #include "map/mercatorprojection.h"
 #include "map/tiledownloader.h"
 #include "instructor/sectormanager.h"
+#include "map/airportdiagrampainter.h"
 #include "map/airportpainter.h"
 #include "map/airspacepainter.h"
 #include "map/navaidpainter.h"
+#include "map/navinfopopup.h"
 #include "map/navoverlaymanager.h"
 #include "map/runwaypainter.h"
 #include "map/waypointpainter.h"
@@ -58,11 +60,14 @@ MapWidget::MapWidget(QWidget* parent)
     overlayManager->addPainter(new AirwayPainter(QStringLiteral("HIGH")));
     overlayManager->addPainter(new AirwayPainter(QStringLiteral("LOW")));
     overlayManager->addPainter(new AirspacePainter);
+    overlayManager->addPainter(new AirportDiagramPainter);
     setAttribute(Qt::WA_MouseTracking);
     setMinimumSize(400, 300);
     for (const char* key : kLayerKeys)
         layerVisibility.insert(QString::fromLatin1(key), true);
     connect(tileDownloader, &TileDownloader::tileReady, this, [this] { update(); });
+    infoPopup = new NavInfoPopup(this);
+    infoPopup->hide();
 }
 
 MapWidget::~MapWidget() = default;
@@ -248,7 +253,7 @@ void MapWidget::getVisibleTileRange(int& minX, int& minY, int& maxX, int& maxY) 
     maxY = std::min(n - 1, boundedFloor(bottomRight.y() / 256.0, -2, n + 1) + 1);
 }
 
-PaintContext MapWidget::buildPaintContext(bool hitTest) const
+PaintContext MapWidget::buildPaintContext(bool hitTest, double margin) const
 {
     PaintContext ctx;
     ctx.navData = navData.data();
@@ -256,9 +261,9 @@ PaintContext MapWidget::buildPaintContext(bool hitTest) const
     ctx.zoom = zoom;
     const QPointF a = screenToGeo(QPointF(0, 0));
     const QPointF b = screenToGeo(QPointF(width(), height()));
-    const double x = std::min(a.y(), b.y()) - 0.5;
-    const double y = std::min(a.x(), b.x()) - 0.5;
-    ctx.geoBounds = QRectF(x, y, std::max(a.y(), b.y()) + 0.5 - x, std::max(a.x(), b.x()) + 0.5 - y);
+    const double x = std::min(a.y(), b.y()) - margin;
+    const double y = std::min(a.x(), b.x()) - margin;
+    ctx.geoBounds = QRectF(x, y, std::max(a.y(), b.y()) + margin - x, std::max(a.x(), b.x()) + margin - y);
     ctx.dark = mapStyle == Dark;
     ctx.hitTest = hitTest;
     const MapWidget* self = this;

@@ -17,6 +17,7 @@
 #include <memory>
 
 class NavDataProvider;
+class NavInfoPopup;
 class NavOverlayManager;
 class SectorManager;
 class TileDownloader;
@@ -126,12 +127,18 @@ public:
     QPointF geoToScreen(double lat, double lon) const;
     QPointF screenToGeo(const QPointF& pixel) const;
     void getVisibleTileRange(int& minX, int& minY, int& maxX, int& maxY) const;
-    // The context handed to the navigation painters (hitTest false) and to the click hit test.
-    PaintContext buildPaintContext(bool hitTest) const;
+    // The context handed to the navigation painters (hitTest false) and to the hit tests: the view
+    // widened by `margin` degrees on every side (the context menu takes it without margin).
+    PaintContext buildPaintContext(bool hitTest, double margin = 0.5) const;
     // The navigation painters, drawn over the tiles when a provider is set.
     NavOverlayManager* overlays() const { return overlayManager.get(); }
 
     TileDownloader* tiles() const { return tileDownloader; }
+    // The card a click fills with what it hit (a child of this widget).
+    NavInfoPopup* infoCard() const { return infoPopup; }
+
+    // The name of a user waypoint added at a position: "31.14N121.81E", signs kept ("-33.95N151.18E").
+    static QString userWaypointName(double lat, double lon);
 
 Q_SIGNALS:
     void centerChanged(const QPointF& center);
@@ -149,6 +156,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool usesChinaOffset() const;
@@ -170,8 +178,11 @@ private:
     void drawScaleBar(QPainter& painter);
     bool isNearView(const QPointF& pixel, double margin) const;
     void endPointGrab();
+    // A click that was no pan: the hit test decides what the card shows and which signal follows.
+    void clickAt(const QPoint& pos);
 
     TileDownloader* tileDownloader = nullptr;
+    NavInfoPopup* infoPopup = nullptr;
     bool panning = false;
     QPoint lastMousePos;
     QPoint pressPos;

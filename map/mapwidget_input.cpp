@@ -2,6 +2,10 @@
 #include "map/mapwidget.h"
 
 #include "map/mercatorprojection.h"
+#include "map/navhittest.h"
+#include "map/navinfopopup.h"
+#include "map/navoverlaymanager.h"
+#include "navdata/navdataprovider.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -14,6 +18,8 @@ namespace {
 constexpr int kGrabBelow = 10;
 constexpr int kDragBeyond = 3;
 constexpr int kClickWithin = 5;
+// Pick radius of a click, in pixels.
+constexpr double kPickRadius = 20.0;
 
 int manhattan(const QPoint& a, const QPoint& b)
 {
@@ -105,8 +111,23 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* event)
         requestOnlineBbox();
         return;
     }
-    // A click: the hit test and the information card answer it once they exist; without a
-    // provider a click does nothing anyway.
+    clickAt(pos);
+}
+
+void MapWidget::clickAt(const QPoint& pos)
+{
+    if (!overlayManager || !navData)
+        return;
+    const NavHitResult hit = NavHitTest::hitTest(QPointF(pos), buildPaintContext(true), kPickRadius);
+    if (hit.type == NavHitResult::None) {
+        infoPopup->dismiss();
+        return;
+    }
+    infoPopup->showHit(hit, pos);
+    if (hit.type == NavHitResult::Airport)
+        Q_EMIT airportClicked(hit.ident);
+    else if (hit.type == NavHitResult::Navaid)
+        Q_EMIT navaidClicked(hit.ident);
 }
 
 void MapWidget::wheelEvent(QWheelEvent* event)

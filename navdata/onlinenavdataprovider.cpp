@@ -61,6 +61,7 @@ void OnlineNavDataProvider::setSource(NavDataSource source)
         return;
     m_source = source;
     ++m_generation;
+    m_detailsAnswered.clear();
     clearStores();
     Q_EMIT dataChanged();
 }
@@ -213,12 +214,18 @@ void OnlineNavDataProvider::fetchAirportDetails(const QString& icao)
 {
     const QString segment = onlinenav::pathSegment(icao);
     const QString key = inFlightKey(QStringLiteral("details:%1:%2").arg(sourceName(), icao));
-    if (segment.isEmpty() || m_inFlight.contains(key))
+    if (segment.isEmpty() || m_inFlight.contains(key) || m_detailsAnswered.contains(key))
         return;
     m_inFlight.insert(key);
     QNetworkRequest request = makeRequest(apiPath + QStringLiteral("airport/") + segment + QStringLiteral("/details"),
                                           {{QStringLiteral("source"), sourceName()}});
-    onFinished(m_network->get(request), key, true, [this, icao](QNetworkReply* r) { handleDetails(r, icao); });
+    onFinished(m_network->get(request), key, true, [this, icao, key](QNetworkReply* r) {
+        // Any answer counts, even one without a usable body: its repaint would otherwise ask again
+        // at once, for ever.
+        if (r->error() == QNetworkReply::NoError)
+            m_detailsAnswered.insert(key);
+        handleDetails(r, icao);
+    });
 }
 
 void OnlineNavDataProvider::fetchRunways(const QString& icao)

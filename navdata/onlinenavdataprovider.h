@@ -47,7 +47,9 @@ public:
     void requestBbox(double minLat, double minLon, double maxLat, double maxLon, int zoom);
     void fetchBboxFromApi(double minLat, double minLon, double maxLat, double maxLon, int zoom);
     void fetchSearch(const QString& query, const QString& type);
-    // At most one details request per airport and source is outstanding.
+    // At most one details request per airport and source is outstanding, and an airport whose
+    // details were answered (with or without a taxi network) is not asked again until the source
+    // changes; a network error or the time-out leaves it to be asked again.
     void fetchAirportDetails(const QString& icao);
     void fetchRoute(const QString& origin, const QString& destination, const QString& originRunway,
                      const QString& departureProcedure, const QString& destRunway, const QString& arrivalProcedure);
@@ -170,6 +172,8 @@ private:
     double m_pendingMaxLon = 0.0;
     int m_pendingZoom = 10;
     QSet<QString> m_inFlight;
+    // In-flight keys of details requests that were answered: the map asks on every repaint.
+    QSet<QString> m_detailsAnswered;
     // Counts source switches; answers are tied to the value at sending time.
     quint64 m_generation = 0;
     int m_requestTimeoutMs = 30000;

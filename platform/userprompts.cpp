@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 
 namespace platform {
 
@@ -84,6 +85,11 @@ int UserPrompts::runDialog(QDialog* dialog)
     return dialog ? dialog->exec() : int(QDialog::Rejected);
 }
 
+QAction* UserPrompts::runMenu(QMenu* menu, const QPoint& globalPos)
+{
+    return menu ? menu->exec(globalPos) : nullptr;
+}
+
 UserPrompts* UserPrompts::instance()
 {
     return prompts().get();
@@ -119,6 +125,11 @@ void UserPrompts::critical(QWidget* parent, const QString& title, const QString&
 int UserPrompts::exec(QDialog* dialog)
 {
     return instance()->runDialog(dialog);
+}
+
+QAction* UserPrompts::execMenu(QMenu* menu, const QPoint& globalPos)
+{
+    return instance()->runMenu(menu, globalPos);
 }
 
 void UserPrompts::about(QWidget* parent, const QString& title, const QString& text)

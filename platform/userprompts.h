@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace platform {
@@ -39,6 +42,9 @@ public:
     // Runs one of the program's own dialogs modally; returns how it ended (QDialog::Accepted or
     // QDialog::Rejected, closing the window counts as rejected). The caller keeps the dialog.
     virtual int runDialog(QDialog* dialog);
+    // Shows a popup menu modally at a screen position; returns the chosen action (already
+    // triggered), or null when the menu was dismissed. The caller keeps the menu.
+    virtual QAction* runMenu(QMenu* menu, const QPoint& globalPos);
     // The program's about box: a title and a text, one OK button.
     virtual void aboutBox(QWidget* parent, const QString& title, const QString& text) = 0;
 
@@ -56,6 +62,7 @@ public:
     static void warning(QWidget* parent, const QString& title, const QString& text);
     static void critical(QWidget* parent, const QString& title, const QString& text);
     static int exec(QDialog* dialog);
+    static QAction* execMenu(QMenu* menu, const QPoint& globalPos);
     static void about(QWidget* parent, const QString& title, const QString& text);
 };
 

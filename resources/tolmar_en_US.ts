@@ -306,6 +306,9 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>量程环</source><translation>Range ring</translation></message>
     <message><source>雷达量程</source><translation>Radar range</translation></message>
     <message><source>搜索 机场/航路点/导航设备...</source><translation>Search airports/waypoints/navaids...</translation></message>
+    <message><source>[机场] %1 - %2 (%3)</source><translation>[Airport] %1 - %2 (%3)</translation></message>
+    <message><source>[航路点] %1</source><translation>[Waypoint] %1</translation></message>
+    <message><source>[机场]</source><translation>[Airport]</translation></message>
 </context>
 <context>
     <name>ElevationProfileWidget</name>
@@ -714,5 +717,40 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
     <message><source>机场: 未找到</source><translation>Airport: not found</translation></message>
     <message><source>机场: %1</source><translation>Airport: %1</translation></message>
     <message><source>跑道: %1</source><translation>Runway: %1</translation></message>
+</context>
+<context>
+    <name>MapWidget</name>
+    <message><source>机场</source><translation>Airport</translation></message>
+    <message><source>导航设施</source><translation>Navaid</translation></message>
+    <message><source>航路点</source><translation>Waypoint</translation></message>
+    <message><source>空域</source><translation>Airspace</translation></message>
+    <message><source>标识</source><translation>Object</translation></message>
+    <message><source>定位到 %1</source><translation>Centre on %1</translation></message>
+    <message><source>添加 %1 到飞行计划</source><translation>Add %1 to flight plan</translation></message>
+    <message><source>在此位置添加航路点</source><translation>Add waypoint here</translation></message>
+</context>
+<context>
+    <name>AirportInfoDialog</name>
+    <message><source>机场信息 — %1</source><translation>Airport information — %1</translation></message>
+    <message><source>基本信息</source><translation>General</translation></message>
+    <message><source>名称:</source><translation>Name:</translation></message>
+    <message><source>城市:</source><translation>City:</translation></message>
+    <message><source>国家:</source><translation>Country:</translation></message>
+    <message><source>坐标:</source><translation>Position:</translation></message>
+    <message><source>标高:</source><translation>Elevation:</translation></message>
+    <message><source>塔台:</source><translation>Tower:</translation></message>
+    <message><source>有</source><translation>Yes</translation></message>
+    <message><source>无</source><translation>No</translation></message>
+    <message><source>跑道数量:</source><translation>Runways:</translation></message>
+    <message><source>最长跑道:</source><translation>Longest runway:</translation></message>
+    <message><source>ATC 频率</source><translation>ATC frequencies</translation></message>
+    <message><source>类型</source><translation>Type</translation></message>
+    <message><source>频率</source><translation>Frequency</translation></message>
+    <message><source>跑道</source><translation>Runways</translation></message>
+    <message><source>标识</source><translation>Ident</translation></message>
+    <message><source>长度</source><translation>Length</translation></message>
+    <message><source>宽度</source><translation>Width</translation></message>
+    <message><source>方向</source><translation>Heading</translation></message>
+    <message><source>道面</source><translation>Surface</translation></message>
 </context>
 </TS>

@@ -867,7 +867,7 @@ private slots:
             QVERIFY(painter->enabled);
         }
         QCOMPARE(layers, QStringList({"airports", "runways", "navaids", "waypoints", "airways_high", "airways_low",
-                                      "airspaces", "sectors"}));
+                                      "airspaces", "airport_diagram", "sectors"}));
     }
 
     void widgetDrawsAirportsOnlyWithProvider()

@@ -175,10 +175,19 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 3000);
         QVERIFY(nav.hasAirportDiagram(QStringLiteral("ZSPD"))); // edges without nodes count
         QVERIFY(!nav.hasAirportDiagram(QStringLiteral("ZBAA")));
-        // Answered: the next call asks again; a failing request still answers true.
-        server.setReply(api + "airport/ZBAA/details", "{}", 500);
+        // Answered, with or without a diagram: later calls send nothing and still answer true.
         QVERIFY(nav.loadAirportDiagram(QStringLiteral("ZBAA")));
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(api + "airport/ZBAA/details").size(), 2, 3000);
+        QVERIFY(nav.loadAirportDiagram(QStringLiteral("ZSPD")));
+        QTest::qWait(100);
+        QCOMPARE(server.requestsTo(api + "airport/ZBAA/details").size(), 1);
+        QCOMPARE(server.requestsTo(api + "airport/ZSPD/details").size(), 1);
+        // A failing request still answers true and leaves the airport to be asked again.
+        server.setReply(api + "airport/ZSHA/details", "{}", 500);
+        QVERIFY(nav.loadAirportDiagram(QStringLiteral("ZSHA")));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(api + "airport/ZSHA/details").size(), 1, 3000);
+        QTest::qWait(100);
+        QVERIFY(nav.loadAirportDiagram(QStringLiteral("ZSHA")));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(api + "airport/ZSHA/details").size(), 2, 3000);
     }
 
     // Two switches in one turn: both earlier providers go on the next turn, only the last one speaks.

@@ -277,27 +277,32 @@ private Q_SLOTS:
         QCOMPARE(f.provider->taxiwayEdges(QStringLiteral("ZSPD")).value(0).taxiwayName, QStringLiteral("A"));
         QVERIFY(f.provider->airports().isEmpty()); // details never create the airport
 
-        // A later answer replaces only the sections it carries.
-        f.server.setReply(api + "airport/ZSPD/details", R"({"runways":[],"tower":"tall"})");
+        // Answered: the map's next asks send nothing and keep what the answer brought.
         f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
-        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 3000);
-        QVERIFY(f.provider->runways(QStringLiteral("ZSPD")).isEmpty());
-        QCOMPARE(f.provider->tower(QStringLiteral("ZSPD")).airportIcao, QStringLiteral("ZSPD"));
-        QVERIFY(f.provider->tower(QStringLiteral("ZSPD")).name.isEmpty());
+        QTest::qWait(100);
+        QCOMPARE(f.server.requestsTo(api + "airport/ZSPD/details").size(), 1);
+        QCOMPARE(changed.size(), 1);
         QCOMPARE(f.provider->parkings(QStringLiteral("ZSPD")).size(), 1);
         QCOMPARE(f.provider->taxiwayNodes(QStringLiteral("ZSPD")).size(), 2);
 
-        // Not JSON: nothing changes but the signal; a network error: nothing at all.
-        f.server.setReply(api + "airport/ZSPD/details", "<html>");
-        f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
-        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 3, 3000);
-        QCOMPARE(f.provider->parkings(QStringLiteral("ZSPD")).size(), 1);
-        f.server.setReply(api + "airport/ZSPD/details", R"({"parkings":[]})", 500);
-        f.provider->fetchAirportDetails(QStringLiteral("ZSPD"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "airport/ZSPD/details").size(), 4, 3000);
+        // Not JSON: nothing changes but the signal, and the airport counts as answered.
+        f.server.setReply(api + "airport/ZSSS/details", "<html>");
+        f.provider->fetchAirportDetails(QStringLiteral("ZSSS"));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, 3000);
+        QVERIFY(f.provider->parkings(QStringLiteral("ZSSS")).isEmpty());
+        f.provider->fetchAirportDetails(QStringLiteral("ZSSS"));
         QTest::qWait(100);
-        QCOMPARE(changed.size(), 3);
-        QCOMPARE(f.provider->parkings(QStringLiteral("ZSPD")).size(), 1);
+        QCOMPARE(f.server.requestsTo(api + "airport/ZSSS/details").size(), 1);
+
+        // A network error: nothing at all, and the airport is asked again.
+        f.server.setReply(api + "airport/ZBAA/details", R"({"parkings":[{"name":"B1"}]})", 500);
+        f.provider->fetchAirportDetails(QStringLiteral("ZBAA"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "airport/ZBAA/details").size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.provider->openRequests(), 0, 3000);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(f.provider->parkings(QStringLiteral("ZBAA")).isEmpty());
+        f.provider->fetchAirportDetails(QStringLiteral("ZBAA"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "airport/ZBAA/details").size(), 2, 3000);
     }
 
     void runwayAnswer_data()

@@ -1,5 +1,8 @@
 #include "support/scriptedprompts.h"
 
+#include <QAction>
+#include <QMenu>
+
 ScriptedPrompts::ScriptedPrompts()
 {
     platform::UserPrompts::setInstance(this);
@@ -93,4 +96,25 @@ int ScriptedPrompts::runDialog(QDialog* dialog)
 void ScriptedPrompts::aboutBox(QWidget*, const QString& title, const QString& text)
 {
     asked.append({QStringLiteral("about"), Icon::Information, title, text, QMessageBox::Ok, QMessageBox::NoButton, {}, {}, {}});
+}
+
+// The entry is chosen as a click would: it is triggered, and returned as QMenu::exec returns it.
+QAction* ScriptedPrompts::runMenu(QMenu* menu, const QPoint&)
+{
+    if (!menu)
+        return nullptr;
+    Prompt prompt{QStringLiteral("menu"), Icon::Information, menu->title(), {}, {}, QMessageBox::NoButton, {}, {}, {}};
+    for (const QAction* action : menu->actions())
+        prompt.items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    asked.append(prompt);
+    const QString answer = menuAnswers.isEmpty() ? QString() : menuAnswers.takeFirst();
+    if (answer.isEmpty())
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() && action->isEnabled() && action->text() == answer) {
+            action->trigger();
+            return action;
+        }
+    }
+    return nullptr;
 }

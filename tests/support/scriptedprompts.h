@@ -17,13 +17,13 @@ class ScriptedPrompts : public platform::UserPrompts
 public:
     struct Prompt
     {
-        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item", "dialog", "about"
+        QString kind; // "message", "directory", "openFile", "saveFile", "text", "item", "dialog", "about", "menu"
         Icon icon = Icon::Information;
-        QString title; // a dialog's window title
+        QString title; // a dialog's window title; a menu's title
         QString text; // message text, input label or start directory; a dialog's class name
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
-        QStringList items; // the choices of an item dialog
+        QStringList items; // the choices of an item dialog; a menu's entry texts, "-" for a separator
         QString filter; // a file dialog's name filter
         QString initial; // a text dialog's starting text
     };
@@ -37,6 +37,9 @@ public:
     QList<QMessageBox::StandardButton> buttonAnswers;
     QStringList textAnswers; // directory, file, text and item dialogs, in order; "" cancels
     QList<DialogAnswer> dialogAnswers;
+    // Menus, in order: the text of the entry to choose; "" (or no answer left) dismisses the menu.
+    // An answer naming no enabled entry dismisses it too.
+    QStringList menuAnswers;
     // Runs on each dialog of the program's own once it is shown, before its answer: a test can press
     // the dialog's buttons here.
     std::function<void(QDialog*)> onDialog;
@@ -53,6 +56,7 @@ public:
     QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
                  int current, bool editable, bool* ok) override;
     int runDialog(QDialog* dialog) override;
+    QAction* runMenu(QMenu* menu, const QPoint& globalPos) override;
     void aboutBox(QWidget* parent, const QString& title, const QString& text) override;
 
 private:

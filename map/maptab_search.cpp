@@ -1,0 +1,116 @@
+// The map page's search: airports, then waypoints, then navaids matching the box's text, and the
+// result list's clicks. A search the user starts may hand a text nothing matches to the online
+// service once; the answer arrives as a data change, whose refresh never asks again.
+#include "map/maptab.h"
+
+#include "map/airportinfodialog.h"
+#include "map/mapwidget.h"
+#include "navdata/navdataprovider.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+constexpr int kResultListHeight = 150;
+constexpr int kResultZoom = 11;
+
+// NDB frequencies are kHz and whole; every other navaid's are MHz.
+QString navaidItemText(const NavaidRecord& navaid)
+{
+    if (navaid.type == QLatin1String("NDB"))
+        return QStringLiteral("[NDB] %1 %2kHz").arg(navaid.ident).arg(navaid.freq, 0, 'f', 0);
+    return QStringLiteral("[%1] %2 %3MHz").arg(navaid.type, navaid.ident).arg(navaid.freq, 0, 'f', 1);
+}
+
+void addResult(QListWidget* list, const QString& text, double lat, double lon)
+{
+    auto* item = new QListWidgetItem(text, list);
+    item->setData(Qt::UserRole, lat);
+    item->setData(Qt::UserRole + 1, lon);
+}
+
+} // namespace
+
+void MapTab::onSearch()
+{
+    runSearch(true);
+}
+
+// One refresh per data change of the online provider, counted here; it refills the list from what
+// the provider now holds.
+void MapTab::refreshSearch()
+{
+    if (m_searchEdit->text().trimmed().isEmpty())
+        return;
+    ++m_searchRefreshes;
+    runSearch(false);
+}
+
+void MapTab::hideResults()
+{
+    m_searchResults->hide();
+    m_searchResults->setMaximumHeight(0);
+}
+
+void MapTab::runSearch(bool userStarted)
+{
+    if (!m_navData)
+        return;
+    const QString query = m_searchEdit->text().trimmed();
+    if (query.isEmpty()) {
+        hideResults();
+        return;
+    }
+    m_searchResults->clear();
+    const QList<AirportRecord> airports = m_navData->searchAirports(query);
+    for (const AirportRecord& a : airports)
+        addResult(m_searchResults, tr("[机场] %1 - %2 (%3)").arg(a.icao, a.name, a.city), a.lat, a.lon);
+    const QList<WaypointRecord> waypoints = m_navData->searchWaypoints(query);
+    for (const WaypointRecord& w : waypoints)
+        addResult(m_searchResults, tr("[航路点] %1").arg(w.ident), w.lat, w.lon);
+    const QList<NavaidRecord> navaids = m_navData->searchNavaids(query);
+    for (const NavaidRecord& n : navaids)
+        addResult(m_searchResults, navaidItemText(n), n.lat, n.lon);
+
+    if (airports.isEmpty() && waypoints.isEmpty() && navaids.isEmpty()) {
+        if (userStarted && !m_navData->isOffline())
+            m_navData->requestSearch(query, QStringLiteral("all"));
+        hideResults();
+        return;
+    }
+    m_searchResults->show();
+    m_searchResults->setMaximumHeight(kResultListHeight);
+}
+
+// A result at exactly (0, 0) carries no position and leaves the view as it is.
+void MapTab::onResultClicked(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const double lat = item->data(Qt::UserRole).toDouble();
+    const double lon = item->data(Qt::UserRole + 1).toDouble();
+    if (lat != 0.0 || lon != 0.0) {
+        m_map->setCenter(QPointF(lat, lon));
+        m_map->setZoom(kResultZoom);
+    }
+    m_searchEdit->clear();
+    hideResults();
+}
+
+// A single click already hides the list, so in practice a double click's second press never
+// reaches it; kept for a list that stays open.
+void MapTab::onResultDoubleClicked(QListWidgetItem* item)
+{
+    if (!item || !m_navData || !item->text().startsWith(tr("[机场]")))
+        return;
+    const QString code = item->text().split(QLatin1Char(' ')).value(1);
+    if (!code.isEmpty())
+        AirportInfoDialog::showInfo(code, m_navData, this);
+}
+
+void MapTab::onAirportClicked(const QString& icao)
+{
+    if (m_navData)
+        AirportInfoDialog::showInfo(icao, m_navData, this);
+}

@@ -1,0 +1,150 @@
+#include "map/navhittest.h"
+
+#include "navdata/navdataprovider.h"
+#include "navdata/navrecords.h"
+
+#include <QLineF>
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace {
+
+struct Box
+{
+    double minLat, minLon, maxLat, maxLon;
+};
+
+Box boxOf(const PaintContext& ctx)
+{
+    const QRectF& r = ctx.geoBounds;
+    return {r.y(), r.x(), r.y() + r.height(), r.x() + r.width()};
+}
+
+bool usable(const PaintContext& ctx)
+{
+    return ctx.navData && ctx.geoToScreen;
+}
+
+void describe(const AirportRecord& a, NavHitResult& hit)
+{
+    hit.ident = a.icao;
+    hit.name = a.name;
+}
+
+void describe(const NavaidRecord& n, NavHitResult& hit)
+{
+    hit.ident = n.ident;
+    hit.name = NavHitTest::navaidText(n.type, n.freq);
+}
+
+void describe(const WaypointRecord& w, NavHitResult& hit)
+{
+    hit.ident = w.ident;
+    hit.name = w.type;
+}
+
+// The nearest record of the context's bounds strictly within the radius; the first of equals
+// stays. Only the chosen record's texts are built.
+template <typename Record>
+NavHitResult pointTest(const QPointF& point, const PaintContext& ctx, double radius, int type,
+                       QList<Record> (NavDataProvider::*query)(double, double, double, double) const)
+{
+    if (!usable(ctx))
+        return NavHitResult();
+    const Box b = boxOf(ctx);
+    const QList<Record> records = (ctx.navData->*query)(b.minLat, b.minLon, b.maxLat, b.maxLon);
+    const Record* chosen = nullptr;
+    double best = 0.0;
+    for (const Record& record : records) {
+        const double d = QLineF(ctx.geoToScreen(record.lat, record.lon), point).length();
+        // A position or projection that is not a number never compares as near.
+        if (!(d < radius) || (chosen && !(d < best)))
+            continue;
+        chosen = &record;
+        best = d;
+    }
+    NavHitResult hit;
+    if (!chosen)
+        return hit;
+    hit.type = type;
+    hit.lat = chosen->lat;
+    hit.lon = chosen->lon;
+    hit.distance = best;
+    describe(*chosen, hit);
+    return hit;
+}
+
+} // namespace
+
+QString NavHitTest::navaidText(const QString& type, double frequency)
+{
+    if (type == QLatin1String("NDB"))
+        return QStringLiteral("NDB %1 kHz").arg(frequency, 0, 'f', 0);
+    return QStringLiteral("%1 %2 MHz").arg(type).arg(frequency, 0, 'f', 2);
+}
+
+QString NavHitTest::airspaceText(const QString& type, int lower, int upper)
+{
+    return QStringLiteral("%1 %2-%3ft").arg(type).arg(lower).arg(upper);
+}
+
+NavHitResult NavHitTest::hitTest(const QPointF& point, const PaintContext& ctx, double radius)
+{
+    if (!usable(ctx))
+        return NavHitResult();
+    NavHitResult result = testAirports(point, ctx, radius);
+    for (const NavHitResult& other : {testNavaids(point, ctx, radius), testWaypoints(point, ctx, radius)}) {
+        if (other.type != NavHitResult::None && (result.type == NavHitResult::None || result.distance > other.distance))
+            result = other;
+    }
+    if (result.type == NavHitResult::None)
+        return testAirspaces(point, ctx);
+    return result;
+}
+
+NavHitResult NavHitTest::testAirports(const QPointF& point, const PaintContext& ctx, double radius)
+{
+    return pointTest(point, ctx, radius, NavHitResult::Airport, &NavDataProvider::airportsInBounds);
+}
+
+NavHitResult NavHitTest::testNavaids(const QPointF& point, const PaintContext& ctx, double radius)
+{
+    return pointTest(point, ctx, radius, NavHitResult::Navaid, &NavDataProvider::navaidsInBounds);
+}
+
+NavHitResult NavHitTest::testWaypoints(const QPointF& point, const PaintContext& ctx, double radius)
+{
+    return pointTest(point, ctx, radius, NavHitResult::Waypoint, &NavDataProvider::waypointsInBounds);
+}
+
+NavHitResult NavHitTest::testAirspaces(const QPointF& point, const PaintContext& ctx)
+{
+    if (!usable(ctx))
+        return NavHitResult();
+    const Box b = boxOf(ctx);
+    const QList<AirspaceRecord> airspaces = ctx.navData->airspacesInBounds(b.minLat, b.minLon, b.maxLat, b.maxLon);
+    for (const AirspaceRecord& airspace : airspaces) {
+        if (airspace.boundary.size() < 3)
+            continue;
+        QPolygonF outline;
+        outline.reserve(airspace.boundary.size());
+        double latSum = 0.0;
+        double lonSum = 0.0;
+        for (const QPointF& p : airspace.boundary) {
+            outline.append(ctx.geoToScreen(p.x(), p.y()));
+            latSum += p.x();
+            lonSum += p.y();
+        }
+        if (!outline.containsPoint(point, Qt::OddEvenFill))
+            continue;
+        NavHitResult hit;
+        hit.type = NavHitResult::Airspace;
+        hit.ident = airspace.name;
+        hit.name = airspaceText(airspace.type, airspace.bottomAlt, airspace.topAlt);
+        hit.lat = latSum / airspace.boundary.size();
+        hit.lon = lonSum / airspace.boundary.size();
+        return hit;
+    }
+    return NavHitResult();
+}
