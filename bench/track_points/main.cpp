@@ -98,11 +98,9 @@ int main(int argc, char** argv)
     Costs windowCosts;
     {
         MainWindow w;
-        w.backendManager()->connectTo(MSFS2020);
-        auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
+        RecordingSimBackend* backend = RecordingSimBackend::connectThrough(w.backendManager());
         if (!backend)
             return 1;
-        backend->goUp();
         w.menuBar()->findChild<QAction*>(QStringLiteral("flightTrackingAction"))->trigger();
         windowCosts = measure(total, window, [backend](int i) { emit backend->aircraftDataChanged(update(i)); });
         if (w.flightTracker()->currentFlight().track.size() != total)

@@ -62,6 +62,16 @@ AircraftData update(int i)
     return data;
 }
 
+// The window's record file with one recording, 10:00:00 to 10:01:00 with a row every second;
+// the window about to be made will not connect by itself.
+bool seedOneMinute(const TestEnv& env)
+{
+    appSettings().setValue(keys::AutoConnect, false);
+    const qint64 start = seededTime(10, 0);
+    return seedFlightRecords(env.workPath(QStringLiteral("flight_records.db")), seededRun(start, start + 60000, 1000),
+                             {{start, start + 60000, 61}});
+}
+
 } // namespace
 
 // The window's flight tracker and its map track, and the played-back recordings on the map and
@@ -111,10 +121,8 @@ private Q_SLOTS:
         TestClock clock;
         appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
-        w.backendManager()->connectTo(MSFS2020);
-        auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
+        RecordingSimBackend* backend = RecordingSimBackend::connectThrough(w.backendManager());
         QVERIFY(backend);
-        backend->goUp();
         MapWidget* map = mapOf(w);
         QVERIFY(map);
         QAction* tracking = entry(w, "flightTrackingAction");
@@ -169,10 +177,8 @@ private Q_SLOTS:
     void playbackFeedsThePages()
     {
         TestEnv env(true);
+        QVERIFY(seedOneMinute(env));
         const qint64 start = seededTime(10, 0);
-        QVERIFY(seedFlightRecords(env.workPath(QStringLiteral("flight_records.db")),
-                                  seededRun(start, start + 60000, 1000), {{start, start + 60000, 61}}));
-        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         FlightRecorder* recorder = w.flightRecorder();
         MapWidget* map = mapOf(w);
@@ -212,10 +218,7 @@ private Q_SLOTS:
     void playbackDialogs()
     {
         TestEnv env(true);
-        const qint64 start = seededTime(10, 0);
-        QVERIFY(seedFlightRecords(env.workPath(QStringLiteral("flight_records.db")),
-                                  seededRun(start, start + 60000, 1000), {{start, start + 60000, 61}}));
-        appSettings().setValue(keys::AutoConnect, false);
+        QVERIFY(seedOneMinute(env));
         MainWindow w;
         QAction* playback = entry(w, "playbackAction");
         QVERIFY(playback);

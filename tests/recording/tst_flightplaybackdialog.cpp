@@ -59,29 +59,34 @@ struct Controls
     QLabel* status;
 };
 
-// A recorder opened on a file seeded with the two recordings (or with `sessions` alone).
-class SeededRecorder
+// A working folder whose record file is seeded with the two recordings (or left without any), a
+// recorder opened on it, and a dialog on that recorder.
+struct SeededDialog
 {
-public:
-    explicit SeededRecorder(const TestEnv& env, bool withSessions = true)
+    explicit SeededDialog(bool withSessions = true)
+        : seeded(seed(env, withSessions))
+        , opened(recorder.init(env.workPath(QStringLiteral("flight_records.db"))))
+        , dialog(&recorder)
+        , c(dialog)
     {
-        const QString path = env.workPath(QStringLiteral("flight_records.db"));
-        QList<FlightRecordEntry> rows = seededRun(FirstStart, FirstEnd, 10000) + seededRun(SecondStart, SecondEnd, 10000);
-        QList<RecordingSession> sessions{{FirstStart, FirstEnd, 61}, {SecondStart, SecondEnd, 373}};
-        if (!withSessions) {
-            rows.clear();
-            sessions.clear();
-        }
-        m_seeded = seedFlightRecords(path, rows, sessions);
-        m_opened = recorder.init(path);
     }
-    bool isReady() const { return m_seeded && m_opened; }
+    bool isReady() const { return seeded && opened && c.complete(); }
 
+    static bool seed(const TestEnv& env, bool withSessions)
+    {
+        if (!withSessions)
+            return seedFlightRecords(env.workPath(QStringLiteral("flight_records.db")), {}, {});
+        return seedFlightRecords(env.workPath(QStringLiteral("flight_records.db")),
+                                 seededRun(FirstStart, FirstEnd, 10000) + seededRun(SecondStart, SecondEnd, 10000),
+                                 {{FirstStart, FirstEnd, 61}, {SecondStart, SecondEnd, 373}});
+    }
+
+    TestEnv env{true};
+    bool seeded;
     FlightRecorder recorder;
-
-private:
-    bool m_seeded = false;
-    bool m_opened = false;
+    bool opened;
+    FlightPlaybackDialog dialog;
+    Controls c;
 };
 
 } // namespace
@@ -113,67 +118,57 @@ private Q_SLOTS:
 
 void tst_FlightPlaybackDialog::layout()
 {
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    QVERIFY(c.complete());
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("飞行回放"));
-    QCOMPARE(dialog.minimumSize(), QSize(520, 420));
-    QVERIFY(!dialog.isModal());
-    QCOMPARE(c.list->maximumHeight(), 150);
-    QCOMPARE(c.remove->text(), QStringLiteral("🗑 删除选中"));
-    QVERIFY(!c.remove->isEnabled());
-    QCOMPARE(c.timeline->minimum(), 0);
-    QCOMPARE(c.timeline->maximum(), 1000);
-    QCOMPARE(c.timeline->value(), 0);
-    QCOMPARE(c.time->text(), QStringLiteral("--:--:--"));
-    QCOMPARE(c.play->text(), QStringLiteral("▶ 播放"));
-    QCOMPARE(c.pause->text(), QStringLiteral("⏸ 暂停"));
-    QCOMPARE(c.stop->text(), QStringLiteral("⏹ 停止"));
-    QCOMPARE(c.buttons(), QStringLiteral("100"));
-    QCOMPARE(c.speed->currentText(), QStringLiteral("1x"));
-    QCOMPARE(dialog.step(), 100);
-    QCOMPARE(c.status->text(), QStringLiteral("请选择一条录制记录"));
-    QCOMPARE(c.status->styleSheet(), QStringLiteral("color: gray;"));
-    QCOMPARE(dialog.rememberedStart(), 0);
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    QCOMPARE(f.dialog.windowTitle(), QStringLiteral("飞行回放"));
+    QCOMPARE(f.dialog.minimumSize(), QSize(520, 420));
+    QVERIFY(!f.dialog.isModal());
+    QCOMPARE(f.c.list->maximumHeight(), 150);
+    QCOMPARE(f.c.remove->text(), QStringLiteral("🗑 删除选中"));
+    QVERIFY(!f.c.remove->isEnabled());
+    QCOMPARE(f.c.timeline->minimum(), 0);
+    QCOMPARE(f.c.timeline->maximum(), 1000);
+    QCOMPARE(f.c.timeline->value(), 0);
+    QCOMPARE(f.c.time->text(), QStringLiteral("--:--:--"));
+    QCOMPARE(f.c.play->text(), QStringLiteral("▶ 播放"));
+    QCOMPARE(f.c.pause->text(), QStringLiteral("⏸ 暂停"));
+    QCOMPARE(f.c.stop->text(), QStringLiteral("⏹ 停止"));
+    QCOMPARE(f.c.buttons(), QStringLiteral("100"));
+    QCOMPARE(f.c.speed->currentText(), QStringLiteral("1x"));
+    QCOMPARE(f.dialog.step(), 100);
+    QCOMPARE(f.c.status->text(), QStringLiteral("请选择一条录制记录"));
+    QCOMPARE(f.c.status->styleSheet(), QStringLiteral("color: gray;"));
+    QCOMPARE(f.dialog.rememberedStart(), 0);
 }
 
 void tst_FlightPlaybackDialog::sessionItems()
 {
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    QCOMPARE(c.list->count(), 2);
-    QCOMPARE(c.list->item(0)->text(), QStringLiteral("2026-03-01 11:00:00 — 12:02:05 (62:05) · 373 条记录"));
-    QCOMPARE(c.list->item(1)->text(), QStringLiteral("2026-03-01 10:00:00 — 10:10:00 (10:00) · 61 条记录"));
-    QCOMPARE(dialog.sessions().size(), 2);
-    QCOMPARE(dialog.sessions().first().startTime, SecondStart);
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    QCOMPARE(f.c.list->count(), 2);
+    QCOMPARE(f.c.list->item(0)->text(), QStringLiteral("2026-03-01 11:00:00 — 12:02:05 (62:05) · 373 条记录"));
+    QCOMPARE(f.c.list->item(1)->text(), QStringLiteral("2026-03-01 10:00:00 — 10:10:00 (10:00) · 61 条记录"));
+    QCOMPARE(f.dialog.sessions().size(), 2);
+    QCOMPARE(f.dialog.sessions().first().startTime, SecondStart);
 
-    c.list->setCurrentRow(1);
-    QVERIFY(c.remove->isEnabled());
-    c.list->setCurrentRow(-1);
-    QVERIFY(!c.remove->isEnabled());
+    f.c.list->setCurrentRow(1);
+    QVERIFY(f.c.remove->isEnabled());
+    f.c.list->setCurrentRow(-1);
+    QVERIFY(!f.c.remove->isEnabled());
 }
 
 void tst_FlightPlaybackDialog::noSessions()
 {
-    TestEnv env(true);
-    SeededRecorder seeded(env, false);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    QCOMPARE(c.list->count(), 1);
-    QCOMPARE(c.list->item(0)->text(), QStringLiteral("暂无录制数据"));
-    c.list->setCurrentRow(0);
-    QVERIFY(!c.remove->isEnabled());
-    c.play->click();
-    QCOMPARE(c.status->text(), QStringLiteral("没有可回放的数据"));
-    QVERIFY(!seeded.recorder.isPlaying());
-    QCOMPARE(c.buttons(), QStringLiteral("100"));
+    SeededDialog f(false);
+    QVERIFY(f.isReady());
+    QCOMPARE(f.c.list->count(), 1);
+    QCOMPARE(f.c.list->item(0)->text(), QStringLiteral("暂无录制数据"));
+    f.c.list->setCurrentRow(0);
+    QVERIFY(!f.c.remove->isEnabled());
+    f.c.play->click();
+    QCOMPARE(f.c.status->text(), QStringLiteral("没有可回放的数据"));
+    QVERIFY(!f.recorder.isPlaying());
+    QCOMPARE(f.c.buttons(), QStringLiteral("100"));
 }
 
 void tst_FlightPlaybackDialog::nullRecorderIsInert()
@@ -214,60 +209,54 @@ void tst_FlightPlaybackDialog::playStartsAtSliderPosition()
     QFETCH(int, row);
     QFETCH(int, slider);
     QFETCH(qint64, start);
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(row);
-    c.timeline->setValue(slider);
-    c.play->click();
-    QVERIFY(seeded.recorder.isPlaying());
-    QCOMPARE(FlightRecorderProbe::playbackStart(seeded.recorder), start);
-    QCOMPARE(FlightRecorderProbe::step(seeded.recorder), 100);
-    QCOMPARE(dialog.rememberedStart(), row == 1 ? FirstStart : SecondStart);
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(row);
+    f.c.timeline->setValue(slider);
+    f.c.play->click();
+    QVERIFY(f.recorder.isPlaying());
+    QCOMPARE(FlightRecorderProbe::playbackStart(f.recorder), start);
+    QCOMPARE(FlightRecorderProbe::step(f.recorder), 100);
+    QCOMPARE(f.dialog.rememberedStart(), row == 1 ? FirstStart : SecondStart);
 }
 
 void tst_FlightPlaybackDialog::buttonStates()
 {
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(1);
-    c.timeline->setValue(400);
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(1);
+    f.c.timeline->setValue(400);
 
-    c.play->click();
-    QCOMPARE(c.buttons(), QStringLiteral("011"));
-    QCOMPARE(c.status->text(), QStringLiteral("正在回放..."));
-    QCOMPARE(c.status->styleSheet(), QStringLiteral("color: #27ae60;"));
+    f.c.play->click();
+    QCOMPARE(f.c.buttons(), QStringLiteral("011"));
+    QCOMPARE(f.c.status->text(), QStringLiteral("正在回放..."));
+    QCOMPARE(f.c.status->styleSheet(), QStringLiteral("color: #27ae60;"));
 
-    c.pause->click();
-    QCOMPARE(c.buttons(), QStringLiteral("101"));
-    QVERIFY(FlightRecorderProbe::paused(seeded.recorder));
-    QCOMPARE(c.status->text(), QStringLiteral("已暂停"));
-    QCOMPARE(c.status->styleSheet(), QStringLiteral("color: #f39c12;"));
+    f.c.pause->click();
+    QCOMPARE(f.c.buttons(), QStringLiteral("101"));
+    QVERIFY(FlightRecorderProbe::paused(f.recorder));
+    QCOMPARE(f.c.status->text(), QStringLiteral("已暂停"));
+    QCOMPARE(f.c.status->styleSheet(), QStringLiteral("color: #f39c12;"));
 
     // Play after a pause starts afresh from the slider.
-    c.timeline->setValue(800);
-    c.play->click();
-    QVERIFY(!FlightRecorderProbe::paused(seeded.recorder));
-    QCOMPARE(FlightRecorderProbe::playbackStart(seeded.recorder), seededTime(10, 8));
-    QCOMPARE(c.buttons(), QStringLiteral("011"));
+    f.c.timeline->setValue(800);
+    f.c.play->click();
+    QVERIFY(!FlightRecorderProbe::paused(f.recorder));
+    QCOMPARE(FlightRecorderProbe::playbackStart(f.recorder), seededTime(10, 8));
+    QCOMPARE(f.c.buttons(), QStringLiteral("011"));
 
-    c.stop->click();
-    QVERIFY(!seeded.recorder.isPlaying());
-    QCOMPARE(c.buttons(), QStringLiteral("100"));
-    QCOMPARE(c.timeline->value(), 0);
-    QCOMPARE(c.status->text(), QStringLiteral("已停止"));
-    QCOMPARE(c.status->styleSheet(), QStringLiteral("color: gray;"));
-    QCOMPARE(dialog.rememberedStart(), FirstStart);
+    f.c.stop->click();
+    QVERIFY(!f.recorder.isPlaying());
+    QCOMPARE(f.c.buttons(), QStringLiteral("100"));
+    QCOMPARE(f.c.timeline->value(), 0);
+    QCOMPARE(f.c.status->text(), QStringLiteral("已停止"));
+    QCOMPARE(f.c.status->styleSheet(), QStringLiteral("color: gray;"));
+    QCOMPARE(f.dialog.rememberedStart(), FirstStart);
 
     // Pause while nothing plays resumes the recorder and shows the playing state.
-    dialog.onPause();
-    QCOMPARE(c.buttons(), QStringLiteral("010"));
-    QCOMPARE(c.status->text(), QStringLiteral("正在回放..."));
+    f.dialog.onPause();
+    QCOMPARE(f.c.buttons(), QStringLiteral("010"));
+    QCOMPARE(f.c.status->text(), QStringLiteral("正在回放..."));
 }
 
 void tst_FlightPlaybackDialog::speedItems_data()
@@ -287,45 +276,39 @@ void tst_FlightPlaybackDialog::speedItems()
     QFETCH(int, index);
     QFETCH(QString, text);
     QFETCH(int, step);
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    QCOMPARE(c.speed->count(), 5);
-    QCOMPARE(c.speed->itemText(index), text);
-    QCOMPARE(c.speed->itemData(index).toInt(), step);
-    c.speed->setCurrentIndex(index);
-    QCOMPARE(dialog.step(), step);
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    QCOMPARE(f.c.speed->count(), 5);
+    QCOMPARE(f.c.speed->itemText(index), text);
+    QCOMPARE(f.c.speed->itemData(index).toInt(), step);
+    f.c.speed->setCurrentIndex(index);
+    QCOMPARE(f.dialog.step(), step);
     // Not playing: nothing starts.
-    QVERIFY(!seeded.recorder.isPlaying());
-    c.list->setCurrentRow(1);
-    c.play->click();
+    QVERIFY(!f.recorder.isPlaying());
+    f.c.list->setCurrentRow(1);
+    f.c.play->click();
     // The recorder's floor of 50 ms holds for the faster items.
-    QCOMPARE(FlightRecorderProbe::step(seeded.recorder), qMax(step, 50));
+    QCOMPARE(FlightRecorderProbe::step(f.recorder), qMax(step, 50));
 }
 
 void tst_FlightPlaybackDialog::speedChangeWhilePausedRestarts()
 {
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(1);
-    c.timeline->setValue(500);
-    c.play->click();
-    c.pause->click();
-    QVERIFY(FlightRecorderProbe::paused(seeded.recorder));
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(1);
+    f.c.timeline->setValue(500);
+    f.c.play->click();
+    f.c.pause->click();
+    QVERIFY(FlightRecorderProbe::paused(f.recorder));
 
-    c.speed->setCurrentIndex(0);
-    QVERIFY(seeded.recorder.isPlaying());
-    QVERIFY(!FlightRecorderProbe::paused(seeded.recorder));
-    QCOMPARE(FlightRecorderProbe::step(seeded.recorder), 200);
-    QCOMPARE(FlightRecorderProbe::playbackStart(seeded.recorder), seededTime(10, 5));
+    f.c.speed->setCurrentIndex(0);
+    QVERIFY(f.recorder.isPlaying());
+    QVERIFY(!FlightRecorderProbe::paused(f.recorder));
+    QCOMPARE(FlightRecorderProbe::step(f.recorder), 200);
+    QCOMPARE(FlightRecorderProbe::playbackStart(f.recorder), seededTime(10, 5));
     // The buttons keep showing the pause.
-    QCOMPARE(c.buttons(), QStringLiteral("101"));
-    QCOMPARE(c.status->text(), QStringLiteral("已暂停"));
+    QCOMPARE(f.c.buttons(), QStringLiteral("101"));
+    QCOMPARE(f.c.status->text(), QStringLiteral("已暂停"));
 }
 
 void tst_FlightPlaybackDialog::seek_data()
@@ -346,81 +329,75 @@ void tst_FlightPlaybackDialog::seek()
     QFETCH(bool, playing);
     QFETCH(int, seekRow);
     QFETCH(bool, playsAfter);
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(1);
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(1);
     if (played) {
-        c.play->click();
+        f.c.play->click();
         if (!playing)
-            c.stop->click();
+            f.c.stop->click();
     }
-    c.list->setCurrentRow(seekRow);
-    dialog.onProgressChanged(250);
-    QCOMPARE(c.timeline->value(), 250);
-    QCOMPARE(seeded.recorder.isPlaying(), playsAfter);
+    f.c.list->setCurrentRow(seekRow);
+    f.dialog.onProgressChanged(250);
+    QCOMPARE(f.c.timeline->value(), 250);
+    QCOMPARE(f.recorder.isPlaying(), playsAfter);
     if (playsAfter)
-        QCOMPARE(FlightRecorderProbe::playbackStart(seeded.recorder), seededTime(10, 2, 30));
+        QCOMPARE(FlightRecorderProbe::playbackStart(f.recorder), seededTime(10, 2, 30));
 
     // The next Play starts where the seek left the slider (the seek leaves the buttons alone, so
     // the play button may still be disabled).
-    c.list->setCurrentRow(1);
-    dialog.onPlay();
-    QCOMPARE(FlightRecorderProbe::playbackStart(seeded.recorder), seededTime(10, 2, 30));
+    f.c.list->setCurrentRow(1);
+    f.dialog.onPlay();
+    QCOMPARE(FlightRecorderProbe::playbackStart(f.recorder), seededTime(10, 2, 30));
 }
 
 // Before the first tick of a playback the recorder's progress moves the slider; from the first tick
 // on the ticks alone do, relative to the selected session.
 void tst_FlightPlaybackDialog::timeline()
 {
-    TestEnv env(true);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(1);
-    c.timeline->setValue(500);
-    c.play->click();
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(1);
+    f.c.timeline->setValue(500);
+    f.c.play->click();
     // Playback runs through the later recording too, to its last row at 12:02:00.
-    QCOMPARE(FlightRecorderProbe::playbackEnd(seeded.recorder), seededTime(12, 2));
-    dialog.updateTimeline();
-    QCOMPARE(c.timeline->value(), 0);
+    QCOMPARE(FlightRecorderProbe::playbackEnd(f.recorder), seededTime(12, 2));
+    f.dialog.updateTimeline();
+    QCOMPARE(f.c.timeline->value(), 0);
 
-    QSignalSpy ticks(&seeded.recorder, &FlightRecorder::playbackTick);
+    QSignalSpy ticks(&f.recorder, &FlightRecorder::playbackTick);
     for (int i = 0; i < 100; ++i)
-        FlightRecorderProbe::playbackTick(seeded.recorder);
+        FlightRecorderProbe::playbackTick(f.recorder);
     QCOMPARE(ticks.size(), 1);
-    const qint64 cursor = FlightRecorderProbe::cursor(seeded.recorder);
+    const qint64 cursor = FlightRecorderProbe::cursor(f.recorder);
     QCOMPARE(cursor, seededTime(10, 5, 10));
     // The tick put the slider at its place in 10:00-10:10 and the time label at the cursor.
-    QCOMPARE(c.timeline->value(), 516);
-    QCOMPARE(c.time->text(), QStringLiteral("10:05:10"));
+    QCOMPARE(f.c.timeline->value(), 516);
+    QCOMPARE(f.c.time->text(), QStringLiteral("10:05:10"));
     // The progress rule no longer moves it.
-    dialog.updateTimeline();
-    QCOMPARE(c.timeline->value(), 516);
+    f.dialog.updateTimeline();
+    QCOMPARE(f.c.timeline->value(), 516);
 
     // A tick while the slider is held moves nothing.
-    c.timeline->setSliderDown(true);
-    emit seeded.recorder.playbackTick(ticks.first().at(0).value<QList<FlightRecordEntry>>(), seededTime(10, 9));
-    QCOMPARE(c.timeline->value(), 516);
+    f.c.timeline->setSliderDown(true);
+    emit f.recorder.playbackTick(ticks.first().at(0).value<QList<FlightRecordEntry>>(), seededTime(10, 9));
+    QCOMPARE(f.c.timeline->value(), 516);
     // Releasing at 900 seeks there; until a tick arrives the progress rule moves the slider again.
-    c.timeline->setValue(900);
-    c.timeline->setSliderDown(false);
-    QCOMPARE(FlightRecorderProbe::playbackStart(seeded.recorder), seededTime(10, 9));
+    f.c.timeline->setValue(900);
+    f.c.timeline->setSliderDown(false);
+    QCOMPARE(FlightRecorderProbe::playbackStart(f.recorder), seededTime(10, 9));
     for (int i = 0; i < 99; ++i)
-        FlightRecorderProbe::playbackTick(seeded.recorder);
+        FlightRecorderProbe::playbackTick(f.recorder);
     QCOMPARE(ticks.size(), 2); // the tick sent while held, and none since the seek
-    dialog.updateTimeline();
-    QCOMPARE(c.timeline->value(), int(seeded.recorder.playbackProgress() * 1000));
-    QVERIFY(c.timeline->value() < 900);
+    f.dialog.updateTimeline();
+    QCOMPARE(f.c.timeline->value(), int(f.recorder.playbackProgress() * 1000));
+    QVERIFY(f.c.timeline->value() < 900);
 
     // Another row changes the end the ticks are placed against, not the start.
-    c.list->setCurrentRow(0);
-    emit seeded.recorder.playbackTick(ticks.first().at(0).value<QList<FlightRecordEntry>>(), seededTime(10, 31, 2));
-    QCOMPARE(c.timeline->value(), int(double(seededTime(10, 31, 2) - FirstStart) / double(SecondEnd - FirstStart) * 1000));
-    QCOMPARE(c.time->text(), QStringLiteral("10:31:02"));
+    f.c.list->setCurrentRow(0);
+    emit f.recorder.playbackTick(ticks.first().at(0).value<QList<FlightRecordEntry>>(), seededTime(10, 31, 2));
+    QCOMPARE(f.c.timeline->value(), int(double(seededTime(10, 31, 2) - FirstStart) / double(SecondEnd - FirstStart) * 1000));
+    QCOMPARE(f.c.time->text(), QStringLiteral("10:31:02"));
 }
 
 void tst_FlightPlaybackDialog::deleteSession_data()
@@ -435,63 +412,57 @@ void tst_FlightPlaybackDialog::deleteSession()
 {
     QFETCH(int, answer);
     QFETCH(int, sessionsAfter);
-    TestEnv env(true);
     ScriptedPrompts prompts;
     prompts.buttonAnswers << QMessageBox::StandardButton(answer);
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(1);
-    c.play->click();
-    c.stop->click();
-    c.list->setCurrentRow(1);
-    c.remove->click();
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(1);
+    f.c.play->click();
+    f.c.stop->click();
+    f.c.list->setCurrentRow(1);
+    f.c.remove->click();
 
     QCOMPARE(prompts.asked.size(), 1);
     QCOMPARE(prompts.asked[0].title, QStringLiteral("确认删除"));
     QCOMPARE(prompts.asked[0].text,
              QStringLiteral("确定删除这段录制数据吗？\n2026-03-01 10:00:00 — 10:10:00\n61 条记录"));
     QCOMPARE(prompts.asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QCOMPARE(c.list->count(), sessionsAfter);
-    QCOMPARE(seeded.recorder.querySessions().size(), sessionsAfter);
-    const int rowsLeft = int(seeded.recorder.query(FirstStart, FirstEnd, QString(), 1000).size());
+    QCOMPARE(f.c.list->count(), sessionsAfter);
+    QCOMPARE(f.recorder.querySessions().size(), sessionsAfter);
+    const int rowsLeft = int(f.recorder.query(FirstStart, FirstEnd, QString(), 1000).size());
     if (answer == QMessageBox::Yes) {
         QCOMPARE(rowsLeft, 0);
-        QCOMPARE(c.list->item(0)->text().left(19), QStringLiteral("2026-03-01 11:00:00"));
-        QCOMPARE(dialog.rememberedStart(), 0);
-        QCOMPARE(c.status->text(), QStringLiteral("已删除"));
-        QCOMPARE(c.status->styleSheet(), QStringLiteral("color: gray;"));
-        QVERIFY(!c.remove->isEnabled());
+        QCOMPARE(f.c.list->item(0)->text().left(19), QStringLiteral("2026-03-01 11:00:00"));
+        QCOMPARE(f.dialog.rememberedStart(), 0);
+        QCOMPARE(f.c.status->text(), QStringLiteral("已删除"));
+        QCOMPARE(f.c.status->styleSheet(), QStringLiteral("color: gray;"));
+        QVERIFY(!f.c.remove->isEnabled());
         // With no remembered start a seek does nothing but move the slider.
-        dialog.onProgressChanged(100);
-        QVERIFY(!seeded.recorder.isPlaying());
+        f.dialog.onProgressChanged(100);
+        QVERIFY(!f.recorder.isPlaying());
     } else {
         QCOMPARE(rowsLeft, 61);
-        QCOMPARE(dialog.rememberedStart(), FirstStart);
-        QCOMPARE(c.status->text(), QStringLiteral("已停止"));
+        QCOMPARE(f.dialog.rememberedStart(), FirstStart);
+        QCOMPARE(f.c.status->text(), QStringLiteral("已停止"));
     }
 }
 
 void tst_FlightPlaybackDialog::deleteWhilePlaying()
 {
-    TestEnv env(true);
     ScriptedPrompts prompts;
     prompts.buttonAnswers << QMessageBox::Yes;
-    SeededRecorder seeded(env);
-    QVERIFY(seeded.isReady());
-    FlightPlaybackDialog dialog(&seeded.recorder);
-    Controls c(dialog);
-    c.list->setCurrentRow(1);
-    c.timeline->setValue(300);
-    c.play->click();
-    c.remove->click();
-    QVERIFY(!seeded.recorder.isPlaying());
-    QCOMPARE(c.buttons(), QStringLiteral("100"));
-    QCOMPARE(c.timeline->value(), 0);
-    QCOMPARE(c.list->count(), 1);
-    QVERIFY(seeded.recorder.query(FirstStart, FirstEnd, QString(), 1000).isEmpty());
-    QCOMPARE(c.status->text(), QStringLiteral("已删除"));
+    SeededDialog f;
+    QVERIFY(f.isReady());
+    f.c.list->setCurrentRow(1);
+    f.c.timeline->setValue(300);
+    f.c.play->click();
+    f.c.remove->click();
+    QVERIFY(!f.recorder.isPlaying());
+    QCOMPARE(f.c.buttons(), QStringLiteral("100"));
+    QCOMPARE(f.c.timeline->value(), 0);
+    QCOMPARE(f.c.list->count(), 1);
+    QVERIFY(f.recorder.query(FirstStart, FirstEnd, QString(), 1000).isEmpty());
+    QCOMPARE(f.c.status->text(), QStringLiteral("已删除"));
 }
 
 // A recording whose range holds no rows: the dialog shows the playing state, the recorder starts

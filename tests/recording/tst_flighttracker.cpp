@@ -1,6 +1,7 @@
 #include "recording/flighttracker.h"
 
 #include "core/applogger.h"
+#include "support/childrun.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
 
@@ -11,13 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -448,15 +444,9 @@ void tst_FlightTracker::saveFailingPartWayKeepsEarlierFile()
 {
     TestEnv env;
     const QString path = env.appPath(QStringLiteral("tracks.json"));
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(SaveChildVariable), path);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAllStandardError());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    const ChildRun child = runSelf(SaveChildVariable, path);
+    const QString output = child.errorOutput;
+    QVERIFY2(child.succeeded(), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("[WARN] [FlightTracker]")) && output.contains(path), qPrintable(output));
     // The file written before the limit, whole: one flight of two points.
     const QJsonArray records = readArray(path);
@@ -468,8 +458,7 @@ void tst_FlightTracker::saveFailingPartWayKeepsEarlierFile()
 namespace {
 
 // Saves a small history, then, under a file-size limit a little above that file's size, a history
-// far larger. The file-size signal is ignored, so a write past the limit fails with EFBIG instead
-// of ending the process.
+// far larger.
 int saveUnderSizeLimit(const QString& path)
 {
     TestClock clock(T0);
@@ -482,9 +471,7 @@ int saveUnderSizeLimit(const QString& path)
     tracker.startTracking();
     for (int i = 0; i < 20000; ++i)
         tracker.addPoint(pointAt(10 + i * 1e-4, 20, 3000));
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{rlim_t(size + 4096), rlim_t(size + 4096)};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    if (!limitFileSize(size + 4096))
         return 3;
     tracker.saveToFile(path);
     return 0;
