@@ -27,6 +27,7 @@
 #include "online/weatherservice.h"
 #include "pages/networktab.h"
 #include "recording/flightrecorder.h"
+#include "recording/flighttracker.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_pushback = new PushbackController(this);
     m_slew = new SlewController(this);
     m_simBriefService = new SimBriefService(this);
+    m_flightTracker = new FlightTracker(this);
     m_bridgeServer = new BridgeServer(this);
     m_alertEngine = new AlertEngine(this);
     m_alertSound = new AlertSound(this);
@@ -175,6 +177,7 @@ void MainWindow::setupUI()
     m_flightRecorder->init(QString());
     m_flightRecorder->setBridgeServer(m_bridgeServer);
     m_alertEngine->setBridgeServer(m_bridgeServer);
+    connect(m_flightRecorder, &FlightRecorder::playbackTick, this, &MainWindow::onPlaybackTick);
     connect(m_flightRecorder, &FlightRecorder::recordingStopped, this, [] {});
     m_alertEngine->setSectorManager(m_sectorManager);
     connect(m_alertEngine, &AlertEngine::alertTriggered, m_alertSound, &AlertSound::onAlertTriggered);

@@ -3,6 +3,7 @@
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
 #include "navimport/importrunner.h"
+#include "recording/playbacksample.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
 
@@ -26,6 +27,8 @@ class FailureManager;
 struct FlightPlan;
 class FlightPlanService;
 class FlightRecorder;
+struct FlightRecordEntry;
+class FlightTracker;
 class FuelManager;
 class MapTab;
 class ISimBackend;
@@ -103,6 +106,7 @@ public:
     SimBriefService* simBriefService() const { return m_simBriefService; }
     SectorManager* sectorManager() const { return m_sectorManager; }
     FlightRecorder* flightRecorder() const { return m_flightRecorder; }
+    FlightTracker* flightTracker() const { return m_flightTracker; }
     QString startupDatabasePath() const { return m_startupDbPath; }
     QString pageTitle(int index) const;
     // The translated page name without its symbol.
@@ -192,6 +196,16 @@ private:
     // Flight display (mainwindow_instruments.cpp): aircraft handler 4.
     void connectInstrumentSignals();
     void onAircraftFlightDisplay(const AircraftData& data);
+
+    // Flight tracking and playback (mainwindow_tracking.cpp): aircraft handler 5, the map track,
+    // the tools-menu entries and the playback tick.
+    void connectTrackingSignals();
+    void onAircraftTrackPoint(const AircraftData& data);
+    void onTrackPointAdded();
+    void toggleFlightTracking();
+    void openPlaybackDialog();
+    void onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 time);
+    void feedStatisticsPlayback(qint64 time, const AircraftData& data);
 
     // mainwindow_network.cpp
     void connectNetworkSignals();
@@ -295,6 +309,8 @@ private:
     AlertPanel* m_alertPanel = nullptr;
     SectorManager* m_sectorManager = nullptr;
     FlightRecorder* m_flightRecorder = nullptr;
+    FlightTracker* m_flightTracker = nullptr;
+    PlaybackTimeBase m_playbackTime;
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;

@@ -108,8 +108,10 @@ void MainWindow::setupMenuBar()
     QAction* loadScenarioAction = addEntry(tools, tr("加载场景预设..."), "loadScenarioAction");
     connect(loadScenarioAction, &QAction::triggered, this, &MainWindow::loadScenario);
     tools->addSeparator();
-    addEntry(tools, tr("开始飞行追踪"), "flightTrackingAction");
-    addEntry(tools, tr("飞行回放..."), "playbackAction");
+    QAction* tracking = addEntry(tools, tr("开始飞行追踪"), "flightTrackingAction");
+    connect(tracking, &QAction::triggered, this, &MainWindow::toggleFlightTracking);
+    QAction* playback = addEntry(tools, tr("飞行回放..."), "playbackAction");
+    connect(playback, &QAction::triggered, this, &MainWindow::openPlaybackDialog);
 
     QMenu* help = menuBar()->addMenu(tr("帮助(&H)"));
     addEntry(help, tr("检查更新..."), "checkUpdatesAction");

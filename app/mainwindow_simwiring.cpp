@@ -31,6 +31,7 @@ void MainWindow::connectSignals()
     QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
                      &MainWindow::onAircraftPage);
     connectInstrumentSignals();
+    connectTrackingSignals();
     connectFlightPlanSignals();
     connectNetworkSignals();
 

@@ -67,6 +67,7 @@ public:
     void setRoutePoints(const QList<MapRoutePoint>& points);
     void clearRoute();
     QList<MapRoutePoint> routeList() const { return routePoints; }
+    QList<QPointF> trackList() const { return trackPoints; }
     void setOnlineAircraft(const QList<OnlineAircraft>& aircraft);
     QList<OnlineAircraft> onlineAircraftList() const { return onlineAircraft; }
     void clearOnlineAircraft();

@@ -86,6 +86,8 @@ Database: %5</translation></message>
     <message><source>加载场景预设...</source><translation>Load Scenario Preset...</translation></message>
     <message><source>开始飞行追踪</source><translation>Start Flight tracking</translation></message>
     <message><source>飞行回放...</source><translation>Flight Playback...</translation></message>
+    <message><source>飞行追踪已停止</source><translation>Flight tracking stopped</translation></message>
+    <message><source>飞行追踪已开始</source><translation>Flight tracking started</translation></message>
     <message><source>帮助(&amp;H)</source><translation>&amp;Help</translation></message>
     <message><source>检查更新...</source><translation>Check for Updates...</translation></message>
     <message><source>&lt;a href=&quot;update&quot; style=&quot;color:#4caf50; text-decoration:none;&quot;&gt;⬆ 新版本 %1 可用&lt;/a&gt;</source><translation>&lt;a href=&quot;update&quot; style=&quot;color:#4caf50; text-decoration:none;&quot;&gt;⬆ New version %1 available&lt;/a&gt;</translation></message>
@@ -752,5 +754,36 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
     <message><source>宽度</source><translation>Width</translation></message>
     <message><source>方向</source><translation>Heading</translation></message>
     <message><source>道面</source><translation>Surface</translation></message>
+</context>
+<context>
+    <name>FlightPlaybackDialog</name>
+    <message><source>飞行回放</source><translation>Flight Playback</translation></message>
+    <message><source>录制记录</source><translation>Recordings</translation></message>
+    <message><source>删除选中</source><translation>Delete Selected</translation></message>
+    <message><source>回放控制</source><translation>Playback Control</translation></message>
+    <message><source>--:--:--</source><translation>--:--:--</translation></message>
+    <message><source>▶ 播放</source><translation>▶ Play</translation></message>
+    <message><source>⏸ 暂停</source><translation>⏸ Pause</translation></message>
+    <message><source>⏹ 停止</source><translation>⏹ Stop</translation></message>
+    <message><source>速度:</source><translation>Speed:</translation></message>
+    <message><source>0.5x</source><translation>0.5x</translation></message>
+    <message><source>1x</source><translation>1x</translation></message>
+    <message><source>2x</source><translation>2x</translation></message>
+    <message><source>4x</source><translation>4x</translation></message>
+    <message><source>10x</source><translation>10x</translation></message>
+    <message><source>请选择一条录制记录</source><translation>Select a recording</translation></message>
+    <message><source>暂无录制数据</source><translation>No recordings</translation></message>
+    <message><source>%1 — %2 (%3) · %4 条记录</source><translation>%1 — %2 (%3) · %4 records</translation></message>
+    <message><source>没有可回放的数据</source><translation>Nothing to play back</translation></message>
+    <message><source>正在回放...</source><translation>Playing back...</translation></message>
+    <message><source>已暂停</source><translation>Paused</translation></message>
+    <message><source>已停止</source><translation>Stopped</translation></message>
+    <message><source>确认删除</source><translation>Confirm Deletion</translation></message>
+    <message><source>确定删除这段录制数据吗？
+%1 — %2
+%3 条记录</source><translation>Delete this recording?
+%1 — %2
+%3 records</translation></message>
+    <message><source>已删除</source><translation>Deleted</translation></message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "sim/bridgeserver.h"
 #include "support/agentseats.h"
+#include "support/childrun.h"
 #include "support/flightrecorderprobe.h"
 #include "support/recordingsimbackend.h"
 #include "support/testclock.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -21,12 +21,9 @@
 #include <QTest>
 
 #include <cmath>
-#include <csignal>
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -541,15 +538,9 @@ void tst_FlightRecorder::notANumber()
 void tst_FlightRecorder::writesFailingPartWay()
 {
     TestEnv env(true);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(FillChildVariable), env.workPath(QStringLiteral("flight_records.db")));
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAllStandardError());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    const ChildRun child = runSelf(FillChildVariable, env.workPath(QStringLiteral("flight_records.db")));
+    const QString output = child.errorOutput;
+    QVERIFY2(child.succeeded(), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("[FlightRecorder] Insert failed:")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("records: 2000")), qPrintable(output));
     // What was committed before the limit is still there, in a file that still opens.
@@ -872,8 +863,7 @@ void tst_FlightRecorder::cleanupDeletesOlderRows()
 namespace {
 
 // The child side of writesFailingPartWay: records 2000 local rows into `path` while the process may
-// write only a little beyond the file's size after opening. The file-size signal is ignored, so a
-// write past the limit fails with EFBIG instead of ending the process.
+// write only a little beyond the file's size after opening.
 int fillUnderSizeLimit(const QString& path)
 {
     TestClock clock(T0);
@@ -885,9 +875,7 @@ int fillUnderSizeLimit(const QString& path)
         return 2;
     recorder.setSimBackend(&backend);
     recorder.startRecording(1000);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{rlim_t(QFileInfo(path).size() + 16 * 1024), rlim_t(QFileInfo(path).size() + 16 * 1024)};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+    if (!limitFileSize(QFileInfo(path).size() + 16 * 1024))
         return 3;
     for (int i = 0; i < 2000; ++i) {
         clock.advance(500);

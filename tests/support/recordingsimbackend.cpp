@@ -86,6 +86,15 @@ void RecordingSimBackend::drop()
     Q_EMIT disconnected();
 }
 
+RecordingSimBackend* RecordingSimBackend::connectThrough(SimBackendManager* manager, SimType type)
+{
+    manager->connectTo(type);
+    auto* backend = qobject_cast<RecordingSimBackend*>(manager->backend());
+    if (backend)
+        backend->goUp();
+    return backend;
+}
+
 QString RecordingSimBackend::number(double value)
 {
     return QString::number(std::abs(value) < 1e-9 ? 0.0 : value);

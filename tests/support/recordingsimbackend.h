@@ -8,6 +8,8 @@
 // A simulator back-end driven by hand: the test decides when it is up or lost, and every write
 // that reaches it is written down as a line of text in `calls`, in order. Only the writes a caller
 // can make are recorded; the interface's other defaults are left to the base class.
+class SimBackendManager;
+
 class RecordingSimBackend : public ISimBackend
 {
     Q_OBJECT
@@ -57,6 +59,11 @@ public:
     // The link comes up (emits `connected`) or is lost (emits `disconnected`).
     void goUp();
     void drop();
+
+    // Asks `manager` to connect to `type` and brings up the back-end it created: the usual start
+    // of a test that feeds aircraft updates. Null when the manager made no recording back-end
+    // (no RecordingBackendScope installed).
+    static RecordingSimBackend* connectThrough(SimBackendManager* manager, SimType type = MSFS2020);
 
     // How values are written into `calls`: six significant digits, and rounding noise next to
     // zero (sin π) as 0, so expected lines can be built from the same formulas.
