@@ -64,7 +64,7 @@ public:
     int tanksReceivers() const { return receivers(SIGNAL(tanksChanged())); }
 };
 
-// What reached the simulator: "<name> <value>" per write or event.
+// What stands behind the fuel group: a local simulator, an agent, or nothing.
 enum class Sim { None, XPlane, Msfs, AgentXPlane, AgentMsfs };
 
 // A page with a fuel manager whose back-end is X-Plane on a loopback peer, a SimConnect back-end

@@ -133,6 +133,7 @@ class tst_AircraftTabPosition : public QObject
 private Q_SLOTS:
     void controlsAfterBuild()
     {
+        TestEnv env;
         AircraftTab page;
         auto* modes = child<QComboBox>(page, QStringLiteral("modeBox"));
         QCOMPARE(items(modes), (QStringList{"跑道起飞", "短五边 (3nm)", "长五边 (10nm)", "15nm 进近", "起落航线",
@@ -399,6 +400,7 @@ private Q_SLOTS:
     }
     void runwayRowByMode()
     {
+        TestEnv env;
         QFETCH(int, mode);
         QFETCH(bool, shown);
         QFETCH(QStringList, controls);
@@ -426,6 +428,7 @@ private Q_SLOTS:
 
     void freeCoordinatesStartAfresh()
     {
+        TestEnv env;
         AircraftTab page;
         auto* modes = child<QComboBox>(page, QStringLiteral("modeBox"));
         modes->setCurrentIndex(FreeMode);
