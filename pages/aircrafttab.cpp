@@ -10,13 +10,16 @@
 #include "sim/simoperationdispatcher.h"
 #include "navdata/navdataprovider.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -204,11 +207,24 @@ void AircraftTab::buildPage()
 
     // Row 3: positioning and fuel, each a vertical column of its own controls.
     m_positionGroup = addGroup(QT_TR_NOOP("飞机定位"));
-    new QVBoxLayout(m_positionGroup);
+    buildPositionGroup(new QVBoxLayout(m_positionGroup));
     row3->addWidget(m_positionGroup, 1);
     m_fuelGroup = addGroup(QT_TR_NOOP("油量与载重"));
-    new QVBoxLayout(m_fuelGroup);
+    buildFuelGroup(new QVBoxLayout(m_fuelGroup));
     row3->addWidget(m_fuelGroup, 1);
+}
+
+void AircraftTab::discardLayoutItems(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* nested = item->layout()) {
+            discardLayoutItems(nested);
+        }
+        delete item;
+    }
 }
 
 void AircraftTab::setSimBackend(ISimBackend* backend)
@@ -237,25 +253,6 @@ void AircraftTab::setBridgeServer(BridgeServer* server)
     m_bridgeServer = server;
     if (server)
         connect(server, &BridgeServer::aircraftUpdated, this, &AircraftTab::onRemoteAircraftUpdated);
-}
-
-void AircraftTab::setNavData(NavDataProvider* navData)
-{
-    m_navData = navData;
-}
-
-void AircraftTab::setPositionAircraft(PositionAircraft* positionAircraft)
-{
-    m_positionAircraft = positionAircraft;
-    if (positionAircraft)
-        positionAircraft->dispatcher = m_dispatcher.data();
-}
-
-void AircraftTab::setFuelManager(FuelManager* fuelManager)
-{
-    m_fuelManager = fuelManager;
-    if (fuelManager)
-        fuelManager->dispatcher = m_dispatcher.data();
 }
 
 ISimBackend* AircraftTab::simBackend() const
@@ -304,12 +301,6 @@ void AircraftTab::showEvent(QShowEvent* event)
     }
 }
 
-// The airport completers belong to the positioning group's airport field; until that field
-// exists there is nothing to complete.
-void AircraftTab::initCompleters()
-{
-}
-
 void AircraftTab::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -324,4 +315,12 @@ void AircraftTab::retranslateUi()
         group.first->setTitle(tr(group.second));
     for (const auto& caption : std::as_const(m_captions))
         caption.first->setText(tr(caption.second));
+    m_locateButton->setText(QStringLiteral("📍 ") + tr("定位"));
+    m_freezeBox->setText(tr("冻结油量"));
+    // Created as "保存"; after a language change the button names what it saves.
+    m_saveButton->setText(tr("保存预设"));
+    if (m_waitingLabel)
+        m_waitingLabel->setText(tr("等待模拟器连接..."));
+    // The modes are recognised by their text in the current language, so the list follows it.
+    fillModeBox();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navdata/navrecords.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/remoteaircraft.h"
 
@@ -14,12 +15,17 @@ class FuelManager;
 class ISimBackend;
 class NavDataProvider;
 class PositionAircraft;
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 class QSpinBox;
 class QVBoxLayout;
 class SimOperationDispatcher;
@@ -63,6 +69,29 @@ public:
 
     void retranslateUi();
 
+    // Positioning group (aircrafttab_position.cpp).
+    // The ICAO completion over every airport the navigation data holds; built once, on first show.
+    void initCompleters();
+    // Starts the current mode's controls afresh: the previous ones are deleted (deferred) and the
+    // page's pointers to them are cleared.
+    void updateParamRow();
+    // One runway-box entry: "17L 170° (3800m)".
+    static QString runwayEntryText(const RunwayRecord& runway);
+    // The runway line: size, surface, ILS and reciprocal, each when known, joined with " | ".
+    static QString runwayDetails(const RunwayRecord& runway);
+    // The airport's runways with only the first of each ident: the runway box's entries in order.
+    static QList<RunwayRecord> distinctRunways(const QList<RunwayRecord>& runways);
+
+    // Fuel group (aircrafttab_fuel.cpp).
+    // One slider row per tank of the fuel manager, or the waiting label while it has none.
+    void rebuildTankUI();
+    // Empty weight of profile 0..3; any other index, or no fuel manager, changes nothing.
+    void applyProfile(int index);
+    // Appends the profile names to a selector whose entry 0 stands for "no profile"; choosing
+    // entry k applies profile k - 1.
+    void initProfiles(QComboBox* box);
+    static QString translateTank(const QString& name);
+
     // The decimal digits of `n` in 4-bit groups, least significant digit in bits 0 to 3: the form
     // Prepar3D's and FSX's ADF and transponder events take.
     static quint32 packBcd(quint32 n);
@@ -96,7 +125,35 @@ private:
     static void fillEngineValues(const EngineRow& engine, bool turbine, double n1, double rpm, double egt,
                                  double fuelFlow, double throttle);
     static void setThrottle(QProgressBar* bar, double throttle);
-    void initCompleters();
+    // Takes every item out of the layout; the widgets in it (also in nested layouts) are hidden
+    // and deleted later, the nested layouts at once.
+    static void discardLayoutItems(QLayout* layout);
+
+    // Positioning group (aircrafttab_position.cpp).
+    void buildPositionGroup(QVBoxLayout* column);
+    void fillModeBox();
+    int currentMode() const;
+    QString airportCode() const;
+    void refreshRunways(const QString& text);
+    void refreshGates(const QString& text);
+    void fillRunwayBox(const QString& code);
+    void onRunwaysReady(const QString& icao);
+    void refreshRunwayLine(int index);
+    void locate();
+    void showPositionOutcome(const QString& mark, const QString& message);
+
+    // Fuel group (aircrafttab_fuel.cpp).
+    void buildFuelGroup(QVBoxLayout* column);
+    void fillPresetBox();
+    void onFuelLoaded(double gallons, int percent);
+    void onWeightSummary(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg);
+    void setWeightLabels(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg);
+    void savePreset();
+    void deletePreset();
+    void loadPayload(const QSlider* slider, QLabel* label);
+    void setFuelFreeze(bool on);
+    void refreshFuel(const AircraftData& data);
+    QLabel* newWaitingLabel();
 
     // Autopilot and radio groups (aircrafttab_autopilot.cpp).
     enum class Road { None, Agent, XPlane, Event, Simvar };
@@ -179,4 +236,38 @@ private:
     QDoubleSpinBox* m_adfBox = nullptr;
     QLabel* m_xpdrDisplay = nullptr;
     QSpinBox* m_xpdrBox = nullptr;
+
+    // "飞机定位"
+    QComboBox* m_icaoBox = nullptr;
+    QComboBox* m_modeBox = nullptr;
+    QPushButton* m_locateButton = nullptr;
+    QWidget* m_runwayRow = nullptr;
+    QComboBox* m_runwayBox = nullptr;
+    QLabel* m_runwayLine = nullptr;
+    QHBoxLayout* m_paramRow = nullptr;
+    QPointer<QComboBox> m_patternBox;
+    QPointer<QComboBox> m_vectorsBox;
+    QPointer<QComboBox> m_gateBox;
+    QPointer<QDoubleSpinBox> m_latBox;
+    QPointer<QDoubleSpinBox> m_lonBox;
+    QPointer<QDoubleSpinBox> m_altBox;
+    QPointer<QDoubleSpinBox> m_hdgBox;
+    QLabel* m_positionStatus = nullptr;
+
+    // "油量与载重"
+    QLabel* m_totalLabel = nullptr;
+    QVBoxLayout* m_tankArea = nullptr;
+    QLabel* m_waitingLabel = nullptr;
+    QList<QSlider*> m_tankSliders;
+    QList<QLabel*> m_tankLabels;
+    QSlider* m_uniformSlider = nullptr;
+    QLabel* m_uniformLabel = nullptr;
+    QComboBox* m_presetBox = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QCheckBox* m_freezeBox = nullptr;
+    QLabel* m_emptyWeightLabel = nullptr;
+    QLabel* m_zfwLabel = nullptr;
+    QLabel* m_fuelWeightLabel = nullptr;
+    QLabel* m_grossWeightLabel = nullptr;
 };

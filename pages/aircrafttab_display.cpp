@@ -145,6 +145,7 @@ void AircraftTab::updateData(const AircraftData& data)
     m_surface->flap = data.flaps / 40.0;
     m_surface->update();
     refreshAutopilotRadio(data);
+    refreshFuel(data);
 }
 
 void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)

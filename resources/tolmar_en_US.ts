@@ -491,6 +491,63 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>收起</source><translation>Up</translation></message>
     <message><source>地面</source><translation>Ground</translation></message>
     <message><source>空中</source><translation>Airborne</translation></message>
+    <message><source>ICAO</source><translation>ICAO</translation></message>
+    <message><source>模式:</source><translation>Mode:</translation></message>
+    <message><source>定位</source><translation>Locate</translation></message>
+    <message><source>跑道:</source><translation>Runway:</translation></message>
+    <message><source>跑道起飞</source><translation>Runway Takeoff</translation></message>
+    <message><source>短五边 (3nm)</source><translation>Short Final (3nm)</translation></message>
+    <message><source>长五边 (10nm)</source><translation>Long Final (10nm)</translation></message>
+    <message><source>15nm 进近</source><translation>15nm Approach</translation></message>
+    <message><source>起落航线</source><translation>Traffic Pattern</translation></message>
+    <message><source>Vectors 引导</source><translation>Radar Vectors</translation></message>
+    <message><source>停机位</source><translation>Parking</translation></message>
+    <message><source>自由坐标</source><translation>Free Coordinates</translation></message>
+    <message><source>Downwind 左</source><translation>Downwind Left</translation></message>
+    <message><source>Downwind 右</source><translation>Downwind Right</translation></message>
+    <message><source>Base 左</source><translation>Base Left</translation></message>
+    <message><source>Base 右</source><translation>Base Right</translation></message>
+    <message><source>Crosswind 左</source><translation>Crosswind Left</translation></message>
+    <message><source>Crosswind 右</source><translation>Crosswind Right</translation></message>
+    <message><source>起落航线:</source><translation>Pattern:</translation></message>
+    <message><source>右侧</source><translation>Right</translation></message>
+    <message><source>左侧</source><translation>Left</translation></message>
+    <message><source>停机位:</source><translation>Parking:</translation></message>
+    <message><source>反跑道: %1</source><translation>Reciprocal: %1</translation></message>
+    <message><source>未找到机场 %1</source><translation>Airport %1 not found</translation></message>
+    <message><source>无跑道数据</source><translation>No runway data</translation></message>
+    <message><source>该机场无停机位数据</source><translation>No parking data for this airport</translation></message>
+    <message><source>左主油箱</source><translation>Left Main</translation></message>
+    <message><source>右主油箱</source><translation>Right Main</translation></message>
+    <message><source>中央油箱</source><translation>Center</translation></message>
+    <message><source>中央油箱1</source><translation>Center 1</translation></message>
+    <message><source>中央油箱2</source><translation>Center 2</translation></message>
+    <message><source>中央油箱3</source><translation>Center 3</translation></message>
+    <message><source>左辅助油箱</source><translation>Left Aux</translation></message>
+    <message><source>右辅助油箱</source><translation>Right Aux</translation></message>
+    <message><source>左翼尖油箱</source><translation>Left Tip</translation></message>
+    <message><source>右翼尖油箱</source><translation>Right Tip</translation></message>
+    <message><source>外部油箱1</source><translation>External 1</translation></message>
+    <message><source>外部油箱2</source><translation>External 2</translation></message>
+    <message><source>等待模拟器连接...</source><translation>Waiting for the simulator...</translation></message>
+    <message><source>总计: --</source><translation>Total: --</translation></message>
+    <message><source>统一:</source><translation>All tanks:</translation></message>
+    <message><source>预设:</source><translation>Preset:</translation></message>
+    <message><source>应用</source><translation>Apply</translation></message>
+    <message><source>保存</source><translation>Save</translation></message>
+    <message><source>删除</source><translation>Delete</translation></message>
+    <message><source>载重:</source><translation>Payload:</translation></message>
+    <message><source>加载载重</source><translation>Load Payload</translation></message>
+    <message><source>冻结油量</source><translation>Freeze Fuel</translation></message>
+    <message><source>空重: -- kg</source><translation>Empty: -- kg</translation></message>
+    <message><source>燃油: -- kg</source><translation>Fuel: -- kg</translation></message>
+    <message><source>总重: -- kg</source><translation>Gross: -- kg</translation></message>
+    <message><source>总计: %1 gal (%2%)</source><translation>Total: %1 gal (%2%)</translation></message>
+    <message><source>燃油: %1 kg</source><translation>Fuel: %1 kg</translation></message>
+    <message><source>总重: %1 kg</source><translation>Gross: %1 kg</translation></message>
+    <message><source>空重: %1 kg</source><translation>Empty: %1 kg</translation></message>
+    <message><source>保存预设</source><translation>Save Preset</translation></message>
+    <message><source>名称:</source><translation>Name:</translation></message>
 </context>
 <context>
     <name>AlertPanel</name>

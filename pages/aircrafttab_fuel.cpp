@@ -1,0 +1,408 @@
+// The aircraft page's fuel and payload group. Loading, presets and weights belong to the fuel
+// manager: the page calls it and mirrors its signals. Only the payload load and the fuel freeze
+// are sent from here, since the fuel manager has no operation for either.
+#include "pages/aircrafttab.h"
+
+#include "platform/userprompts.h"
+#include "services/fuelmanager.h"
+#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The fuel manager reports tanks by the simulator's names; these are shown translated.
+const struct
+{
+    const char* name;
+    const char* display;
+} tankNames[] = {
+    {"Left Main", QT_TRANSLATE_NOOP("AircraftTab", "左主油箱")},
+    {"Right Main", QT_TRANSLATE_NOOP("AircraftTab", "右主油箱")},
+    {"Center", QT_TRANSLATE_NOOP("AircraftTab", "中央油箱")},
+    {"Center1", QT_TRANSLATE_NOOP("AircraftTab", "中央油箱1")},
+    {"Center2", QT_TRANSLATE_NOOP("AircraftTab", "中央油箱2")},
+    {"Center3", QT_TRANSLATE_NOOP("AircraftTab", "中央油箱3")},
+    {"Left Aux", QT_TRANSLATE_NOOP("AircraftTab", "左辅助油箱")},
+    {"Right Aux", QT_TRANSLATE_NOOP("AircraftTab", "右辅助油箱")},
+    {"Left Tip", QT_TRANSLATE_NOOP("AircraftTab", "左翼尖油箱")},
+    {"Right Tip", QT_TRANSLATE_NOOP("AircraftTab", "右翼尖油箱")},
+    {"External1", QT_TRANSLATE_NOOP("AircraftTab", "外部油箱1")},
+    {"External2", QT_TRANSLATE_NOOP("AircraftTab", "外部油箱2")},
+};
+
+// Aircraft profiles: name and empty weight in kilograms.
+const struct
+{
+    const char* name;
+    double emptyWeightKg;
+} emptyWeights[] = {
+    {"B737-800", 41400},
+    {"A320-200", 42400},
+    {"C172 Skyhawk", 760},
+    {"B777-300ER", 160000},
+};
+
+// The payload slider's full scale.
+constexpr double MaxPayloadKg = 20000;
+
+bool isXPlane(SimType type)
+{
+    return type == XPlane11 || type == XPlane12;
+}
+
+// X-Plane freezes fuel through its failure dataref; the others know one toggle event, sent for
+// both directions with the wanted state as its data.
+template<typename Sink>
+void sendFuelFreeze(Sink* sink, SimType type, bool on)
+{
+    if (isXPlane(type))
+        sink->setData(QStringLiteral("sim/operation/failures/fuel"), on ? 1.0 : 0.0);
+    else
+        sink->transmitEvent(QStringLiteral("FUEL_FREEZE_TOGGLE"), on ? 1u : 0u);
+}
+
+int tankPercent(const FuelManager::TankInfo& tank)
+{
+    return tank.capacity > 0 ? FuelManager::wholePercent(tank.current / tank.capacity * 100.0) : 0;
+}
+
+QString percentText(int percent)
+{
+    return QStringLiteral("%1%").arg(percent);
+}
+
+QString kg(double value)
+{
+    return QString::number(value, 'f', 0);
+}
+
+QSlider* percentSlider(int value)
+{
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 100);
+    slider->setValue(value);
+    return slider;
+}
+
+void setQuietly(QSlider* slider, int value)
+{
+    const QSignalBlocker blocker(slider);
+    slider->setValue(value);
+}
+
+} // namespace
+
+QString AircraftTab::translateTank(const QString& name)
+{
+    for (const auto& tank : tankNames) {
+        if (name == QLatin1String(tank.name))
+            return tr(tank.display);
+    }
+    return name;
+}
+
+QLabel* AircraftTab::newWaitingLabel()
+{
+    auto* label = new QLabel(tr("等待模拟器连接..."));
+    label->setObjectName(QStringLiteral("tankWaitingLabel"));
+    label->setStyleSheet(QStringLiteral("color: #888; font-style: italic;"));
+    return label;
+}
+
+void AircraftTab::buildFuelGroup(QVBoxLayout* column)
+{
+    m_totalLabel = new QLabel(tr("总计: --"));
+    m_totalLabel->setObjectName(QStringLiteral("fuelTotalLabel"));
+    m_totalLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    column->addWidget(m_totalLabel);
+
+    m_tankArea = new QVBoxLayout;
+    m_tankArea->setContentsMargins(0, 0, 0, 0);
+    m_waitingLabel = newWaitingLabel();
+    m_tankArea->addWidget(m_waitingLabel);
+    column->addLayout(m_tankArea);
+
+    auto* uniform = new QHBoxLayout;
+    uniform->addWidget(addCaption(QT_TR_NOOP("统一:")));
+    m_uniformSlider = percentSlider(50);
+    m_uniformSlider->setObjectName(QStringLiteral("uniformSlider"));
+    uniform->addWidget(m_uniformSlider);
+    m_uniformLabel = new QLabel(QStringLiteral("50%"));
+    m_uniformLabel->setObjectName(QStringLiteral("uniformLabel"));
+    uniform->addWidget(m_uniformLabel);
+    column->addLayout(uniform);
+
+    auto* presets = new QHBoxLayout;
+    presets->addWidget(addCaption(QT_TR_NOOP("预设:")));
+    m_presetBox = new QComboBox;
+    m_presetBox->setObjectName(QStringLiteral("presetBox"));
+    presets->addWidget(m_presetBox);
+    auto* apply = new QPushButton(tr("应用"));
+    apply->setObjectName(QStringLiteral("applyPresetButton"));
+    presets->addWidget(apply);
+    m_saveButton = new QPushButton(tr("保存"));
+    m_saveButton->setObjectName(QStringLiteral("savePresetButton"));
+    presets->addWidget(m_saveButton);
+    m_deleteButton = new QPushButton(tr("删除"));
+    m_deleteButton->setObjectName(QStringLiteral("deletePresetButton"));
+    presets->addWidget(m_deleteButton);
+    presets->addStretch();
+    column->addLayout(presets);
+
+    auto* payload = new QHBoxLayout;
+    payload->addWidget(addCaption(QT_TR_NOOP("载重:")));
+    QSlider* payloadSlider = percentSlider(50);
+    payloadSlider->setObjectName(QStringLiteral("payloadSlider"));
+    payload->addWidget(payloadSlider);
+    auto* payloadLabel = new QLabel(QStringLiteral("50%"));
+    payloadLabel->setObjectName(QStringLiteral("payloadLabel"));
+    payloadLabel->setFixedWidth(40);
+    payload->addWidget(payloadLabel);
+    auto* loadPayloadButton = new QPushButton(tr("加载载重"));
+    loadPayloadButton->setObjectName(QStringLiteral("loadPayloadButton"));
+    payload->addWidget(loadPayloadButton);
+    m_freezeBox = new QCheckBox(tr("冻结油量"));
+    m_freezeBox->setObjectName(QStringLiteral("fuelFreezeBox"));
+    payload->addWidget(m_freezeBox);
+    payload->addStretch();
+    column->addLayout(payload);
+
+    auto* weights = new QHBoxLayout;
+    m_emptyWeightLabel = new QLabel(tr("空重: -- kg"));
+    m_emptyWeightLabel->setObjectName(QStringLiteral("emptyWeightLabel"));
+    m_zfwLabel = new QLabel(QStringLiteral("ZFW: -- kg"));
+    m_zfwLabel->setObjectName(QStringLiteral("zfwLabel"));
+    m_fuelWeightLabel = new QLabel(tr("燃油: -- kg"));
+    m_fuelWeightLabel->setObjectName(QStringLiteral("fuelWeightLabel"));
+    m_grossWeightLabel = new QLabel(tr("总重: -- kg"));
+    m_grossWeightLabel->setObjectName(QStringLiteral("grossWeightLabel"));
+    m_grossWeightLabel->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    for (QLabel* label : {m_emptyWeightLabel, m_zfwLabel, m_fuelWeightLabel, m_grossWeightLabel})
+        weights->addWidget(label);
+    weights->addStretch();
+    column->addLayout(weights);
+
+    // Sliders track while dragged, so every value on the way loads fuel.
+    connect(m_uniformSlider, &QSlider::valueChanged, this, [this](int value) {
+        m_uniformLabel->setText(percentText(value));
+        if (m_fuelManager)
+            m_fuelManager->loadFuel(value);
+    });
+    connect(apply, &QPushButton::clicked, this, [this] {
+        if (m_fuelManager)
+            m_fuelManager->applyPreset(m_presetBox->currentData().toString());
+    });
+    connect(m_saveButton, &QPushButton::clicked, this, &AircraftTab::savePreset);
+    connect(m_deleteButton, &QPushButton::clicked, this, &AircraftTab::deletePreset);
+    connect(payloadSlider, &QSlider::valueChanged, payloadLabel,
+            [payloadLabel](int value) { payloadLabel->setText(percentText(value)); });
+    connect(loadPayloadButton, &QPushButton::clicked, this,
+            [this, payloadSlider, payloadLabel] { loadPayload(payloadSlider, payloadLabel); });
+    connect(m_freezeBox, &QCheckBox::toggled, this, &AircraftTab::setFuelFreeze);
+}
+
+// Also called again with the same manager to refill the presets after a save or delete: the
+// signals stay connected once, and a manager replaced by another no longer reaches the page.
+void AircraftTab::setFuelManager(FuelManager* fuelManager)
+{
+    if (m_fuelManager && m_fuelManager != fuelManager)
+        disconnect(m_fuelManager, nullptr, this, nullptr);
+    m_fuelManager = fuelManager;
+    if (!fuelManager)
+        return;
+    fuelManager->dispatcher = m_dispatcher.data();
+    connect(fuelManager, &FuelManager::tanksChanged, this, &AircraftTab::rebuildTankUI, Qt::UniqueConnection);
+    connect(fuelManager, &FuelManager::fuelLoaded, this, &AircraftTab::onFuelLoaded, Qt::UniqueConnection);
+    connect(fuelManager, &FuelManager::weightSummaryChanged, this, &AircraftTab::onWeightSummary,
+            Qt::UniqueConnection);
+    fillPresetBox();
+    if (!fuelManager->tanks.isEmpty())
+        rebuildTankUI();
+}
+
+// Built-in presets are stored as "__name" and shown without the marker; the entry's data keeps
+// the stored name, which is what the fuel manager looks up.
+void AircraftTab::fillPresetBox()
+{
+    m_presetBox->clear();
+    const QString marker = FuelManager::builtInPrefix();
+    for (const FuelManager::FuelPreset& preset : std::as_const(m_fuelManager->presets)) {
+        const QString shown = preset.name.startsWith(marker) ? preset.name.mid(marker.size()) : preset.name;
+        m_presetBox->addItem(shown, preset.name);
+    }
+}
+
+void AircraftTab::rebuildTankUI()
+{
+    if (!m_fuelManager)
+        return;
+    discardLayoutItems(m_tankArea);
+    m_tankSliders.clear();
+    m_tankLabels.clear();
+    m_waitingLabel = nullptr;
+
+    const QList<FuelManager::TankInfo>& tanks = m_fuelManager->tanks;
+    if (tanks.isEmpty()) {
+        m_waitingLabel = newWaitingLabel();
+        m_tankArea->addWidget(m_waitingLabel);
+        return;
+    }
+    for (int k = 0; k < tanks.size(); ++k) {
+        auto* row = new QHBoxLayout;
+        auto* name = new QLabel(QStringLiteral("%1:").arg(translateTank(tanks.at(k).name)));
+        name->setObjectName(QStringLiteral("tankName%1").arg(k));
+        name->setFixedWidth(60);
+        QSlider* slider = percentSlider(0);
+        slider->setObjectName(QStringLiteral("tankSlider%1").arg(k));
+        auto* percent = new QLabel(QStringLiteral("0%"));
+        percent->setObjectName(QStringLiteral("tankPercent%1").arg(k));
+        percent->setFixedWidth(50);
+        row->addWidget(name);
+        row->addWidget(slider, 1);
+        row->addWidget(percent);
+        m_tankArea->addLayout(row);
+        connect(slider, &QSlider::valueChanged, this, [this, k, percent](int value) {
+            percent->setText(percentText(value));
+            if (m_fuelManager)
+                m_fuelManager->loadTank(k, value);
+        });
+        m_tankSliders.append(slider);
+        m_tankLabels.append(percent);
+    }
+}
+
+void AircraftTab::onFuelLoaded(double gallons, int percent)
+{
+    m_totalLabel->setText(tr("总计: %1 gal (%2%)").arg(QString::number(gallons, 'f', 1)).arg(percent));
+    if (m_fuelManager) {
+        const double emptyWeight = m_fuelManager->emptyWeight;
+        const double zeroFuel = emptyWeight + m_fuelManager->totalPayloadWeight();
+        const double fuel = m_fuelManager->totalFuelWeightKg();
+        setWeightLabels(zeroFuel, zeroFuel + fuel, fuel);
+    }
+    setQuietly(m_uniformSlider, percent);
+    m_uniformLabel->setText(percentText(percent));
+    if (!m_fuelManager)
+        return;
+    const QList<FuelManager::TankInfo>& tanks = m_fuelManager->tanks;
+    for (int k = 0; k < m_tankSliders.size() && k < tanks.size(); ++k) {
+        const int tank = tankPercent(tanks.at(k));
+        setQuietly(m_tankSliders.at(k), tank);
+        if (k < m_tankLabels.size())
+            m_tankLabels.at(k)->setText(percentText(tank));
+    }
+}
+
+void AircraftTab::onWeightSummary(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg)
+{
+    setWeightLabels(zeroFuelWeightKg, grossWeightKg, fuelWeightKg);
+}
+
+// The empty weight is always the fuel manager's own.
+void AircraftTab::setWeightLabels(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg)
+{
+    m_fuelWeightLabel->setText(tr("燃油: %1 kg").arg(kg(fuelWeightKg)));
+    m_zfwLabel->setText(QStringLiteral("ZFW: %1 kg").arg(kg(zeroFuelWeightKg)));
+    m_grossWeightLabel->setText(tr("总重: %1 kg").arg(kg(grossWeightKg)));
+    if (m_fuelManager)
+        m_emptyWeightLabel->setText(tr("空重: %1 kg").arg(kg(m_fuelManager->emptyWeight)));
+}
+
+void AircraftTab::savePreset()
+{
+    if (!m_fuelManager)
+        return;
+    bool ok = false;
+    const QString name = platform::UserPrompts::instance()->text(this, tr("保存预设"), tr("名称:"), QString(), &ok);
+    if (!ok || name.isEmpty())
+        return;
+    m_fuelManager->saveUserPreset(name);
+    setFuelManager(m_fuelManager);
+}
+
+void AircraftTab::deletePreset()
+{
+    if (!m_fuelManager || m_presetBox->currentIndex() < 0)
+        return;
+    m_fuelManager->deleteUserPreset(m_presetBox->currentData().toString());
+    setFuelManager(m_fuelManager);
+}
+
+// Payload has no agent road: only this computer's connected simulator gets it.
+void AircraftTab::loadPayload(const QSlider* slider, QLabel* label)
+{
+    ISimBackend* backend = m_fuelManager ? m_fuelManager->backend() : nullptr;
+    if (!backend || !backend->isConnected())
+        return;
+    const double payloadKg = slider->value() * MaxPayloadKg / 100;
+    if (isXPlane(backend->simType()))
+        backend->setData(QStringLiteral("sim/flightmodel/weight/m_fixed"), payloadKg);
+    else
+        backend->setData(QStringLiteral("TOTAL_PAYLOAD_WEIGHT"), payloadKg);
+    label->setText(QStringLiteral("%1% (%2 kg)").arg(slider->value()).arg(kg(payloadKg)));
+}
+
+// A target agent gets the freeze whether or not it is connected; otherwise only a connected local
+// simulator does. The box is never set back from the simulator.
+void AircraftTab::setFuelFreeze(bool on)
+{
+    if (m_dispatcher && !m_dispatcher->target().isEmpty()) {
+        sendFuelFreeze(m_dispatcher.data(), m_dispatcher->simType(), on);
+        return;
+    }
+    ISimBackend* backend = m_fuelManager ? m_fuelManager->backend() : nullptr;
+    if (backend && backend->isConnected())
+        sendFuelFreeze(backend, backend->simType(), on);
+}
+
+// Sliders the user is dragging are left alone; no slider set here loads fuel again.
+void AircraftTab::refreshFuel(const AircraftData& data)
+{
+    if (m_fuelManager) {
+        if (!m_uniformSlider->isSliderDown()) {
+            const int percent = m_fuelManager->fuelPercent();
+            setQuietly(m_uniformSlider, percent);
+            m_uniformLabel->setText(percentText(percent));
+            m_totalLabel->setText(tr("总计: %1 gal (%2%)")
+                                      .arg(QString::number(m_fuelManager->totalCurrent(), 'f', 1))
+                                      .arg(percent));
+        }
+        const QList<FuelManager::TankInfo>& tanks = m_fuelManager->tanks;
+        for (int k = 0; k < m_tankSliders.size() && k < tanks.size(); ++k) {
+            const FuelManager::TankInfo& tank = tanks.at(k);
+            QSlider* slider = m_tankSliders.at(k);
+            if (tank.capacity <= 0.01 || slider->isSliderDown())
+                continue;
+            const int percent = std::clamp(tankPercent(tank), 0, 100);
+            setQuietly(slider, percent);
+            if (k < m_tankLabels.size())
+                m_tankLabels.at(k)->setText(percentText(percent));
+        }
+    }
+    m_grossWeightLabel->setText(tr("总重: %1 kg").arg(kg(data.totalWeight)));
+}
+
+void AircraftTab::applyProfile(int index)
+{
+    if (!m_fuelManager || index < 0 || index >= int(std::size(emptyWeights)))
+        return;
+    m_fuelManager->emptyWeight = emptyWeights[index].emptyWeightKg;
+}
+
+void AircraftTab::initProfiles(QComboBox* box)
+{
+    for (const auto& profile : emptyWeights)
+        box->addItem(QLatin1String(profile.name));
+    connect(box, &QComboBox::currentIndexChanged, this, [this](int entry) { applyProfile(entry - 1); });
+}
