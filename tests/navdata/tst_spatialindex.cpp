@@ -82,6 +82,42 @@ private Q_SLOTS:
         QCOMPARE(index.queryAirports(89.0, 179.0, 100.0, 250.0).size(), 1);
     }
 
+    void boxInListOrder()
+    {
+        SpatialIndex index;
+        // Out of cell order on purpose; a position that is not a number lies in no box.
+        index.indexAirports({airportAt("B", 31.5, 121.5), airportAt("A", 30.5, 120.5),
+                             airportAt("NAN", qQNaN(), 121.0), airportAt("C", 31.5, 120.5),
+                             airportAt("OUT", 33.0, 121.0)});
+        QStringList inList;
+        for (const AirportRecord& a : index.airportsInBox(30.0, 120.0, 32.0, 122.0))
+            inList << a.icao;
+        QCOMPARE(inList, QStringList({"B", "A", "C"}));
+        QCOMPARE(idents(index.queryAirports(30.0, 120.0, 32.0, 122.0)), QStringList({"A", "C", "B"}));
+        QCOMPARE(index.airportsInBox(-qInf(), -qInf(), qInf(), qInf()).size(), 4);
+        QVERIFY(index.airportsInBox(qQNaN(), -180, 90, 180).isEmpty());
+    }
+
+    void legsByEndsAndMidpoint()
+    {
+        SpatialIndex index;
+        AirwaySegment leg;
+        leg.name = QStringLiteral("A1");
+        leg.fromLat = 30.5;
+        leg.fromLon = 120.5;
+        leg.toLat = 32.5;
+        leg.toLon = 122.5;
+        index.indexAirways({leg});
+        // Filed in three cells, found once.
+        QCOMPARE(index.airwaysInBox(-90, -180, 90, 180).size(), 1);
+        QCOMPARE(index.airwaysInBox(31.4, 121.4, 31.6, 121.6).size(), 1);
+        QCOMPARE(index.airwaysInBox(32.5, 122.5, 33.0, 123.0).size(), 1);
+        // Crossed, but neither an end nor the midpoint inside.
+        QVERIFY(index.airwaysInBox(31.7, 121.7, 32.3, 122.3).isEmpty());
+        index.clear();
+        QVERIFY(index.airwaysInBox(-90, -180, 90, 180).isEmpty());
+    }
+
     void kindsAreIndependentAndReplaced()
     {
         SpatialIndex index;
