@@ -13,6 +13,16 @@ AirportRecord airportAt(const QString& icao, double lat, double lon)
     return a;
 }
 
+AirwaySegment legBetween(double fromLat, double fromLon, double toLat, double toLon)
+{
+    AirwaySegment leg;
+    leg.fromLat = fromLat;
+    leg.fromLon = fromLon;
+    leg.toLat = toLat;
+    leg.toLon = toLon;
+    return leg;
+}
+
 QStringList idents(const QList<const AirportRecord*>& records)
 {
     QStringList result;
@@ -101,13 +111,7 @@ private Q_SLOTS:
     void legsByEndsAndMidpoint()
     {
         SpatialIndex index;
-        AirwaySegment leg;
-        leg.name = QStringLiteral("A1");
-        leg.fromLat = 30.5;
-        leg.fromLon = 120.5;
-        leg.toLat = 32.5;
-        leg.toLon = 122.5;
-        index.indexAirways({leg});
+        index.indexAirways({legBetween(30.5, 120.5, 32.5, 122.5)});
         // Filed in three cells, found once.
         QCOMPARE(index.airwaysInBox(-90, -180, 90, 180).size(), 1);
         QCOMPARE(index.airwaysInBox(31.4, 121.4, 31.6, 121.6).size(), 1);
