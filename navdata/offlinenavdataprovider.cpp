@@ -522,4 +522,5 @@ void OfflineNavDataProvider::rebuildIndexLocked()
     m_index->indexAirports(m_airports.values());
     m_index->indexNavaids(m_navaids);
     m_index->indexWaypoints(m_waypoints);
+    m_index->indexAirways(m_airways);
 }

@@ -37,6 +37,9 @@ public:
     QList<const WaypointRecord*> waypointsInBoundsFast(double minLat, double minLon, double maxLat,
                                                        double maxLon) const;
 
+    // The box queries of airports, navaids, waypoints and airway legs look through the grid index,
+    // which every load and sample fill rebuild under the write lock; they answer what a scan of the
+    // records would, in the same order (airports in ICAO order, the others in list order).
     QList<AirportRecord> airports() const override;
     AirportRecord airport(const QString& icao) const override;
     QList<AirportRecord> searchAirports(const QString& query) const override;

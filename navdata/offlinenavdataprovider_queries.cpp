@@ -6,11 +6,6 @@
 
 namespace {
 
-bool inBox(double lat, double lon, double minLat, double minLon, double maxLat, double maxLon)
-{
-    return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
-}
-
 // Copies of the records that pass the test, in container order (ICAO order for maps).
 template <typename Container, typename Test>
 auto selectRecords(const Container& records, Test test)
@@ -21,12 +16,6 @@ auto selectRecords(const Container& records, Test test)
             result.append(r);
     }
     return result;
-}
-
-template <typename Record>
-auto insideBox(double minLat, double minLon, double maxLat, double maxLon)
-{
-    return [=](const Record& r) { return inBox(r.lat, r.lon, minLat, minLon, maxLat, maxLon); };
 }
 
 // Squared distance in degrees, without scaling the longitude or wrapping at ±180°; the first of
@@ -78,7 +67,7 @@ QList<AirportRecord> OfflineNavDataProvider::airportsInBounds(double minLat, dou
                                                               double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return selectRecords(m_airports, insideBox<AirportRecord>(minLat, minLon, maxLat, maxLon));
+    return m_index->airportsInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<RunwayRecord> OfflineNavDataProvider::runways(const QString& icao) const
@@ -97,7 +86,7 @@ QList<NavaidRecord> OfflineNavDataProvider::navaidsInBounds(double minLat, doubl
                                                             double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return selectRecords(m_navaids, insideBox<NavaidRecord>(minLat, minLon, maxLat, maxLon));
+    return m_index->navaidsInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<NavaidRecord> OfflineNavDataProvider::searchNavaids(const QString& query) const
@@ -158,7 +147,7 @@ QList<WaypointRecord> OfflineNavDataProvider::waypointsInBounds(double minLat, d
                                                                 double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return selectRecords(m_waypoints, insideBox<WaypointRecord>(minLat, minLon, maxLat, maxLon));
+    return m_index->waypointsInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<WaypointRecord> OfflineNavDataProvider::searchWaypoints(const QString& query) const
@@ -187,11 +176,7 @@ QList<AirwaySegment> OfflineNavDataProvider::airwaysInBounds(double minLat, doub
                                                              double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return selectRecords(m_airways, [=](const AirwaySegment& s) {
-        return inBox(s.fromLat, s.fromLon, minLat, minLon, maxLat, maxLon)
-            || inBox(s.toLat, s.toLon, minLat, minLon, maxLat, maxLon)
-            || inBox((s.fromLat + s.toLat) * 0.5, (s.fromLon + s.toLon) * 0.5, minLat, minLon, maxLat, maxLon);
-    });
+    return m_index->airwaysInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<AirspaceRecord> OfflineNavDataProvider::airspaces() const

@@ -1,11 +1,19 @@
 #include "navdata/spatialindex.h"
 
+#include <QtAlgorithms>
 #include <QtMath>
+
+#include <vector>
 
 namespace {
 
 constexpr int gridRows = 180;
 constexpr int gridColumns = 360;
+
+bool inBox(double lat, double lon, double minLat, double minLon, double maxLat, double maxLon)
+{
+    return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
+}
 
 template <typename Record>
 void buildCells(const SpatialIndex& index, const QList<Record>& records, QHash<int, QList<int>>& cells)
@@ -36,12 +44,68 @@ QList<const Record*> queryCells(const SpatialIndex& index, const QList<Record>& 
                 continue;
             for (int position : it.value()) {
                 const Record& r = records.at(position);
-                if (r.lat >= minLat && r.lat <= maxLat && r.lon >= minLon && r.lon <= maxLon)
+                if (inBox(r.lat, r.lon, minLat, minLon, maxLat, maxLon))
                     result.append(&r);
             }
         }
     }
     return result;
+}
+
+// The records of the cells the box covers that pass `test`, in list order. Each filed position
+// sets one bit and the bits are read back in order, which gives list order without a sort and
+// takes a leg filed in several cells once. The cell range is a superset of the box (the bins grow
+// with the position), and `test` decides exactly, so the answer is the scan's.
+template <typename Record, typename Test>
+QList<Record> inListOrder(const SpatialIndex& index, const QList<Record>& records,
+                          const QHash<int, QList<int>>& cells, double minLat, double minLon, double maxLat,
+                          double maxLon, Test test)
+{
+    QList<Record> result;
+    const int firstRow = index.latBin(minLat);
+    const int lastRow = index.latBin(maxLat);
+    const int firstColumn = index.lonBin(minLon);
+    const int lastColumn = index.lonBin(maxLon);
+    if (records.isEmpty() || firstRow > lastRow || firstColumn > lastColumn)
+        return result;
+    std::vector<quint64> marks((size_t(records.size()) + 63) / 64, 0);
+    auto mark = [&marks](const QList<int>& positions) {
+        for (int position : positions)
+            marks[size_t(position) >> 6] |= quint64(1) << (position & 63);
+    };
+    const qint64 covered = qint64(lastRow - firstRow + 1) * (lastColumn - firstColumn + 1);
+    if (covered > cells.size()) {
+        // A box wider than the filled part of the grid: walking the filled cells is cheaper than
+        // looking up every covered one.
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+            const int row = it.key() / gridColumns;
+            const int column = it.key() % gridColumns;
+            if (row >= firstRow && row <= lastRow && column >= firstColumn && column <= lastColumn)
+                mark(it.value());
+        }
+    } else {
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const auto it = cells.constFind(index.cellIndex(row, column));
+                if (it != cells.constEnd())
+                    mark(it.value());
+            }
+        }
+    }
+    for (size_t word = 0; word < marks.size(); ++word) {
+        for (quint64 bits = marks[word]; bits != 0; bits &= bits - 1) {
+            const Record& r = records.at(qsizetype(word * 64 + qCountTrailingZeroBits(bits)));
+            if (test(r))
+                result.append(r);
+        }
+    }
+    return result;
+}
+
+template <typename Record>
+auto insideBox(double minLat, double minLon, double maxLat, double maxLon)
+{
+    return [=](const Record& r) { return inBox(r.lat, r.lon, minLat, minLon, maxLat, maxLon); };
 }
 
 template <typename Record>
@@ -113,6 +177,57 @@ void SpatialIndex::indexWaypoints(const QList<WaypointRecord>& records)
     buildCells(*this, waypoints, waypointCells);
 }
 
+void SpatialIndex::indexAirways(const QList<AirwaySegment>& records)
+{
+    airways = records;
+    airwayCells.clear();
+    for (int i = 0; i < airways.size(); ++i) {
+        const AirwaySegment& leg = airways.at(i);
+        const int from = cellIndex(latBin(leg.fromLat), lonBin(leg.fromLon));
+        const int to = cellIndex(latBin(leg.toLat), lonBin(leg.toLon));
+        const int mid = cellIndex(latBin((leg.fromLat + leg.toLat) * 0.5), lonBin((leg.fromLon + leg.toLon) * 0.5));
+        airwayCells[from].append(i);
+        if (to != from)
+            airwayCells[to].append(i);
+        if (mid != from && mid != to)
+            airwayCells[mid].append(i);
+    }
+}
+
+// The midpoint is worked out here and in indexAirways with the same expression, so a leg filed by
+// its midpoint is found by exactly that point.
+bool SpatialIndex::airwayTouchesBox(const AirwaySegment& leg, double minLat, double minLon, double maxLat,
+                                    double maxLon)
+{
+    return inBox(leg.fromLat, leg.fromLon, minLat, minLon, maxLat, maxLon)
+        || inBox(leg.toLat, leg.toLon, minLat, minLon, maxLat, maxLon)
+        || inBox((leg.fromLat + leg.toLat) * 0.5, (leg.fromLon + leg.toLon) * 0.5, minLat, minLon, maxLat, maxLon);
+}
+
+QList<AirportRecord> SpatialIndex::airportsInBox(double minLat, double minLon, double maxLat, double maxLon) const
+{
+    return inListOrder(*this, airports, airportCells, minLat, minLon, maxLat, maxLon,
+                       insideBox<AirportRecord>(minLat, minLon, maxLat, maxLon));
+}
+
+QList<NavaidRecord> SpatialIndex::navaidsInBox(double minLat, double minLon, double maxLat, double maxLon) const
+{
+    return inListOrder(*this, navaids, navaidCells, minLat, minLon, maxLat, maxLon,
+                       insideBox<NavaidRecord>(minLat, minLon, maxLat, maxLon));
+}
+
+QList<WaypointRecord> SpatialIndex::waypointsInBox(double minLat, double minLon, double maxLat, double maxLon) const
+{
+    return inListOrder(*this, waypoints, waypointCells, minLat, minLon, maxLat, maxLon,
+                       insideBox<WaypointRecord>(minLat, minLon, maxLat, maxLon));
+}
+
+QList<AirwaySegment> SpatialIndex::airwaysInBox(double minLat, double minLon, double maxLat, double maxLon) const
+{
+    return inListOrder(*this, airways, airwayCells, minLat, minLon, maxLat, maxLon,
+                       [=](const AirwaySegment& leg) { return airwayTouchesBox(leg, minLat, minLon, maxLat, maxLon); });
+}
+
 QList<const AirportRecord*> SpatialIndex::queryAirports(double minLat, double minLon, double maxLat,
                                                         double maxLon) const
 {
@@ -146,7 +261,9 @@ void SpatialIndex::clear()
     airports.clear();
     navaids.clear();
     waypoints.clear();
+    airways.clear();
     airportCells.clear();
     navaidCells.clear();
     waypointCells.clear();
+    airwayCells.clear();
 }

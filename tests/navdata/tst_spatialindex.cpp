@@ -13,6 +13,16 @@ AirportRecord airportAt(const QString& icao, double lat, double lon)
     return a;
 }
 
+AirwaySegment legBetween(double fromLat, double fromLon, double toLat, double toLon)
+{
+    AirwaySegment leg;
+    leg.fromLat = fromLat;
+    leg.fromLon = fromLon;
+    leg.toLat = toLat;
+    leg.toLon = toLon;
+    return leg;
+}
+
 QStringList idents(const QList<const AirportRecord*>& records)
 {
     QStringList result;
@@ -80,6 +90,36 @@ private Q_SLOTS:
         // Kept in the edge cell, but a box still tests the real position.
         QVERIFY(index.queryAirports(89.0, 179.0, 90.0, 180.0).isEmpty());
         QCOMPARE(index.queryAirports(89.0, 179.0, 100.0, 250.0).size(), 1);
+    }
+
+    void boxInListOrder()
+    {
+        SpatialIndex index;
+        // Out of cell order on purpose; a position that is not a number lies in no box.
+        index.indexAirports({airportAt("B", 31.5, 121.5), airportAt("A", 30.5, 120.5),
+                             airportAt("NAN", qQNaN(), 121.0), airportAt("C", 31.5, 120.5),
+                             airportAt("OUT", 33.0, 121.0)});
+        QStringList inList;
+        for (const AirportRecord& a : index.airportsInBox(30.0, 120.0, 32.0, 122.0))
+            inList << a.icao;
+        QCOMPARE(inList, QStringList({"B", "A", "C"}));
+        QCOMPARE(idents(index.queryAirports(30.0, 120.0, 32.0, 122.0)), QStringList({"A", "C", "B"}));
+        QCOMPARE(index.airportsInBox(-qInf(), -qInf(), qInf(), qInf()).size(), 4);
+        QVERIFY(index.airportsInBox(qQNaN(), -180, 90, 180).isEmpty());
+    }
+
+    void legsByEndsAndMidpoint()
+    {
+        SpatialIndex index;
+        index.indexAirways({legBetween(30.5, 120.5, 32.5, 122.5)});
+        // Filed in three cells, found once.
+        QCOMPARE(index.airwaysInBox(-90, -180, 90, 180).size(), 1);
+        QCOMPARE(index.airwaysInBox(31.4, 121.4, 31.6, 121.6).size(), 1);
+        QCOMPARE(index.airwaysInBox(32.5, 122.5, 33.0, 123.0).size(), 1);
+        // Crossed, but neither an end nor the midpoint inside.
+        QVERIFY(index.airwaysInBox(31.7, 121.7, 32.3, 122.3).isEmpty());
+        index.clear();
+        QVERIFY(index.airwaysInBox(-90, -180, 90, 180).isEmpty());
     }
 
     void kindsAreIndependentAndReplaced()
