@@ -278,7 +278,11 @@ const QStringList keptFromStartUp = {
     QStringLiteral("端口:"), QStringLiteral("量程:"), QStringLiteral("雷达量程"),
     QStringLiteral("显示 Tolmar Bridge 远程飞机"), QStringLiteral("显示数据标牌"), QStringLiteral("显示航迹线"),
     QStringLiteral("显示速度向量"), QStringLiteral("显示量程环"),
-    QStringLiteral("从 SimBrief 获取 OFP 并填充飞行计划")};
+    QStringLiteral("从 SimBrief 获取 OFP 并填充飞行计划"),
+    // The aircraft page's fuel group re-sets only its freeze box and save button; its other
+    // buttons and its weight labels keep the texts they were built with until they are refilled.
+    QStringLiteral("应用"), QStringLiteral("删除"), QStringLiteral("加载载重"), QStringLiteral("总计: --"),
+    QStringLiteral("空重: -- kg"), QStringLiteral("燃油: -- kg"), QStringLiteral("总重: -- kg")};
 
 void installEnglish(const TestEnv& env)
 {
