@@ -13,7 +13,6 @@
 #include "instructor/targetpanel.h"
 #include "map/maptab.h"
 #include "instruments/pfdtab.h"
-#include "app/placeholderpage.h"
 #include "pages/viewslewtab.h"
 #include "app/settingstab.h"
 #include "flightplan/airwaypathfinder.h"
@@ -199,8 +198,7 @@ void MainWindow::setupUI()
     });
     connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
-    // The pages in their fixed order, each with what it is given on arrival; a page still to come
-    // holds a placeholder at its index.
+    // The pages in their fixed order, each with what it is given on arrival.
     for (int i = 0; i < SettingsPage; ++i) {
         QWidget* page = nullptr;
         switch (i) {
@@ -246,7 +244,8 @@ void MainWindow::setupUI()
         default:
             break;
         }
-        addPage(i, page ? page : new PlaceholderPage(pageTitles[i].name, this));
+        if (page)
+            addPage(i, page);
     }
     m_settingsTab = new SettingsTab(this);
     addPage(SettingsPage, m_settingsTab);

@@ -84,6 +84,11 @@ StatisticsTab::StatisticsTab(QWidget* parent)
     retranslateUi();
 }
 
+ISimBackend* StatisticsTab::simBackend() const
+{
+    return m_backend;
+}
+
 void StatisticsTab::setSimBackend(ISimBackend* backend)
 {
     m_backend = backend;

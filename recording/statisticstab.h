@@ -38,6 +38,7 @@ public:
     explicit StatisticsTab(QWidget* parent = nullptr);
 
     void setSimBackend(ISimBackend* backend);
+    ISimBackend* simBackend() const;
     void setNavData(NavDataProvider* navData);
     void setFlightRecorder(FlightRecorder* recorder);
 

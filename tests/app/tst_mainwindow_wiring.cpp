@@ -15,6 +15,8 @@
 #include "pages/viewslewtab.h"
 #include "pages/weathertab.h"
 #include "platform/tileendpoint.h"
+#include "recording/flighttracker.h"
+#include "recording/statisticstab.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -81,7 +83,8 @@ QMap<QString, Holder> holders()
         {"weather page", [](MainWindow& w) { return page<WeatherTab>(w, MainWindow::WeatherPage)->simBackend(); }},
         {"weather service", [](MainWindow& w) { return w.findChild<WeatherService*>()->backend(); }},
         {"view page", [](MainWindow& w) { return page<ViewSlewTab>(w, MainWindow::ViewPage)->simBackend(); }},
-        // STATISTICS-PAGE: the statistics page joins this table once it replaces the page-8 stand-in.
+        {"statistics page",
+         [](MainWindow& w) { return page<StatisticsTab>(w, MainWindow::StatisticsPage)->simBackend(); }},
     };
 }
 
@@ -366,6 +369,7 @@ private Q_SLOTS:
         auto* pfd = w.tabWidget()->widget(MainWindow::InstrumentsPage)->findChild<PfdWidget*>();
         auto* network = page<NetworkTab>(w, MainWindow::NetworkPage);
         QVERIFY(map && aircraft && pfd && network);
+        w.flightTracker()->startTracking();
 
         emit backend->aircraftDataChanged(sampleAircraft());
         QVERIFY(statusTexts(w).contains(QStringLiteral("位置: 31.1400 121.8000 | ALT: 1235ft")));
@@ -379,7 +383,9 @@ private Q_SLOTS:
             R"({"pilots":[{"callsign":"N","latitude":31.64,"longitude":121.8}]})");
         auto* table = network->findChild<QTableWidget*>();
         QCOMPARE(table->item(0, NetworkTab::DistanceColumn)->text(), QStringLiteral("30.0 nm"));
-        // FLIGHT-TRACKER: the tracker's point of this update is checked here once the tracker exists.
+        const QList<FlightTracker::TrackPoint> track = w.flightTracker()->currentFlight().track;
+        QCOMPARE(track.size(), 1);
+        QCOMPARE(QPointF(track.first().lat, track.first().lon), QPointF(31.14, 121.8));
         w.backendManager()->disconnect();
     }
 
