@@ -91,11 +91,9 @@ void MainWindow::onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 
     const FlightRecordEntry& entry = entries.first();
     if (MapTab* map = mapTab())
         map->setAircraftPosition(entry.lat, entry.lon, entry.heading);
-    auto* pfd = qobject_cast<PfdTab*>(m_tabWidget->widget(InstrumentsPage));
-    if (!pfd)
-        return;
     const AircraftData data = playbackAircraftData(entry);
-    pfd->updateData(data);
+    if (auto* pfd = qobject_cast<PfdTab*>(m_tabWidget->widget(InstrumentsPage)))
+        pfd->updateData(data);
     feedStatisticsPlayback(time, data);
 }
 

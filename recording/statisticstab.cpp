@@ -84,11 +84,6 @@ StatisticsTab::StatisticsTab(QWidget* parent)
     retranslateUi();
 }
 
-ISimBackend* StatisticsTab::simBackend() const
-{
-    return m_backend;
-}
-
 void StatisticsTab::setSimBackend(ISimBackend* backend)
 {
     m_backend = backend;

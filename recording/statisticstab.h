@@ -38,7 +38,6 @@ public:
     explicit StatisticsTab(QWidget* parent = nullptr);
 
     void setSimBackend(ISimBackend* backend);
-    ISimBackend* simBackend() const;
     void setNavData(NavDataProvider* navData);
     void setFlightRecorder(FlightRecorder* recorder);
 

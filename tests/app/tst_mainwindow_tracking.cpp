@@ -10,11 +10,13 @@
 #include "recording/flightplaybackdialog.h"
 #include "recording/flightrecorder.h"
 #include "recording/flighttracker.h"
+#include "recording/statisticstab.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "support/flightrecorderprobe.h"
 #include "support/flightrecordseed.h"
 #include "support/recordingsimbackend.h"
+#include "support/statisticstabprobe.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
 
@@ -211,6 +213,32 @@ private Q_SLOTS:
         QCOMPARE(map->aircraftPosition(), QPointF(next.lat, next.lon));
         QCOMPARE(pfd->altitude, next.alt);
         recorder->stopPlayback();
+    }
+
+    // The statistics page counts seconds from the first tick the window handled: ticks at T and
+    // T + 1000 become its points at 0 s and 1 s, with the played-back altitude and speed.
+    void playbackFeedsTheStatisticsPage()
+    {
+        TestEnv env(true);
+        const qint64 start = seededTime(10, 0);
+        MainWindow w;
+        auto* statistics = qobject_cast<StatisticsTab*>(w.tabWidget()->widget(MainWindow::StatisticsPage));
+        QVERIFY(statistics);
+        FlightRecordEntry first;
+        first.timestamp = start;
+        first.alt = 3000;
+        first.groundSpeed = 180;
+        FlightRecordEntry second = first;
+        second.timestamp = start + 1000;
+        second.alt = 3100;
+        second.groundSpeed = 185;
+        emit w.flightRecorder()->playbackTick({first}, start);
+        emit w.flightRecorder()->playbackTick({}, start + 500);
+        emit w.flightRecorder()->playbackTick({second}, start + 1000);
+
+        using Probe = StatisticsTabProbe;
+        QCOMPARE(Probe::points(*statistics, Probe::Altitude), QList<QPointF>({{0, 3000}, {1, 3100}}));
+        QCOMPARE(Probe::points(*statistics, Probe::Speed), QList<QPointF>({{0, 180}, {1, 185}}));
     }
 
     // Each use opens one more dialog on the window's recorder; none is modal, and closing one

@@ -16,7 +16,6 @@
 #include "pages/weathertab.h"
 #include "platform/tileendpoint.h"
 #include "recording/flighttracker.h"
-#include "recording/statisticstab.h"
 #include "services/failuremanager.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -28,6 +27,7 @@
 #include "support/agentseats.h"
 #include "support/flightrecorderprobe.h"
 #include "support/recordingsimbackend.h"
+#include "support/statisticstabprobe.h"
 #include "support/testenv.h"
 
 #include <QAbstractButton>
@@ -84,7 +84,9 @@ QMap<QString, Holder> holders()
         {"weather service", [](MainWindow& w) { return w.findChild<WeatherService*>()->backend(); }},
         {"view page", [](MainWindow& w) { return page<ViewSlewTab>(w, MainWindow::ViewPage)->simBackend(); }},
         {"statistics page",
-         [](MainWindow& w) { return page<StatisticsTab>(w, MainWindow::StatisticsPage)->simBackend(); }},
+         [](MainWindow& w) {
+             return StatisticsTabProbe::simBackend(*page<StatisticsTab>(w, MainWindow::StatisticsPage));
+         }},
     };
 }
 
