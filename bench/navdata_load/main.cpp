@@ -1,5 +1,6 @@
-// Loads a global-size navigation database and compares the grid-index box queries with linear
-// box queries over the same data, in the same run.
+// Loads a global-size navigation database and compares, in the same run, the grid-index box
+// queries that hand out pointers with the by-value box queries (the same index, copied records)
+// and with a plain linear scan over the same data.
 //
 //   bench_navdata_load [database]   (generated in a temporary folder when not given or missing)
 
@@ -73,18 +74,18 @@ int linearPointerScan(const QList<Record>& records, double minLat, double minLon
     return result.size();
 }
 
-void printRow(QTextStream& out, const char* what, const Latency& grid, const Latency& linear,
+void printRow(QTextStream& out, const char* what, const Latency& grid, const Latency& byValue,
               const Latency& linearPointers)
 {
-    out << QStringLiteral("%1 %2 hits | grid median %3 us worst %4 us | linear median %5 us worst %6 us "
+    out << QStringLiteral("%1 %2 hits | grid median %3 us worst %4 us | by-value median %5 us worst %6 us "
                           "(x%7) | linear pointer scan median %8 us (x%9)\n")
                .arg(QString::fromLatin1(what), -10)
                .arg(grid.hits, 6)
                .arg(grid.median, 0, 'f', 1)
                .arg(grid.worst, 0, 'f', 1)
-               .arg(linear.median, 0, 'f', 1)
-               .arg(linear.worst, 0, 'f', 1)
-               .arg(linear.median / grid.median, 0, 'f', 1)
+               .arg(byValue.median, 0, 'f', 1)
+               .arg(byValue.worst, 0, 'f', 1)
+               .arg(byValue.median / grid.median, 0, 'f', 1)
                .arg(linearPointers.median, 0, 'f', 1)
                .arg(linearPointers.median / grid.median, 0, 'f', 1);
 }
