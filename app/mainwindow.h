@@ -3,11 +3,14 @@
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
 #include "navimport/importrunner.h"
+#include "recording/flighttracker.h"
 #include "recording/playbacksample.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -28,7 +31,6 @@ struct FlightPlan;
 class FlightPlanService;
 class FlightRecorder;
 struct FlightRecordEntry;
-class FlightTracker;
 class FuelManager;
 class MapTab;
 class ISimBackend;
@@ -201,7 +203,7 @@ private:
     // the tools-menu entries and the playback tick.
     void connectTrackingSignals();
     void onAircraftTrackPoint(const AircraftData& data);
-    void onTrackPointAdded();
+    void onTrackPointAdded(const FlightTracker::TrackPoint& point);
     void toggleFlightTracking();
     void openPlaybackDialog();
     void onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 time);
@@ -311,6 +313,7 @@ private:
     FlightRecorder* m_flightRecorder = nullptr;
     FlightTracker* m_flightTracker = nullptr;
     PlaybackTimeBase m_playbackTime;
+    QList<QPointF> m_mapTrack; // the newest track points, as the map is handed them
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
     BridgeTab* m_bridgeTab = nullptr;

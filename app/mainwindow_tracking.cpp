@@ -27,6 +27,8 @@ void MainWindow::connectTrackingSignals()
     QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
                      &MainWindow::onAircraftTrackPoint);
     QObject::connect(m_flightTracker, &FlightTracker::pointAdded, this, &MainWindow::onTrackPointAdded);
+    // A new flight starts a new track on the map.
+    QObject::connect(m_flightTracker, &FlightTracker::trackingStarted, this, [this] { m_mapTrack.clear(); });
 }
 
 void MainWindow::onAircraftTrackPoint(const AircraftData& data)
@@ -45,26 +47,22 @@ void MainWindow::onAircraftTrackPoint(const AircraftData& data)
     m_flightTracker->addPoint(point);
 }
 
-void MainWindow::onTrackPointAdded()
+// The window keeps the newest points itself: one point in and at most one out per update, so the
+// cost stays flat however long the flight, and the map shares the list it is handed.
+void MainWindow::onTrackPointAdded(const FlightTracker::TrackPoint& point)
 {
-    MapTab* map = mapTab();
-    if (!map)
-        return;
-    // The record shares its track with the tracker; only the newest points are read, so the cost
-    // per point stays flat however long the flight.
-    const FlightTracker::FlightRecord flight = m_flightTracker->currentFlight();
-    const qsizetype first = qMax<qsizetype>(0, flight.track.size() - MapTrackPoints);
-    QList<QPointF> points;
-    points.reserve(flight.track.size() - first);
-    for (qsizetype i = first; i < flight.track.size(); ++i)
-        points.append(QPointF(flight.track[i].lat, flight.track[i].lon));
-    map->setTrackPoints(points);
+    m_mapTrack.append(QPointF(point.lat, point.lon));
+    if (m_mapTrack.size() > MapTrackPoints)
+        m_mapTrack.removeFirst();
+    if (MapTab* map = mapTab())
+        map->setTrackPoints(m_mapTrack);
 }
 
 void MainWindow::toggleFlightTracking()
 {
     if (m_flightTracker->isTracking()) {
         m_flightTracker->stopTracking();
+        m_mapTrack.clear();
         if (MapTab* map = mapTab())
             map->setTrackPoints({});
         statusBar()->showMessage(tr("飞行追踪已停止"), TrackingMessageMs);

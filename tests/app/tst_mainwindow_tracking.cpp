@@ -171,6 +171,11 @@ private Q_SLOTS:
         QCOMPARE(w.flightTracker()->history().first().durationSec, updates + 0);
         emit backend->aircraftDataChanged(update(7));
         QCOMPARE(w.flightTracker()->currentFlight().track.size(), updates);
+
+        // A new flight's map track starts with its own first point.
+        tracking->trigger();
+        emit backend->aircraftDataChanged(update(3));
+        QCOMPARE(map->trackList(), QList<QPointF>({QPointF(update(3).latitude, update(3).longitude)}));
         w.backendManager()->disconnect();
     }
 
