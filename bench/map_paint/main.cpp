@@ -225,6 +225,19 @@ void printPainters(QTextStream& out, MapWidget& map, QImage& image)
     }
 }
 
+// What each of the widget's own layers costs: the frame without it, against the whole frame.
+void printWidgetLayers(QTextStream& out, MapWidget& map, QImage& image, double whole)
+{
+    out << "   widget layers, ms the frame saves without each:";
+    for (const char* key : {"tiles", "route", "online", "remote", "aircraft"}) {
+        map.setLayerVisible(QString::fromLatin1(key), false);
+        const Timing without = timed([&] { map.render(&image); });
+        map.setLayerVisible(QString::fromLatin1(key), true);
+        out << ' ' << key << ' ' << QString::number(whole - without.median, 'f', 2);
+    }
+    out << Qt::endl;
+}
+
 void printQueries(QTextStream& out, NavDataProvider& nav, const PaintContext& ctx)
 {
     const QRectF& b = ctx.geoBounds;
@@ -336,6 +349,7 @@ int main(int argc, char** argv)
             << QString::number(naive.median, 'f', 2) << " ms, p95 " << QString::number(naive.p95, 'f', 2)
             << " ms | " << tiles << " tiles in memory" << Qt::endl;
         printPainters(out, map, image);
+        printWidgetLayers(out, map, image, frame.median);
         printQueries(out, nav, ctx);
     }
     bool typical = true, every = true;
