@@ -2,7 +2,6 @@
 
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTransform>
 
 #include <cmath>
@@ -68,45 +67,56 @@ bool edgeMeets(const QPointF& a, const QPointF& b, const QRectF& box)
         && std::max(a.y(), b.y()) >= box.top() && std::min(a.y(), b.y()) <= box.bottom();
 }
 
-// The outline's edges near the box, run by run, each run's dashes starting where they would have
-// fallen on the whole outline (the pattern runs from the first point, in pen widths).
-void strokeNearEdges(QPainter& painter, const QPolygonF& polygon, QPen pen, const QRectF& box)
+// The dashes of the outline's edges near the box, as separate lines of a plain pen with the same
+// caps. They fall where the stroker puts them, the pattern (in pen widths, from the pen's offset)
+// running on from the first point round every corner; a dash across a corner becomes two lines
+// meeting there. The raster engine draws a batch of plain lines several times faster than it
+// strokes the outline as a path, and an edge far outside the device adds no line at all.
+QList<QLineF> outlineLines(const QPolygonF& polygon, const QPen& pen, const QRectF& box)
 {
     const double width = pen.widthF() > 0 ? pen.widthF() : 1.0;
-    const double startOffset = pen.dashOffset();
-    const int n = int(polygon.size());
-    double along = 0;
-    QPainterPath run;
-    double runStart = 0;
-    bool broken = false;
-    const auto flush = [&] {
-        if (run.elementCount() < 2)
-            return;
-        // A solid pen given an offset would turn into an empty custom dash pattern.
-        if (pen.style() != Qt::SolidLine)
-            pen.setDashOffset(startOffset + runStart / width);
-        painter.strokePath(run, pen);
-        run = QPainterPath();
-    };
-    for (int i = 0; i < n; ++i) {
-        const QPointF& a = polygon.at(i);
-        const QPointF& b = polygon.at((i + 1) % n);
-        if (edgeMeets(a, b, box)) {
-            if (run.elementCount() == 0) {
-                run.moveTo(a);
-                runStart = along;
-            }
-            run.lineTo(b);
-        } else {
-            flush();
-            broken = true;
-        }
-        along += std::hypot(b.x() - a.x(), b.y() - a.y());
+    QList<qreal> pattern;
+    if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen)
+        pattern = pen.dashPattern();
+    double period = 0;
+    for (qreal& part : pattern) {
+        part = std::max(part, 0.0) * width;
+        period += part;
     }
-    // Every edge near: the outline stays closed, joined at its first point as before.
-    if (!broken)
-        run.closeSubpath();
-    flush();
+    const int n = int(polygon.size());
+    QList<QLineF> lines;
+    lines.reserve(period > 0 ? n * 4 : n);
+    double along = pen.dashOffset() * width; // where on the pattern the current edge starts
+    for (int i = 0; i < n; ++i) {
+        const QLineF edge(polygon.at(i), polygon.at((i + 1) % n));
+        const double length = edge.length();
+        const bool near = box.isEmpty() || edgeMeets(edge.p1(), edge.p2(), box);
+        if (period <= 0) {
+            if (near && length > 0)
+                lines.append(edge);
+        } else if (near && length > 0) {
+            // Walk the pattern along the edge from its phase at the edge's start.
+            double phase = std::fmod(along, period);
+            if (phase < 0)
+                phase += period;
+            int index = 0;
+            while (phase >= pattern.at(index)) {
+                phase -= pattern.at(index);
+                index = (index + 1) % int(pattern.size());
+            }
+            double from = 0;
+            while (from < length) {
+                const double to = std::min(length, from + pattern.at(index) - phase);
+                if (index % 2 == 0 && to > from)
+                    lines.append(QLineF(edge.pointAt(from / length), edge.pointAt(to / length)));
+                from = to;
+                phase = 0;
+                index = (index + 1) % int(pattern.size());
+            }
+        }
+        along += length;
+    }
+    return lines;
 }
 
 } // namespace
@@ -129,13 +139,9 @@ void NavOverlayPainter::drawArea(QPainter& painter, const QPolygonF& polygon, co
     painter.drawPolygon(whole ? polygon : clipToBox(polygon, box), rule);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
     painter.setBrush(Qt::NoBrush);
-    if (whole) {
-        QPainterPath outline;
-        outline.addPolygon(polygon);
-        outline.closeSubpath();
-        painter.strokePath(outline, pen);
-    } else {
-        strokeNearEdges(painter, polygon, pen, box);
-    }
+    QPen plain = pen;
+    plain.setStyle(Qt::SolidLine);
+    painter.setPen(plain);
+    painter.drawLines(outlineLines(polygon, pen, whole ? QRectF() : box));
     painter.restore();
 }
