@@ -2,6 +2,7 @@
 
 #include "map/gcj02.h"
 #include "map/mercatorprojection.h"
+#include "map/overlaycaches.h"
 #include "map/tiledownloader.h"
 #include "instructor/sectormanager.h"
 #include "map/airportdiagrampainter.h"
@@ -53,6 +54,7 @@ MapWidget::MapWidget(QWidget* parent)
 {
     tileDownloader = new TileDownloader(this);
     overlayManager = std::make_unique<NavOverlayManager>();
+    overlayCaches = std::make_unique<OverlayCaches>();
     overlayManager->addPainter(new AirportPainter);
     overlayManager->addPainter(new RunwayPainter);
     overlayManager->addPainter(new NavaidPainter);

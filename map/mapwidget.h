@@ -19,6 +19,7 @@
 class NavDataProvider;
 class NavInfoPopup;
 class NavOverlayManager;
+struct OverlayCaches;
 class SectorManager;
 class TileDownloader;
 
@@ -201,6 +202,7 @@ private:
     QList<QPointF> trackPoints;
     QMap<QString, bool> layerVisibility;
     std::unique_ptr<NavOverlayManager> overlayManager;
+    std::unique_ptr<OverlayCaches> overlayCaches; // sprites and laid-out labels of the traffic
     QString localCallsign;
     double localAltitude = 0.0;
     double localGroundSpeed = 0.0;
