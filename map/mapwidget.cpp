@@ -224,7 +224,15 @@ QPointF MapWidget::fromMapDatum(const QPointF& latLon) const
 
 QPointF MapWidget::centerPixel() const
 {
-    return MercatorProjection::latLonToPixel(toMapDatum(center.x(), center.y()), zoom);
+    CentrePixel& memo = centrePixelMemo;
+    const bool same = memo.centre.x() == center.x() && memo.centre.y() == center.y(); // exact, not fuzzy
+    if (!same || memo.zoom != zoom || memo.style != mapStyle) {
+        memo.pixel = MercatorProjection::latLonToPixel(toMapDatum(center.x(), center.y()), zoom);
+        memo.centre = center;
+        memo.zoom = zoom;
+        memo.style = mapStyle;
+    }
+    return memo.pixel;
 }
 
 QPointF MapWidget::geoToScreen(double lat, double lon) const

@@ -282,9 +282,10 @@ void drawDataBlock(QPainter& painter, OverlayCaches& caches, const QPointF& at, 
     const int h2 = caches.blockSecondLines.fontHeight();
     const double x0 = at.x() + 10;
     const double y0 = at.y() - (h1 + h2 + 6) / 2;
-    painter.setPen(QPen(colour.darker(120), 1));
-    painter.setBrush(dataBlockBackground);
-    painter.drawRoundedRect(QRectF(x0 - 3, y0 - 2, w + 10, h1 + h2 + 10), 3, 3);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage& box =
+        caches.blockBoxes.box(QSizeF(w + 10, h1 + h2 + 10), QPen(colour.darker(120), 1), dataBlockBackground, ratio);
+    painter.drawImage(QPointF(std::round(x0 - 3) - BoxSprites::margin, std::round(y0 - 2) - BoxSprites::margin), box);
     painter.setPen(colour);
     painter.setFont(first);
     caches.blockFirstLines.drawInBox(painter, QRectF(x0 + 2, y0, w + 4, h1), callsign);

@@ -4,6 +4,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <cmath>
+
 const QImage& SymbolSprites::sprite(const QPolygonF& shape, int heading, const QPen& pen, const QBrush& brush,
                                     double ratio)
 {
@@ -26,6 +28,34 @@ const QImage& SymbolSprites::sprite(const QPolygonF& shape, int heading, const Q
         painter.drawPolygon(shape);
     }
     return image;
+}
+
+const QImage& BoxSprites::box(const QSizeF& size, const QPen& pen, const QBrush& brush, double ratio)
+{
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(pen.color().rgba())
+                            .arg(brush.color().rgba())
+                            .arg(ratio);
+    auto it = boxes.find(key);
+    if (it != boxes.end())
+        return *it;
+    if (boxes.size() >= 256)
+        boxes.clear();
+    const QSizeF whole = size + QSizeF(2 * margin, 2 * margin);
+    QImage image(QSize(int(std::ceil(whole.width() * ratio)), int(std::ceil(whole.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(pen);
+        painter.setBrush(brush);
+        painter.drawRoundedRect(QRectF(QPointF(margin, margin), size), 3, 3);
+    }
+    return *boxes.insert(key, image);
 }
 
 const LabelCache::Label& LabelCache::label(QPainter& painter, const QString& text)

@@ -30,6 +30,22 @@ private:
     double pixelRatio = 0;
 };
 
+// The rounded box behind a data block, drawn once per size and colour and then copied: its
+// antialiased outline and translucent fill cost more than the block's two texts. The copy lands
+// on whole pixels, half a pixel at most from where the box itself would be.
+class BoxSprites
+{
+public:
+    static constexpr int margin = 2; // room for the outline's pen and edge round the box
+
+    // The box of `size` with corners of radius 3, outlined with `pen` and filled with `brush`,
+    // its corner at (margin, margin).
+    const QImage& box(const QSizeF& size, const QPen& pen, const QBrush& brush, double ratio);
+
+private:
+    QHash<QString, QImage> boxes;
+};
+
 // Laid-out labels by text, for texts drawn again and again in one font (callsigns, levels, data
 // blocks): the layout is the costly part of a short text. Bounded, so a long session's traffic
 // cannot grow it without end. The painter's font is the one the labels are drawn in.
@@ -65,6 +81,7 @@ private:
 struct OverlayCaches
 {
     SymbolSprites onlineSymbols;
+    BoxSprites blockBoxes;
     LabelCache onlineLabels;
     LabelCache blockFirstLines;
     LabelCache blockSecondLines;
