@@ -49,16 +49,16 @@ void AirspacePainter::paint(QPainter& painter, const PaintContext& ctx)
     const QRectF& box = ctx.geoBounds;
     const QList<AirspaceRecord> airspaces =
         ctx.navData->airspacesInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    const QFont font(QStringLiteral("Monospace"), 7);
     QPolygonF polygon;
     for (const AirspaceRecord& airspace : airspaces) {
         if (airspace.boundary.size() < 3 || !projectPolygon(ctx, airspace.boundary, true, &polygon))
             continue;
         const QColor outline = colorForType(airspace.type, ctx.dark);
-        painter.setPen(overlayPen(outline, 1.5, penStyleForType(airspace.type), Qt::SquareCap));
-        painter.setBrush(fillColorForType(airspace.type, 20));
-        painter.drawPolygon(polygon, Qt::OddEvenFill);
+        drawArea(painter, polygon, overlayPen(outline, 1.5, penStyleForType(airspace.type), Qt::SquareCap),
+                 fillColorForType(airspace.type, 20));
         if (!ctx.hitTest && ctx.zoom > 8) {
-            painter.setFont(QFont(QStringLiteral("Monospace"), 7));
+            painter.setFont(font);
             painter.setPen(outline);
             painter.drawText(polygon.boundingRect().center(),
                              labelText(airspace.name, airspace.bottomAlt, airspace.topAlt));
@@ -81,19 +81,19 @@ void SectorPainter::paint(QPainter& painter, const PaintContext& ctx)
     if (!sectorManager || !ctx.geoToScreen || ctx.zoom <= 4)
         return;
     const QList<Sector> sectors = sectorManager->sectors();
+    const QPen outline = overlayPen(QColor(0, 100, 255), 1.5, Qt::DashLine, Qt::SquareCap);
+    const QFont font(QStringLiteral("Sans"), 8, QFont::Bold);
     QPolygonF polygon;
     for (const Sector& sector : sectors) {
         if (sector.polygon.size() < 3 || !sector.polygon.boundingRect().intersects(ctx.geoBounds))
             continue;
         if (!projectPolygon(ctx, sector.polygon, false, &polygon))
             continue;
-        painter.setPen(overlayPen(QColor(0, 100, 255), 1.5, Qt::DashLine, Qt::SquareCap));
-        painter.setBrush(QColor(0, 100, 255, 20));
-        painter.drawPolygon(polygon, Qt::OddEvenFill);
+        drawArea(painter, polygon, outline, QColor(0, 100, 255, 20));
         if (ctx.hitTest || ctx.zoom <= 6)
             continue;
         const QStringList lines = labelText(sector.name, sector.frequency, sector.upper).split(QLatin1Char('\n'));
-        painter.setFont(QFont(QStringLiteral("Sans"), 8, QFont::Bold));
+        painter.setFont(font);
         painter.setPen(QColor(0, 80, 200));
         const QPointF centre = polygon.boundingRect().center();
         const double top = centre.y() - 5.0 * lines.size();

@@ -2,6 +2,7 @@
 
 #include "map/gcj02.h"
 #include "map/mercatorprojection.h"
+#include "map/overlaycaches.h"
 #include "map/tiledownloader.h"
 #include "instructor/sectormanager.h"
 #include "map/airportdiagrampainter.h"
@@ -53,6 +54,7 @@ MapWidget::MapWidget(QWidget* parent)
 {
     tileDownloader = new TileDownloader(this);
     overlayManager = std::make_unique<NavOverlayManager>();
+    overlayCaches = std::make_unique<OverlayCaches>();
     overlayManager->addPainter(new AirportPainter);
     overlayManager->addPainter(new RunwayPainter);
     overlayManager->addPainter(new NavaidPainter);
@@ -222,7 +224,15 @@ QPointF MapWidget::fromMapDatum(const QPointF& latLon) const
 
 QPointF MapWidget::centerPixel() const
 {
-    return MercatorProjection::latLonToPixel(toMapDatum(center.x(), center.y()), zoom);
+    CentrePixel& memo = centrePixelMemo;
+    const bool same = memo.centre.x() == center.x() && memo.centre.y() == center.y(); // exact, not fuzzy
+    if (!same || memo.zoom != zoom || memo.style != mapStyle) {
+        memo.pixel = MercatorProjection::latLonToPixel(toMapDatum(center.x(), center.y()), zoom);
+        memo.centre = center;
+        memo.zoom = zoom;
+        memo.style = mapStyle;
+    }
+    return memo.pixel;
 }
 
 QPointF MapWidget::geoToScreen(double lat, double lon) const

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QColor>
 #include <QPointer>
+#include <QtNumeric>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 class NavDataProvider;
 class NavInfoPopup;
 class NavOverlayManager;
+struct OverlayCaches;
 class SectorManager;
 class TileDownloader;
 
@@ -201,6 +203,17 @@ private:
     QList<QPointF> trackPoints;
     QMap<QString, bool> layerVisibility;
     std::unique_ptr<NavOverlayManager> overlayManager;
+    std::unique_ptr<OverlayCaches> overlayCaches; // sprites and laid-out labels of the traffic
+    // The centre's pixel for the view it was worked out for: every projected point needs it, and
+    // the street datum's shift of the centre costs as much as the point's own.
+    struct CentrePixel
+    {
+        QPointF centre{qQNaN(), qQNaN()};
+        int zoom = -1;
+        MapStyle style = Street;
+        QPointF pixel;
+    };
+    mutable CentrePixel centrePixelMemo;
     QString localCallsign;
     double localAltitude = 0.0;
     double localGroundSpeed = 0.0;

@@ -3,9 +3,11 @@
 #include "map/mapwidget.h"
 
 #include "map/mercatorprojection.h"
+#include "map/overlaycaches.h"
 
 #include <QDebug>
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -263,30 +265,33 @@ void drawSpeedVector(QPainter& painter, const QPointF& at, double lat, double lo
     painter.restore();
 }
 
-// Callsign over level and speed in a box right of the symbol; never rotated.
-void drawDataBlock(QPainter& painter, const QPointF& at, const QString& callsign, double altitude,
-                   double groundSpeed, const QColor& colour, int gap)
+// Callsign over level and speed in a box right of the symbol; never rotated. The two lines' texts
+// are kept laid out between repaints.
+void drawDataBlock(QPainter& painter, OverlayCaches& caches, const QPointF& at, const QString& callsign,
+                   double altitude, double groundSpeed, const QColor& colour, int gap)
 {
     const QFont first = monospace(7, QFont::Bold);
     const QFont second = monospace(6, QFont::Normal);
     const QString line2 = MapWidget::dataBlockLevelLine(altitude, groundSpeed);
-    const QFontMetrics fm1(first);
-    const QFontMetrics fm2(second);
-    const int w = std::max(fm1.horizontalAdvance(callsign), fm2.horizontalAdvance(line2));
-    const int h1 = fm1.height();
-    const int h2 = fm2.height();
+    painter.save();
+    painter.setFont(first);
+    const int w1 = caches.blockFirstLines.label(painter, callsign).advance;
+    painter.setFont(second);
+    const int w = std::max(w1, caches.blockSecondLines.label(painter, line2).advance);
+    const int h1 = caches.blockFirstLines.fontHeight();
+    const int h2 = caches.blockSecondLines.fontHeight();
     const double x0 = at.x() + 10;
     const double y0 = at.y() - (h1 + h2 + 6) / 2;
-    painter.save();
-    painter.setPen(QPen(colour.darker(120), 1));
-    painter.setBrush(dataBlockBackground);
-    painter.drawRoundedRect(QRectF(x0 - 3, y0 - 2, w + 10, h1 + h2 + 10), 3, 3);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage& box =
+        caches.blockBoxes.box(QSizeF(w + 10, h1 + h2 + 10), QPen(colour.darker(120), 1), dataBlockBackground, ratio);
+    painter.drawImage(QPointF(std::round(x0 - 3) - BoxSprites::margin, std::round(y0 - 2) - BoxSprites::margin), box);
     painter.setPen(colour);
     painter.setFont(first);
-    painter.drawText(QRectF(x0 + 2, y0, w + 4, h1), Qt::AlignLeft | Qt::AlignVCenter, callsign);
+    caches.blockFirstLines.drawInBox(painter, QRectF(x0 + 2, y0, w + 4, h1), callsign);
     painter.setPen(dataBlockSecondLine);
     painter.setFont(second);
-    painter.drawText(QRectF(x0 + 2, y0 + h1 + gap, w + 4, h2), Qt::AlignLeft | Qt::AlignVCenter, line2);
+    caches.blockSecondLines.drawInBox(painter, QRectF(x0 + 2, y0 + h1 + gap, w + 4, h2), line2);
     painter.restore();
 }
 
@@ -326,21 +331,23 @@ void MapWidget::drawRoute(QPainter& painter)
 void MapWidget::drawOnlineAircraft(QPainter& painter)
 {
     static const QPolygonF shape({QPointF(0, -6), QPointF(-4, 4), QPointF(0, 2), QPointF(4, 4)});
+    OverlayCaches& caches = *overlayCaches;
+    const QPen pen(QColor(255, 100, 100), 1);
+    const QBrush brush(QColor(255, 100, 100, 120));
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setFont(monospace(6));
+    painter.setPen(QColor(255, 150, 150));
     for (const OnlineAircraft& pilot : onlineAircraft) {
         if (!finite({pilot.lat, pilot.lon, pilot.altitude}))
             continue;
         const QPointF p = geoToScreen(pilot.lat, pilot.lon);
         if (!isNearView(p, 30))
             continue;
-        drawSymbol(painter, p, pilot.heading, shape, QPen(QColor(255, 100, 100), 1),
-                   QColor(255, 100, 100, 120));
-        painter.setPen(QColor(255, 150, 150));
-        painter.drawText(QPointF(p.x() + 6, p.y() - 2), pilot.callsign);
-        const QString level = onlineLevelLabel(pilot.altitude);
-        if (!level.isEmpty())
-            painter.drawText(QPointF(p.x() + 6, p.y() + 8), level);
+        const QPointF corner(std::round(p.x()) - SymbolSprites::half, std::round(p.y()) - SymbolSprites::half);
+        painter.drawImage(corner, caches.onlineSymbols.sprite(shape, pilot.heading, pen, brush, ratio));
+        caches.onlineLabels.draw(painter, QPointF(p.x() + 6, p.y() - 2), pilot.callsign);
+        caches.onlineLabels.draw(painter, QPointF(p.x() + 6, p.y() + 8), onlineLevelLabel(pilot.altitude));
     }
     painter.restore();
 }
@@ -391,7 +398,7 @@ void MapWidget::drawRemoteAircraft(QPainter& painter)
             drawSpeedVector(painter, p, target.lat, target.lon, target.heading, target.groundSpeed, colour, toScreen);
         drawSymbol(painter, p, target.heading, shape, QPen(colour, 1.5), withAlpha(colour, 120));
         if (showDataBlocks) {
-            drawDataBlock(painter, p, target.callsign, target.altitude, target.groundSpeed, colour, 0);
+            drawDataBlock(painter, *overlayCaches, p, target.callsign, target.altitude, target.groundSpeed, colour, 0);
             if (target.groundSpeed > 5.0)
                 drawSymbol(painter, p, target.heading, tip, Qt::NoPen, colour);
         }
@@ -413,7 +420,7 @@ void MapWidget::drawAircraft(QPainter& painter)
     drawSymbol(painter, p, aircraftHeading, shape, QPen(ownColour, 2), withAlpha(ownColour, 80));
     if (showDataBlocks) {
         const QString name = localCallsign.isEmpty() ? QStringLiteral("LOCAL") : localCallsign;
-        drawDataBlock(painter, p, name, localAltitude, localGroundSpeed, ownColour, 2);
+        drawDataBlock(painter, *overlayCaches, p, name, localAltitude, localGroundSpeed, ownColour, 2);
     }
 }
 

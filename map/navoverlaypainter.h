@@ -10,6 +10,7 @@
 #include <cmath>
 
 class QPainter;
+class QBrush;
 
 // Base of the painters that draw one kind of navigation data over the map tiles. The map's
 // overlay manager owns them and calls them in insertion order, each between save and restore.
@@ -58,4 +59,12 @@ protected:
         }
         return true;
     }
+    // A translucent area with its outline, as one drawPolygon with pen and brush would draw it,
+    // for a fraction of the cost: the fill goes without antialiasing (its edge lies under the
+    // outline, which stays antialiased), and of an area reaching far beyond the device only the
+    // part near it is handed on, the edge's dashes keeping their phase (a sector at zoom 14 is
+    // 200 000 px a side, every dash of which the stroker would otherwise work out). An area
+    // wholly off the device is not drawn.
+    static void drawArea(QPainter& painter, const QPolygonF& polygon, const QPen& pen, const QBrush& brush,
+                         Qt::FillRule rule = Qt::OddEvenFill);
 };

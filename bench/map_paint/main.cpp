@@ -142,6 +142,7 @@ struct Timing
 {
     double median = 0;
     double p95 = 0;
+    double p10 = 0; // steadier than the median on a busy machine, for differences of two figures
 };
 
 // `frames` runs of the step, in milliseconds.
@@ -154,7 +155,7 @@ Timing timed(const std::function<void()>& step)
         step();
         times.push_back(t.nsecsElapsed() / 1e6);
     }
-    return {percentile(times, 0.5), percentile(times, 0.95)};
+    return {percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.1)};
 }
 
 // A street-map-like tile: a pale ground with a few roads, so the tiles cost what real ones do.
@@ -223,6 +224,21 @@ void printPainters(QTextStream& out, MapWidget& map, QImage& image)
             << drawn.lines << qSetFieldWidth(10) << drawn.polygons << qSetFieldWidth(7) << drawn.rects
             << drawn.paths << drawn.texts.size() << qSetFieldWidth(0) << Qt::endl;
     }
+}
+
+// What each of the widget's own layers costs: the frame without it, against the whole frame, both
+// at their 10th percentile.
+void printWidgetLayers(QTextStream& out, MapWidget& map, QImage& image)
+{
+    const double whole = timed([&] { map.render(&image); }).p10;
+    out << "   widget layers, ms (10th percentile) the frame saves without each:";
+    for (const char* key : {"tiles", "route", "online", "remote", "aircraft"}) {
+        map.setLayerVisible(QString::fromLatin1(key), false);
+        const Timing without = timed([&] { map.render(&image); });
+        map.setLayerVisible(QString::fromLatin1(key), true);
+        out << ' ' << key << ' ' << QString::number(whole - without.p10, 'f', 2);
+    }
+    out << Qt::endl;
 }
 
 void printQueries(QTextStream& out, NavDataProvider& nav, const PaintContext& ctx)
@@ -336,6 +352,7 @@ int main(int argc, char** argv)
             << QString::number(naive.median, 'f', 2) << " ms, p95 " << QString::number(naive.p95, 'f', 2)
             << " ms | " << tiles << " tiles in memory" << Qt::endl;
         printPainters(out, map, image);
+        printWidgetLayers(out, map, image);
         printQueries(out, nav, ctx);
     }
     bool typical = true, every = true;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QBrush>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPen>
+#include <QPolygonF>
+#include <QStaticText>
+#include <QString>
+
+class QPainter;
+class QPointF;
+class QRectF;
+
+// The traffic symbol drawn once per heading into a small image, then copied: hundreds of pilots
+// cost a blit each instead of a rotated, stroked and filled polygon. The copy lands on the whole
+// pixel nearest the pilot's point, half a pixel at most from where the polygon itself would be.
+class SymbolSprites
+{
+public:
+    static constexpr int half = 9; // the symbol reaches 6 px from its point, its pen and edge 1.5 more
+
+    // The symbol `shape` turned to `heading`, outlined with `pen` and filled with `brush`, its point
+    // at (half, half); for one shape, pen and brush per cache.
+    const QImage& sprite(const QPolygonF& shape, int heading, const QPen& pen, const QBrush& brush, double ratio);
+
+private:
+    QHash<int, QImage> sprites;
+    double pixelRatio = 0;
+};
+
+// The rounded box behind a data block, drawn once per size and colour and then copied: its
+// antialiased outline and translucent fill cost more than the block's two texts. The copy lands
+// on whole pixels, half a pixel at most from where the box itself would be.
+class BoxSprites
+{
+public:
+    static constexpr int margin = 2; // room for the outline's pen and edge round the box
+
+    // The box of `size` with corners of radius 3, outlined with `pen` and filled with `brush`,
+    // its corner at (margin, margin).
+    const QImage& box(const QSizeF& size, const QPen& pen, const QBrush& brush, double ratio);
+
+private:
+    QHash<QString, QImage> boxes;
+};
+
+// Laid-out labels by text, for texts drawn again and again in one font (callsigns, levels, data
+// blocks): the layout is the costly part of a short text. Bounded, so a long session's traffic
+// cannot grow it without end. The painter's font is the one the labels are drawn in.
+class LabelCache
+{
+public:
+    struct Label
+    {
+        QStaticText text;
+        int advance = 0; // as QFontMetrics(font).horizontalAdvance gives it
+    };
+
+    const Label& label(QPainter& painter, const QString& text);
+    // QFontMetrics(font).height() of the font the labels were last laid out in.
+    int fontHeight() const { return lineHeight; }
+    // Draws `text` with its baseline starting at `baseline`, as drawText(QPointF, QString) does.
+    void draw(QPainter& painter, const QPointF& baseline, const QString& text);
+    // Draws `text` left-aligned and centred on the height of `box`, as drawText(QRectF,
+    // Qt::AlignLeft | Qt::AlignVCenter, QString) does for a text that fits.
+    void drawInBox(QPainter& painter, const QRectF& box, const QString& text);
+
+private:
+    QHash<QString, Label> labels;
+    QFont font;
+    int fontDpi = 0;
+    double ascent = 0;
+    double height = 0;
+    int lineHeight = 0;
+};
+
+// What the map widget keeps between repaints to draw its traffic faster; owned by the widget, so
+// nothing holding fonts outlives the application.
+struct OverlayCaches
+{
+    SymbolSprites onlineSymbols;
+    BoxSprites blockBoxes;
+    LabelCache onlineLabels;
+    LabelCache blockFirstLines;
+    LabelCache blockSecondLines;
+};
