@@ -22,6 +22,8 @@ ensure_packages() {
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+# Paths relative to the checkout, so a second checkout of the tree reuses what the first compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
 
 jobs() {
     nproc 2>/dev/null || echo 2
