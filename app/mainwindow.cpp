@@ -24,7 +24,7 @@
 #include "navimport/airportdiagramqueue.h"
 #include "online/vatsimservice.h"
 #include "online/weatherservice.h"
-#include "pages/networktab.h"
+#include "online/networktab.h"
 #include "recording/flightrecorder.h"
 #include "recording/flighttracker.h"
 #include "services/failuremanager.h"

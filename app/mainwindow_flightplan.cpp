@@ -9,7 +9,7 @@
 #include "map/maproutepoint.h"
 #include "map/maptab.h"
 #include "navdata/navdataprovider.h"
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
 

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "instruments/pfdtab.h"
-#include "pages/networktab.h"
+#include "online/networktab.h"
 #include "sim/simbackendmanager.h"
 
 #include <QTabWidget>

@@ -2,8 +2,8 @@
 
 #include "map/maptab.h"
 #include "online/vatsimservice.h"
-#include "pages/networktab.h"
-#include "pages/onlinetraffic.h"
+#include "online/networktab.h"
+#include "online/onlinetraffic.h"
 
 #include <QTabWidget>
 

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "online/weatherservice.h"
-#include "pages/weathertab.h"
+#include "online/weathertab.h"
 #include "sim/simbackendmanager.h"
 
 #include <QTabWidget>

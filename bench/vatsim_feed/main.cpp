@@ -5,8 +5,8 @@
 //   QT_QPA_PLATFORM=offscreen bench_vatsim_feed [rounds]   (20 when not given)
 
 #include "online/vatsimservice.h"
-#include "pages/networktab.h"
-#include "pages/onlinetraffic.h"
+#include "online/networktab.h"
+#include "online/onlinetraffic.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

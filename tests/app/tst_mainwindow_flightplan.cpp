@@ -4,7 +4,7 @@
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/simbriefservice.h"
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 #include "platform/processlist.h"
 #include "navdata/navdataprovider.h"
 #include "sim/simbackendmanager.h"

@@ -4,7 +4,7 @@
 #include "map/maptab.h"
 #include "map/mapwidget.h"
 #include "online/vatsimservice.h"
-#include "pages/networktab.h"
+#include "online/networktab.h"
 #include "sim/simbackendmanager.h"
 #include "support/localhttpserver.h"
 #include "support/recordingsimbackend.h"

@@ -2,7 +2,7 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "online/weatherservice.h"
-#include "pages/weathertab.h"
+#include "online/weathertab.h"
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"

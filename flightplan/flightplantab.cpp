@@ -1,7 +1,7 @@
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 
 #include "flightplan/flightplanservice.h"
-#include "pages/identresolver.h"
+#include "flightplan/identresolver.h"
 #include "platform/userprompts.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "pages/airportfrequencywidget.h"
+#include "flightplan/airportfrequencywidget.h"
 
 #include "navdata/navdataprovider.h"
 

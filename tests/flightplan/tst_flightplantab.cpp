@@ -3,7 +3,7 @@
 #include "flightplan/flightplanservice.h"
 #include "flightplan/simbriefservice.h"
 #include "navdata/navdataprovider.h"
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 #include "platform/appdir.h"
 #include "sim/simoperationdispatcher.h"
 #include "support/localhttpserver.h"

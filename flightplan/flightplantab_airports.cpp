@@ -2,7 +2,7 @@
 // the procedure box with the procedures that fit it, and a chosen procedure becomes the plan's SID
 // or STAR legs. Offline every step reads the database at once; online the page asks the service
 // and finishes each step when the facade reports the answer.
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 
 #include "flightplan/flightplanservice.h"
 #include "navdata/navdataprovider.h"

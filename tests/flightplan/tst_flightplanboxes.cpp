@@ -5,7 +5,7 @@
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 #include "support/localhttpserver.h"
 #include "support/navfixturedb.h"
 #include "support/onlinefixture.h"

@@ -1,6 +1,6 @@
-#include "pages/pickerbuttons.h"
+#include "flightplan/pickerbuttons.h"
 
-#include "pages/selectrunwaydialog.h"
+#include "flightplan/selectrunwaydialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

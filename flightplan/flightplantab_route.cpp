@@ -1,11 +1,11 @@
 // The body of the plan from the page's boxes: a new plan from the airports, the en-route part
 // planned again after a procedure changed, and the online service's whole route.
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 
 #include "flightplan/flightplanservice.h"
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
-#include "pages/identresolver.h"
+#include "flightplan/identresolver.h"
 #include "platform/userprompts.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "pages/selectrunwaydialog.h"
+#include "flightplan/selectrunwaydialog.h"
 
 #include "navdata/navdataprovider.h"
-#include "pages/pickerbuttons.h"
+#include "flightplan/pickerbuttons.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -1,4 +1,4 @@
-#include "pages/weathertab.h"
+#include "online/weathertab.h"
 
 #include "online/weatherservice.h"
 #include "sim/isimbackend.h"

@@ -1,4 +1,4 @@
-#include "pages/onlinetraffic.h"
+#include "online/onlinetraffic.h"
 
 QList<OnlineAircraft> onlineTrafficFrom(const QList<VatsimPilot>& pilots)
 {

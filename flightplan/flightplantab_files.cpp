@@ -1,9 +1,9 @@
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
-#include "pages/identresolver.h"
+#include "flightplan/identresolver.h"
 #include "platform/userprompts.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "pages/selectproceduredialog.h"
+#include "flightplan/selectproceduredialog.h"
 
 #include "navdata/navdataprovider.h"
-#include "pages/pickerbuttons.h"
+#include "flightplan/pickerbuttons.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

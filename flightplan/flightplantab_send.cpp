@@ -1,7 +1,7 @@
 // Sending the plan to where it is flown: the target agent gets a PLN name to load, Prepar3D and FSX
 // a PLN file they are asked to load, MSFS a PLN file for its world map and X-Plane an FMS file for
 // its GPS. Every road ends in a message box; nothing is kept between runs.
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"

@@ -1,4 +1,4 @@
-#include "pages/identresolver.h"
+#include "flightplan/identresolver.h"
 
 #include "navdata/navdataprovider.h"
 

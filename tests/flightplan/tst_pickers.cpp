@@ -1,7 +1,7 @@
 #include "navdata/navdataprovider.h"
-#include "pages/airportfrequencywidget.h"
-#include "pages/selectproceduredialog.h"
-#include "pages/selectrunwaydialog.h"
+#include "flightplan/airportfrequencywidget.h"
+#include "flightplan/selectproceduredialog.h"
+#include "flightplan/selectrunwaydialog.h"
 #include "support/navfixturedb.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "online/vatsimservice.h"
-#include "pages/networktab.h"
+#include "online/networktab.h"
 #include "support/localhttpserver.h"
 
 #include <QEvent>

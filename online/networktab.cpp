@@ -1,4 +1,4 @@
-#include "pages/networktab.h"
+#include "online/networktab.h"
 
 #include "flightplan/flightplanservice.h"
 #include "online/vatsimservice.h"

@@ -3,7 +3,7 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
-#include "pages/flightplantab.h"
+#include "flightplan/flightplantab.h"
 #include "sim/simoperationdispatcher.h"
 #include "support/agentstation.h"
 #include "support/recordingsimbackend.h"
