@@ -3,6 +3,7 @@
 #include "navimport/bgldbvalues.h"
 #include "navimport/bglreader.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
 #include "navimport/navigraphmsfs.h"
 
@@ -118,6 +119,10 @@ bool DatabaseBuilder::importNavigraphMsfsRecords(const QString& dbPath, const Bg
     // table that has the columns already each fails harmlessly.
     conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN min_alt TEXT DEFAULT ''"));
     conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN max_alt TEXT DEFAULT ''"));
+    // The MSFS 2024 import shapes no airspace or tower table; the tables this run writes are made
+    // when missing, so the overlay lands on either simulator's database.
+    for (const QString& statement : navdb::bglShapeStatements())
+        conn.execTolerant(statement);
     emit importProgress(kStage, 1, 100);
     conn.exec(QStringLiteral("DELETE FROM airspaces"));
     emit importProgress(kStage, 50, 100);
