@@ -7,7 +7,6 @@
 #include "sim/simbackendmanager.h"
 
 #include <QAction>
-#include <QDir>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -160,25 +159,26 @@ void MainWindow::saveScenario()
         platform::UserPrompts::instance()->text(this, tr("保存场景"), tr("场景名称:"), QString(), &ok);
     if (!ok || name.isEmpty())
         return;
-    const QString fileName = ScenarioManager::fileNameFor(name);
-    if (fileName.isEmpty()) {
-        platform::UserPrompts::warning(this, tr("保存失败"), tr("无效的场景名称: %1").arg(name));
-        return;
-    }
     const Scenario scenario = m_scenarioManager->createFromCurrent(m_bridgeServer, name, QString());
-    const QString dir = ScenarioManager::defaultDirectory();
-    QDir().mkpath(dir);
-    const QString path = dir + QLatin1Char('/') + fileName;
-    if (!m_scenarioManager->saveToFile(scenario, path))
+    QString path;
+    switch (m_scenarioManager->saveToDefaultDirectory(scenario, &path)) {
+    case ScenarioManager::SaveOutcome::NameRefused:
+        platform::UserPrompts::warning(this, tr("保存失败"), tr("无效的场景名称: %1").arg(name));
+        break;
+    case ScenarioManager::SaveOutcome::NotWritten:
         platform::UserPrompts::warning(this, tr("保存失败"), tr("无法保存场景文件: %1").arg(path));
+        break;
+    case ScenarioManager::SaveOutcome::Saved:
+        break;
+    }
 }
 
 void MainWindow::loadScenario()
 {
-    const QString dir = ScenarioManager::defaultDirectory();
-    const QList<Scenario> scenarios = m_scenarioManager->listScenarios(dir);
+    const QList<Scenario> scenarios = m_scenarioManager->savedScenarios();
     if (scenarios.isEmpty()) {
-        platform::UserPrompts::information(this, tr("提示"), tr("没有找到场景预设文件\n目录: %1").arg(dir));
+        platform::UserPrompts::information(this, tr("提示"), tr("没有找到场景预设文件\n目录: %1")
+                                                                .arg(ScenarioManager::defaultDirectory()));
         return;
     }
     QStringList names;
@@ -189,12 +189,10 @@ void MainWindow::loadScenario()
         platform::UserPrompts::instance()->item(this, tr("加载场景"), tr("选择场景:"), names, 0, false, &ok);
     if (!ok || chosen.isEmpty())
         return;
-    for (const Scenario& scenario : scenarios) {
-        if (scenario.name == chosen) {
-            m_scenarioManager->deploy(m_bridgeServer, scenario);
-            return;
-        }
-    }
+    // Of scenarios with the same name the first one listed is deployed.
+    const qsizetype index = names.indexOf(chosen);
+    if (index >= 0)
+        m_scenarioManager->deploy(m_bridgeServer, scenarios.at(index));
 }
 
 void MainWindow::showAbout()

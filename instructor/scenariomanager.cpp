@@ -219,6 +219,25 @@ void ScenarioManager::deploy(BridgeServer* server, const Scenario& scenario)
     emit deploymentCompleted();
 }
 
+ScenarioManager::SaveOutcome ScenarioManager::saveToDefaultDirectory(const Scenario& scenario, QString* path)
+{
+    const QString fileName = fileNameFor(scenario.name);
+    if (fileName.isEmpty())
+        return SaveOutcome::NameRefused;
+    const QString dir = defaultDirectory();
+    // A folder that cannot be made shows as the file that could not be written.
+    QDir().mkpath(dir);
+    const QString file = dir + QLatin1Char('/') + fileName;
+    if (path)
+        *path = file;
+    return saveToFile(scenario, file) ? SaveOutcome::Saved : SaveOutcome::NotWritten;
+}
+
+QList<Scenario> ScenarioManager::savedScenarios() const
+{
+    return listScenarios(defaultDirectory());
+}
+
 QString ScenarioManager::defaultDirectory()
 {
     return QDir::currentPath() + QStringLiteral("/scenarios");

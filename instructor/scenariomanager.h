@@ -30,6 +30,13 @@ public:
 
     // Replaces the file as a whole or not at all; false when it was not written.
     bool saveToFile(const Scenario& scenario, const QString& path);
+
+    enum class SaveOutcome { Saved, NameRefused, NotWritten };
+    // Saves the scenario under its name (fileNameFor) in defaultDirectory(), which is made when
+    // missing. `path` receives the file written or tried; it stays empty for a refused name.
+    SaveOutcome saveToDefaultDirectory(const Scenario& scenario, QString* path = nullptr);
+    // The scenarios of defaultDirectory(), as listScenarios() reads them.
+    QList<Scenario> savedScenarios() const;
     // An empty scenario when the file cannot be read, is too large or is not JSON.
     Scenario loadFromFile(const QString& path) const;
     // The loadable scenarios (non-empty id) of the folder's "*.scenario.json" files, in the

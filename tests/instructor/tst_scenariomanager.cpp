@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
@@ -301,6 +303,53 @@ private Q_SLOTS:
         ScenarioManager manager;
         QVERIFY(manager.saveToFile(scenario, path));
         QCOMPARE(manager.loadFromFile(path).id, QStringLiteral("new"));
+    }
+
+    // The window's save: the name decides the file in "scenarios" under the working directory,
+    // which is made when missing; what went wrong is told apart, with the file that was tried.
+    void saveToDefaultDirectory_data()
+    {
+        QTest::addColumn<QString>("setup"); // "", "scenarios is a file"
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("file"); // expected path under the working directory; "" none
+        QTest::newRow("saved, folder made") << "" << "  my   plan " << int(ScenarioManager::SaveOutcome::Saved)
+                                            << "scenarios/my_plan.scenario.json";
+        QTest::newRow("name refused") << "" << ".." << int(ScenarioManager::SaveOutcome::NameRefused) << "";
+        QTest::newRow("scenarios is a regular file") << "scenarios is a file" << "plan"
+                                                     << int(ScenarioManager::SaveOutcome::NotWritten)
+                                                     << "scenarios/plan.scenario.json";
+    }
+    void saveToDefaultDirectory()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, name);
+        QFETCH(int, outcome);
+        QFETCH(QString, file);
+        // A working folder of the test's own; the application folder stays the seats' one.
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work.path()));
+        const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        if (!setup.isEmpty())
+            TestEnv::writeFile(work.filePath("scenarios"), "plain");
+        Scenario scenario;
+        scenario.id = QStringLiteral("s1");
+        scenario.name = name;
+        scenario.aircraft << aircraft("A1", {{"lat", 1}});
+        ScenarioManager manager;
+        QString path;
+        QCOMPARE(int(manager.saveToDefaultDirectory(scenario, &path)), outcome);
+        QCOMPARE(path, file.isEmpty() ? QString() : work.filePath(file));
+        const QList<Scenario> saved = manager.savedScenarios();
+        if (outcome != int(ScenarioManager::SaveOutcome::Saved)) {
+            QVERIFY(saved.isEmpty());
+            QVERIFY(!QFileInfo(work.filePath("scenarios")).isDir());
+            return;
+        }
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().name, name);
+        QCOMPARE(manager.loadFromFile(path).id, QStringLiteral("s1"));
     }
 
     void fileNames_data()
