@@ -15,11 +15,13 @@
 #include "instruments/pfdtab.h"
 #include "pages/viewslewtab.h"
 #include "app/settingstab.h"
+#include "flightplan/airwaygraphfeed.h"
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/routeplanner.h"
 #include "flightplan/simbriefservice.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/navdatasession.h"
 #include "navdata/navdbpaths.h"
 #include "navimport/airportdiagramqueue.h"
 #include "online/vatsimservice.h"
@@ -37,7 +39,6 @@
 #include "sim/simoperationdispatcher.h"
 
 #include <QCloseEvent>
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -110,8 +111,8 @@ MainWindow::~MainWindow()
 {
     if (m_bridgeServer)
         m_bridgeServer->stop();
-    if (m_navLoadWatcher)
-        m_navLoadWatcher->waitForFinished();
+    if (m_navSession)
+        m_navSession->waitForLoad();
 }
 
 QString MainWindow::pageTitle(int index) const
@@ -182,7 +183,9 @@ void MainWindow::setupUI()
     connect(m_alertEngine, &AlertEngine::alertTriggered, m_alertSound, &AlertSound::onAlertTriggered);
 
     m_navData = new NavDataProvider(this);
+    m_navSession = new NavDataSession(m_navData, this);
     m_pathfinder = new AirwayPathfinder(this);
+    m_airwayFeed = new AirwayGraphFeed(m_navSession, m_pathfinder, this);
     m_routePlanner = new RoutePlanner(this);
     m_routePlanner->setNavData(m_navData);
     m_routePlanner->setPathfinder(m_pathfinder);
@@ -193,10 +196,9 @@ void MainWindow::setupUI()
     m_diagramQueue = new AirportDiagramQueue(m_backendManager, m_navData, this);
     // A diagram that arrived is drawn at the map's next paint.
     connect(m_diagramQueue, &AirportDiagramQueue::diagramServed, this, [this](const QString&, bool injected) {
-        if (QWidget* map = injected ? m_tabWidget->widget(MapPage) : nullptr)
-            map->update();
+        if (injected && m_mapTab)
+            m_mapTab->update();
     });
-    connect(m_navData, &NavDataProvider::dataChanged, this, &MainWindow::rebuildAirwayGraph);
 
     // The pages in their fixed order, each with what it is given on arrival.
     for (int i = 0; i < SettingsPage; ++i) {
@@ -228,7 +230,8 @@ void MainWindow::setupUI()
             page = m_viewSlewTab;
             break;
         case InstrumentsPage:
-            page = new PfdTab(this);
+            m_pfdTab = new PfdTab(this);
+            page = m_pfdTab;
             break;
         case StatisticsPage:
             page = createStatisticsPage();
@@ -239,7 +242,8 @@ void MainWindow::setupUI()
             page = m_bridgeTab;
             break;
         case NetworkPage:
-            page = new NetworkTab(this);
+            m_networkTab = new NetworkTab(this);
+            page = m_networkTab;
             break;
         default:
             break;
@@ -299,7 +303,7 @@ void MainWindow::retranslateUi()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (MapTab* map = mapTab())
+    if (MapTab* map = m_mapTab)
         map->saveMapState();
     event->accept();
 }

@@ -10,13 +10,13 @@
 
 #include <QList>
 #include <QMainWindow>
-#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class AircraftTab;
 class AirportDiagramQueue;
+class AirwayGraphFeed;
 class AirwayPathfinder;
 class AlertEngine;
 class AlertPanel;
@@ -29,13 +29,17 @@ class ViewSlewTab;
 class FailureManager;
 struct FlightPlan;
 class FlightPlanService;
+class FlightPlanTab;
 class FlightRecorder;
 struct FlightRecordEntry;
 class FuelManager;
 class MapTab;
+class NetworkTab;
+class PfdTab;
 class ISimBackend;
 class SimBackendManager;
 class NavDataProvider;
+class NavDataSession;
 class PositionAircraft;
 class PushbackController;
 class PushbackTab;
@@ -44,7 +48,6 @@ class SectorManager;
 class UpdateManager;
 class QLabel;
 class QProgressDialog;
-class DatabaseBuilder;
 class QTabWidget;
 class QSplitter;
 class RoutePlanner;
@@ -58,8 +61,6 @@ class TargetPanel;
 class VatsimService;
 class WeatherService;
 class WeatherTab;
-template <typename T>
-class QFutureWatcher;
 
 // The one top-level window and the composition root: it creates every service and page,
 // hands each the pointers it needs and wires them together.
@@ -67,7 +68,7 @@ class MainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // Fixed page order: the handlers and menus find pages by these indexes.
+    // Fixed page order: the tabs are inserted and the menus switch to pages by these indexes.
     enum PageIndex {
         MapPage = 0,
         AircraftPage,
@@ -160,17 +161,14 @@ private:
     void onUpdateLinkActivated();
     void installUpdate();
     void connectSignals();
-    void loadNavDataAsync();
     void addPage(int index, QWidget* page);
-    void onStartupNavDataLoaded();
-    // Navigation data (mainwindow_navdata.cpp): a database file becomes the current data, then
-    // the airway graph and the cycle label follow.
-    void loadNavDatabase(const QString& path);
-    void loadNavDatabaseIfPresent(const QString& path);
-    void showLoadedNavData();
-    void startOnlineNavData();
-    void connectOnlineStatus();
+    // Navigation data (mainwindow_navdata.cpp): the session loads and switches; the status bar,
+    // the settings page and the pages that follow the facade are told.
+    void loadNavDataAsync();
+    void connectNavDataSignals();
     void onOnlineStatusChanged(INavDataProvider::Status status);
+    void handNavDataToOnlinePages();
+    NavDataSource currentNavDataSource() const;
     void refreshSimStatusLabel();
 
     // Simulator link (mainwindow_simwiring.cpp).
@@ -184,8 +182,7 @@ private:
     void showSimConnected(SimType type);
     void showSimDisconnected();
 
-    // Map page (mainwindow_map.cpp): page 0 when it is a map page, else null.
-    MapTab* mapTab() const;
+    // Map page (mainwindow_map.cpp).
     QWidget* createMapPage();
     void connectMapAgentSignals();
     void onRadarRangeChanged(double nm);
@@ -202,8 +199,6 @@ private:
     // Flight tracking and playback (mainwindow_tracking.cpp): aircraft handler 5, the map track,
     // the tools-menu entries and the playback tick.
     void connectTrackingSignals();
-    void onAircraftTrackPoint(const AircraftData& data);
-    void onTrackPointAdded(const FlightTracker::TrackPoint& point);
     void toggleFlightTracking();
     void openPlaybackDialog();
     void onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 time);
@@ -213,24 +208,20 @@ private:
     void connectNetworkSignals();
     void onOnlineTraffic();
 
-    // Aircraft page (mainwindow_aircraft.cpp): page 1 when it is an aircraft page, else null.
-    AircraftTab* aircraftTab() const;
+    // Aircraft page (mainwindow_aircraft.cpp).
     QWidget* createAircraftPage();
     void handBackendToAircraftPage(ISimBackend* backend);
     void onAircraftPage(const AircraftData& data);
     void onLocateAircraft();
 
     // Pushback and failures pages (mainwindow_servicepages.cpp).
-    PushbackTab* pushbackTab() const;
     QWidget* createPushbackPage();
     QWidget* createFailuresPage();
     void handBackendToPushbackPage(ISimBackend* backend);
-    // Weather page (mainwindow_weather.cpp): page 5 when it is a weather page, else null.
-    WeatherTab* weatherTab() const;
+    // Weather page (mainwindow_weather.cpp).
     QWidget* createWeatherPage();
     void handBackendToWeatherPage(ISimBackend* backend);
-    // Statistics page (mainwindow_statistics.cpp): page 8 when it is a statistics page, else null.
-    StatisticsTab* statisticsTab() const;
+    // Statistics page (mainwindow_statistics.cpp).
     QWidget* createStatisticsPage();
     void handBackendToStatisticsPage(ISimBackend* backend);
 
@@ -269,7 +260,7 @@ private:
     QProgressDialog* createImportDialog(const QString& label);
     void reloadImportedDatabase(const QString& dbPath);
     bool finishImport(const QString& stage, bool success, const QString& dbPath);
-    void connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog);
+    ImportRunner::Result runInDialog(ImportRunner& runner, QProgressDialog* dialog);
     bool runImport(ImportRunner& runner, const QString& label, ImportRunner::Result* result);
     void showAirportsNavaidsSummary(const ImportRunner::Result& result, const QString& dbPath);
     void importXPlaneChain(const QString& folder);
@@ -279,14 +270,25 @@ private:
     void importMsfs2024();
 
     // MSFS 2024 import and airport diagrams through the lent SimConnect connection
-    // (mainwindow_msfs2024.cpp); the diagram queue does the serving.
-    void startMsfs2024Overlay(QProgressDialog* dialog, const QString& dbPath, const QString& folder);
+    // (mainwindow_msfs2024.cpp); the import runner and the diagram queue do the work.
     void processNextTaxiRequest();
     void serveTaxiRequest(const QString& icao, double lat, double lon, const QString& dbPath,
                           const QPointer<ISimBackend>& scheduled);
 
     QString m_startupDbPath;
-    SettingsTab* m_settingsTab = nullptr;
+    // The pages, each set when it is built. A page that is not there is null, and only the steps
+    // that need it are skipped.
+    QPointer<MapTab> m_mapTab;
+    QPointer<AircraftTab> m_aircraftTab;
+    QPointer<FlightPlanTab> m_flightPlanTab;
+    QPointer<PushbackTab> m_pushbackTab;
+    QPointer<WeatherTab> m_weatherTab;
+    QPointer<ViewSlewTab> m_viewSlewTab;
+    QPointer<PfdTab> m_pfdTab;
+    QPointer<StatisticsTab> m_statisticsTab;
+    QPointer<BridgeTab> m_bridgeTab;
+    QPointer<NetworkTab> m_networkTab;
+    QPointer<SettingsTab> m_settingsTab;
     AirportDiagramQueue* m_diagramQueue = nullptr;
     QTabWidget* m_tabWidget = nullptr;
     QLabel* m_simStatusLabel = nullptr;
@@ -313,18 +315,16 @@ private:
     FlightRecorder* m_flightRecorder = nullptr;
     FlightTracker* m_flightTracker = nullptr;
     PlaybackTimeBase m_playbackTime;
-    QList<QPointF> m_mapTrack; // the newest track points, as the map is handed them
     SimOperationDispatcher* m_dispatcher = nullptr;
     TargetPanel* m_targetPanel = nullptr;
-    BridgeTab* m_bridgeTab = nullptr;
-    ViewSlewTab* m_viewSlewTab = nullptr;
     AtcPanel* m_atcPanel = nullptr;
     AtcInstructionLog* m_atcLog = nullptr;
     ScenarioManager* m_scenarioManager = nullptr;
     QAction* m_importSectorAction = nullptr;
     NavDataProvider* m_navData = nullptr;
+    NavDataSession* m_navSession = nullptr;
     AirwayPathfinder* m_pathfinder = nullptr;
+    AirwayGraphFeed* m_airwayFeed = nullptr;
     RoutePlanner* m_routePlanner = nullptr;
-    QPointer<QFutureWatcher<bool>> m_navLoadWatcher;
     WeatherService* m_weatherService = nullptr;
 };

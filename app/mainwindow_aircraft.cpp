@@ -6,16 +6,10 @@
 #include "pages/aircrafttab.h"
 #include "sim/simbackendmanager.h"
 
-#include <QTabWidget>
-
-AircraftTab* MainWindow::aircraftTab() const
-{
-    return m_tabWidget ? qobject_cast<AircraftTab*>(m_tabWidget->widget(AircraftPage)) : nullptr;
-}
-
 QWidget* MainWindow::createAircraftPage()
 {
     auto* page = new AircraftTab(this);
+    m_aircraftTab = page;
     page->setNavData(m_navData);
     page->setFuelManager(m_fuelManager);
     page->setPositionAircraft(m_positionAircraft);
@@ -28,7 +22,7 @@ QWidget* MainWindow::createAircraftPage()
 // no target; after a loss it keeps both.
 void MainWindow::handBackendToAircraftPage(ISimBackend* backend)
 {
-    AircraftTab* page = aircraftTab();
+    AircraftTab* page = m_aircraftTab;
     if (!page)
         return;
     page->setSimBackend(backend);
@@ -41,12 +35,12 @@ void MainWindow::handBackendToAircraftPage(ISimBackend* backend)
 // Aircraft handler 3.
 void MainWindow::onAircraftPage(const AircraftData& data)
 {
-    if (AircraftTab* page = aircraftTab())
+    if (AircraftTab* page = m_aircraftTab)
         page->updateData(data);
 }
 
 void MainWindow::onLocateAircraft()
 {
-    if (MapTab* map = mapTab())
+    if (MapTab* map = m_mapTab)
         map->centerOnAircraft();
 }

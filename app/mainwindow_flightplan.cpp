@@ -16,11 +16,11 @@
 #include <QMetaObject>
 #include <QPointF>
 #include <QStatusBar>
-#include <QTabWidget>
 
 QWidget* MainWindow::createFlightPlanPage()
 {
     auto* page = new FlightPlanTab(this);
+    m_flightPlanTab = page;
     page->setFlightPlanService(m_flightPlanService);
     page->setNavData(m_navData);
     page->setSimBriefService(m_simBriefService);
@@ -32,7 +32,7 @@ QWidget* MainWindow::createFlightPlanPage()
 
 void MainWindow::handBackendToFlightPlanPage(ISimBackend* backend)
 {
-    if (auto* page = qobject_cast<FlightPlanTab*>(m_tabWidget->widget(FlightPlanPage))) {
+    if (FlightPlanTab* page = m_flightPlanTab) {
         page->setSimBackend(backend);
         page->setDispatcher(m_dispatcher);
     }
@@ -42,14 +42,14 @@ void MainWindow::handBackendToFlightPlanPage(ISimBackend* backend)
 // so every switch to online mode hands the facade over again.
 void MainWindow::handNavDataToFlightPlanPage()
 {
-    if (auto* page = qobject_cast<FlightPlanTab*>(m_tabWidget->widget(FlightPlanPage)))
+    if (FlightPlanTab* page = m_flightPlanTab)
         page->setNavData(m_navData);
 }
 
 // The menu asks the page by name, so the page stays the one place that knows how to import.
 void MainWindow::importFlightPlan()
 {
-    if (auto* page = qobject_cast<FlightPlanTab*>(m_tabWidget->widget(FlightPlanPage)))
+    if (FlightPlanTab* page = m_flightPlanTab)
         QMetaObject::invokeMethod(page, "onImport");
 }
 
@@ -91,7 +91,7 @@ void MainWindow::connectFlightPlanSignals()
 {
     if (m_flightPlanService)
         QObject::connect(m_flightPlanService, &FlightPlanService::planChanged, this, &MainWindow::onFlightPlanChanged);
-    if (MapTab* map = mapTab()) {
+    if (MapTab* map = m_mapTab) {
         QObject::connect(map, &MapTab::addToFlightPlanRequested, this, &MainWindow::onAddToFlightPlan);
         QObject::connect(map, &MapTab::routePointMoved, this, &MainWindow::onRoutePointMoved);
     }
@@ -102,7 +102,7 @@ void MainWindow::connectFlightPlanSignals()
 // point makes none.
 void MainWindow::onFlightPlanChanged(const FlightPlan& plan)
 {
-    MapTab* map = mapTab();
+    MapTab* map = m_mapTab;
     if (!map)
         return;
     if (plan.waypoints.isEmpty()) {

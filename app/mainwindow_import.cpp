@@ -5,9 +5,8 @@
 #include "app/settingstab.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navdatasource.h"
-#include "navimport/databasebuilder.h"
+#include "navdata/navdbpaths.h"
 #include "navimport/importrunner.h"
-#include "platform/appdir.h"
 #include "platform/userprompts.h"
 
 #include <QProgressDialog>
@@ -18,7 +17,7 @@ QString MainWindow::importTargetPath() const
 {
     if (m_settingsTab)
         return m_settingsTab->currentImportDbPath();
-    return platform::applicationDirectory() + QStringLiteral("/tolmar_navdata_xp12.db");
+    return navdbpaths::sourceDatabasePath(NavDataXPlane12);
 }
 
 QProgressDialog* MainWindow::createImportDialog(const QString& label)
@@ -68,29 +67,25 @@ void MainWindow::onImportNavData(const QString& folder)
     importXPlaneChain(folder);
 }
 
-// The bar of an import that talks to the builder itself (the Navigraph overlay after MSFS 2024).
-void MainWindow::connectImportProgress(DatabaseBuilder* builder, QProgressDialog* dialog)
+// Runs one import behind its progress dialog; an overlay goes on in the same dialog.
+ImportRunner::Result MainWindow::runInDialog(ImportRunner& runner, QProgressDialog* dialog)
 {
-    QObject::connect(builder, &DatabaseBuilder::importProgress, dialog,
-                     [dialog](const QString&, int current, int total) {
-                         if (total > 0)
-                             dialog->setValue(current * 100 / total);
-                     });
-}
-
-// Runs one import behind a progress dialog and ends it: the reload, and on success "navDbPath".
-// False when the run failed (the failure has been shown then).
-bool MainWindow::runImport(ImportRunner& runner, const QString& label, ImportRunner::Result* result)
-{
-    QProgressDialog* dialog = createImportDialog(label);
     QObject::connect(&runner, &ImportRunner::progress, dialog, &QProgressDialog::setValue);
     QObject::connect(&runner, &ImportRunner::overlayStarted, dialog, [this, dialog] {
         dialog->setLabelText(tr("叠加 Navigraph 增量数据中..."));
         dialog->setRange(0, 100);
         dialog->show();
     });
-    *result = runner.run();
+    const ImportRunner::Result result = runner.run();
     dialog->close();
+    return result;
+}
+
+// Runs one import behind a progress dialog and ends it: the reload, and on success "navDbPath".
+// False when the run failed (the failure has been shown then).
+bool MainWindow::runImport(ImportRunner& runner, const QString& label, ImportRunner::Result* result)
+{
+    *result = runInDialog(runner, createImportDialog(label));
     return finishImport(result->finalStage, result->success, runner.databasePath());
 }
 

@@ -4,8 +4,6 @@
 #include "online/networktab.h"
 #include "sim/simbackendmanager.h"
 
-#include <QTabWidget>
-
 // Aircraft handler 4 (flight display and network page) follows the map and aircraft-page handlers on every update.
 void MainWindow::connectInstrumentSignals()
 {
@@ -15,8 +13,8 @@ void MainWindow::connectInstrumentSignals()
 
 void MainWindow::onAircraftFlightDisplay(const AircraftData& data)
 {
-    if (auto* pfd = qobject_cast<PfdTab*>(m_tabWidget->widget(InstrumentsPage)))
+    if (PfdTab* pfd = m_pfdTab)
         pfd->updateData(data);
-    if (auto* network = qobject_cast<NetworkTab*>(m_tabWidget->widget(NetworkPage)))
+    if (NetworkTab* network = m_networkTab)
         network->updateAircraftPosition(data.latitude, data.longitude);
 }

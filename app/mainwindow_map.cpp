@@ -8,16 +8,10 @@
 #include "map/radaroverlay.h"
 #include "sim/bridgeserver.h"
 
-#include <QTabWidget>
-
-MapTab* MainWindow::mapTab() const
-{
-    return m_tabWidget ? qobject_cast<MapTab*>(m_tabWidget->widget(MapPage)) : nullptr;
-}
-
 QWidget* MainWindow::createMapPage()
 {
     auto* map = new MapTab(this);
+    m_mapTab = map;
     map->setNavData(m_navData);
     map->mapWidget()->setSectorManager(m_sectorManager);
     return map;
@@ -27,7 +21,7 @@ QWidget* MainWindow::createMapPage()
 // every own-aircraft update as well.
 void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
 {
-    if (MapTab* map = mapTab()) {
+    if (MapTab* map = m_mapTab) {
         map->setAircraftPosition(data.latitude, data.longitude, data.headingTrue);
         QString name = data.aircraftModel.isEmpty() ? data.registration : data.aircraftModel + data.callsign;
         if (name.isEmpty())
@@ -40,7 +34,7 @@ void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
 
 void MainWindow::updateRemoteAircraftDisplay()
 {
-    if (MapTab* map = mapTab())
+    if (MapTab* map = m_mapTab)
         map->setRemoteAircraft(m_bridgeServer ? m_bridgeServer->aircraftList() : QList<RemoteAircraft>());
 }
 
@@ -49,7 +43,7 @@ void MainWindow::connectMapAgentSignals()
 {
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, [this](const QString&) {
         updateRemoteAircraftDisplay();
-        if (MapTab* map = mapTab())
+        if (MapTab* map = m_mapTab)
             map->clearRemoteAircraft();
     });
     if (m_bridgeTab)
@@ -58,7 +52,7 @@ void MainWindow::connectMapAgentSignals()
 
 void MainWindow::onRadarRangeChanged(double nm)
 {
-    MapTab* map = mapTab();
+    MapTab* map = m_mapTab;
     if (!map)
         return;
     if (RadarOverlay* radar = map->radarOverlay())

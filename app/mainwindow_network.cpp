@@ -5,12 +5,10 @@
 #include "online/networktab.h"
 #include "online/onlinetraffic.h"
 
-#include <QTabWidget>
-
 // The network page gets the service once; the map gets every pilot of each parsed feed.
 void MainWindow::connectNetworkSignals()
 {
-    if (auto* network = qobject_cast<NetworkTab*>(m_tabWidget->widget(NetworkPage)))
+    if (NetworkTab* network = m_networkTab)
         network->setVatsimService(m_vatsimService);
     QObject::connect(m_vatsimService, &VatsimService::dataReceived, this, &MainWindow::onOnlineTraffic);
 }
@@ -18,6 +16,6 @@ void MainWindow::connectNetworkSignals()
 // Also an empty feed is handed on, so pilots who left the network leave the map.
 void MainWindow::onOnlineTraffic()
 {
-    if (MapTab* map = mapTab())
+    if (MapTab* map = m_mapTab)
         map->setOnlineAircraft(onlineTrafficFrom(m_vatsimService->pilots()));
 }

@@ -6,16 +6,10 @@
 #include "pages/pushbacktab.h"
 #include "sim/simbackendmanager.h"
 
-#include <QTabWidget>
-
-PushbackTab* MainWindow::pushbackTab() const
-{
-    return m_tabWidget ? qobject_cast<PushbackTab*>(m_tabWidget->widget(PushbackPage)) : nullptr;
-}
-
 QWidget* MainWindow::createPushbackPage()
 {
     auto* page = new PushbackTab(this);
+    m_pushbackTab = page;
     page->setPushbackController(m_pushback);
     page->dispatcher = m_dispatcher;
     page->setSimBackend(m_backendManager->backend());
@@ -31,6 +25,6 @@ QWidget* MainWindow::createFailuresPage()
 
 void MainWindow::handBackendToPushbackPage(ISimBackend* backend)
 {
-    if (PushbackTab* page = pushbackTab())
+    if (PushbackTab* page = m_pushbackTab)
         page->setSimBackend(backend);
 }

@@ -34,6 +34,7 @@ void MainWindow::connectSignals()
     connectTrackingSignals();
     connectFlightPlanSignals();
     connectNetworkSignals();
+    connectNavDataSignals();
 
     if (m_settingsTab) {
         QObject::connect(m_settingsTab, &SettingsTab::importNavDataRequested, this,

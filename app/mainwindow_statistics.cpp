@@ -5,16 +5,10 @@
 #include "recording/statisticstab.h"
 #include "sim/simbackendmanager.h"
 
-#include <QTabWidget>
-
-StatisticsTab* MainWindow::statisticsTab() const
-{
-    return m_tabWidget ? qobject_cast<StatisticsTab*>(m_tabWidget->widget(StatisticsPage)) : nullptr;
-}
-
 QWidget* MainWindow::createStatisticsPage()
 {
     auto* page = new StatisticsTab(this);
+    m_statisticsTab = page;
     page->setNavData(m_navData);
     page->setFlightRecorder(m_flightRecorder);
     page->setSimBackend(m_backendManager->backend());
@@ -23,6 +17,6 @@ QWidget* MainWindow::createStatisticsPage()
 
 void MainWindow::handBackendToStatisticsPage(ISimBackend* backend)
 {
-    if (StatisticsTab* page = statisticsTab())
+    if (StatisticsTab* page = m_statisticsTab)
         page->setSimBackend(backend);
 }

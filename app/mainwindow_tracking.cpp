@@ -2,7 +2,6 @@
 
 #include "instruments/pfdtab.h"
 #include "map/maptab.h"
-#include "platform/clock.h"
 #include "recording/flightplaybackdialog.h"
 #include "recording/flightrecorder.h"
 #include "recording/flighttracker.h"
@@ -10,61 +9,26 @@
 #include "recording/statisticstab.h"
 #include "sim/simbackendmanager.h"
 
-#include <QPointF>
 #include <QStatusBar>
-#include <QTabWidget>
 
 namespace {
-// The map is handed the newest part of the track only, so a long flight costs the same per point.
-constexpr int MapTrackPoints = 2000;
 constexpr int TrackingMessageMs = 3000;
 } // namespace
 
 // Aircraft handler 5 (a track point while tracking) follows the flight-display handler on every
-// update; the tracker's points then become the map track.
+// update; the tracker's newest points are the map track.
 void MainWindow::connectTrackingSignals()
 {
-    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
-                     &MainWindow::onAircraftTrackPoint);
-    QObject::connect(m_flightTracker, &FlightTracker::pointAdded, this, &MainWindow::onTrackPointAdded);
-    // A new flight starts a new track on the map.
-    QObject::connect(m_flightTracker, &FlightTracker::trackingStarted, this, [this] { m_mapTrack.clear(); });
-}
-
-void MainWindow::onAircraftTrackPoint(const AircraftData& data)
-{
-    if (!m_flightTracker->isTracking())
-        return;
-    FlightTracker::TrackPoint point;
-    point.time = QDateTime::fromMSecsSinceEpoch(platform::currentMSecsSinceEpoch());
-    point.lat = data.latitude;
-    point.lon = data.longitude;
-    point.alt = data.altitude;
-    point.heading = data.headingTrue;
-    point.speed = data.tas;
-    point.verticalSpeed = data.verticalSpeed;
-    point.onGround = data.onGround;
-    m_flightTracker->addPoint(point);
-}
-
-// The window keeps the newest points itself: one point in and at most one out per update, so the
-// cost stays flat however long the flight, and the map shares the list it is handed.
-void MainWindow::onTrackPointAdded(const FlightTracker::TrackPoint& point)
-{
-    m_mapTrack.append(QPointF(point.lat, point.lon));
-    if (m_mapTrack.size() > MapTrackPoints)
-        m_mapTrack.removeFirst();
-    if (MapTab* map = mapTab())
-        map->setTrackPoints(m_mapTrack);
+    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, m_flightTracker,
+                     &FlightTracker::addAircraftData);
+    if (m_mapTab)
+        QObject::connect(m_flightTracker, &FlightTracker::recentTrackChanged, m_mapTab, &MapTab::setTrackPoints);
 }
 
 void MainWindow::toggleFlightTracking()
 {
     if (m_flightTracker->isTracking()) {
         m_flightTracker->stopTracking();
-        m_mapTrack.clear();
-        if (MapTab* map = mapTab())
-            map->setTrackPoints({});
         statusBar()->showMessage(tr("飞行追踪已停止"), TrackingMessageMs);
     } else {
         m_flightTracker->startTracking();
@@ -87,10 +51,10 @@ void MainWindow::onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 
     if (entries.isEmpty())
         return;
     const FlightRecordEntry& entry = entries.first();
-    if (MapTab* map = mapTab())
+    if (MapTab* map = m_mapTab)
         map->setAircraftPosition(entry.lat, entry.lon, entry.heading);
     const AircraftData data = playbackAircraftData(entry);
-    if (auto* pfd = qobject_cast<PfdTab*>(m_tabWidget->widget(InstrumentsPage)))
+    if (PfdTab* pfd = m_pfdTab)
         pfd->updateData(data);
     feedStatisticsPlayback(time, data);
 }
@@ -98,7 +62,7 @@ void MainWindow::onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 
 // The statistics page's point, timed from the first tick the window handled (never reset).
 void MainWindow::feedStatisticsPlayback(qint64 time, const AircraftData& data)
 {
-    StatisticsTab* page = statisticsTab();
+    StatisticsTab* page = m_statisticsTab;
     if (!page)
         return;
     page->injectPlaybackPoint(m_playbackTime.secondsAt(time), data);

@@ -6,16 +6,10 @@
 #include "online/weathertab.h"
 #include "sim/simbackendmanager.h"
 
-#include <QTabWidget>
-
-WeatherTab* MainWindow::weatherTab() const
-{
-    return m_tabWidget ? qobject_cast<WeatherTab*>(m_tabWidget->widget(WeatherPage)) : nullptr;
-}
-
 QWidget* MainWindow::createWeatherPage()
 {
     auto* page = new WeatherTab(this);
+    m_weatherTab = page;
     page->setWeatherService(m_weatherService);
     page->setSimBackend(m_backendManager->backend());
     page->setDispatcher(m_dispatcher);
@@ -24,7 +18,7 @@ QWidget* MainWindow::createWeatherPage()
 
 void MainWindow::handBackendToWeatherPage(ISimBackend* backend)
 {
-    WeatherTab* page = weatherTab();
+    WeatherTab* page = m_weatherTab;
     if (!page)
         return;
     page->setSimBackend(backend);

@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "navdata/navdatasource.h"
 #include "platform/appdir.h"
 
 #include <QDir>
@@ -22,6 +23,11 @@ QString startupDatabasePath(const QString& preferred)
     if (!preferred.isEmpty() && QFileInfo::exists(preferred))
         return preferred;
     return storedDatabasePath();
+}
+
+QString sourceDatabasePath(int source)
+{
+    return platform::applicationDirectory() + QLatin1Char('/') + navDatabaseFileName(source);
 }
 
 QString onlineCacheDirectory()

@@ -14,6 +14,10 @@ QString storedDatabasePath();
 // source) when that file exists, otherwise the stored one, which may not exist either.
 QString startupDatabasePath(const QString& preferred);
 
+// The database file of a data source (navDatabaseFileName) in the application directory, where
+// the imports write.
+QString sourceDatabasePath(int source);
+
 // The folder of the online service's answer cache: "navcache" in the working directory.
 QString onlineCacheDirectory();
 

@@ -1,6 +1,7 @@
 #include "navimport/importrunner.h"
 
 #include "navimport/databasebuilder.h"
+#include "navimport/msfs2024navimporter.h"
 #include "navimport/navdbconnection.h"
 
 #include <QDebug>
@@ -19,6 +20,8 @@ QString finalStageOf(ImportRunner::Kind kind, const scenery::XPlaneSources& xpla
         return QStringLiteral("navigraph_native");
     case ImportRunner::Kind::Prepar3D:
         return QStringLiteral("p3d_scenery");
+    case ImportRunner::Kind::Msfs2024:
+        return QStringLiteral("msfs2024");
     case ImportRunner::Kind::Msfs2020:
         break;
     }
@@ -106,16 +109,28 @@ ImportRunner::Result ImportRunner::run()
         break;
     case Kind::Msfs2020:
         builder.importMsfsScenery(m_databasePath, m_folder);
-        if (reported && result.success && m_overlayAllowed && DatabaseBuilder::isNavigraphMsfsDir(m_folder)) {
+        break;
+    case Kind::Msfs2024:
+        result.success = importMsfs2024Facilities();
+        reported = true;
+        if (!result.success)
+            result.failedStages << result.finalStage;
+        emit stageFinished(result.finalStage, result.success);
+        break;
+    }
+
+    // One overlay road for both MSFS versions: Navigraph's packages over what the run wrote.
+    if ((m_kind == Kind::Msfs2020 || m_kind == Kind::Msfs2024) && reported && result.success && m_overlayAllowed) {
+        const QString folder = navigraphOverlayFolder();
+        if (!folder.isEmpty()) {
             result.navigraphOverlay = true;
             result.finalStage = QStringLiteral("navigraph_msfs");
             result.success = false;
             reported = false;
             m_lastPercent = -1;
             emit overlayStarted();
-            builder.importNavigraphMsfs(m_databasePath, m_folder);
+            builder.importNavigraphMsfs(m_databasePath, folder);
         }
-        break;
     }
 
     // The folder import reports its own end as a success whatever its parts did; a part that
@@ -129,6 +144,33 @@ ImportRunner::Result ImportRunner::run()
     if (result.success)
         result.counts = readCounts(m_databasePath);
     return result;
+}
+
+// The importer pumps the lent connection itself and lets the event loop run while it waits; its
+// ten steps report as progress.
+bool ImportRunner::importMsfs2024Facilities()
+{
+    if (!m_connection) {
+        qWarning() << "Import: no SimConnect connection for MSFS 2024";
+        return false;
+    }
+    Msfs2024NavImporter importer;
+    importer.setSimConnectHandle(m_connection);
+    QObject::connect(&importer, &Msfs2024NavImporter::progress, this,
+                     [this](const QString&, int current, int total) { reportProgress(current, total); });
+    return importer.importToDatabase(m_databasePath);
+}
+
+// MSFS 2020 reads the packages from its own folder only; MSFS 2024, whose data comes through
+// SimConnect, asks for a folder when its own does not hold them.
+QString ImportRunner::navigraphOverlayFolder() const
+{
+    if (DatabaseBuilder::isNavigraphMsfsDir(m_folder))
+        return m_folder;
+    if (m_kind != Kind::Msfs2024 || !m_chooseFolder)
+        return QString();
+    const QString chosen = m_chooseFolder();
+    return !chosen.isEmpty() && DatabaseBuilder::isNavigraphMsfsDir(chosen) ? chosen : QString();
 }
 
 // Navaids and fixes before the airways, whose ends take their positions; the procedures after

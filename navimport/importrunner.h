@@ -6,7 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class DatabaseBuilder;
+
+namespace platform {
+class SimConnectConnection;
+}
 
 // One navigation import from a simulator folder into one database file, without any window: it
 // finds the folder's data, runs the database builder's importers in their order, and reports
@@ -24,13 +30,18 @@ class DatabaseBuilder;
 // - Msfs2020: ends on "msfs_scenery"; when that succeeded and the folder also holds Navigraph's
 //   packages for MSFS (and the overlay is allowed), they are laid over it on the same database
 //   and the run ends on their "navigraph_msfs" instead.
+// - Msfs2024: MSFS 2024's facilities read through a SimConnect connection the caller lends for
+//   the run; ends on "msfs2024". When that succeeded, Navigraph's packages are laid over it the
+//   same way as for MSFS 2020: from the folder when it holds them, otherwise from the folder the
+//   chooser names (when it names one that holds them). The connection is not read after
+//   "msfs2024" is reported, so the caller may take it back then.
 //
 // Everything runs on the calling thread inside run(); the signals are emitted from within it.
 class ImportRunner : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { XPlane, NavigraphFolder, Prepar3D, Msfs2020 };
+    enum class Kind { XPlane, NavigraphFolder, Prepar3D, Msfs2020, Msfs2024 };
 
     // Rows of the tables the import summaries name, read back from the database.
     struct Counts
@@ -53,7 +64,7 @@ public:
         QString finalStage;
         // That stage's report; false as well when it never came.
         bool success = false;
-        // MSFS 2020: Navigraph's packages were laid over the scenery.
+        // MSFS 2020 and 2024: Navigraph's packages were laid over the data.
         bool navigraphOverlay = false;
         // Every stage that reported failure, in order, the final one included.
         QStringList failedStages;
@@ -71,8 +82,13 @@ public:
     QString folder() const { return m_folder; }
     QString databasePath() const { return m_databasePath; }
 
-    // Whether the MSFS 2020 run may lay Navigraph's packages over the scenery (default true).
+    // Whether the MSFS runs may lay Navigraph's packages over their data (default true).
     void setNavigraphOverlayAllowed(bool allowed) { m_overlayAllowed = allowed; }
+    // MSFS 2024: the open connection the facilities are read through; without one the run fails.
+    void setSimConnectConnection(platform::SimConnectConnection* connection) { m_connection = connection; }
+    // MSFS 2024: asked, after a successful facility import, for Navigraph's folder when the run's
+    // own folder does not hold the packages; an empty answer means no overlay.
+    void setNavigraphFolderChooser(std::function<QString()> chooser) { m_chooseFolder = std::move(chooser); }
 
     // False only for an X-Plane folder without an airport file: run() would not start.
     bool hasSources() const;
@@ -94,11 +110,15 @@ Q_SIGNALS:
 private:
     void reportProgress(int current, int total);
     void runXPlane(DatabaseBuilder& builder);
+    bool importMsfs2024Facilities();
+    QString navigraphOverlayFolder() const;
 
     Kind m_kind;
     QString m_folder;
     QString m_databasePath;
     scenery::XPlaneSources m_xplane;
     bool m_overlayAllowed = true;
+    platform::SimConnectConnection* m_connection = nullptr;
+    std::function<QString()> m_chooseFolder;
     int m_lastPercent = -1;
 };

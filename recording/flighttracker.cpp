@@ -134,6 +134,7 @@ void FlightTracker::startTracking()
     m_current = FlightRecord();
     m_current.startTime = now();
     m_totalKm = 0;
+    m_recentTrack.clear();
     emit trackingStarted();
 }
 
@@ -145,7 +146,9 @@ void FlightTracker::stopTracking()
     if (m_current.startTime.isValid() && m_current.endTime.isValid())
         m_current.durationSec = int(m_current.startTime.secsTo(m_current.endTime));
     m_history.append(m_current);
+    m_recentTrack.clear();
     emit trackingStopped(m_current);
+    emit recentTrackChanged(m_recentTrack);
 }
 
 void FlightTracker::addPoint(const TrackPoint& point)
@@ -158,6 +161,28 @@ void FlightTracker::addPoint(const TrackPoint& point)
     m_current.track.append(point);
     m_current.maxAlt = qMax(m_current.maxAlt, point.alt);
     emit pointAdded(point);
+    // One point in and at most one out, so the cost stays flat however long the flight; the
+    // listeners share the list.
+    m_recentTrack.append(QPointF(point.lat, point.lon));
+    if (m_recentTrack.size() > RecentTrackPoints)
+        m_recentTrack.removeFirst();
+    emit recentTrackChanged(m_recentTrack);
+}
+
+void FlightTracker::addAircraftData(const AircraftData& data)
+{
+    if (!m_tracking)
+        return;
+    TrackPoint point;
+    point.time = now();
+    point.lat = data.latitude;
+    point.lon = data.longitude;
+    point.alt = data.altitude;
+    point.heading = data.headingTrue;
+    point.speed = data.tas;
+    point.verticalSpeed = data.verticalSpeed;
+    point.onGround = data.onGround;
+    addPoint(point);
 }
 
 double FlightTracker::haversineKm(double lat1, double lon1, double lat2, double lon2)

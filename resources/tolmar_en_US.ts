@@ -19,7 +19,6 @@
     <message><source>模拟器: 未连接</source><translation>Simulator: Not connected</translation></message>
     <message><source>FPS: --</source><translation>FPS: --</translation></message>
     <message><source>位置: --</source><translation>Position: --</translation></message>
-    <message><source>内置数据</source><translation>Built-in data</translation></message>
     <message><source>模拟器: %1 已连接</source><translation>Simulator: %1 connected</translation></message>
     <message><source>位置: %1 %2 | ALT: %3ft</source><translation>Position: %1 %2 | ALT: %3ft</translation></message>
     <message><source>正在连接 X-Plane...</source><translation>Connecting to X-Plane...</translation></message>
@@ -184,6 +183,10 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>导入 %1 导航数据将增量更新现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will update the existing database %2. Continue?</translation></message>
     <message><source>导入 %1 导航数据将覆盖现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will overwrite the existing database %2. Continue?</translation></message>
     <message><source>确认导入</source><translation>Confirm Import</translation></message>
+</context>
+<context>
+    <name>NavDataSession</name>
+    <message><source>内置数据</source><translation>Built-in data</translation></message>
 </context>
 <context>
     <name>OfflineNavDataProvider</name>

@@ -391,7 +391,7 @@ private Q_SLOTS:
         w.backendManager()->disconnect();
     }
 
-    // A page that is not there (another widget at its index) skips only its own step.
+    // A page that is not there (gone, another widget at its index) skips only its own step.
     void missingPageSkipsItsStep_data()
     {
         QTest::addColumn<int>("index");
@@ -404,8 +404,7 @@ private Q_SLOTS:
         TestEnv env(true);
         appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
-        // The page itself stays alive (the window still owns it); it is only no longer at its index.
-        w.tabWidget()->removeTab(index);
+        delete w.tabWidget()->widget(index);
         w.tabWidget()->insertTab(index, new QWidget, QStringLiteral("-"));
         RecordingSimBackend* backend = linkUp(w);
         QVERIFY(backend);

@@ -1,5 +1,6 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "navdata/navdatasource.h"
 #include "navdata/navdbpaths.h"
 #include "support/testenv.h"
 
@@ -40,6 +41,21 @@ private Q_SLOTS:
             appSettings().setValue(keys::NavDbPath, stored);
         QCOMPARE(navdbpaths::storedDatabasePath(), inAppDir(stored));
         QCOMPARE(navdbpaths::startupDatabasePath(inAppDir(preferred)), inAppDir(expected));
+    }
+
+    void sourceDatabaseInTheApplicationDirectory_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("X-Plane 12") << int(NavDataXPlane12) << "tolmar_navdata_xp12.db";
+        QTest::newRow("MSFS 2024") << int(NavDataMsfs2024) << "tolmar_navdata_msfs2024.db";
+    }
+    void sourceDatabaseInTheApplicationDirectory()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, file);
+        TestEnv env;
+        QCOMPARE(navdbpaths::sourceDatabasePath(source), env.appPath(file));
     }
 
     void onlineCacheInTheWorkingDirectory()

@@ -5,6 +5,9 @@
 #include "navimport/importrunner.h"
 
 #include "navdbtestutil.h"
+#include "platform/simconnectapi.h"
+#include "support/fakesimconnect.h"
+#include "support/msfs2024airports.h"
 #include "support/sceneryfixture.h"
 #include "support/machinefolders.h"
 #include "support/testenv.h"
@@ -92,6 +95,7 @@ private:
             return tree.root;
         }
         case ImportRunner::Kind::Msfs2020:
+        case ImportRunner::Kind::Msfs2024:
             break;
         }
         return sceneryfixture::writeMsfsTree(path("msfs")).localCache;
@@ -356,6 +360,81 @@ private Q_SLOTS:
             QCOMPARE(result.counts.airports, qint64(0));
         if (overlay) // The packages' VOR joins the scenery's navaids.
             QVERIFY(firstColumn(db, "SELECT ident FROM navaids").count(QStringLiteral("PUD")) >= 1);
+    }
+
+    // MSFS 2024: the facilities through the lent connection, then Navigraph's packages over them
+    // from the run's folder or, when that lacks them, from the folder the chooser names. The
+    // facilities' end is reported before the overlay starts, so the caller can take its
+    // connection back first.
+    void msfs2024_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("overlay");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QStringList>("events");
+        const QStringList plain{"msfs2024"};
+        const QStringList laid{"msfs2024", "overlayStarted", "navigraph_msfs"};
+        QTest::newRow("no connection") << "no connection" << false << false << 0 << QStringList{"msfs2024:false"};
+        QTest::newRow("facilities refused") << "refused" << false << false << 0 << QStringList{"msfs2024:false"};
+        QTest::newRow("no Navigraph folder chosen") << "none chosen" << true << false << 1 << plain;
+        QTest::newRow("chosen folder without the packages") << "plain folder chosen" << true << false << 1 << plain;
+        QTest::newRow("own folder holds the packages") << "own folder" << true << true << 0 << laid;
+        QTest::newRow("chosen folder holds the packages") << "packages chosen" << true << true << 1 << laid;
+        QTest::newRow("overlay not allowed") << "not allowed" << true << false << 0 << plain;
+    }
+    void msfs2024()
+    {
+        QFETCH(QString, setup);
+        QFETCH(bool, success);
+        QFETCH(bool, overlay);
+        QFETCH(int, asked);
+        QFETCH(QStringList, events);
+        FakeSimConnect fake;
+        FakeFacilitySimulator sim(&fake);
+        sim.airports = {msfs2024airports::airport("ENGM", 60.19, 11.10), msfs2024airports::airport("ENBR", 60.29, 5.22)};
+        if (setup == QLatin1String("refused"))
+            sim.facilityAnswer = FakeFacilitySimulator::Answer::ExceptionsOnly;
+        std::unique_ptr<platform::SimConnectConnection> connection;
+        fake.open("Tolmar", 0, &connection);
+        QVERIFY(connection);
+        const QString packages = path("navigraph");
+        sceneryfixture::writeNavigraphPackages(packages);
+        QVERIFY(QDir().mkpath(path("plain")));
+
+        const QString db = path("msfs2024.db");
+        ImportRunner runner(ImportRunner::Kind::Msfs2024, setup == QLatin1String("own folder") ? packages : QString(), db);
+        if (setup != QLatin1String("no connection"))
+            runner.setSimConnectConnection(connection.get());
+        runner.setNavigraphOverlayAllowed(setup != QLatin1String("not allowed"));
+        int chooserCalls = 0;
+        runner.setNavigraphFolderChooser([&] {
+            ++chooserCalls;
+            if (setup == QLatin1String("packages chosen"))
+                return packages;
+            return setup == QLatin1String("plain folder chosen") ? path("plain") : QString();
+        });
+        QStringList seen;
+        QObject::connect(&runner, &ImportRunner::stageFinished, [&seen](const QString& stage, bool ok) {
+            seen << stage + (ok ? QString() : QStringLiteral(":false"));
+        });
+        QObject::connect(&runner, &ImportRunner::overlayStarted, [&seen] { seen << QStringLiteral("overlayStarted"); });
+
+        const ImportRunner::Result result = runner.run();
+        QCOMPARE(seen, events);
+        QCOMPARE(chooserCalls, asked);
+        QCOMPARE(result.success, success);
+        QCOMPARE(result.navigraphOverlay, overlay);
+        QCOMPARE(result.finalStage, overlay ? QStringLiteral("navigraph_msfs") : QStringLiteral("msfs2024"));
+        if (!success) {
+            QCOMPARE(result.failedStages, QStringList{"msfs2024"});
+            QCOMPARE(result.counts.airports, qint64(0));
+            return;
+        }
+        verifyCounts(result, db);
+        QCOMPARE(result.counts.airports, qint64(2));
+        // The packages' VOR joins the simulator's navaids.
+        QCOMPARE(firstColumn(db, "SELECT ident FROM navaids").contains(QStringLiteral("PUD")), overlay);
     }
 
     // Runs that cannot succeed: a target that can never be written (every kind ends on its

@@ -97,6 +97,10 @@ private Q_SLOTS:
     void unreadablePath();
     void savePathUnderRegularFile();
     void saveFailingPartWayKeepsEarlierFile();
+    void aircraftUpdateBecomesPoint();
+    void recentTrack_data();
+    void recentTrack();
+    void stopEmptiesRecentTrack();
 };
 
 void tst_FlightTracker::pointWhileIdleIsIgnored()
@@ -478,6 +482,98 @@ int saveUnderSizeLimit(const QString& path)
 }
 
 } // namespace
+
+// An aircraft update becomes a point with the true values and the installed clock's time; while
+// idle it is ignored.
+void tst_FlightTracker::aircraftUpdateBecomesPoint()
+{
+    TestClock clock(T0);
+    FlightTracker tracker;
+    AircraftData data;
+    data.latitude = 31.5;
+    data.longitude = 121.25;
+    data.altitude = 3200;
+    data.indicatedAltitude = 3100;
+    data.headingTrue = 95;
+    data.heading = 90;
+    data.tas = 180;
+    data.ias = 160;
+    data.verticalSpeed = -700;
+    data.onGround = false;
+    tracker.addAircraftData(data);
+    QVERIFY(tracker.currentFlight().track.isEmpty());
+
+    tracker.startTracking();
+    clock.advance(1500);
+    tracker.addAircraftData(data);
+    const QList<FlightTracker::TrackPoint> track = tracker.currentFlight().track;
+    QCOMPARE(track.size(), 1);
+    const FlightTracker::TrackPoint& point = track.first();
+    QCOMPARE(point.time, QDateTime::fromMSecsSinceEpoch(T0 + 1500));
+    QCOMPARE(point.lat, 31.5);
+    QCOMPARE(point.lon, 121.25);
+    QCOMPARE(point.alt, 3200.0);
+    QCOMPARE(point.heading, 95.0);
+    QCOMPARE(point.speed, 180.0);
+    QCOMPARE(point.verticalSpeed, -700.0);
+    QCOMPARE(point.onGround, false);
+}
+
+// The newest points as positions, oldest first, at most RecentTrackPoints; each point hands on the
+// whole list once. A new flight starts a new list.
+void tst_FlightTracker::recentTrack_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("one") << 1;
+    QTest::newRow("exactly the bound") << int(FlightTracker::RecentTrackPoints);
+    QTest::newRow("500 past the bound") << int(FlightTracker::RecentTrackPoints) + 500;
+}
+
+void tst_FlightTracker::recentTrack()
+{
+    QFETCH(int, points);
+    TestClock clock(T0);
+    FlightTracker tracker;
+    tracker.startTracking();
+    tracker.addPoint(pointAt(1, 1));
+
+    QSignalSpy changed(&tracker, &FlightTracker::recentTrackChanged);
+    // Started again without a stop: the new flight's list starts empty.
+    tracker.startTracking();
+    QCOMPARE(changed.size(), 0);
+    for (int i = 0; i < points; ++i)
+        tracker.addPoint(pointAt(10 + i * 1e-4, 20));
+    QCOMPARE(changed.size(), points);
+
+    const int kept = qMin(points, int(FlightTracker::RecentTrackPoints));
+    const int first = points - kept;
+    const QList<QPointF> recent = tracker.recentTrack();
+    QCOMPARE(recent.size(), kept);
+    QCOMPARE(recent.first(), QPointF(10 + first * 1e-4, 20));
+    QCOMPARE(recent.last(), QPointF(10 + (points - 1) * 1e-4, 20));
+    QCOMPARE(changed.last().at(0).value<QList<QPointF>>(), recent);
+    // The whole flight stays in the record.
+    QCOMPARE(tracker.currentFlight().track.size(), points);
+}
+
+void tst_FlightTracker::stopEmptiesRecentTrack()
+{
+    TestClock clock(T0);
+    FlightTracker tracker;
+    trackOneFlight(tracker, clock);
+    QVERIFY(tracker.recentTrack().isEmpty());
+
+    tracker.startTracking();
+    tracker.addPoint(pointAt(10, 20));
+    QSignalSpy changed(&tracker, &FlightTracker::recentTrackChanged);
+    tracker.stopTracking();
+    QCOMPARE(changed.size(), 1);
+    QVERIFY(changed.first().at(0).value<QList<QPointF>>().isEmpty());
+    QVERIFY(tracker.recentTrack().isEmpty());
+    // Ignored while idle: the list stays empty.
+    tracker.addPoint(pointAt(11, 20));
+    QCOMPARE(changed.size(), 1);
+}
 
 int main(int argc, char** argv)
 {

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "navdata/inavdataprovider.h"
+#include "navdata/navdatasource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class NavDataProvider;
+template <typename T>
+class QFutureWatcher;
+
+// The program's run of the navigation data, apart from any window: the start-up load (the offline
+// database read on the global thread pool, the demonstration set without a database, or the
+// online service), the switch between the offline database and the online service, and every
+// later database load. It works on the one navigation-data facade it is given and never replaces
+// it; what the pages show follows its signals.
+//
+// The fetch mode, the online service's address and its credential are read from the settings
+// file when the online provider is created; the credential is handed on unchanged and never
+// written anywhere.
+//
+// GUI thread only, except the one start-up load task. The facade is borrowed and must outlive the
+// session; the session's destructor waits for a start-up load still queued or running.
+class NavDataSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NavDataSession(NavDataProvider* navData, QObject* parent = nullptr);
+    ~NavDataSession() override;
+
+    NavDataProvider* navData() const { return m_navData; }
+
+    // The start-up load, once. Offline ("fetchMode" other than 0): a database file at `databasePath`
+    // is read on the global thread pool (true: the path was taken; loadStarted() now, databaseLoaded()
+    // and ready() when it is over), without one the demonstration set is loaded at once
+    // (dataReplaced(), ready()). Online: the online provider for `source` (onlineStarted(), ready()).
+    bool start(const QString& databasePath, NavDataSource source);
+    bool isLoading() const;
+    // Returns when no start-up load is queued or running any more.
+    void waitForLoad();
+
+    // The settings page's fetch mode. Online: a new online provider for `source`. Offline: a new,
+    // empty offline provider, then `offlineDatabase` when that file exists; offlineStarted() at the
+    // end either way.
+    void switchFetchMode(DataFetchMode mode, NavDataSource source, const QString& offlineDatabase);
+    // Loads the file into the current provider on the calling thread. A failed load is not
+    // reported: databaseLoaded() follows all the same, and the data shown is what the provider holds.
+    void loadDatabase(const QString& path);
+    // Loads the file only when it exists (true then); the current data stays otherwise.
+    bool loadDatabaseIfPresent(const QString& path);
+
+    // Online only; offline they do nothing.
+    void setOnlineSource(NavDataSource source);
+    // A fixed box over eastern China; the provider fetches it after its debounce delay.
+    void refreshOnline();
+    void clearOnlineCache();
+
+    // The status-bar text of the data held: provider and cycle, "AIRAC" and the cycle without a
+    // provider, " rev." and the revision when there is one; "内置数据" (built-in) without a cycle.
+    QString cycleText() const;
+    static QString cycleText(const INavDataProvider::CycleInfo& cycle);
+
+Q_SIGNALS:
+    // The start-up load went to the pool with its file.
+    void loadStarted();
+    // The provider now holds other data: a database load, the demonstration set or a switch.
+    void dataReplaced();
+    // A database load ended, also a failed one (after dataReplaced()).
+    void databaseLoaded();
+    // A new online provider took over; pages that listen to its answers take the facade again.
+    void onlineStarted();
+    // A switch to offline data ended.
+    void offlineStarted();
+    // The start-up load is complete, whichever way it went.
+    void ready();
+
+private:
+    void startOnline(NavDataSource source);
+    void onStartupLoadFinished();
+
+    NavDataProvider* m_navData = nullptr;
+    QPointer<QFutureWatcher<bool>> m_loadWatcher;
+};
