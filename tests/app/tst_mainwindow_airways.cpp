@@ -19,12 +19,8 @@ QString database(const QString& path, bool withAirways)
 {
     QStringList rows{"INSERT INTO airports (icao, lat, lon) VALUES ('ZSSS', 31.2, 121.3)",
                      "INSERT INTO airports (icao, lat, lon) VALUES ('ZSCC', 37.1, 118.1)"};
-    if (withAirways) {
-        rows << "INSERT INTO airways (name, from_ident, from_lat, from_lon, to_ident, to_lat, to_lon) "
-                "VALUES ('A1', 'AAA', 31.5, 121.0, 'BBB', 34, 119)"
-             << "INSERT INTO airways (name, from_ident, from_lat, from_lon, to_ident, to_lat, to_lon) "
-                "VALUES ('A1', 'BBB', 34, 119, 'CCC', 37, 118)";
-    }
+    if (withAirways)
+        rows << NavFixtureDb::airwayA1Rows();
     return NavFixtureDb::create(path, rows);
 }
 

@@ -44,6 +44,14 @@ QStringList* recordSignals(NavDataSession& session)
     return names;
 }
 
+// Settings that point the online service at the local stand-in, which answers its version.
+void writeSettings(const TestEnv& env, LocalHttpServer& server, const QByteArray& more = {})
+{
+    OnlineFixture::answerVersion(server);
+    TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
+                       more + "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
+}
+
 OnlineNavDataProvider* online(const NavDataProvider& nav)
 {
     return dynamic_cast<OnlineNavDataProvider*>(nav.activeProvider());
@@ -79,9 +87,7 @@ private Q_SLOTS:
         QFETCH(QStringList, atEnd);
         TestEnv env(true);
         LocalHttpServer server;
-        OnlineFixture::answerVersion(server);
-        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
-                           settings.toUtf8() + "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        writeSettings(env, server, settings.toUtf8());
         const QString path = database ? navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"),
                                               {"'cycle_major','2403'", "'provider','Navigraph'"})
                                       : env.appPath(QStringLiteral("missing.db"));
@@ -140,9 +146,7 @@ private Q_SLOTS:
         QFETCH(QStringList, airports);
         TestEnv env(true);
         LocalHttpServer server;
-        OnlineFixture::answerVersion(server);
-        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
-                           "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        writeSettings(env, server);
         const QString old = navDb(env.appPath(QStringLiteral("old.db")), QStringLiteral("OLDX"));
         const QString path = database ? navDb(env.appPath(QStringLiteral("new.db")), QStringLiteral("NEWX"))
                                       : env.appPath(QStringLiteral("missing.db"));

@@ -70,3 +70,11 @@ bool NavFixtureDb::exec(const QString& path, const QStringList& statements)
     QSqlDatabase::removeDatabase(name);
     return ok;
 }
+
+QStringList NavFixtureDb::airwayA1Rows()
+{
+    return {"INSERT INTO airways (name, from_ident, from_lat, from_lon, to_ident, to_lat, to_lon) "
+            "VALUES ('A1', 'AAA', 31.5, 121.0, 'BBB', 34, 119)",
+            "INSERT INTO airways (name, from_ident, from_lat, from_lon, to_ident, to_lat, to_lon) "
+            "VALUES ('A1', 'BBB', 34, 119, 'CCC', 37, 118)"};
+}

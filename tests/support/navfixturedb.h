@@ -17,4 +17,6 @@ public:
     // Runs the statements in order in one transaction; false (with a warning) at the first failure.
     static bool exec(const QString& path, const QStringList& statements);
     static QStringList baseSchemaStatements();
+    // The airway A1 from AAA (31.5, 121.0) over BBB (34, 119) to CCC (37, 118): two legs.
+    static QStringList airwayA1Rows();
 };
