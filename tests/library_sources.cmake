@@ -14,3 +14,21 @@ function(library_sources out)
     endforeach()
     set(${out} ${sources} PARENT_SCOPE)
 endfunction()
+
+# Appends "<source>: <what> (<line>)" to the list named `problems` for each line after `what`.
+function(append_problems list_name source what)
+    set(found ${${list_name}})
+    foreach(line IN LISTS ARGN)
+        string(STRIP "${line}" line)
+        list(APPEND found "${source}: ${what} (${line})")
+    endforeach()
+    set(${list_name} ${found} PARENT_SCOPE)
+endfunction()
+
+# Fails the check with `title` and one problem a line, when there is any.
+function(fail_on_problems title)
+    if(ARGN)
+        list(JOIN ARGN "\n" text)
+        message(FATAL_ERROR "${title}:\n${text}")
+    endif()
+endfunction()
