@@ -1,13 +1,12 @@
 #include "app/headlessimport.h"
 
+#include "navimport/databasebuilder.h"
 #include "navimport/importrunner.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -64,21 +63,11 @@ void HeadlessImport::onImportFinished(const QString& stage, bool success)
         return;
     m_finished = true;
     m_success = success;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cli"));
-        db.setDatabaseName(m_databasePath);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM airways WHERE from_lat!=0 AND from_lon!=0 "
-                                      "AND to_lat!=0 AND to_lon!=0"))
-                && q.next())
-                qInfo().noquote() << "  Both-coords:" << q.value(0).toLongLong();
-            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM airways")) && q.next())
-                qInfo().noquote() << "  Total:" << q.value(0).toLongLong();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("cli"));
+    const DatabaseBuilder::AirwayCounts airways = DatabaseBuilder::airwayCounts(m_databasePath);
+    if (airways.placed)
+        qInfo().noquote() << "  Both-coords:" << *airways.placed;
+    if (airways.total)
+        qInfo().noquote() << "  Total:" << *airways.total;
 }
 
 int runHeadlessImport(QApplication& app, const QString& databasePath, const QString& msfsFolder)

@@ -65,11 +65,8 @@ NavDataSource defaultSourceForSim(SimType sim)
 
 void SettingsTab::detectXPlanePaths()
 {
-    const QString localAppData = platform::localAppDataFolder();
-    if (localAppData.isEmpty())
-        return;
-    for (const char* name : {"x-plane_install_12.txt", "x-plane_install_11.txt", "x-plane_install_10.txt"}) {
-        QFile list(localAppData + QLatin1Char('/') + QLatin1String(name));
+    for (const QString& listFile : platform::xplaneInstallListFiles()) {
+        QFile list(listFile);
         if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
             continue;
         const QByteArray content = list.readAll();
@@ -85,22 +82,18 @@ void SettingsTab::detectXPlanePaths()
 
 void SettingsTab::detectMsfsPaths()
 {
-    const QString localAppData = platform::localAppDataFolder();
-    if (localAppData.isEmpty())
-        return;
     const struct
     {
-        const char* package;
+        platform::MsfsEdition edition;
         const char* label;
         const char* communityLabel;
     } versions[] = {
-        {"Microsoft.FlightSimulator_8wekyb3d8bbwe", msfsLabels[0], msfsLabels[2]},
-        {"Microsoft.Limitless_8wekyb3d8bbwe", msfsLabels[1], msfsLabels[3]},
+        {platform::MsfsEdition::Msfs2020, msfsLabels[0], msfsLabels[2]},
+        {platform::MsfsEdition::Msfs2024, msfsLabels[1], msfsLabels[3]},
     };
     for (const auto& v : versions) {
-        const QString dataFolder =
-            localAppData + QStringLiteral("/Packages/") + QLatin1String(v.package) + QStringLiteral("/LocalCache");
-        if (!QFileInfo(dataFolder).isDir())
+        const QString dataFolder = platform::msfsLocalCacheFolder(v.edition);
+        if (dataFolder.isEmpty() || !QFileInfo(dataFolder).isDir())
             continue;
         m_msfsPathCombo->addItem(QLatin1String(v.label) + dataFolder, dataFolder);
         const QString packages = DatabaseBuilder::getMsfsPackagesPath(dataFolder + QStringLiteral("/UserCfg.opt"));

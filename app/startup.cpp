@@ -176,6 +176,8 @@ int runWindow(QApplication& app, bool screenshot)
 
 int run(QApplication& app)
 {
+    // One log: what the libraries report through qDebug() and its siblings reaches the log file too.
+    AppLogger::captureQtMessages();
     const QStringList args = QCoreApplication::arguments();
     switch (modeFor(args)) {
     case Mode::ImportBgl:

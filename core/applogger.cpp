@@ -1,6 +1,29 @@
 #include "core/applogger.h"
 
+#include "platform/clock.h"
+
+#include <QAtomicPointer>
+
 #include <cstdio>
+
+namespace {
+
+// The handler that was installed before the log took the Qt messages; null while it has not.
+QAtomicPointer<void(QtMsgType, const QMessageLogContext&, const QString&)> previousHandler;
+
+AppLogger::Level levelOf(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return AppLogger::Debug;
+    case QtInfoMsg: return AppLogger::Info;
+    case QtWarningMsg: return AppLogger::Warning;
+    case QtCriticalMsg:
+    case QtFatalMsg: break;
+    }
+    return AppLogger::Error;
+}
+
+} // namespace
 
 AppLogger* AppLogger::instance()
 {
@@ -10,6 +33,8 @@ AppLogger* AppLogger::instance()
 
 AppLogger::~AppLogger()
 {
+    // Messages of the last moments of the process go to the handler from before.
+    releaseQtMessages();
     QMutexLocker lock(&m_mutex);
     if (m_file.isOpen()) {
         m_stream.flush();
@@ -53,7 +78,38 @@ QString AppLogger::formatLine(const Entry& entry)
              entry.category, entry.message);
 }
 
+void AppLogger::handleQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // Qt itself keeps a message raised inside a handler (by the log's own file, say) from
+    // coming back into it.
+    const QLatin1String category(context.category);
+    instance()->append(levelOf(type),
+                       category.isEmpty() || category == QLatin1String("default") ? QStringLiteral("Qt")
+                                                                                   : QString(category),
+                       message, false);
+    if (auto* previous = previousHandler.loadAcquire())
+        previous(type, context, message);
+}
+
+void AppLogger::captureQtMessages()
+{
+    if (previousHandler.loadAcquire())
+        return;
+    previousHandler.storeRelease(qInstallMessageHandler(handleQtMessage));
+}
+
+void AppLogger::releaseQtMessages()
+{
+    if (auto* previous = previousHandler.fetchAndStoreAcquire(nullptr))
+        qInstallMessageHandler(previous);
+}
+
 void AppLogger::log(Level level, const QString& category, const QString& message)
+{
+    append(level, category, message, true);
+}
+
+void AppLogger::append(Level level, const QString& category, const QString& message, bool echo)
 {
     if (level < m_minLevel)
         return;
@@ -61,7 +117,7 @@ void AppLogger::log(Level level, const QString& category, const QString& message
     Entry entry;
     {
         QMutexLocker lock(&m_mutex);
-        entry.time = QDateTime::currentDateTime();
+        entry.time = platform::currentDateTime();
         entry.level = level;
         entry.category = category;
         entry.message = message;
@@ -70,10 +126,12 @@ void AppLogger::log(Level level, const QString& category, const QString& message
             m_history.erase(m_history.begin(), m_history.begin() + (m_history.size() - MaxEntries));
 
         const QString line = formatLine(entry);
-        const QByteArray local = line.toLocal8Bit();
-        std::fwrite(local.constData(), 1, static_cast<size_t>(local.size()), stderr);
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
+        if (echo) {
+            const QByteArray local = line.toLocal8Bit();
+            std::fwrite(local.constData(), 1, static_cast<size_t>(local.size()), stderr);
+            std::fputc('\n', stderr);
+            std::fflush(stderr);
+        }
 
         if (m_file.isOpen()) {
             m_stream << line << '\n';

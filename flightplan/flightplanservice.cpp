@@ -1,5 +1,7 @@
 #include "flightplan/flightplanservice.h"
 
+#include "platform/clock.h"
+
 #include <QIODevice>
 
 #include <cmath>
@@ -31,7 +33,7 @@ void FlightPlanService::clearPlan()
 
 void FlightPlanService::stampModified()
 {
-    m_plan.modified = QDateTime::currentDateTime();
+    m_plan.modified = platform::currentDateTime();
 }
 
 void FlightPlanService::setRunwayOrigin(const QString& runway)
@@ -230,7 +232,7 @@ void FlightPlanService::newPlan(const QString& origin, const QString& destinatio
     m_plan.clear();
     m_plan.origin = origin;
     m_plan.destination = destination;
-    m_plan.created = QDateTime::currentDateTime();
+    m_plan.created = platform::currentDateTime();
     m_plan.modified = m_plan.created;
     if (!origin.isEmpty()) {
         FlightWaypoint wp;

@@ -1,6 +1,7 @@
 #include "flightplan/flightplanservice.h"
 
 #include "flightplan/flightplanfiles.h"
+#include "platform/clock.h"
 
 #include <QDebug>
 #include <QFile>
@@ -72,7 +73,7 @@ bool FlightPlanService::adoptImported(const QString& path, const FlightPlan& imp
     }
     m_plan = imported;
     recalculateDistances();
-    m_plan.created = QDateTime::currentDateTime();
+    m_plan.created = platform::currentDateTime();
     Q_EMIT planChanged(m_plan);
     Q_EMIT importFinished(path, true);
     return true;

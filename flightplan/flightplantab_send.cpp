@@ -64,34 +64,23 @@ QString firstExisting(const QStringList& folders)
     return QString();
 }
 
-// An unset or empty APPDATA or LOCALAPPDATA gives no folder, never one below the file-system root.
+// MSFS keeps plans in the roaming folder of a copy that has one, else in the store package's
+// LocalState. An unset or empty APPDATA or LOCALAPPDATA gives no folder, never one below the
+// file-system root.
 QString simulatorPlanFolder(SimType type)
 {
-    const QString appData = platform::appDataFolder();
-    const QString localAppData = platform::localAppDataFolder();
-    auto under = [](const QString& base, const char* rest) {
-        return base.isEmpty() ? QString() : base + QLatin1String(rest);
-    };
-    auto roamingOrPackage = [&](const char* roaming, const char* package) {
-        const QString folder = firstExisting({under(appData, roaming)});
-        return folder.isEmpty() ? under(localAppData, package) : folder;
-    };
+    using platform::MsfsEdition;
     switch (type) {
     case P3D:
-        if (appData.isEmpty())
-            return QString();
-        return firstExisting({under(appData, "/Lockheed Martin/Prepar3D v5"),
-                              under(appData, "/Lockheed Martin/Prepar3D v4"),
-                              under(appData, "/Lockheed Martin/Prepar3D v3")});
+        return firstExisting(platform::prepar3dRoamingFolders());
     case FSX:
-        return under(appData, "/Microsoft/FSX");
-    case MSFS2024:
-        return roamingOrPackage("/Microsoft Flight Simulator 2024",
-                                "/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalState");
+        return platform::fsxRoamingFolder();
     default:
-        return roamingOrPackage("/Microsoft Flight Simulator",
-                                "/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalState");
+        break;
     }
+    const MsfsEdition edition = type == MSFS2024 ? MsfsEdition::Msfs2024 : MsfsEdition::Msfs2020;
+    const QString roaming = firstExisting({platform::msfsRoamingFolder(edition)});
+    return roaming.isEmpty() ? platform::msfsLocalStateFolder(edition) : roaming;
 }
 
 QString distanceText(const FlightPlan& plan)

@@ -1,5 +1,7 @@
 #include "navdata/navcachedb.h"
 
+#include "platform/clock.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -26,12 +28,12 @@ QString timeText(const QDateTime& t)
 
 QString now()
 {
-    return timeText(QDateTime::currentDateTimeUtc());
+    return timeText(platform::currentDateTimeUtc());
 }
 
 QString expiresIn(qint64 seconds)
 {
-    return timeText(QDateTime::currentDateTimeUtc().addSecs(seconds));
+    return timeText(platform::currentDateTimeUtc().addSecs(seconds));
 }
 
 } // namespace

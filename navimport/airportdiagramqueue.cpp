@@ -1,40 +1,36 @@
 #include "navimport/airportdiagramqueue.h"
 
 #include "navdata/navdataprovider.h"
+#include "navimport/databasebuilder.h"
 #include "navimport/msfs2024navimporter.h"
-#include "navimport/navdbconnection.h"
-#include "sim/isimbackend.h"
-#include "sim/simbackendmanager.h"
-#include "sim/simconnectlease.h"
+#include "platform/simconnectlender.h"
 #include "simtypes/simtype.h"
 
-#include <QSqlQuery>
 #include <QTimer>
-#include <QVariant>
 
-AirportDiagramQueue::AirportDiagramQueue(SimBackendManager* backends, NavDataProvider* navData,
+AirportDiagramQueue::AirportDiagramQueue(platform::SimConnectLender* lender, NavDataProvider* navData,
                                          QObject* parent)
     : QObject(parent)
-    , m_backends(backends)
+    , m_lender(lender)
     , m_navData(navData)
 {
-    if (backends) {
+    if (lender) {
         // The connection comes back from an import: airports that waited are served now. A new or
-        // lost back-end is looked at too, so a waiting queue for a gone back-end is dropped.
-        QObject::connect(backends, &SimBackendManager::simConnectReturned, this,
+        // lost connection is looked at too, so a waiting queue for a gone one is dropped.
+        QObject::connect(lender, &platform::SimConnectLender::simConnectReturned, this,
                          &AirportDiagramQueue::restartIfWaiting);
-        QObject::connect(backends, &SimBackendManager::backendChanged, this,
+        QObject::connect(lender, &platform::SimConnectLender::connectionOwnerChanged, this,
                          &AirportDiagramQueue::restartIfWaiting);
     }
 }
 
 AirportDiagramQueue::~AirportDiagramQueue() = default;
 
-ISimBackend* AirportDiagramQueue::servingBackend() const
+QObject* AirportDiagramQueue::servingOwner() const
 {
-    ISimBackend* backend = m_backends ? m_backends->backend() : nullptr;
-    if (backend && SimConnectLease::canLend(backend) && backend->simType() == MSFS2024)
-        return backend;
+    QObject* owner = m_lender ? m_lender->connectionOwner() : nullptr;
+    if (owner && m_lender->ownerSimulator() == MSFS2024)
+        return owner;
     return nullptr;
 }
 
@@ -52,7 +48,7 @@ void AirportDiagramQueue::restartIfWaiting()
 
 void AirportDiagramQueue::request(const QString& icao)
 {
-    if (!m_navData || !servingBackend())
+    if (!m_navData || !servingOwner())
         return;
     m_navData->markAirportDiagramRequested(icao);
     m_queue.append(icao);
@@ -63,7 +59,7 @@ void AirportDiagramQueue::request(const QString& icao)
 void AirportDiagramQueue::processNext()
 {
     // Someone else holds the connection: the queue waits until it is handed back.
-    if (SimConnectLease::isLent(m_backends ? m_backends->backend() : nullptr)) {
+    if (m_lender && m_lender->isLent()) {
         m_busy = false;
         return;
     }
@@ -73,8 +69,8 @@ void AirportDiagramQueue::processNext()
     }
     m_busy = true;
     const QString icao = m_queue.takeFirst();
-    ISimBackend* backend = servingBackend();
-    if (!backend || !m_navData) {
+    QObject* owner = servingOwner();
+    if (!owner || !m_navData) {
         drop();
         return;
     }
@@ -88,7 +84,7 @@ void AirportDiagramQueue::processNext()
         drop();
         return;
     }
-    const QPointer<ISimBackend> scheduled(backend);
+    const QPointer<QObject> scheduled(owner);
     const double lat = airport.lat;
     const double lon = airport.lon;
     QTimer::singleShot(0, this, [this, icao, lat, lon, dbPath, scheduled] {
@@ -97,19 +93,20 @@ void AirportDiagramQueue::processNext()
 }
 
 void AirportDiagramQueue::serve(const QString& icao, double lat, double lon, const QString& dbPath,
-                                const QPointer<ISimBackend>& scheduled)
+                                QObject* scheduled)
 {
-    // The back-end may have been replaced or lost since the step was scheduled, and the navigation
-    // data may have moved to another database or online: the airport belongs to neither then.
-    ISimBackend* backend = servingBackend();
-    if (!scheduled || backend != scheduled || !m_navData || m_navData->dbPath() != dbPath) {
+    // The connection's owner (the back-end) may have been replaced or lost since the step was
+    // scheduled, and the navigation data may have moved to another database or online: the
+    // airport belongs to neither then.
+    QObject* owner = servingOwner();
+    if (!scheduled || owner != scheduled || !m_navData || m_navData->dbPath() != dbPath) {
         drop();
         return;
     }
-    SimConnectLease::Refusal refusal = SimConnectLease::Refusal::None;
-    std::unique_ptr<SimConnectLease> lease = m_backends->leaseSimConnect(&refusal);
+    platform::SimConnectLender::Refusal refusal = platform::SimConnectLender::Refusal::None;
+    std::unique_ptr<platform::SimConnectLender::Lease> lease = m_lender->lend(&refusal);
     if (!lease) {
-        if (refusal == SimConnectLease::Refusal::Busy) {
+        if (refusal == platform::SimConnectLender::Refusal::Busy) {
             // An import took the connection meanwhile: this airport goes first when it comes back.
             m_queue.prepend(icao);
             m_busy = false;
@@ -143,11 +140,5 @@ void AirportDiagramQueue::serve(const QString& icao, double lat, double lon, con
 
 bool AirportDiagramQueue::hasTaxiPaths(const QString& dbPath, const QString& icao)
 {
-    NavDbConnection connection(QStringLiteral("taxi_check"), dbPath);
-    if (!connection.open())
-        return false;
-    QSqlQuery query(connection.database());
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao = ?"));
-    query.addBindValue(icao);
-    return query.exec() && query.next() && query.value(0).toLongLong() > 0;
+    return DatabaseBuilder::taxiPathCount(dbPath, icao) > 0;
 }

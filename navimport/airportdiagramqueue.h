@@ -5,39 +5,41 @@
 #include <QString>
 #include <QStringList>
 
-class ISimBackend;
 class NavDataProvider;
-class SimBackendManager;
+
+namespace platform {
+class SimConnectLender;
+}
 
 // Fetches the airport ground diagrams the offline navigation data lacks from a running MSFS 2024,
 // one airport at a time. Each airport the navigation data asks for (airportDiagramNeeded) joins the
 // queue; the queue serves it on a later turn of the event loop by borrowing the SimConnect
-// connection of the back-end manager's current back-end for one taxi request of the MSFS 2024
+// connection from the lender (the back-end manager) for one taxi request of the MSFS 2024
 // importer, which writes the airport's taxi rows into the loaded database. An airport whose request
 // left a taxi path is injected into the navigation data, any other is marked empty so that it is
 // not asked for again.
 //
-// Serving needs a connected MSFS 2024 SimConnect back-end and a loaded database; without them the
+// Serving needs an open SimConnect connection to MSFS 2024 and a loaded database; without them the
 // queue is dropped (the airports keep their requested marks). While someone else holds the
 // connection (an import) the queue waits and starts again when the connection is handed back; a
 // step that finds the connection lent puts its airport back at the front.
 //
-// GUI thread only. The manager and the navigation data are borrowed and may go first.
+// GUI thread only. The lender and the navigation data are borrowed and may go first.
 class AirportDiagramQueue : public QObject
 {
     Q_OBJECT
 public:
-    AirportDiagramQueue(SimBackendManager* backends, NavDataProvider* navData, QObject* parent = nullptr);
+    AirportDiagramQueue(platform::SimConnectLender* lender, NavDataProvider* navData, QObject* parent = nullptr);
     ~AirportDiagramQueue() override;
 
-    // Queues the airport with that ICAO ident; ignored without navigation data or without a
-    // connected MSFS 2024 back-end.
+    // Queues the airport with that ICAO ident; ignored without navigation data or without an open
+    // connection to MSFS 2024.
     void request(const QString& icao);
     // Takes the next airport off the queue and schedules its request step.
     void processNext();
-    // The request step for one airport, scheduled by processNext() with the back-end it found.
-    void serve(const QString& icao, double lat, double lon, const QString& dbPath,
-               const QPointer<ISimBackend>& scheduled);
+    // The request step for one airport, scheduled by processNext() with the connection's owner it
+    // found (null once that owner is gone).
+    void serve(const QString& icao, double lat, double lon, const QString& dbPath, QObject* scheduled);
 
     bool isBusy() const { return m_busy; }
     QStringList pending() const { return m_queue; }
@@ -52,12 +54,12 @@ Q_SIGNALS:
     void diagramServed(const QString& icao, bool injected);
 
 private:
-    // The current back-end when it is a connected MSFS 2024 SimConnect back-end, else null.
-    ISimBackend* servingBackend() const;
+    // The lender's connection owner when its connection is open and goes to MSFS 2024, else null.
+    QObject* servingOwner() const;
     void drop();
     void restartIfWaiting();
 
-    QPointer<SimBackendManager> m_backends;
+    QPointer<platform::SimConnectLender> m_lender;
     QPointer<NavDataProvider> m_navData;
     QStringList m_queue;
     bool m_busy = false;

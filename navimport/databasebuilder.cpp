@@ -103,6 +103,33 @@ int DatabaseBuilder::procedureCount(const QString& dbPath) const
     return countRows(dbPath, QStringLiteral("count_proc"), QStringLiteral("procedures"));
 }
 
+DatabaseBuilder::AirwayCounts DatabaseBuilder::airwayCounts(const QString& dbPath)
+{
+    AirwayCounts counts;
+    NavDbConnection conn(QStringLiteral("count_airways"), dbPath);
+    if (!conn.open())
+        return counts;
+    QSqlQuery query(conn.database());
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM airways WHERE from_lat!=0 AND from_lon!=0 "
+                                  "AND to_lat!=0 AND to_lon!=0"))
+        && query.next())
+        counts.placed = query.value(0).toLongLong();
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM airways")) && query.next())
+        counts.total = query.value(0).toLongLong();
+    return counts;
+}
+
+qint64 DatabaseBuilder::taxiPathCount(const QString& dbPath, const QString& icao)
+{
+    NavDbConnection conn(QStringLiteral("taxi_check"), dbPath);
+    if (!conn.open())
+        return 0;
+    QSqlQuery query(conn.database());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM taxiway_edges WHERE airport_icao = ?"));
+    query.addBindValue(icao);
+    return query.exec() && query.next() ? query.value(0).toLongLong() : 0;
+}
+
 bool DatabaseBuilder::clearAllData(const QString& dbPath)
 {
     NavDbConnection conn(QStringLiteral("clear_all"), dbPath);

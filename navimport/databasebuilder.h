@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class BglReader;
 class NavDbConnection;
 class QSqlDatabase;
@@ -41,6 +43,16 @@ public:
     int navaidCount(const QString& dbPath) const;
     int waypointCount(const QString& dbPath) const;
     int procedureCount(const QString& dbPath) const;
+    // Airway segments in all and those whose two ends both have coordinates (none of the four is
+    // 0); a count that could not be read is empty.
+    struct AirwayCounts
+    {
+        std::optional<qint64> placed;
+        std::optional<qint64> total;
+    };
+    static AirwayCounts airwayCounts(const QString& dbPath);
+    // The taxi paths (taxiway edges) of one airport; 0 when the database does not open or has none.
+    static qint64 taxiPathCount(const QString& dbPath, const QString& icao);
 
     bool clearAllData(const QString& dbPath);
 

@@ -28,12 +28,7 @@ bool readText(const QString& path, QString* text)
 // The scenery library of the newest installed Prepar3D, when the machine-wide data folder is known.
 QString defaultSceneryCfg()
 {
-    const QString programData = platform::programDataFolder();
-    if (programData.isEmpty())
-        return QString();
-    for (const char* version : {"v5", "v4", "v3", "v6"}) {
-        const QString path =
-            programData + QStringLiteral("/Lockheed Martin/Prepar3D %1/Scenery.CFG").arg(QLatin1String(version));
+    for (const QString& path : platform::prepar3dSceneryConfigFiles()) {
         if (QFileInfo::exists(path))
             return path;
     }
@@ -42,13 +37,7 @@ QString defaultSceneryCfg()
 
 QStringList addOnsCfgFiles(const QString& root)
 {
-    QStringList files{root + QStringLiteral("/add-ons.cfg")};
-    const QString home = platform::homeFolder();
-    if (!home.isEmpty()) {
-        files << home + QStringLiteral("/AppData/Roaming/Lockheed Martin/Prepar3D v5/add-ons.cfg")
-              << home + QStringLiteral("/AppData/Roaming/Lockheed Martin/Prepar3D v4/add-ons.cfg");
-    }
-    return files;
+    return QStringList{root + QStringLiteral("/add-ons.cfg")} + platform::prepar3dUserAddOnConfigFiles();
 }
 
 // Areas and components name the folder above "scenery" or that folder itself. The path is

@@ -2,11 +2,10 @@
 
 #include "navimport/msfs2024navimporter_p.h"
 #include "navimport/navdbconnection.h"
+#include "navimport/navtablewriters.h"
 #include "platform/simconnectapi.h"
 
 #include <QCoreApplication>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cmath>
 
@@ -43,11 +42,6 @@ QString parkingTypeName(int code)
                                         "RAMP_GA",    "GATE",       "GATE_HEAVY", "GATE_MEDIUM",
                                         "GATE_SMALL", "FUEL",       "VEHICLES"};
     return QString::fromLatin1(code >= 1 && code <= 10 ? types[code] : "RAMP");
-}
-
-QVariant nullText()
-{
-    return QVariant(QMetaType::fromType<QString>());
 }
 
 } // namespace
@@ -107,20 +101,14 @@ bool Msfs2024NavImporter::writeTaxiToDatabase(const QString& dbPath)
         logError(QStringLiteral("Cannot open database for taxi data: %1").arg(taxiIcao));
         return false;
     }
-    QSqlDatabase& db = connection.database();
     for (const QString& statement : taxiSchemaStatements())
-        QSqlQuery(db).exec(statement);
+        connection.execTolerant(statement);
     if (!connection.begin())
         return false;
 
     {
         // The old rows go in the same transaction, so a failed write keeps them.
-        for (const char* table : {"taxiway_nodes", "taxiway_edges", "parkings"}) {
-            QSqlQuery remove(db);
-            remove.prepare(QStringLiteral("DELETE FROM %1 WHERE airport_icao=?").arg(QLatin1String(table)));
-            remove.addBindValue(taxiIcao);
-            remove.exec();
-        }
+        navdb::removeAirportGround(connection, taxiIcao);
 
         const double metresPerLonDegree = MetresPerDegree * std::cos(taxiLat * DegToRad);
         const auto latitude = [this](float biasZ) { return taxiLat + double(biasZ) / MetresPerDegree; };
@@ -128,24 +116,9 @@ bool Msfs2024NavImporter::writeTaxiToDatabase(const QString& dbPath)
             return taxiLon + double(biasX) / metresPerLonDegree;
         };
 
-        QSqlQuery parking(db);
-        parking.prepare(QStringLiteral(
-            "INSERT INTO parkings (airport_icao, name, type, lat, lon, heading) VALUES (?, ?, ?, ?, ?, ?)"));
-        QSqlQuery node(db);
-        node.prepare(QStringLiteral(
-            "INSERT OR REPLACE INTO taxiway_nodes (airport_icao, node_id, lat, lon, node_type, node_name) "
-            "VALUES (?, ?, ?, ?, ?, ?)"));
-        const auto insertNode = [&node, this](int id, double nodeLat, double nodeLon, int type,
-                                              const QVariant& name) {
-            node.bindValue(0, taxiIcao);
-            node.bindValue(1, id);
-            node.bindValue(2, nodeLat);
-            node.bindValue(3, nodeLon);
-            node.bindValue(4, type);
-            node.bindValue(5, name);
-            node.exec();
-        };
-
+        const navdb::Text airport(taxiIcao);
+        navdb::ParkingWriter parkings(connection);
+        navdb::TaxiNodeWriter nodes(connection);
         for (int k = 0; k < taxiParkings.size(); ++k) {
             const TaxiParkingRecord& p = taxiParkings[k];
             const QString prefix = parkingPrefix(p.name);
@@ -153,45 +126,32 @@ bool Msfs2024NavImporter::writeTaxiToDatabase(const QString& dbPath)
             const QString name = prefix.isEmpty() ? number : prefix + QLatin1Char(' ') + number;
             const double parkingLat = latitude(p.biasZ);
             const double parkingLon = longitude(p.biasX);
-            parking.bindValue(0, taxiIcao);
-            parking.bindValue(1, name);
-            parking.bindValue(2, parkingTypeName(p.type));
-            parking.bindValue(3, parkingLat);
-            parking.bindValue(4, parkingLon);
-            parking.bindValue(5, p.heading);
-            parking.exec();
-            insertNode(ParkingNodeBase + k, parkingLat, parkingLon, p.type, name);
+            parkings.write({airport, name, parkingTypeName(p.type), parkingLat, parkingLon, double(p.heading)});
+            nodes.write({airport, ParkingNodeBase + k, parkingLat, parkingLon, {}, qint64(p.type), name});
         }
         for (int i = 0; i < taxiPoints.size(); ++i) {
             const TaxiPointRecord& p = taxiPoints[i];
-            insertNode(i, latitude(p.biasZ), longitude(p.biasX), p.type, nullText());
+            nodes.write({airport, i, latitude(p.biasZ), longitude(p.biasX), {}, qint64(p.type), {}});
         }
 
-        QSqlQuery edge(db);
-        edge.prepare(QStringLiteral(
-            "INSERT INTO taxiway_edges (airport_icao, from_node_id, to_node_id, direction, "
-            "restriction, taxiway_name) VALUES (?, ?, ?, 'twoway', ?, ?)"));
+        navdb::TaxiEdgeWriter edges(connection);
         for (const TaxiPathRecord& path : std::as_const(taxiPaths)) {
-            QVariant restriction = nullText();
+            navdb::Text restriction;
             if (path.type == 2)
-                restriction = QStringLiteral("runway");
+                restriction = navdb::Text("runway");
             else if (path.type == 3)
-                restriction = QStringLiteral("parking");
-            QVariant name = nullText();
+                restriction = navdb::Text("parking");
+            navdb::Text name;
             if (path.type == 2 && path.runwayNumber > 0) {
                 QString letter;
                 if (path.runwayDesignator >= 1 && path.runwayDesignator <= 3)
                     letter = runwayDesignatorStr(path.runwayDesignator);
                 name = QStringLiteral("%1%2").arg(path.runwayNumber).arg(letter);
             } else if (path.nameIndex >= 0 && path.nameIndex < taxiNames.size()) {
-                name = taxiNames[path.nameIndex].name;
+                name = navdb::Text::orNull(taxiNames[path.nameIndex].name);
             }
-            edge.bindValue(0, taxiIcao);
-            edge.bindValue(1, path.start);
-            edge.bindValue(2, path.type == 3 ? qint64(path.end) + ParkingNodeBase : qint64(path.end));
-            edge.bindValue(3, restriction);
-            edge.bindValue(4, name);
-            edge.exec();
+            edges.write({airport, path.start, path.type == 3 ? qint64(path.end) + ParkingNodeBase : qint64(path.end),
+                         "twoway", restriction, name});
         }
     }
     return connection.commit();

@@ -6,6 +6,7 @@
 #include "navimport/greatcircle.h"
 #include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
+#include "platform/clock.h"
 
 #include <QDateTime>
 #include <QMultiHash>
@@ -284,7 +285,7 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
 
         navdb::MetaWriter metaRows(connection, navdb::OnConflict::Replace);
         metaRows.write("provider", "MSFS 2024 SimConnect");
-        metaRows.write("import_time", QDateTime::currentDateTime().toString(Qt::ISODate));
+        metaRows.write("import_time", platform::currentDateTime().toString(Qt::ISODate));
     }
 
     if (!connection.commit()) {

@@ -297,6 +297,19 @@ bool TaxiEdgeWriter::write(const Row& row)
     return values(row.airport, row.fromNode, row.toNode, row.direction, row.restriction, row.name);
 }
 
+bool removeAirportGround(NavDbConnection& conn, const QString& icao)
+{
+    const QByteArray ident = icao.toUtf8();
+    bool removed = true;
+    for (const char* table : {"taxiway_nodes", "taxiway_edges", "parkings"}) {
+        const QByteArray sql = QByteArray("DELETE FROM ") + table + " WHERE airport_icao=?";
+        BulkStatement remove(conn, sql.constData());
+        remove.bindText(0, ident);
+        removed = remove.exec() && removed;
+    }
+    return removed;
+}
+
 // ---- airspaces, airport metadata, meta -----------------------------------------------------
 
 AirspaceWriter::AirspaceWriter(NavDbConnection& conn)

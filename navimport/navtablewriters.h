@@ -361,6 +361,10 @@ public:
     bool write(const Row& row);
 };
 
+// Removes one airport's parkings, taxi nodes and taxi paths before its ground layout is written
+// again; false when a delete was refused (recorded on the connection).
+bool removeAirportGround(NavDbConnection& conn, const QString& icao);
+
 class AirspaceWriter : public TableWriter
 {
 public:

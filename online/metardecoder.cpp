@@ -1,5 +1,7 @@
 #include "online/metardecoder.h"
 
+#include "platform/clock.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -114,7 +116,7 @@ MetarData MetarDecoder::decode(const QString& text) const
             const QTime clock(tokens[i].mid(2, 2).toInt(), tokens[i].mid(4, 2).toInt(), 0);
             // An impossible hour or minute leaves the time unset rather than inventing one.
             if (clock.isValid())
-                data.observationTime = QDateTime(QDateTime::currentDateTimeUtc().date(), clock, Qt::UTC);
+                data.observationTime = QDateTime(platform::currentDateTimeUtc().date(), clock, Qt::UTC);
             ++i;
         }
     }

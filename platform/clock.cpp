@@ -38,4 +38,14 @@ qint64 currentMSecsSinceEpoch()
     return clock().get()->msecsSinceEpoch();
 }
 
+QDateTime currentDateTime()
+{
+    return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch());
+}
+
+QDateTime currentDateTimeUtc()
+{
+    return QDateTime::fromMSecsSinceEpoch(currentMSecsSinceEpoch(), Qt::UTC);
+}
+
 } // namespace platform

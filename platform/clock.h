@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 namespace platform {
@@ -23,5 +24,9 @@ public:
 
 // The installed clock's time; the short form for callers that only read it.
 qint64 currentMSecsSinceEpoch();
+// The installed clock's time as a date and time in this computer's time zone, and in UTC. Every
+// time stamp the program takes comes from here, so a test that sets the clock sets them all.
+QDateTime currentDateTime();
+QDateTime currentDateTimeUtc();
 
 } // namespace platform

@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QtGlobal>
 
+#include <initializer_list>
+
 #include <optional>
 
 namespace platform {
@@ -42,6 +44,22 @@ QString folderFromEnvironment(const char* name)
     return withForwardSlashes(value);
 }
 
+// `base` + `rest`, or nothing when `base` is unknown.
+QString below(const QString& base, const char* rest)
+{
+    return base.isEmpty() ? QString() : base + QLatin1String(rest);
+}
+
+QStringList belowEach(const QString& base, std::initializer_list<const char*> rests)
+{
+    QStringList paths;
+    if (base.isEmpty())
+        return paths;
+    for (const char* rest : rests)
+        paths << base + QLatin1String(rest);
+    return paths;
+}
+
 } // namespace
 
 QString localAppDataFolder()
@@ -63,6 +81,61 @@ QString homeFolder()
 {
     const QString profile = folderFromEnvironment("USERPROFILE");
     return profile.isEmpty() ? folderFromEnvironment("HOME") : profile;
+}
+
+QString msfsPackageFolder(MsfsEdition edition)
+{
+    return below(localAppDataFolder(), edition == MsfsEdition::Msfs2024
+                                           ? "/Packages/Microsoft.Limitless_8wekyb3d8bbwe"
+                                           : "/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe");
+}
+
+QString msfsLocalCacheFolder(MsfsEdition edition)
+{
+    const QString package = msfsPackageFolder(edition);
+    return below(package, "/LocalCache");
+}
+
+QString msfsLocalStateFolder(MsfsEdition edition)
+{
+    const QString package = msfsPackageFolder(edition);
+    return below(package, "/LocalState");
+}
+
+QString msfsRoamingFolder(MsfsEdition edition)
+{
+    return below(appDataFolder(), edition == MsfsEdition::Msfs2024 ? "/Microsoft Flight Simulator 2024"
+                                                                    : "/Microsoft Flight Simulator");
+}
+
+QStringList prepar3dRoamingFolders()
+{
+    return belowEach(appDataFolder(), {"/Lockheed Martin/Prepar3D v5", "/Lockheed Martin/Prepar3D v4",
+                                       "/Lockheed Martin/Prepar3D v3"});
+}
+
+QString fsxRoamingFolder()
+{
+    return below(appDataFolder(), "/Microsoft/FSX");
+}
+
+QStringList prepar3dSceneryConfigFiles()
+{
+    return belowEach(programDataFolder(),
+                     {"/Lockheed Martin/Prepar3D v5/Scenery.CFG", "/Lockheed Martin/Prepar3D v4/Scenery.CFG",
+                      "/Lockheed Martin/Prepar3D v3/Scenery.CFG", "/Lockheed Martin/Prepar3D v6/Scenery.CFG"});
+}
+
+QStringList prepar3dUserAddOnConfigFiles()
+{
+    return belowEach(homeFolder(), {"/AppData/Roaming/Lockheed Martin/Prepar3D v5/add-ons.cfg",
+                                    "/AppData/Roaming/Lockheed Martin/Prepar3D v4/add-ons.cfg"});
+}
+
+QStringList xplaneInstallListFiles()
+{
+    return belowEach(localAppDataFolder(),
+                     {"/x-plane_install_12.txt", "/x-plane_install_11.txt", "/x-plane_install_10.txt"});
 }
 
 QStringList p3dFsxInstallCandidates()

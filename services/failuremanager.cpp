@@ -1,5 +1,6 @@
 #include "services/failuremanager.h"
 
+#include "platform/clock.h"
 #include "sim/isimbackend.h"
 
 #include <QDateTime>
@@ -181,7 +182,7 @@ void FailureManager::clearHistory()
 
 void FailureManager::addLog(const QString& id, const QString& name, const QString& action)
 {
-    m_history.prepend({id, name, action, QDateTime::currentMSecsSinceEpoch()});
+    m_history.prepend({id, name, action, platform::currentMSecsSinceEpoch()});
     while (m_history.size() > HistoryLimit)
         m_history.removeLast();
     Q_EMIT historyChanged();

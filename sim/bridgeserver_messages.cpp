@@ -2,6 +2,7 @@
 // message type.
 #include "sim/bridgeserver.h"
 
+#include "platform/clock.h"
 #include "sim/agentprotocol.h"
 
 #include <QDateTime>
@@ -88,7 +89,7 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
         previous = nullptr;
     m_agentSockets.insert(agentId, socket);
 
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = platform::currentMSecsSinceEpoch();
     AgentConnection agent;
     agent.agentId = agentId;
     agent.callsign = AgentProtocol::readString(message, QStringLiteral("callsign"));
@@ -125,7 +126,7 @@ void BridgeServer::handleHeartbeat(QTcpSocket* socket, const QJsonObject& messag
     const QString agentId = senderAgentId(socket, message);
     if (agentId.isEmpty())
         return;
-    m_agents[agentId].lastHeartbeat = QDateTime::currentMSecsSinceEpoch();
+    m_agents[agentId].lastHeartbeat = platform::currentMSecsSinceEpoch();
     socket->write(AgentProtocol::encode(AgentProtocol::heartbeatAck()));
 }
 
@@ -136,7 +137,7 @@ void BridgeServer::handlePosition(QTcpSocket* socket, const QJsonObject& message
         return;
     const RemoteAircraft updated = AgentProtocol::applyPosition(
         m_aircraft.value(agentId), message, m_agents.value(agentId).callsign,
-        QDateTime::currentMSecsSinceEpoch());
+        platform::currentMSecsSinceEpoch());
     m_aircraft.insert(agentId, updated);
     emit aircraftUpdated(updated);
 }
@@ -147,7 +148,7 @@ void BridgeServer::handleStatus(QTcpSocket* socket, const QJsonObject& message)
     if (agentId.isEmpty())
         return;
     const RemoteAircraft updated = AgentProtocol::applyStatus(
-        m_aircraft.value(agentId), message, QDateTime::currentMSecsSinceEpoch());
+        m_aircraft.value(agentId), message, platform::currentMSecsSinceEpoch());
     m_aircraft.insert(agentId, updated);
     emit aircraftUpdated(updated);
 }

@@ -26,7 +26,7 @@ void SimBackendManager::setBackendFactory(BackendFactory factory)
 }
 
 SimBackendManager::SimBackendManager(QObject* parent)
-    : QObject(parent)
+    : platform::SimConnectLender(parent)
     , m_detector(new SimDetector(this))
 {
     QObject::connect(m_detector, &SimDetector::simulatorsChanged, this,
@@ -104,6 +104,26 @@ std::unique_ptr<SimConnectLease> SimBackendManager::leaseSimConnect(SimConnectLe
     return lease;
 }
 
+QObject* SimBackendManager::connectionOwner() const
+{
+    return SimConnectLease::canLend(m_backend) ? m_backend : nullptr;
+}
+
+int SimBackendManager::ownerSimulator() const
+{
+    return m_backend ? int(m_backend->simType()) : int(NoSim);
+}
+
+bool SimBackendManager::isLent() const
+{
+    return SimConnectLease::isLent(m_backend);
+}
+
+std::unique_ptr<platform::SimConnectLender::Lease> SimBackendManager::lend(Refusal* refusal)
+{
+    return leaseSimConnect(refusal);
+}
+
 void SimBackendManager::disconnect()
 {
     if (m_backend)
@@ -131,11 +151,13 @@ void SimBackendManager::onBackendConnected()
     if (!text.isEmpty())
         appSettings().setValue(keys::LastSimType, text);
     Q_EMIT backendChanged(m_backend);
+    Q_EMIT connectionOwnerChanged();
 }
 
 void SimBackendManager::onBackendDisconnected()
 {
     Q_EMIT backendChanged(nullptr);
+    Q_EMIT connectionOwnerChanged();
     m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
     if (!m_reconnectTimer) {
         m_reconnectTimer = new QTimer(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/settingskeys.h"
+#include "platform/simconnectlender.h"
 #include "sim/simconnectlease.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
@@ -20,8 +21,9 @@ class HelperProcess;
 // Owns the one current simulator back-end: chooses and creates it for a simulator type, connects
 // it, re-emits its aircraft data, and keeps trying — at start-up, whenever detection sees a
 // simulator, and every 5 s after a lost connection. Prepar3D and FSX need the bridge program,
-// which is started beside the executable first.
-class SimBackendManager : public QObject
+// which is started beside the executable first. It lends the current back-end's SimConnect
+// connection to the borrowers below it.
+class SimBackendManager : public platform::SimConnectLender
 {
     Q_OBJECT
     Q_PROPERTY(bool connected READ isConnected)
@@ -49,6 +51,13 @@ public:
     // end of a lease handed out here is announced by simConnectReturned().
     std::unique_ptr<SimConnectLease> leaseSimConnect(SimConnectLease::Refusal* refusal = nullptr);
 
+    // The lender's view: the owner is the current back-end while SimConnectLease could lend its
+    // connection; connectionOwnerChanged() comes with every backendChanged().
+    QObject* connectionOwner() const override;
+    int ownerSimulator() const override;
+    bool isLent() const override;
+    std::unique_ptr<Lease> lend(Refusal* refusal = nullptr) override;
+
     void onSimulatorsChanged(const QList<SimType>& sims);
 
     // A new X-Plane folder: the current X-Plane back-end takes it at once; back-ends created later
@@ -65,8 +74,6 @@ Q_SIGNALS:
     void backendChanged(ISimBackend* backend);
     void aircraftDataChanged(const AircraftData& data);
     void connectionFailed(const QString& reason);
-    // A lease of leaseSimConnect() ended: work held back while the connection was lent can go on.
-    void simConnectReturned();
 
 private:
     void onBackendConnected();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/simconnectlender.h"
+
 #include <QPointer>
 
 #include <functional>
@@ -22,14 +24,11 @@ class SimConnectConnection;
 // connection closes, connection() answers null and the back-end is free to poll a new one.
 //
 // GUI thread only. A lease may outlive its back-end.
-class SimConnectLease
+class SimConnectLease : public platform::SimConnectLender::Lease
 {
 public:
-    enum class Refusal {
-        None,          // granted
-        NotConnected,  // no back-end, not a SimConnect back-end, or its connection is not open
-        Busy           // another lease holds the connection
-    };
+    // NotConnected: no back-end, not a SimConnect back-end, or its connection is not open.
+    using Refusal = platform::SimConnectLender::Refusal;
 
     // Lends `backend`'s connection when it is a connected SimConnect back-end nobody holds;
     // otherwise null, with the reason in `refusal`.
@@ -39,12 +38,12 @@ public:
     // Whether a lease holds `backend`'s current connection.
     static bool isLent(const ISimBackend* backend);
 
-    ~SimConnectLease();
+    ~SimConnectLease() override;
     SimConnectLease(const SimConnectLease&) = delete;
     SimConnectLease& operator=(const SimConnectLease&) = delete;
 
     // The lent connection, or null once the back-end or that connection is gone.
-    platform::SimConnectConnection* connection() const;
+    platform::SimConnectConnection* connection() const override;
     // Runs at the end of the lease, after the polling has restarted.
     void setReturnHandler(std::function<void()> handler) { m_onReturn = std::move(handler); }
 

@@ -2,121 +2,214 @@
 
 #include <QtEndian>
 
+#include <array>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
+namespace {
+
+constexpr double MetresToFeet = 3.28084;
+constexpr double MetresPerSecondToKnots = 1.94384;
+constexpr double InHgToMillibar = 33.8639;
+
+// Strict threshold; a value that is not a number is false.
+inline bool above(float value, double threshold)
+{
+    return double(value) > threshold;
+}
+
+// Truncation toward zero into an int. A value that is not a number leaves the field as it was,
+// since converting it would be undefined; values beyond the int range are clamped.
+inline void truncateInto(double value, int& field)
+{
+    if (std::isnan(value))
+        return;
+    const double t = std::trunc(value);
+    field = t >= double(INT_MAX) ? INT_MAX : t <= double(INT_MIN) ? INT_MIN : int(t);
+}
+
+// An engine count or type: truncated, then held to 0..4.
+inline void countInto(double value, int& field)
+{
+    truncateInto(value, field);
+    field = qBound(0, field, 4);
+}
+
+inline bool integerPartIs(float value, double code)
+{
+    return std::trunc(double(value)) == code;
+}
+
+// A throttle lever outside 0..1 is a value in transit and is ignored.
+inline void throttle(AircraftData& aircraft, int lever, double v)
+{
+    if (v >= 0.0 && v <= 1.0)
+        aircraft.throttle[lever] = v;
+}
+
+// A capacity that moves by more than a pound or so means another aircraft was loaded: its tank
+// ratios are waited for afresh and the configuration is sent again.
+void fuelCapacity(XPlaneReceived& r, double v)
+{
+    if (r.fuelConfigSent && r.fuelCapacity > 0 && std::abs(v - r.fuelCapacity) > 1.0) {
+        r.fuelConfigSent = false;
+        r.ratioMask = 0;
+        for (double& ratio : r.tankRatios)
+            ratio = 0;
+    }
+    r.fuelCapacity = v;
+}
+
+void tankRatio(XPlaneReceived& r, int tank, double v)
+{
+    r.tankRatios[tank] = v;
+    r.ratioMask |= 1u << tank;
+}
+
+} // namespace
+
+#define STORE(body)                                                                                \
+    [](XPlaneReceived& r, float value) {                                                          \
+        const double v = double(value);                                                           \
+        Q_UNUSED(r);                                                                              \
+        Q_UNUSED(v);                                                                              \
+        body;                                                                                     \
+    }
+
 const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
-    {0, "sim/flightmodel/position/latitude"},
-    {1, "sim/flightmodel/position/longitude"},
-    {2, "sim/flightmodel/position/elevation"},
-    {3, "sim/flightmodel/position/indicated_airspeed"},
-    {4, "sim/flightmodel/position/true_airspeed"},
-    {5, "sim/flightmodel/position/groundspeed"},
-    {6, "sim/cockpit2/gauges/indicators/vvi_fpm_pilot"},
-    {7, "sim/flightmodel/position/mag_psi"},
-    {8, "sim/flightmodel/position/true_psi"},
-    {9, "sim/flightmodel/position/theta"},
-    {10, "sim/flightmodel/position/phi"},
-    {11, "sim/flightmodel/fuel/total_fuel_kgs"},
-    {12, "sim/flightmodel/gear/deploy_ratio"},
-    {13, "sim/flightmodel/controls/flaprat"},
-    {14, "sim/flightmodel/failures/onground"},
-    {15, "sim/flightmodel/position/hpath"},
-    {16, "sim/flightmodel/position/machno"},
-    {17, "sim/flightmodel/position/y_agl"},
-    {18, "sim/flightmodel/engine/ENGN_thro[0]"},
-    {19, "sim/flightmodel/engine/ENGN_thro[1]"},
-    {20, "sim/aircraft/engine/acf_num_engines"},
-    {21, "sim/cockpit2/gauges/indicators/altitude_ft_pilot"},
-    {30, "sim/flightmodel/engine/ENGN_N1_[0]"},
-    {31, "sim/flightmodel/engine/ENGN_N1_[1]"},
-    {32, "sim/flightmodel/engine/ENGN_N1_[2]"},
-    {33, "sim/flightmodel/engine/ENGN_N1_[3]"},
-    {34, "sim/flightmodel/engine/ENGN_EGT_c[0]"},
-    {35, "sim/flightmodel/engine/ENGN_EGT_c[1]"},
-    {36, "sim/flightmodel/engine/ENGN_EGT_c[2]"},
-    {37, "sim/flightmodel/engine/ENGN_EGT_c[3]"},
-    {38, "sim/flightmodel/engine/ENGN_FF_[0]"},
-    {39, "sim/flightmodel/engine/ENGN_FF_[1]"},
-    {40, "sim/flightmodel/engine/ENGN_FF_[2]"},
-    {41, "sim/flightmodel/engine/ENGN_FF_[3]"},
-    {42, "sim/flightmodel/engine/ENGN_running[0]"},
-    {43, "sim/flightmodel/engine/ENGN_running[1]"},
-    {44, "sim/flightmodel/engine/ENGN_running[2]"},
-    {45, "sim/flightmodel/engine/ENGN_running[3]"},
-    {46, "sim/flightmodel/engine/ENGN_fire[0]"},
-    {47, "sim/flightmodel/engine/ENGN_fire[1]"},
-    {48, "sim/aircraft/engine/acf_eng_type"},
-    {147, "sim/cockpit2/engine/indicators/engine_speed_rpm[0]"},
-    {148, "sim/cockpit2/engine/indicators/engine_speed_rpm[1]"},
-    {149, "sim/cockpit2/engine/indicators/engine_speed_rpm[2]"},
-    {150, "sim/cockpit2/engine/indicators/engine_speed_rpm[3]"},
-    {50, "sim/flightmodel/controls/elv_trim"},
-    {51, "sim/flightmodel/controls/ail_trim"},
-    {52, "sim/flightmodel/controls/rud_trim"},
-    {53, "sim/flightmodel/controls/parkbrake"},
-    {54, "sim/flightmodel/controls/sbrkrat"},
-    {60, "sim/cockpit/radios/nav1_freq_hz"},
-    {61, "sim/cockpit/radios/nav1_stdby_freq_hz"},
-    {62, "sim/cockpit/radios/nav2_freq_hz"},
-    {63, "sim/cockpit/radios/nav2_stdby_freq_hz"},
-    {64, "sim/cockpit/radios/com1_freq_hz"},
-    {65, "sim/cockpit/radios/com1_stdby_freq_hz"},
-    {66, "sim/cockpit/radios/com2_freq_hz"},
-    {67, "sim/cockpit/radios/com2_stdby_freq_hz"},
-    {68, "sim/cockpit/radios/adf1_freq_hz"},
-    {69, "sim/cockpit/radios/transponder_code"},
-    {70, "sim/cockpit/autopilot/autopilot_mode"},
-    {71, "sim/cockpit/autopilot/heading_mag"},
-    {72, "sim/cockpit/autopilot/altitude"},
-    {73, "sim/cockpit2/autopilot/airspeed_dial_kts"},
-    {74, "sim/cockpit/autopilot/vertical_velocity"},
-    {75, "sim/cockpit/autopilot/heading_mode"},
-    {76, "sim/cockpit/autopilot/altitude_mode"},
-    {77, "sim/cockpit/autopilot/airspeed_mode"},
-    {78, "sim/cockpit/autopilot/vnav_enabled"},
-    {79, "sim/cockpit/autopilot/mode_hnav"},
-    {80, "sim/cockpit/autopilot/mode_gls"},
-    {90, "sim/flightmodel/fuel/CF_flow"},
-    {91, "sim/flightmodel/weight/m_total"},
-    {92, "sim/flightmodel/weight/m_fuel[0]"},
-    {93, "sim/flightmodel/weight/m_fuel[1]"},
-    {94, "sim/flightmodel/weight/m_fuel[2]"},
-    {95, "sim/flightmodel/weight/m_fuel[3]"},
-    {96, "sim/flightmodel/weight/m_fuel[4]"},
-    {97, "sim/flightmodel/weight/m_fuel[5]"},
-    {98, "sim/flightmodel/weight/m_fuel[6]"},
-    {99, "sim/flightmodel/weight/m_fuel[7]"},
-    {100, "sim/flightmodel/weight/m_fuel[8]"},
-    {110, "sim/aircraft/view/acf_ICAO"},
-    {111, "sim/aircraft/view/acf_tailnum"},
-    {112, "sim/flightmodel/position/local_x"},
-    {113, "sim/flightmodel/position/local_y"},
-    {114, "sim/flightmodel/position/local_z"},
-    {115, "sim/flightmodel/position/V_gnd"},
-    {116, "sim/flightmodel/position/heading_psi"},
-    {117, "sim/flightmodel/position/local_vx"},
-    {118, "sim/flightmodel/position/local_vy"},
-    {119, "sim/flightmodel/position/local_vz"},
-    {120, "sim/flightmodel/forces/g_nrml"},
-    {121, "sim/cockpit2/radios/indicators/nav1_display_horizontal"},
-    {122, "sim/cockpit2/radios/indicators/nav1_display_vertical"},
-    {130, "sim/aircraft/weight/acf_m_fuel_tot"},
-    {131, "sim/aircraft/overflow/acf_tank_rat[0]"},
-    {132, "sim/aircraft/overflow/acf_tank_rat[1]"},
-    {133, "sim/aircraft/overflow/acf_tank_rat[2]"},
-    {134, "sim/aircraft/overflow/acf_tank_rat[3]"},
-    {135, "sim/aircraft/overflow/acf_tank_rat[4]"},
-    {136, "sim/aircraft/overflow/acf_tank_rat[5]"},
-    {137, "sim/aircraft/overflow/acf_tank_rat[6]"},
-    {138, "sim/aircraft/overflow/acf_tank_rat[7]"},
-    {139, "sim/aircraft/overflow/acf_tank_rat[8]"},
-    {140, "sim/weather/temperature_ambient_c"},
-    {141, "sim/weather/wind_direction_degt"},
-    {142, "sim/weather/wind_speed_kt"},
-    {143, "sim/weather/visibility_reported_m"},
-    {144, "sim/weather/barometer_sea"},
-    {145, "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot"},
+    {0, "sim/flightmodel/position/latitude", STORE(r.aircraft.latitude = v)},
+    {1, "sim/flightmodel/position/longitude", STORE(r.aircraft.longitude = v)},
+    {2, "sim/flightmodel/position/elevation", STORE(r.aircraft.altitude = v * MetresToFeet)},
+    {3, "sim/flightmodel/position/indicated_airspeed", STORE(r.aircraft.ias = v)},
+    {4, "sim/flightmodel/position/true_airspeed", STORE(r.aircraft.tas = v)},
+    {5, "sim/flightmodel/position/groundspeed", STORE(r.aircraft.groundSpeed = v * MetresPerSecondToKnots)},
+    {6, "sim/cockpit2/gauges/indicators/vvi_fpm_pilot", STORE(r.aircraft.verticalSpeed = v)},
+    {7, "sim/flightmodel/position/mag_psi", STORE(r.aircraft.heading = v)},
+    {8, "sim/flightmodel/position/true_psi", STORE(r.aircraft.headingTrue = v)},
+    {9, "sim/flightmodel/position/theta", STORE(r.aircraft.pitch = v)},
+    {10, "sim/flightmodel/position/phi", STORE(r.aircraft.bank = v)},
+    {11, "sim/flightmodel/fuel/total_fuel_kgs", STORE(r.aircraft.fuelTotal = v)},
+    {12, "sim/flightmodel/gear/deploy_ratio", STORE(r.aircraft.gearDown = above(value, 0.5))},
+    {13, "sim/flightmodel/controls/flaprat", STORE(truncateInto(v * 100.0, r.aircraft.flaps))},
+    {14, "sim/flightmodel/failures/onground", STORE(r.aircraft.onGround = above(value, 0.5))},
+    {15, "sim/flightmodel/position/hpath", STORE(r.aircraft.track = v)},
+    {16, "sim/flightmodel/position/machno", STORE(r.aircraft.mach = v)},
+    {17, "sim/flightmodel/position/y_agl", STORE(r.aircraft.altitudeAgl = v * MetresToFeet)},
+    {18, "sim/flightmodel/engine/ENGN_thro[0]", STORE(throttle(r.aircraft, 0, v))},
+    {19, "sim/flightmodel/engine/ENGN_thro[1]", STORE(throttle(r.aircraft, 1, v))},
+    {20, "sim/aircraft/engine/acf_num_engines", STORE(countInto(v, r.aircraft.engineCount))},
+    {21, "sim/cockpit2/gauges/indicators/altitude_ft_pilot", STORE(r.aircraft.indicatedAltitude = v)},
+    {30, "sim/flightmodel/engine/ENGN_N1_[0]", STORE(r.aircraft.engineN1[0] = v)},
+    {31, "sim/flightmodel/engine/ENGN_N1_[1]", STORE(r.aircraft.engineN1[1] = v)},
+    {32, "sim/flightmodel/engine/ENGN_N1_[2]", STORE(r.aircraft.engineN1[2] = v)},
+    {33, "sim/flightmodel/engine/ENGN_N1_[3]", STORE(r.aircraft.engineN1[3] = v)},
+    {34, "sim/flightmodel/engine/ENGN_EGT_c[0]", STORE(r.aircraft.egt[0] = v)},
+    {35, "sim/flightmodel/engine/ENGN_EGT_c[1]", STORE(r.aircraft.egt[1] = v)},
+    {36, "sim/flightmodel/engine/ENGN_EGT_c[2]", STORE(r.aircraft.egt[2] = v)},
+    {37, "sim/flightmodel/engine/ENGN_EGT_c[3]", STORE(r.aircraft.egt[3] = v)},
+    {38, "sim/flightmodel/engine/ENGN_FF_[0]", STORE(r.aircraft.fuelFlow[0] = v)},
+    {39, "sim/flightmodel/engine/ENGN_FF_[1]", STORE(r.aircraft.fuelFlow[1] = v)},
+    {40, "sim/flightmodel/engine/ENGN_FF_[2]", STORE(r.aircraft.fuelFlow[2] = v)},
+    {41, "sim/flightmodel/engine/ENGN_FF_[3]", STORE(r.aircraft.fuelFlow[3] = v)},
+    {42, "sim/flightmodel/engine/ENGN_running[0]", STORE(r.aircraft.engineRunning[0] = above(value, 0.5))},
+    {43, "sim/flightmodel/engine/ENGN_running[1]", STORE(r.aircraft.engineRunning[1] = above(value, 0.5))},
+    {44, "sim/flightmodel/engine/ENGN_running[2]", STORE(r.aircraft.engineRunning[2] = above(value, 0.5))},
+    {45, "sim/flightmodel/engine/ENGN_running[3]", STORE(r.aircraft.engineRunning[3] = above(value, 0.5))},
+    {46, "sim/flightmodel/engine/ENGN_fire[0]", STORE(r.aircraft.engineFire[0] = above(value, 0.5))},
+    {47, "sim/flightmodel/engine/ENGN_fire[1]", STORE(r.aircraft.engineFire[1] = above(value, 0.5))},
+    {48, "sim/aircraft/engine/acf_eng_type", STORE(countInto(v, r.aircraft.engineType))},
+    {147, "sim/cockpit2/engine/indicators/engine_speed_rpm[0]", STORE(r.aircraft.rpm[0] = v)},
+    {148, "sim/cockpit2/engine/indicators/engine_speed_rpm[1]", STORE(r.aircraft.rpm[1] = v)},
+    {149, "sim/cockpit2/engine/indicators/engine_speed_rpm[2]", STORE(r.aircraft.rpm[2] = v)},
+    {150, "sim/cockpit2/engine/indicators/engine_speed_rpm[3]", STORE(r.aircraft.rpm[3] = v)},
+    {50, "sim/flightmodel/controls/elv_trim", STORE(r.aircraft.elevatorTrim = v)},
+    {51, "sim/flightmodel/controls/ail_trim", STORE(r.aircraft.aileronTrim = v)},
+    {52, "sim/flightmodel/controls/rud_trim", STORE(r.aircraft.rudderTrim = v)},
+    {53, "sim/flightmodel/controls/parkbrake", STORE(truncateInto(v * 100.0, r.aircraft.parkingBrake))},
+    {54, "sim/flightmodel/controls/sbrkrat", STORE(r.aircraft.spoiler = v)},
+    {60, "sim/cockpit/radios/nav1_freq_hz", STORE(r.aircraft.nav1 = v / 100.0)},
+    {61, "sim/cockpit/radios/nav1_stdby_freq_hz", STORE(r.aircraft.nav1Standby = v / 100.0)},
+    {62, "sim/cockpit/radios/nav2_freq_hz", STORE(r.aircraft.nav2 = v / 100.0)},
+    {63, "sim/cockpit/radios/nav2_stdby_freq_hz", STORE(r.aircraft.nav2Standby = v / 100.0)},
+    {64, "sim/cockpit/radios/com1_freq_hz", STORE(r.aircraft.com1 = v / 100.0)},
+    {65, "sim/cockpit/radios/com1_stdby_freq_hz", STORE(r.aircraft.com1Standby = v / 100.0)},
+    {66, "sim/cockpit/radios/com2_freq_hz", STORE(r.aircraft.com2 = v / 100.0)},
+    {67, "sim/cockpit/radios/com2_stdby_freq_hz", STORE(r.aircraft.com2Standby = v / 100.0)},
+    {68, "sim/cockpit/radios/adf1_freq_hz", STORE(r.aircraft.adf = v)},
+    {69, "sim/cockpit/radios/transponder_code", STORE(r.aircraft.transponder = v)},
+    {70, "sim/cockpit/autopilot/autopilot_mode", STORE(r.aircraft.apMaster = above(value, 0.5))},
+    {71, "sim/cockpit/autopilot/heading_mag", STORE(r.aircraft.apHeading = v)},
+    {72, "sim/cockpit/autopilot/altitude", STORE(r.aircraft.apAltitude = v)},
+    {73, "sim/cockpit2/autopilot/airspeed_dial_kts", STORE(r.aircraft.apSpeed = v)},
+    {74, "sim/cockpit/autopilot/vertical_velocity", STORE(r.aircraft.apVerticalSpeed = v)},
+    {75, "sim/cockpit/autopilot/heading_mode", STORE(r.aircraft.apHeadingHold = integerPartIs(value, 11))},
+    {76, "sim/cockpit/autopilot/altitude_mode",
+     STORE(r.aircraft.apAltitudeHold = integerPartIs(value, 16); r.aircraft.apVerticalSpeedHold = integerPartIs(value, 14))},
+    {77, "sim/cockpit/autopilot/airspeed_mode", STORE(r.aircraft.apSpeedHold = integerPartIs(value, 13))},
+    {78, "sim/cockpit/autopilot/vnav_enabled", STORE(r.aircraft.apVnav = above(value, 0.5))},
+    {79, "sim/cockpit/autopilot/mode_hnav",
+     STORE(r.aircraft.apNav = integerPartIs(value, 21) || integerPartIs(value, 22))},
+    {80, "sim/cockpit/autopilot/mode_gls", STORE(r.aircraft.apApproach = integerPartIs(value, 23))},
+    {90, "sim/flightmodel/fuel/CF_flow", nullptr},
+    {91, "sim/flightmodel/weight/m_total", STORE(r.aircraft.totalWeight = v)},
+    {92, "sim/flightmodel/weight/m_fuel[0]", STORE(r.tankQuantities[0] = v)},
+    {93, "sim/flightmodel/weight/m_fuel[1]", STORE(r.tankQuantities[1] = v)},
+    {94, "sim/flightmodel/weight/m_fuel[2]", STORE(r.tankQuantities[2] = v)},
+    {95, "sim/flightmodel/weight/m_fuel[3]", STORE(r.tankQuantities[3] = v)},
+    {96, "sim/flightmodel/weight/m_fuel[4]", STORE(r.tankQuantities[4] = v)},
+    {97, "sim/flightmodel/weight/m_fuel[5]", STORE(r.tankQuantities[5] = v)},
+    {98, "sim/flightmodel/weight/m_fuel[6]", STORE(r.tankQuantities[6] = v)},
+    {99, "sim/flightmodel/weight/m_fuel[7]", STORE(r.tankQuantities[7] = v)},
+    {100, "sim/flightmodel/weight/m_fuel[8]", STORE(r.tankQuantities[8] = v)},
+    {110, "sim/aircraft/view/acf_ICAO", nullptr},
+    {111, "sim/aircraft/view/acf_tailnum", nullptr},
+    {112, "sim/flightmodel/position/local_x", STORE(r.localState[0] = value)},
+    {113, "sim/flightmodel/position/local_y", STORE(r.localState[1] = value)},
+    {114, "sim/flightmodel/position/local_z", STORE(r.localState[2] = value)},
+    {115, "sim/flightmodel/position/V_gnd", STORE(r.localState[3] = value)},
+    {116, "sim/flightmodel/position/heading_psi", STORE(r.localState[4] = value)},
+    {117, "sim/flightmodel/position/local_vx", STORE(r.localState[5] = value)},
+    {118, "sim/flightmodel/position/local_vy", STORE(r.localState[6] = value)},
+    {119, "sim/flightmodel/position/local_vz", STORE(r.localState[7] = value)},
+    {120, "sim/flightmodel/forces/g_nrml", STORE(r.aircraft.gForce = v)},
+    {121, "sim/cockpit2/radios/indicators/nav1_display_horizontal", STORE(r.aircraft.cdi = v)},
+    {122, "sim/cockpit2/radios/indicators/nav1_display_vertical", STORE(r.aircraft.gsi = v)},
+    {130, "sim/aircraft/weight/acf_m_fuel_tot", STORE(fuelCapacity(r, v))},
+    {131, "sim/aircraft/overflow/acf_tank_rat[0]", STORE(tankRatio(r, 0, v))},
+    {132, "sim/aircraft/overflow/acf_tank_rat[1]", STORE(tankRatio(r, 1, v))},
+    {133, "sim/aircraft/overflow/acf_tank_rat[2]", STORE(tankRatio(r, 2, v))},
+    {134, "sim/aircraft/overflow/acf_tank_rat[3]", STORE(tankRatio(r, 3, v))},
+    {135, "sim/aircraft/overflow/acf_tank_rat[4]", STORE(tankRatio(r, 4, v))},
+    {136, "sim/aircraft/overflow/acf_tank_rat[5]", STORE(tankRatio(r, 5, v))},
+    {137, "sim/aircraft/overflow/acf_tank_rat[6]", STORE(tankRatio(r, 6, v))},
+    {138, "sim/aircraft/overflow/acf_tank_rat[7]", STORE(tankRatio(r, 7, v))},
+    {139, "sim/aircraft/overflow/acf_tank_rat[8]", STORE(tankRatio(r, 8, v))},
+    {140, "sim/weather/temperature_ambient_c", STORE(r.aircraft.temperature = v)},
+    {141, "sim/weather/wind_direction_degt", STORE(r.aircraft.windDirection = v)},
+    {142, "sim/weather/wind_speed_kt", STORE(r.aircraft.windSpeed = v)},
+    {143, "sim/weather/visibility_reported_m", STORE(r.aircraft.visibility = v)},
+    {144, "sim/weather/barometer_sea", STORE(r.aircraft.seaLevelPressure = v * InHgToMillibar)},
+    {145, "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot",
+     STORE(r.aircraft.altimeterSetting = v * InHgToMillibar)},
 };
+
+#undef STORE
+
+const XPlaneDataref* xplaneDatarefFor(quint32 index)
+{
+    // Indexes are small numbers with gaps; one slot per possible index finds a row at once.
+    constexpr quint32 Slots = 256;
+    static const std::array<const XPlaneDataref*, Slots> byIndex = [] {
+        std::array<const XPlaneDataref*, Slots> rows{};
+        for (const XPlaneDataref& row : s_datarefs) {
+            Q_ASSERT(quint32(row.index) < Slots && !rows[size_t(row.index)]);
+            rows[size_t(row.index)] = &row;
+        }
+        return rows;
+    }();
+    return index < Slots ? byIndex[index] : nullptr;
+}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simtypes/aircraftdata.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -9,15 +11,33 @@
 // X-Plane's UDP packets, built and read without any socket so that every byte can be checked on
 // its own. All numbers are little-endian; the four-letter tags are ASCII.
 
+// Where the subscribed values go: the aircraft record and what the back-end keeps beside it for
+// the fuel configuration (capacity, tank ratios and which ratios arrived) and for ground handling.
+struct XPlaneReceived
+{
+    AircraftData& aircraft;
+    double (&tankQuantities)[9]; // pounds per tank
+    float (&localState)[8];      // local x, y, z, ground speed, heading, velocity x, y, z
+    double& fuelCapacity;        // pounds
+    double (&tankRatios)[9];
+    quint32& ratioMask;          // bit n: the ratio of tank n arrived
+    bool& fuelConfigSent;
+};
+
 struct XPlaneDataref
 {
     qint32 index;      // the number X-Plane echoes in its RREF replies
     const char* path;
+    // Puts a received value where it belongs, converted to the record's unit; null for datarefs
+    // that are subscribed but carry nothing the program uses.
+    void (*store)(XPlaneReceived& into, float value);
 };
 
 // The datarefs the back-end subscribes to, in the order they are sent.
 constexpr int XPlaneDatarefCount = 111;
 extern const XPlaneDataref s_datarefs[XPlaneDatarefCount];
+// The row whose index X-Plane echoed, or null for an index nobody subscribed to.
+const XPlaneDataref* xplaneDatarefFor(quint32 index);
 
 constexpr int RrefRequestSize = 413;
 constexpr int DrefPacketSize = 509;

@@ -1,13 +1,14 @@
 cmake_minimum_required(VERSION 3.21)
-# Holds every library folder's #include "folder/..." lines against the floors below it, so a
-# wrong-way include fails here instead of quietly tying two libraries together.
+# Holds every library folder's #include "folder/..." and #include <folder/...> lines, and the
+# libraries its CMakeLists.txt links (every target_link_libraries call), against the floors below
+# it, so a wrong-way include or link fails here instead of quietly tying two libraries together.
 # A new library folder adds its row, naming only folders below it; a folder without a row fails.
 set(allowed_platform  platform)
 set(allowed_core      core platform)
 set(allowed_simtypes  simtypes)
 set(allowed_sim       sim simtypes core platform)
 set(allowed_navdata   navdata core platform)
-set(allowed_navimport navimport navdata sim simtypes core platform)
+set(allowed_navimport navimport navdata simtypes core platform)
 set(allowed_services  services navdata sim simtypes core platform)
 set(allowed_instructor instructor sim simtypes core platform)
 set(allowed_map       map instructor navdata simtypes core platform)
@@ -22,24 +23,32 @@ set(allowed_app       app recording pages online instruments flightplan map inst
 set(not_libraries tests bench resources scripts build)
 
 file(GLOB entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
-set(problems "")
+set(libraries "")
 foreach(folder IN LISTS entries)
-    if(NOT IS_DIRECTORY ${SOURCE_DIR}/${folder} OR NOT EXISTS ${SOURCE_DIR}/${folder}/CMakeLists.txt)
-        continue()
+    if(IS_DIRECTORY ${SOURCE_DIR}/${folder} AND EXISTS ${SOURCE_DIR}/${folder}/CMakeLists.txt
+       AND NOT folder IN_LIST not_libraries)
+        list(APPEND libraries ${folder})
     endif()
-    if(folder IN_LIST not_libraries)
-        continue()
-    endif()
+endforeach()
+
+set(problems "")
+foreach(folder IN LISTS libraries)
     if(NOT DEFINED allowed_${folder})
         list(APPEND problems "${folder}/: no row in the layering table (tests/layering_check.cmake)")
         continue()
     endif()
     file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
     foreach(source IN LISTS sources)
-        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">/]+/")
         file(STRINGS ${SOURCE_DIR}/${source} all_lines)
         foreach(line IN LISTS lines)
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" target "${line}")
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">/]+)/.*" "\\1" form "${line}")
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">/]+)/.*" "\\2" target "${line}")
+            # <QtCore/...>, <sys/...>: an angle-bracket include only counts when it names one of
+            # the program's own folders.
+            if(form STREQUAL "<" AND NOT target IN_LIST libraries)
+                continue()
+            endif()
             if(NOT target IN_LIST allowed_${folder})
                 list(FIND all_lines "${line}" index)
                 math(EXPR number "${index} + 1")
@@ -47,9 +56,27 @@ foreach(folder IN LISTS entries)
             endif()
         endforeach()
     endforeach()
+
+    # Every library a target of the folder links, whatever the keyword (PUBLIC, PRIVATE, ...);
+    # imported targets (Qt6::Core) and generator expressions are no folder of this program.
+    file(READ ${SOURCE_DIR}/${folder}/CMakeLists.txt build_file)
+    string(REGEX REPLACE "#[^\n]*" "" build_file "${build_file}")
+    string(REGEX MATCHALL "target_link_libraries[ \t]*\\([^)]*\\)" calls "${build_file}")
+    foreach(call IN LISTS calls)
+        string(REGEX REPLACE "^target_link_libraries[ \t]*\\((.*)\\)$" "\\1" arguments "${call}")
+        string(REGEX REPLACE "[ \t\r\n]+" ";" arguments "${arguments}")
+        list(FILTER arguments EXCLUDE REGEX "^$")
+        list(POP_FRONT arguments linking_target)
+        foreach(linked IN LISTS arguments)
+            if(linked IN_LIST libraries AND NOT linked IN_LIST allowed_${folder})
+                string(REGEX REPLACE "[ \t\r\n]+" " " shown "${call}")
+                list(APPEND problems "${folder}/CMakeLists.txt: ${folder}/ may not link ${linked} (${shown})")
+            endif()
+        endforeach()
+    endforeach()
 endforeach()
 
 if(problems)
     list(JOIN problems "\n" text)
-    message(FATAL_ERROR "Includes against the layering:\n${text}")
+    message(FATAL_ERROR "Includes and links against the layering:\n${text}")
 endif()

@@ -22,6 +22,12 @@ list(GET lines 0 first)
 if(NOT first MATCHES "^\\[[0-9:.]+\\] \\[INFO\\] \\[Main\\] Tolmar v0.3.0 started$")
     message(FATAL_ERROR "unexpected first log line: ${first}")
 endif()
+# What the libraries report through qWarning() and its siblings lands in the same log (the bridge
+# finds no CA certificate in a fresh folder, for one).
+list(FILTER lines INCLUDE REGEX "^\\[[0-9:.]+\\] \\[(DEBUG|INFO|WARN|ERROR)\\] \\[Qt\\] ")
+if(NOT lines)
+    message(FATAL_ERROR "no Qt message in logs/tolmar.log")
+endif()
 # Each picture shows its page: none is blank, and the flight display sits at its position.
 execute_process(COMMAND ${PROBE} ${WORKDIR}/screenshots RESULT_VARIABLE rc ERROR_VARIABLE reasons)
 if(NOT rc EQUAL 0)

@@ -1,8 +1,10 @@
 #include "map/mapwidget.h"
+#include "support/widgetpaint.h"
 
 #include <QImage>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -314,8 +316,6 @@ private Q_SLOTS:
         const QColor ringColour = onDark(QColor(0, 200, 100, 80));
         const QColor traffic(255, 150, 150);
         QTest::newRow("own symbol") << "own aircraft" << QRect(199, 138, 3, 4) << ownGreen << true;
-        QTest::newRow("LOCAL data block") << "own aircraft" << QRect(212, 135, 40, 14) << ownGreen << true;
-        QTest::newRow("data blocks off") << "no data block" << QRect(212, 135, 40, 14) << ownGreen << false;
         QTest::newRow("speed vector at 10.1 kt") << "vector 10.1 kt" << QRect(196, 120, 9, 300) << ownGreen << true;
         QTest::newRow("no speed vector at 10 kt") << "vector 10 kt" << QRect(196, 120, 9, 300) << ownGreen << false;
         QTest::newRow("ORIG to DEST in the procedure colour") << "route ORIG DEST" << QRect(150, 298, 200, 5) << procedure << true;
@@ -324,9 +324,6 @@ private Q_SLOTS:
         QTest::newRow("ENR to DEST not procedure") << "route ENR DEST" << QRect(150, 298, 200, 5) << procedure << false;
         QTest::newRow("lower-case sid en route") << "route sid ENR" << QRect(150, 298, 200, 5) << enRoute << true;
         QTest::newRow("one-point route draws nothing") << "route one point" << QRect(180, 280, 60, 40) << ownGreen << false;
-        QTest::newRow("pilot callsign") << "online 0 ft" << QRect(206, 240, 30, 9) << traffic << true;
-        QTest::newRow("pilot at 0 ft has no level") << "online 0 ft" << QRect(206, 251, 30, 8) << traffic << false;
-        QTest::newRow("pilot at 5000 ft has a level") << "online 5000 ft" << QRect(206, 251, 30, 8) << traffic << true;
         QTest::newRow("pilot not finite skipped") << "online not finite" << QRect(180, 230, 60, 40) << traffic << false;
         QTest::newRow("scale bar white in dark") << "scale dark" << QRect(22, 369, 26, 3) << QColor(Qt::white) << true;
         QTest::newRow("scale bar not black in dark") << "scale dark" << QRect(22, 369, 26, 3) << QColor(Qt::black) << false;
@@ -338,7 +335,6 @@ private Q_SLOTS:
         QTest::newRow("ring through the upper left") << "ring 20 nm" << QRect(262, 162, 30, 25) << ringColour << true;
         QTest::newRow("no ring at 0 nm") << "ring 0 nm" << QRect(262, 162, 30, 25) << ringColour << false;
         QTest::newRow("orange target") << "target" << QRect(199, 193, 3, 3) << orange << true;
-        QTest::newRow("40 px left: its block reaches in") << "target 40 px left" << QRect(0, 180, 40, 40) << orange << true;
         QTest::newRow("60 px left: culled") << "target 60 px left" << QRect(0, 150, 100, 100) << orange << false;
         QTest::newRow("heading tip at 6 kt") << "target 6 kt" << QRect(199, 195, 2, 1) << orange << true;
         QTest::newRow("no heading tip at 5 kt") << "target 5 kt" << QRect(199, 195, 2, 1) << orange << false;
@@ -355,6 +351,55 @@ private Q_SLOTS:
         auto w = all.value(scene)();
         const QImage image = render(*w);
         QCOMPARE(regionHas(image, region, colour, 40), present);
+    }
+
+    // The labels of the traffic and the data blocks, found by what was painted, so that the face
+    // the machine resolves for the map's fonts does not matter. `at` is the start of the
+    // baseline; a NaN coordinate is not checked (it follows the font's height).
+    void labels_data()
+    {
+        QTest::addColumn<QString>("scene");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("present");
+        const QColor traffic(255, 150, 150);
+        const double free = qQNaN();
+        QTest::newRow("LOCAL data block") << "own aircraft" << "LOCAL" << QPointF(212, free) << ownGreen << true;
+        QTest::newRow("data blocks off") << "no data block" << "LOCAL" << QPointF(free, free) << ownGreen << false;
+        QTest::newRow("pilot callsign") << "online 0 ft" << "CES5" << QPointF(206, 248) << traffic << true;
+        QTest::newRow("pilot at 0 ft has no level") << "online 0 ft" << "" << QPointF(206, 258) << traffic << false;
+        QTest::newRow("pilot at 5000 ft has a level") << "online 5000 ft" << "FL50" << QPointF(206, 258) << traffic
+                                                      << true;
+        QTest::newRow("40 px left: its block") << "target 40 px left" << "WWWWWWWWWWWW" << QPointF(-28, free)
+                                               << orange << true;
+        QTest::newRow("60 px left: culled") << "target 60 px left" << "WWWWWWWWWWWW" << QPointF(free, free) << orange
+                                            << false;
+    }
+    void labels()
+    {
+        QFETCH(QString, scene);
+        QFETCH(QString, text);
+        QFETCH(QPointF, at);
+        QFETCH(QColor, colour);
+        QFETCH(bool, present);
+        const auto all = scenes();
+        QVERIFY(all.contains(scene));
+        auto w = all.value(scene)();
+        const QList<PaintedText> painted = paintedTexts(w.get());
+        // A row without text stands for any text painted at `at`.
+        const auto matches = [&](const PaintedText& t) {
+            return (text.isEmpty() || t.text == text) && (std::isnan(at.x()) || std::abs(t.origin.x() - at.x()) < 0.5)
+                   && (std::isnan(at.y()) || std::abs(t.origin.y() - at.y()) < 0.5);
+        };
+        const auto found = std::find_if(painted.cbegin(), painted.cend(), matches);
+        QCOMPARE(found != painted.cend(), present);
+        if (!present)
+            return;
+        QCOMPARE(found->colour, colour);
+        // A block left of the view still reaches into it by the width of its text.
+        if (at.x() < 0)
+            QVERIFY2(found->origin.x() + found->width > 0, qPrintable(QString::number(found->width)));
     }
 
     // Tracks of agents, whatever their number, put "[debug] track" on the debug stream three

@@ -7,6 +7,7 @@
 #include "platform/appdir.h"
 #include "support/onlinefixture.h"
 #include "support/testenv.h"
+#include "support/widgetpaint.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -509,10 +510,21 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(2, 78), background);
         if (lineHeight < 0) {
             QVERIFY(!hasLine(bottom));
-            bool text = false;
-            for (int x = 40; x < 440 && !text; ++x)
-                text = image.pixelColor(x, 5 + 30).red() > 60;
-            QVERIFY(text);
+            // The placeholder, grey and centred on the plot (x 40 to 440), by what was painted: the
+            // line may reach the engine in several runs (one per script).
+            const QList<PaintedText> texts = paintedTexts(&strip);
+            QVERIFY(!texts.isEmpty());
+            QString line;
+            double left = texts.first().origin.x();
+            double right = left;
+            for (const PaintedText& t : texts) {
+                line += t.text;
+                left = std::min(left, t.origin.x());
+                right = std::max(right, t.origin.x() + t.width);
+                QCOMPARE(t.colour, QColor(100, 100, 100));
+            }
+            QCOMPARE(line, QCoreApplication::translate("ElevationProfileWidget", "航路剖面 (加载导航数据后可用)"));
+            QVERIFY2(std::abs((left + right) / 2 - 240.0) < 1.0, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
             return;
         }
         QVERIFY(hasLine(bottom));

@@ -44,6 +44,28 @@ private Q_SLOTS:
         // The system clock is back.
         QVERIFY(platform::currentMSecsSinceEpoch() > qint64(1600000000000));
     }
+
+    // Time stamps taken as dates follow the installed clock too, in local time and in UTC.
+    void datesFollowTheInstalledClock_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("2023 with milliseconds") << qint64(1700000000123);
+        QTest::newRow("leap day") << qint64(951782400000);
+    }
+
+    void datesFollowTheInstalledClock()
+    {
+        QFETCH(qint64, msecs);
+        TestClock clock(msecs);
+        const QDateTime local = platform::currentDateTime();
+        const QDateTime utc = platform::currentDateTimeUtc();
+        QCOMPARE(local.toMSecsSinceEpoch(), msecs);
+        QCOMPARE(local.timeSpec(), Qt::LocalTime);
+        QCOMPARE(utc.toMSecsSinceEpoch(), msecs);
+        QCOMPARE(utc.timeSpec(), Qt::UTC);
+        QCOMPARE(utc, QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Clock)

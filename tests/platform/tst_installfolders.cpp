@@ -37,6 +37,8 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<QStringList()>)
+
 class tst_InstallFolders : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,71 @@ private Q_SLOTS:
         QVERIFY(platform::p3dFsxInstallCandidates().isEmpty());
         platform::resetP3dFsxInstallCandidates();
         QCOMPARE(platform::p3dFsxInstallCandidates(), fixed);
+    }
+
+    // The simulators' folders below the environment's: each named from its variable with
+    // backslashes turned into slashes, and nothing at all when the variable is unset.
+    void simulatorFolders_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<std::function<QStringList()>>("folders");
+        QTest::addColumn<QStringList>("below");
+
+        using platform::MsfsEdition;
+        const auto one = [](QString (*f)(MsfsEdition), MsfsEdition e) {
+            return std::function<QStringList()>([f, e] { return QStringList{f(e)}; });
+        };
+        QTest::newRow("MSFS 2020 package") << "LOCALAPPDATA" << one(platform::msfsPackageFolder, MsfsEdition::Msfs2020)
+                                           << QStringList{"/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe"};
+        QTest::newRow("MSFS 2024 LocalCache")
+            << "LOCALAPPDATA" << one(platform::msfsLocalCacheFolder, MsfsEdition::Msfs2024)
+            << QStringList{"/Packages/Microsoft.Limitless_8wekyb3d8bbwe/LocalCache"};
+        QTest::newRow("MSFS 2020 LocalState")
+            << "LOCALAPPDATA" << one(platform::msfsLocalStateFolder, MsfsEdition::Msfs2020)
+            << QStringList{"/Packages/Microsoft.FlightSimulator_8wekyb3d8bbwe/LocalState"};
+        QTest::newRow("MSFS 2024 roaming") << "APPDATA" << one(platform::msfsRoamingFolder, MsfsEdition::Msfs2024)
+                                           << QStringList{"/Microsoft Flight Simulator 2024"};
+        QTest::newRow("MSFS 2020 roaming") << "APPDATA" << one(platform::msfsRoamingFolder, MsfsEdition::Msfs2020)
+                                           << QStringList{"/Microsoft Flight Simulator"};
+        QTest::newRow("Prepar3D roaming") << "APPDATA" << std::function<QStringList()>(platform::prepar3dRoamingFolders)
+                                          << QStringList{"/Lockheed Martin/Prepar3D v5", "/Lockheed Martin/Prepar3D v4",
+                                                         "/Lockheed Martin/Prepar3D v3"};
+        QTest::newRow("FSX roaming") << "APPDATA" << std::function<QStringList()>([] {
+            return QStringList{platform::fsxRoamingFolder()};
+        }) << QStringList{"/Microsoft/FSX"};
+        QTest::newRow("Prepar3D scenery libraries")
+            << "ProgramData" << std::function<QStringList()>(platform::prepar3dSceneryConfigFiles)
+            << QStringList{"/Lockheed Martin/Prepar3D v5/Scenery.CFG", "/Lockheed Martin/Prepar3D v4/Scenery.CFG",
+                           "/Lockheed Martin/Prepar3D v3/Scenery.CFG", "/Lockheed Martin/Prepar3D v6/Scenery.CFG"};
+        QTest::newRow("Prepar3D add-on lists")
+            << "USERPROFILE" << std::function<QStringList()>(platform::prepar3dUserAddOnConfigFiles)
+            << QStringList{"/AppData/Roaming/Lockheed Martin/Prepar3D v5/add-ons.cfg",
+                           "/AppData/Roaming/Lockheed Martin/Prepar3D v4/add-ons.cfg"};
+        QTest::newRow("X-Plane install lists")
+            << "LOCALAPPDATA" << std::function<QStringList()>(platform::xplaneInstallListFiles)
+            << QStringList{"/x-plane_install_12.txt", "/x-plane_install_11.txt", "/x-plane_install_10.txt"};
+    }
+
+    void simulatorFolders()
+    {
+        QFETCH(QString, variable);
+        QFETCH(std::function<QStringList()>, folders);
+        QFETCH(QStringList, below);
+        const QByteArray name = variable.toLatin1();
+        ScopedVariable home("HOME", nullptr);
+        {
+            const QByteArray value("C:\\Users\\pilot\\Data");
+            ScopedVariable set(name.constData(), &value);
+            QStringList expected;
+            for (const QString& rest : below)
+                expected << QStringLiteral("C:/Users/pilot/Data") + rest;
+            QCOMPARE(folders(), expected);
+        }
+        {
+            ScopedVariable unset(name.constData(), nullptr);
+            const QStringList none = folders();
+            QVERIFY2(none.isEmpty() || none == QStringList{QString()}, qPrintable(none.join(QLatin1Char('|'))));
+        }
     }
 };
 

@@ -220,6 +220,46 @@ private Q_SLOTS:
         QVERIFY(SimConnectLease::canLend(manager.backend()));
         QVERIFY(!SimConnectLease::isLent(manager.backend()));
     }
+
+    // What a borrower below the simulator layer sees of the manager: the owner of the connection
+    // it would borrow, that owner's simulator, whether it is lent, and the lease itself.
+    void managerAsLender()
+    {
+        TestEnv env;
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        FakeSimConnect fake;
+        fake.setAutoOpenMessage("KittyHawk", 12);
+        SimBackendManager::setBackendFactory(fastSimConnectBackend);
+        SimBackendManager manager;
+        platform::SimConnectLender& lender = manager;
+        QSignalSpy ownerChanged(&lender, &platform::SimConnectLender::connectionOwnerChanged);
+
+        QCOMPARE(lender.connectionOwner(), nullptr);
+        QVERIFY(!lender.isLent());
+        Refusal refusal = Refusal::None;
+        QVERIFY(!lender.lend(&refusal));
+        QCOMPARE(refusal, Refusal::NotConnected);
+
+        manager.connectTo(MSFS2024);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isConnected(), 2000);
+        QCOMPARE(ownerChanged.count(), 1);
+        QCOMPARE(lender.connectionOwner(), static_cast<QObject*>(manager.backend()));
+        QCOMPARE(lender.ownerSimulator(), int(MSFS2024));
+
+        std::unique_ptr<platform::SimConnectLender::Lease> lease = lender.lend(&refusal);
+        QVERIFY(lease);
+        QVERIFY(lease->connection());
+        QVERIFY(lender.isLent());
+        // Lent or not, the owner stays the same.
+        QCOMPARE(lender.connectionOwner(), static_cast<QObject*>(manager.backend()));
+        QVERIFY(!lender.lend(&refusal));
+        QCOMPARE(refusal, Refusal::Busy);
+
+        QSignalSpy returned(&lender, &platform::SimConnectLender::simConnectReturned);
+        lease.reset();
+        QCOMPARE(returned.count(), 1);
+        QVERIFY(!lender.isLent());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SimConnectLease)
