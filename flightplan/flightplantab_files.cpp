@@ -18,8 +18,10 @@ void FlightPlanTab::onImport()
         this, tr("导入飞行计划"), QString(), tr("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
+    // The plan stays as it was; the user learns what in the file could not be read.
     if (!m_planService->importFromFile(path))
-        UserPrompts::warning(this, tr("导入失败"), tr("无法导入飞行计划文件"));
+        UserPrompts::warning(this, tr("导入失败"),
+                             tr("无法导入飞行计划文件") + QLatin1Char('\n') + m_planService->importError());
 }
 
 void FlightPlanTab::onExport()
@@ -32,7 +34,8 @@ void FlightPlanTab::onExport()
                                                                QStringLiteral("PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
-    if (!m_planService->exportToFile(path))
+    // A PLN goes out in the simulators' own layout, so that FSX, Prepar3D and MSFS load it.
+    if (!m_planService->exportToFile(path, FlightPlanService::PlnLayout::Simulator))
         UserPrompts::warning(this, tr("导出失败"), tr("无法导出飞行计划文件"));
 }
 
@@ -68,4 +71,11 @@ void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
         m_planService->setEnroute(fixes);
     }
     m_routeEdit->setText(ofp.route);
+}
+
+// Every failed fetch reaches the user: a wrong name, a network or server error, a reply that is
+// cut off or not an OFP. The plan stays as it was.
+void FlightPlanTab::onOfpError(const QString& message)
+{
+    UserPrompts::warning(this, QStringLiteral("SimBrief"), tr("无法获取 SimBrief 飞行计划:\n%1").arg(message));
 }

@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -65,6 +66,49 @@ void readNavlog(QXmlStreamReader& xml, QString* fixes)
     }
 }
 
+// An airport as the service writes it, a group holding "icao_code" (beside its name, position and
+// runway), or as plain text; trimmed and in upper case. Reads on to the element's end tag.
+QString airportCode(QXmlStreamReader& xml)
+{
+    QString text;
+    QString icao;
+    bool grouped = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement())
+            break;
+        if (xml.isCharacters()) {
+            text += xml.text();
+        } else if (xml.isStartElement()) {
+            grouped = true;
+            if (xml.name() == QLatin1String("icao_code"))
+                icao = xml.readElementText(QXmlStreamReader::SkipChildElements);
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    return (grouped ? icao : text).trimmed().toUpper();
+}
+
+// The status line the fetcher puts in its error replies ("Error: Unknown UserID"); empty when the
+// body holds none.
+QString fetchStatus(const QByteArray& body)
+{
+    QXmlStreamReader xml(body);
+    QStringList path;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && !path.isEmpty()) {
+            path.removeLast();
+        } else if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("status") && !path.isEmpty() && path.constLast() == QLatin1String("fetch"))
+                return xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            path.append(xml.name().toString());
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 SimBriefService::SimBriefService(QObject* parent)
@@ -114,7 +158,13 @@ void SimBriefService::send(const QNetworkRequest& base)
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
-            const QString reason = reply->property(abortReasonProperty).toString();
+            QString reason = reply->property(abortReasonProperty).toString();
+            // An unknown user or a missing plan comes as an HTTP error whose body says which.
+            if (reason.isEmpty() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400) {
+                const QString status = fetchStatus(reply->readAll());
+                if (!status.isEmpty())
+                    reason = QStringLiteral("SimBrief: %1").arg(status);
+            }
             Q_EMIT ofpError(reason.isEmpty() ? reply->errorString() : reason);
             return;
         }
@@ -158,52 +208,148 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
 {
     OFPData data;
     data.rawXml = QString::fromUtf8(body);
-    qint64 minutes = 0;
+    qint64 partMinutes = 0;
+    // What the service's own layout holds, by group; where present it wins over the flat names,
+    // which also occur elsewhere in a real reply (the alternate's distance, the ATC route).
+    std::optional<QString> route, aircraftIcao, aircraftName;
+    std::optional<qint64> altitude, ktas, seconds;
+    std::optional<double> distance, fuelRamp, payload, zfw, tow, ldw;
 
     QXmlStreamReader xml(body);
+    QStringList path; // the open elements, outermost first
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isEndElement()) {
+            if (!path.isEmpty())
+                path.removeLast();
+            continue;
+        }
         if (!xml.isStartElement())
             continue;
         const QString name = xml.name().toString();
+        const QString group = path.isEmpty() ? QString() : path.constLast();
         if (name == QLatin1String("navlog")) {
             readNavlog(xml, &data.navlogFixes);
             continue;
         }
-        if (name == QLatin1String("estgroundtime") || name == QLatin1String("estflighttime")) {
-            minutes += minutesOf(nextText(xml));
+        if (name == QLatin1String("origin") || name == QLatin1String("destination")) {
+            (name == QLatin1String("origin") ? data.origin : data.destination) = airportCode(xml);
             continue;
         }
-        // The remaining names each fill one field from the text right after the start tag.
-        if (name == QLatin1String("origin")) {
-            data.origin = nextText(xml).trimmed().toUpper();
-        } else if (name == QLatin1String("destination")) {
-            data.destination = nextText(xml).trimmed().toUpper();
+        path.append(name);
+        bool taken = false;
+        auto text = [&] {
+            taken = true;
+            path.removeLast();
+            return xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+        };
+        auto number = [&] { return flightplanfiles::finiteNumber(text()); };
+        auto integer = [&]() -> std::optional<qint64> {
+            bool ok = false;
+            const qint64 value = text().toLongLong(&ok);
+            return ok ? std::optional<qint64>(value) : std::nullopt;
+        };
+
+        if (group == QLatin1String("general")) {
+            if (name == QLatin1String("route"))
+                route = text();
+            else if (name == QLatin1String("initial_altitude"))
+                altitude = integer();
+            else if (name == QLatin1String("cruise_tas"))
+                ktas = integer();
+            else if (name == QLatin1String("route_distance"))
+                distance = number();
+        } else if (group == QLatin1String("aircraft")) {
+            if (name == QLatin1String("icaocode"))
+                aircraftIcao = text();
+            else if (name == QLatin1String("name"))
+                aircraftName = text();
+        } else if (group == QLatin1String("times") && name == QLatin1String("est_time_enroute")) {
+            seconds = integer();
+        } else if (group == QLatin1String("fuel") && name == QLatin1String("plan_ramp")) {
+            fuelRamp = number();
+        } else if (group == QLatin1String("weights")) {
+            if (name == QLatin1String("payload"))
+                payload = number();
+            else if (name == QLatin1String("est_zfw"))
+                zfw = number();
+            else if (name == QLatin1String("est_tow"))
+                tow = number();
+            else if (name == QLatin1String("est_ldw"))
+                ldw = number();
+        }
+        if (taken)
+            continue;
+
+        // The flat names, each filled from the text right after its start tag. That step may land
+        // on the element's end tag or on a child's start tag, which the path follows.
+        auto stepText = [&] {
+            const QString taken = flightplanfiles::nextText(xml);
+            if (xml.isEndElement() && !path.isEmpty())
+                path.removeLast();
+            else if (xml.isStartElement())
+                path.append(xml.name().toString());
+            return taken;
+        };
+        if (name == QLatin1String("estgroundtime") || name == QLatin1String("estflighttime")) {
+            partMinutes += minutesOf(stepText());
         } else if (name == QLatin1String("route")) {
-            data.route = nextText(xml).trimmed();
+            data.route = stepText().trimmed();
         } else if (name == QLatin1String("aircraftICAO")) {
-            data.aircraftIcao = nextText(xml).trimmed();
+            data.aircraftIcao = stepText().trimmed();
         } else if (name == QLatin1String("aircraftName")) {
-            data.aircraftName = nextText(xml).trimmed();
+            data.aircraftName = stepText().trimmed();
         } else if (name == QLatin1String("flightlevel")) {
-            const qint64 feet = integerOrZero(nextText(xml)) * 100;
+            const qint64 feet = integerOrZero(stepText()) * 100;
             data.cruiseAltitude = fitsInt(feet) ? int(feet) : 0;
         } else if (name == QLatin1String("cruisektas")) {
-            data.cruiseKtas = int(integerOrZero(nextText(xml)));
+            data.cruiseKtas = int(integerOrZero(stepText()));
         } else if (name == QLatin1String("distance")) {
-            data.distance = flightplanfiles::numberOrZero(nextText(xml));
+            data.distance = flightplanfiles::numberOrZero(stepText());
         } else if (name == QLatin1String("fuel_plan_ramp")) {
-            data.fuelRamp = flightplanfiles::numberOrZero(nextText(xml));
+            data.fuelRamp = flightplanfiles::numberOrZero(stepText());
         } else if (name == QLatin1String("payload")) {
-            data.payload = flightplanfiles::numberOrZero(nextText(xml));
+            data.payload = flightplanfiles::numberOrZero(stepText());
         } else if (name == QLatin1String("zfw")) {
-            data.zfw = flightplanfiles::numberOrZero(nextText(xml));
+            data.zfw = flightplanfiles::numberOrZero(stepText());
         } else if (name == QLatin1String("tow")) {
-            data.tow = flightplanfiles::numberOrZero(nextText(xml));
+            data.tow = flightplanfiles::numberOrZero(stepText());
         } else if (name == QLatin1String("ldw")) {
-            data.ldw = flightplanfiles::numberOrZero(nextText(xml));
+            data.ldw = flightplanfiles::numberOrZero(stepText());
         }
     }
+    // A reply cut off on the way (a dropped connection, a truncated body) or no XML at all is
+    // refused as a whole: a navlog read up to the cut would be a shorter route shown as the plan.
+    if (xml.hasError()) {
+        OFPData refused;
+        refused.rawXml = data.rawXml;
+        return refused;
+    }
+
+    if (route)
+        data.route = *route;
+    if (aircraftIcao)
+        data.aircraftIcao = *aircraftIcao;
+    if (aircraftName)
+        data.aircraftName = *aircraftName;
+    if (altitude)
+        data.cruiseAltitude = fitsInt(*altitude) ? int(*altitude) : 0;
+    if (ktas)
+        data.cruiseKtas = fitsInt(*ktas) ? int(*ktas) : 0;
+    if (distance)
+        data.distance = *distance;
+    if (fuelRamp)
+        data.fuelRamp = *fuelRamp;
+    if (payload)
+        data.payload = *payload;
+    if (zfw)
+        data.zfw = *zfw;
+    if (tow)
+        data.tow = *tow;
+    if (ldw)
+        data.ldw = *ldw;
+    // The service gives the time en route in seconds; the record holds whole minutes.
+    const qint64 minutes = seconds ? (*seconds + 30) / 60 : partMinutes;
     // A total no int can hold comes from no real flight.
     data.estimatedMinutes = fitsInt(minutes) ? int(minutes) : 0;
     data.valid = !data.origin.isEmpty() && !data.destination.isEmpty();
