@@ -55,21 +55,36 @@ void FlightPlanTab::onSimBriefFetch()
 }
 
 // The navlog's fixes go between the origin and the destination in one edit, so the plan reads
-// ORIG, fixes, DEST and announces itself once for them. The aircraft and cruise values of the
-// OFP are left to the user.
+// ORIG, fixes, DEST and announces itself once for them. The service's navlog also lists the
+// destination airport and the top of climb and descent as fixes: those are not waypoints to fly to
+// and are left out. A fix goes where the OFP places it, else where the navigation data knows it;
+// the airports likewise. The aircraft and cruise values of the OFP are left to the user.
 void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
 {
     if (!m_planService || !ofp.valid)
         return;
     m_planService->newPlan(ofp.origin, ofp.destination);
-    const QStringList idents = ofp.navlogFixes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!idents.isEmpty()) {
-        QList<FlightWaypoint> fixes;
-        fixes.reserve(idents.size());
-        for (const QString& ident : idents)
-            fixes.append(identresolver::enrouteWaypoint(ident, identresolver::navaidOrWaypoint(m_navData, ident)));
-        m_planService->setEnroute(fixes);
+    QList<FlightWaypoint> fixes;
+    for (const SimBriefService::OFPData::Fix& fix : ofp.navlog) {
+        const bool airportEnd = fix.type == QLatin1String("apt")
+            && (fix.ident.compare(ofp.origin, Qt::CaseInsensitive) == 0
+                || fix.ident.compare(ofp.destination, Qt::CaseInsensitive) == 0);
+        const bool climbOrDescent =
+            fix.type == QLatin1String("ltlg") && (fix.ident == QLatin1String("TOC") || fix.ident == QLatin1String("TOD"));
+        if (fix.ident.isEmpty() || airportEnd || climbOrDescent)
+            continue;
+        identresolver::Position position;
+        if (fix.place.known)
+            position = {true, fix.place.lat, fix.place.lon, 0};
+        else
+            position = identresolver::navaidOrWaypoint(m_navData, fix.ident);
+        fixes.append(identresolver::enrouteWaypoint(fix.ident, position));
     }
+    if (!fixes.isEmpty())
+        m_planService->setEnroute(fixes);
+    if (ofp.originPlace.known || ofp.destinationPlace.known)
+        m_planService->setAirportPositions(ofp.originPlace.lat, ofp.originPlace.lon, ofp.destinationPlace.lat,
+                                           ofp.destinationPlace.lon);
     m_routeEdit->setText(ofp.route);
 }
 

@@ -44,7 +44,33 @@ qint64 minutesOf(const QString& text)
     return integerOrZero(parts.at(0)) * 60 + integerOrZero(parts.at(1));
 }
 
-void readNavlog(QXmlStreamReader& xml, QString* fixes)
+// "pos_lat" and "pos_long" of a group, in degrees; known only when both are numbers in range.
+struct PlaceReader
+{
+    std::optional<double> lat;
+    std::optional<double> lon;
+
+    // True when the element was one of the two (and was read to its end).
+    bool take(QXmlStreamReader& xml)
+    {
+        if (xml.name() == QLatin1String("pos_lat"))
+            lat = flightplanfiles::finiteNumber(xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+        else if (xml.name() == QLatin1String("pos_long"))
+            lon = flightplanfiles::finiteNumber(xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed());
+        else
+            return false;
+        return true;
+    }
+    SimBriefService::OFPData::Place place() const
+    {
+        SimBriefService::OFPData::Place place;
+        if (lat && lon && qAbs(*lat) <= 90 && qAbs(*lon) <= 180)
+            place = {*lat, *lon, true};
+        return place;
+    }
+};
+
+void readNavlog(QXmlStreamReader& xml, SimBriefService::OFPData* data)
 {
     while (!xml.atEnd()) {
         xml.readNext();
@@ -52,27 +78,38 @@ void readNavlog(QXmlStreamReader& xml, QString* fixes)
             return;
         if (!xml.isStartElement() || xml.name() != QLatin1String("fix"))
             continue;
+        SimBriefService::OFPData::Fix fix;
+        PlaceReader place;
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isEndElement() && xml.name() == QLatin1String("fix"))
                 break;
-            if (xml.isStartElement() && xml.name() == QLatin1String("ident")) {
+            if (!xml.isStartElement() || place.take(xml))
+                continue;
+            if (xml.name() == QLatin1String("ident")) {
                 const QString ident = nextText(xml).trimmed();
-                if (!fixes->isEmpty())
-                    fixes->append(QLatin1Char(' '));
-                fixes->append(ident);
+                if (!data->navlogFixes.isEmpty())
+                    data->navlogFixes.append(QLatin1Char(' '));
+                data->navlogFixes.append(ident);
+                fix.ident = ident;
+            } else if (xml.name() == QLatin1String("type")) {
+                fix.type = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
             }
         }
+        fix.place = place.place();
+        data->navlog.append(fix);
     }
 }
 
-// An airport as the service writes it, a group holding "icao_code" (beside its name, position and
-// runway), or as plain text; trimmed and in upper case. Reads on to the element's end tag.
-QString airportCode(QXmlStreamReader& xml)
+// An airport as the service writes it, a group holding "icao_code" and its position (beside its
+// name and runway), or as plain text; the code trimmed and in upper case. Reads on to the
+// element's end tag.
+QString airportCode(QXmlStreamReader& xml, SimBriefService::OFPData::Place* where)
 {
     QString text;
     QString icao;
     bool grouped = false;
+    PlaceReader place;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement())
@@ -83,10 +120,11 @@ QString airportCode(QXmlStreamReader& xml)
             grouped = true;
             if (xml.name() == QLatin1String("icao_code"))
                 icao = xml.readElementText(QXmlStreamReader::SkipChildElements);
-            else
+            else if (!place.take(xml))
                 xml.skipCurrentElement();
         }
     }
+    *where = place.place();
     return (grouped ? icao : text).trimmed().toUpper();
 }
 
@@ -229,11 +267,15 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
         const QString name = xml.name().toString();
         const QString group = path.isEmpty() ? QString() : path.constLast();
         if (name == QLatin1String("navlog")) {
-            readNavlog(xml, &data.navlogFixes);
+            readNavlog(xml, &data);
             continue;
         }
-        if (name == QLatin1String("origin") || name == QLatin1String("destination")) {
-            (name == QLatin1String("origin") ? data.origin : data.destination) = airportCode(xml);
+        if (name == QLatin1String("origin")) {
+            data.origin = airportCode(xml, &data.originPlace);
+            continue;
+        }
+        if (name == QLatin1String("destination")) {
+            data.destination = airportCode(xml, &data.destinationPlace);
             continue;
         }
         path.append(name);

@@ -563,6 +563,41 @@ private Q_SLOTS:
         QCOMPARE(f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->text(), route);
     }
 
+    // The service's navlog places its fixes and lists the destination airport and the top of climb
+    // and descent among them; the plan gets the fixes to fly over, where the OFP puts them (else
+    // where the navigation data knows them), and the airports at the OFP's positions.
+    void ofpNavlogAsTheServiceWritesIt()
+    {
+        Fixture f(true);
+        SimBriefService simBrief;
+        f.page.setSimBriefService(&simBrief);
+        auto fix = [](const char* ident, const char* type, const char* position) {
+            return QByteArray("<fix><ident>") + ident + "</ident><name>x</name><type>" + type + "</type>" + position
+                + "<distance>10</distance></fix>";
+        };
+        const QByteArray body = ofp(
+            "<origin><icao_code>ZSPD</icao_code><pos_lat>31.143378</pos_lat><pos_long>121.805214</pos_long></origin>"
+            "<destination><icao_code>ZBAA</icao_code><pos_lat>40.080111</pos_lat><pos_long>116.584556</pos_long>"
+            "</destination><navlog>"
+            + fix("PIKAS", "wpt", "<pos_lat>31.283333</pos_lat><pos_long>121.633333</pos_long>")
+            + fix("TOC", "ltlg", "<pos_lat>31.5</pos_lat><pos_long>121.4</pos_long>") + fix("PD", "vor", "")
+            + fix("5530N", "ltlg", "<pos_lat>35.5</pos_lat><pos_long>119.0</pos_long>")
+            + fix("TOD", "ltlg", "<pos_lat>39.0</pos_lat><pos_long>117.0</pos_long>")
+            + fix("ZBAA", "apt", "<pos_lat>40.080111</pos_lat><pos_long>116.584556</pos_long>") + "</navlog>");
+        simBrief.parseOFPXml(body);
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(idents(plan), QStringList({"ZSPD", "PIKAS", "PD", "5530N", "ZBAA"}));
+        const QList<QPair<double, double>> positions = {
+            {31.143378, 121.805214}, {31.283333, 121.633333}, {31.1, 121.8}, {35.5, 119.0}, {40.080111, 116.584556}};
+        for (int i = 0; i < plan.waypoints.size(); ++i) {
+            QCOMPARE(plan.waypoints.at(i).lat, positions.at(i).first);
+            QCOMPARE(plan.waypoints.at(i).lon, positions.at(i).second);
+        }
+        QCOMPARE(plan.waypoints.first().type, int(FlightWaypoint::Origin));
+        QCOMPARE(plan.waypoints.last().type, int(FlightWaypoint::Destination));
+        QVERIFY(plan.totalDistance() > 500);
+    }
+
     // Every failed fetch ends in a box on the page, and the plan stays.
     void simBriefErrors_data()
     {

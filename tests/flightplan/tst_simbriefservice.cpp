@@ -408,6 +408,18 @@ private Q_SLOTS:
         QCOMPARE(d.tow, 66500.0);
         QCOMPARE(d.ldw, 58900.0);
         QCOMPARE(d.navlogFixes, QStringLiteral("PIKAS PIMOL"));
+        QVERIFY(d.originPlace.known);
+        QCOMPARE(d.originPlace.lat, 31.143378);
+        QCOMPARE(d.originPlace.lon, 121.805214);
+        QVERIFY(!d.destinationPlace.known);
+        QCOMPARE(d.navlog.size(), 2);
+        QCOMPARE(d.navlog.at(0).ident, QStringLiteral("PIKAS"));
+        QCOMPARE(d.navlog.at(0).type, QStringLiteral("wpt"));
+        QVERIFY(d.navlog.at(0).place.known);
+        QCOMPARE(d.navlog.at(0).place.lat, 31.283333);
+        QCOMPARE(d.navlog.at(0).place.lon, 121.633333);
+        QCOMPARE(d.navlog.at(1).ident, QStringLiteral("PIMOL"));
+        QVERIFY(!d.navlog.at(1).place.known);
     }
 
     // A reply that ends before its document does is refused whole, wherever it was cut, in either
