@@ -242,16 +242,69 @@ void SimBriefService::bound(QNetworkReply* reply)
     connect(reply, &QNetworkReply::readyRead, reply, [reply, checkSize] { checkSize(reply->bytesAvailable()); });
 }
 
+namespace {
+
+using Setter = void (*)(SimBriefService::OFPData& data, const QString& text);
+
+int intOrZero(const QString& text)
+{
+    return int(integerOrZero(text));
+}
+
+double numberOrZero(const QString& text)
+{
+    return flightplanfiles::numberOrZero(text.trimmed());
+}
+
+// Each value by where the service's own reply holds it ("group/name") and by the flat name read
+// wherever it stands. The grouped value wins where present: the flat names also occur elsewhere
+// in a real reply (the alternate's distance, the ATC route). A flat value is the text right after
+// its start tag, and a later element of the same name replaces the earlier one.
+struct Field
+{
+    const char* grouped;
+    const char* flat;
+    Setter set;
+};
+using D = SimBriefService::OFPData;
+const Field fields[] = {
+    {"general/route", "route", [](D& d, const QString& t) { d.route = t.trimmed(); }},
+    {"aircraft/icaocode", "aircraftICAO", [](D& d, const QString& t) { d.aircraftIcao = t.trimmed(); }},
+    {"aircraft/name", "aircraftName", [](D& d, const QString& t) { d.aircraftName = t.trimmed(); }},
+    {"general/initial_altitude", nullptr, [](D& d, const QString& t) { d.cruiseAltitude = intOrZero(t); }},
+    {nullptr, "flightlevel", [](D& d, const QString& t) {
+         const qint64 feet = integerOrZero(t) * 100;
+         d.cruiseAltitude = fitsInt(feet) ? int(feet) : 0;
+     }},
+    {"general/cruise_tas", "cruisektas", [](D& d, const QString& t) { d.cruiseKtas = intOrZero(t); }},
+    {"general/route_distance", "distance", [](D& d, const QString& t) { d.distance = numberOrZero(t); }},
+    // Seconds en route; the record holds whole minutes.
+    {"times/est_time_enroute", nullptr, [](D& d, const QString& t) { d.estimatedMinutes = int((integerOrZero(t) + 30) / 60); }},
+    {"fuel/plan_ramp", "fuel_plan_ramp", [](D& d, const QString& t) { d.fuelRamp = numberOrZero(t); }},
+    {"weights/payload", "payload", [](D& d, const QString& t) { d.payload = numberOrZero(t); }},
+    {"weights/est_zfw", "zfw", [](D& d, const QString& t) { d.zfw = numberOrZero(t); }},
+    {"weights/est_tow", "tow", [](D& d, const QString& t) { d.tow = numberOrZero(t); }},
+    {"weights/est_ldw", "ldw", [](D& d, const QString& t) { d.ldw = numberOrZero(t); }},
+};
+
+Setter setterFor(QStringView name, bool grouped)
+{
+    for (const Field& field : fields) {
+        const char* key = grouped ? field.grouped : field.flat;
+        if (key && name == QLatin1String(key))
+            return field.set;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
 {
     OFPData data;
     data.rawXml = QString::fromUtf8(body);
-    qint64 partMinutes = 0;
-    // What the service's own layout holds, by group; where present it wins over the flat names,
-    // which also occur elsewhere in a real reply (the alternate's distance, the ATC route).
-    std::optional<QString> route, aircraftIcao, aircraftName;
-    std::optional<qint64> altitude, ktas, seconds;
-    std::optional<double> distance, fuelRamp, payload, zfw, tow, ldw;
+    qint64 flatMinutes = 0;
+    QList<QPair<Setter, QString>> grouped; // applied once the flat values are in
 
     QXmlStreamReader xml(body);
     QStringList path; // the open elements, outermost first
@@ -265,7 +318,6 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
         if (!xml.isStartElement())
             continue;
         const QString name = xml.name().toString();
-        const QString group = path.isEmpty() ? QString() : path.constLast();
         if (name == QLatin1String("navlog")) {
             readNavlog(xml, &data);
             continue;
@@ -278,87 +330,27 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
             data.destination = airportCode(xml, &data.destinationPlace);
             continue;
         }
-        path.append(name);
-        bool taken = false;
-        auto text = [&] {
-            taken = true;
-            path.removeLast();
-            return xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
-        };
-        auto number = [&] { return flightplanfiles::finiteNumber(text()); };
-        auto integer = [&]() -> std::optional<qint64> {
-            bool ok = false;
-            const qint64 value = text().toLongLong(&ok);
-            return ok ? std::optional<qint64>(value) : std::nullopt;
-        };
-
-        if (group == QLatin1String("general")) {
-            if (name == QLatin1String("route"))
-                route = text();
-            else if (name == QLatin1String("initial_altitude"))
-                altitude = integer();
-            else if (name == QLatin1String("cruise_tas"))
-                ktas = integer();
-            else if (name == QLatin1String("route_distance"))
-                distance = number();
-        } else if (group == QLatin1String("aircraft")) {
-            if (name == QLatin1String("icaocode"))
-                aircraftIcao = text();
-            else if (name == QLatin1String("name"))
-                aircraftName = text();
-        } else if (group == QLatin1String("times") && name == QLatin1String("est_time_enroute")) {
-            seconds = integer();
-        } else if (group == QLatin1String("fuel") && name == QLatin1String("plan_ramp")) {
-            fuelRamp = number();
-        } else if (group == QLatin1String("weights")) {
-            if (name == QLatin1String("payload"))
-                payload = number();
-            else if (name == QLatin1String("est_zfw"))
-                zfw = number();
-            else if (name == QLatin1String("est_tow"))
-                tow = number();
-            else if (name == QLatin1String("est_ldw"))
-                ldw = number();
-        }
-        if (taken)
+        const QString group = path.isEmpty() ? QString() : path.constLast();
+        if (const Setter set = setterFor(QString(group + QLatin1Char('/') + name), true)) {
+            grouped.append({set, xml.readElementText(QXmlStreamReader::SkipChildElements)});
             continue;
-
-        // The flat names, each filled from the text right after its start tag. That step may land
-        // on the element's end tag or on a child's start tag, which the path follows.
-        auto stepText = [&] {
-            const QString taken = flightplanfiles::nextText(xml);
-            if (xml.isEndElement() && !path.isEmpty())
-                path.removeLast();
-            else if (xml.isStartElement())
-                path.append(xml.name().toString());
-            return taken;
-        };
-        if (name == QLatin1String("estgroundtime") || name == QLatin1String("estflighttime")) {
-            partMinutes += minutesOf(stepText());
-        } else if (name == QLatin1String("route")) {
-            data.route = stepText().trimmed();
-        } else if (name == QLatin1String("aircraftICAO")) {
-            data.aircraftIcao = stepText().trimmed();
-        } else if (name == QLatin1String("aircraftName")) {
-            data.aircraftName = stepText().trimmed();
-        } else if (name == QLatin1String("flightlevel")) {
-            const qint64 feet = integerOrZero(stepText()) * 100;
-            data.cruiseAltitude = fitsInt(feet) ? int(feet) : 0;
-        } else if (name == QLatin1String("cruisektas")) {
-            data.cruiseKtas = int(integerOrZero(stepText()));
-        } else if (name == QLatin1String("distance")) {
-            data.distance = flightplanfiles::numberOrZero(stepText());
-        } else if (name == QLatin1String("fuel_plan_ramp")) {
-            data.fuelRamp = flightplanfiles::numberOrZero(stepText());
-        } else if (name == QLatin1String("payload")) {
-            data.payload = flightplanfiles::numberOrZero(stepText());
-        } else if (name == QLatin1String("zfw")) {
-            data.zfw = flightplanfiles::numberOrZero(stepText());
-        } else if (name == QLatin1String("tow")) {
-            data.tow = flightplanfiles::numberOrZero(stepText());
-        } else if (name == QLatin1String("ldw")) {
-            data.ldw = flightplanfiles::numberOrZero(stepText());
         }
+        path.append(name);
+        const Setter set = setterFor(name, false);
+        const bool time = name == QLatin1String("estgroundtime") || name == QLatin1String("estflighttime");
+        if (!set && !time)
+            continue;
+        // The text right after the start tag. That step may land on the element's end tag or on a
+        // child's start tag, which the path follows.
+        const QString text = nextText(xml);
+        if (xml.isEndElement())
+            path.removeLast();
+        else if (xml.isStartElement())
+            path.append(xml.name().toString());
+        if (time)
+            flatMinutes += minutesOf(text);
+        else
+            set(data, text);
     }
     // A reply cut off on the way (a dropped connection, a truncated body) or no XML at all is
     // refused as a whole: a navlog read up to the cut would be a shorter route shown as the plan.
@@ -367,33 +359,10 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
         refused.rawXml = data.rawXml;
         return refused;
     }
-
-    if (route)
-        data.route = *route;
-    if (aircraftIcao)
-        data.aircraftIcao = *aircraftIcao;
-    if (aircraftName)
-        data.aircraftName = *aircraftName;
-    if (altitude)
-        data.cruiseAltitude = fitsInt(*altitude) ? int(*altitude) : 0;
-    if (ktas)
-        data.cruiseKtas = fitsInt(*ktas) ? int(*ktas) : 0;
-    if (distance)
-        data.distance = *distance;
-    if (fuelRamp)
-        data.fuelRamp = *fuelRamp;
-    if (payload)
-        data.payload = *payload;
-    if (zfw)
-        data.zfw = *zfw;
-    if (tow)
-        data.tow = *tow;
-    if (ldw)
-        data.ldw = *ldw;
-    // The service gives the time en route in seconds; the record holds whole minutes.
-    const qint64 minutes = seconds ? (*seconds + 30) / 60 : partMinutes;
     // A total no int can hold comes from no real flight.
-    data.estimatedMinutes = fitsInt(minutes) ? int(minutes) : 0;
+    data.estimatedMinutes = fitsInt(flatMinutes) ? int(flatMinutes) : 0;
+    for (const auto& [set, text] : grouped)
+        set(data, text);
     data.valid = !data.origin.isEmpty() && !data.destination.isEmpty();
     return data;
 }

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 FlightWaypoint point(const QString& ident, int type, double lat, double lon, double altitude = 0, int speed = 0)
@@ -892,21 +894,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("latitude");
-        QTest::newRow("zero") << 0.0 << "N0° 0' 0.00\"";
-        QTest::newRow("north") << 31.1434 << "N31° 8' 36.24\"";
-        QTest::newRow("south") << -33.9461166667 << "S33° 56' 46.02\"";
-        QTest::newRow("carry into the degree") << 47.9999999 << "N48° 0' 0.00\"";
-        QTest::newRow("tiny negative rounds to zero") << -0.000000001 << "N0° 0' 0.00\"";
+        QTest::addColumn<QString>("longitude");
+        QTest::newRow("zero") << 0.0 << "N0° 0' 0.00\"" << "E0° 0' 0.00\"";
+        QTest::newRow("north, east") << 31.1434 << "N31° 8' 36.24\"" << "E31° 8' 36.24\"";
+        QTest::newRow("south, west") << -33.9461166667 << "S33° 56' 46.02\"" << "W33° 56' 46.02\"";
+        QTest::newRow("carry into the degree") << 47.9999999 << "N48° 0' 0.00\"" << "E48° 0' 0.00\"";
+        QTest::newRow("tiny negative rounds to zero") << -0.000000001 << "N0° 0' 0.00\"" << "E0° 0' 0.00\"";
+        QTest::newRow("far west") << -179.9999 << "" << "W179° 59' 59.64\"";
     }
     void degreesMinutesSeconds()
     {
         QFETCH(double, value);
         QFETCH(QString, latitude);
-        QCOMPARE(flightplanfiles::degreesMinutesSeconds(value, QLatin1Char('N'), QLatin1Char('S')), latitude);
-        const std::optional<double> back =
-            flightplanfiles::coordinateFromPart(latitude, QLatin1Char('N'), QLatin1Char('S'), 90);
-        QVERIFY(back.has_value());
-        QVERIFY(qAbs(*back - value) < 0.5 / 360000.0 + 1e-12);
+        QFETCH(QString, longitude);
+        const QList<std::tuple<QString, QChar, QChar, double>> axes = {
+            {latitude, QLatin1Char('N'), QLatin1Char('S'), 90.0}, {longitude, QLatin1Char('E'), QLatin1Char('W'), 180.0}};
+        for (const auto& [text, positive, negative, limit] : axes) {
+            if (text.isEmpty())
+                continue;
+            QCOMPARE(flightplanfiles::degreesMinutesSeconds(value, positive, negative), text);
+            const std::optional<double> back = flightplanfiles::coordinateFromPart(text, positive, negative, limit);
+            QVERIFY(back.has_value());
+            QVERIFY(qAbs(*back - value) < 0.5 / 360000.0 + 1e-12);
+        }
     }
 
     void plnNumbers_data()

@@ -100,6 +100,16 @@ QByteArray ofp(const QByteArray& inner)
 
 const QByteArray fetcherPath("/api/xml.fetcher.php");
 
+// Presses the page's SimBrief button and gives the name "pilot"; the service asks `server`.
+void fetchThroughPage(FlightPlanTab& page, SimBriefService& simBrief, const LocalHttpServer& server,
+                      ScriptedPrompts& prompts)
+{
+    simBrief.setEndpoint(loopback(server));
+    page.setSimBriefService(&simBrief);
+    prompts.textAnswers = {QStringLiteral("pilot")};
+    page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
+}
+
 } // namespace
 
 class tst_FlightPlanTab : public QObject
@@ -630,12 +640,9 @@ private Q_SLOTS:
         reply.omitLength = omitLength;
         server.setReply(fetcherPath, reply);
         SimBriefService simBrief;
-        simBrief.setEndpoint(loopback(server));
-        f.page.setSimBriefService(&simBrief);
         QSignalSpy errors(&simBrief, &SimBriefService::ofpError);
         ScriptedPrompts prompts;
-        prompts.textAnswers = {QStringLiteral("pilot")};
-        button(f.page, "simBriefButton")->click();
+        fetchThroughPage(f.page, simBrief, server, prompts);
         QTRY_COMPARE(errors.count(), 1);
         QCOMPARE(prompts.asked.size(), 2);
         QCOMPARE(prompts.asked.last().kind, QStringLiteral("message"));
@@ -656,12 +663,9 @@ private Q_SLOTS:
         LocalHttpServer server;
         server.setReply(fetcherPath, ofp("<origin>ZSPD</origin><destination>ZBAA</destination>"));
         SimBriefService simBrief;
-        simBrief.setEndpoint(loopback(server));
-        f.page.setSimBriefService(&simBrief);
         QSignalSpy received(&simBrief, &SimBriefService::ofpReceived);
         ScriptedPrompts prompts;
-        prompts.textAnswers = {QStringLiteral("pilot")};
-        f.page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
+        fetchThroughPage(f.page, simBrief, server, prompts);
         QCOMPARE(prompts.asked.first().initial, QString());
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(idents(f.service.currentPlan()), QStringList({"ZSPD", "ZBAA"}));
