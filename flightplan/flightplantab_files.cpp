@@ -64,8 +64,14 @@ void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
     if (!m_planService || !ofp.valid)
         return;
     m_planService->newPlan(ofp.origin, ofp.destination);
+    // A record that carries only the fixes' idents (made elsewhere than by the parser) still counts.
+    QList<SimBriefService::OFPData::Fix> navlog = ofp.navlog;
+    if (navlog.isEmpty()) {
+        for (const QString& ident : ofp.navlogFixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            navlog.append({ident, QString(), {}});
+    }
     QList<FlightWaypoint> fixes;
-    for (const SimBriefService::OFPData::Fix& fix : ofp.navlog) {
+    for (const SimBriefService::OFPData::Fix& fix : navlog) {
         const bool airportEnd = fix.type == QLatin1String("apt")
             && (fix.ident.compare(ofp.origin, Qt::CaseInsensitive) == 0
                 || fix.ident.compare(ofp.destination, Qt::CaseInsensitive) == 0);

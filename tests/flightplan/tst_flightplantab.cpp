@@ -608,6 +608,23 @@ private Q_SLOTS:
         QVERIFY(plan.totalDistance() > 500);
     }
 
+    // A record holding only the idents of its fixes, as one built by hand, still fills the plan.
+    void ofpWithIdentsOnly()
+    {
+        Fixture f(true);
+        SimBriefService simBrief;
+        f.page.setSimBriefService(&simBrief);
+        SimBriefService::OFPData data;
+        data.origin = QStringLiteral("ZSPD");
+        data.destination = QStringLiteral("ZBAA");
+        data.navlogFixes = QStringLiteral("PD  DUMET");
+        data.valid = true;
+        Q_EMIT simBrief.ofpReceived(data);
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(idents(plan), QStringList({"ZSPD", "PD", "DUMET", "ZBAA"}));
+        QCOMPARE(plan.waypoints.at(2).lat, 31.0);
+    }
+
     // Every failed fetch ends in a box on the page, and the plan stays.
     void simBriefErrors_data()
     {
