@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 #include <limits>
@@ -11,25 +10,6 @@
 namespace flightplanfiles {
 
 namespace {
-
-QString hemisphereValue(double value, QChar positive, QChar negative)
-{
-    return (value >= 0 ? positive : negative) + QString::number(std::fabs(value), 'f', 6);
-}
-
-// Reads on to the end tag `name`, or to the end of the document or the reader's first error,
-// calling `onStart` at each start element in between.
-template <typename OnStart>
-void scanTo(QXmlStreamReader& xml, QLatin1String name, OnStart onStart)
-{
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == name)
-            return;
-        if (xml.isStartElement())
-            onStart(xml.name());
-    }
-}
 
 // An entry's fields are split at blanks, so an ident must stay one non-empty token.
 QString fmsField(const QString& ident)
@@ -42,6 +22,41 @@ QString fmsField(const QString& ident)
     return field.isEmpty() ? QStringLiteral("_") : field;
 }
 
+// The empty entry of the format: readers skip it, so no waypoint may be written under this name.
+const QLatin1String emptyFmsIdent("----");
+
+bool isInteger(QStringView text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    Q_UNUSED(value)
+    return ok;
+}
+
+// The position fields of one entry; false when either is not a number within its range.
+bool readPosition(QStringView latText, QStringView lonText, FlightWaypoint* wp)
+{
+    const std::optional<double> lat = finiteNumber(latText);
+    const std::optional<double> lon = finiteNumber(lonText);
+    if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180)
+        return false;
+    wp->lat = *lat;
+    wp->lon = *lon;
+    return true;
+}
+
+// The via column names the airway of the leg that ends at the entry, or one of these words.
+bool isAirway(QStringView via)
+{
+    for (const char* word : {"ADEP", "ADES", "DEP", "DES", "DRCT"}) {
+        if (via == QLatin1String(word))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void markEnds(FlightPlan* plan)
 {
     if (plan->waypoints.isEmpty())
@@ -50,7 +65,18 @@ void markEnds(FlightPlan* plan)
     plan->waypoints.last().type = FlightWaypoint::Destination;
 }
 
-} // namespace
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString excerpt(QStringView text)
+{
+    const int shown = 60;
+    return text.size() <= shown ? text.toString() : text.left(shown).toString() + QStringLiteral("…");
+}
 
 QString nextText(QXmlStreamReader& xml)
 {
@@ -58,11 +84,18 @@ QString nextText(QXmlStreamReader& xml)
     return xml.isCharacters() ? xml.text().toString() : QString();
 }
 
-double numberOrZero(QStringView text)
+std::optional<double> finiteNumber(QStringView text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double numberOrZero(QStringView text)
+{
+    return finiteNumber(text).value_or(0.0);
 }
 
 int truncatedOrZero(double value)
@@ -78,142 +111,114 @@ int wholeNumberOrZero(QStringView text)
     return truncatedOrZero(numberOrZero(text));
 }
 
-double coordinateFromPart(QStringView part, QChar positive, QChar negative)
-{
-    if (part.startsWith(positive))
-        return numberOrZero(part.mid(1));
-    if (part.startsWith(negative))
-        return -numberOrZero(part.mid(1));
-    return numberOrZero(part);
-}
-
-QByteArray writePln(const FlightPlan& plan)
-{
-    QByteArray out;
-    QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(4);
-    xml.writeStartDocument();
-    xml.writeStartElement(QStringLiteral("FlightPlan"));
-    xml.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
-    xml.writeAttribute(QStringLiteral("Title"),
-                       plan.name.isEmpty() ? QStringLiteral("%1-%2").arg(plan.origin, plan.destination) : plan.name);
-    xml.writeStartElement(QStringLiteral("Departure"));
-    xml.writeTextElement(QStringLiteral("AirportIdent"), plan.origin);
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("Destination"));
-    xml.writeTextElement(QStringLiteral("AirportIdent"), plan.destination);
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("Route"));
-    for (const FlightWaypoint& wp : plan.waypoints) {
-        xml.writeStartElement(QStringLiteral("ATCWaypoint"));
-        xml.writeAttribute(QStringLiteral("id"), wp.ident);
-        xml.writeAttribute(QStringLiteral("type"), QStringLiteral("User"));
-        xml.writeTextElement(QStringLiteral("WorldPosition"),
-                             QStringLiteral("%1,%2,+0000")
-                                 .arg(hemisphereValue(wp.lat, QLatin1Char('N'), QLatin1Char('S')),
-                                      hemisphereValue(wp.lon, QLatin1Char('E'), QLatin1Char('W'))));
-        // Whole feet, truncated toward zero; written with 'f' so that no altitude turns into an
-        // exponent or overflows an integer on the way.
-        if (std::isfinite(wp.altitude) && wp.altitude > 0)
-            xml.writeTextElement(QStringLiteral("Altitude"), QString::number(std::trunc(wp.altitude), 'f', 0));
-        if (wp.speed > 0)
-            xml.writeTextElement(QStringLiteral("Speed"), QString::number(wp.speed));
-        xml.writeEndElement();
-    }
-    xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    // The writer drops characters XML cannot hold (control characters) and flags it; such a file
-    // would not give back the plan it was written from.
-    return xml.hasError() ? QByteArray() : out;
-}
-
-bool readPln(const QByteArray& bytes, FlightPlan* plan)
-{
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        const QStringView name = xml.name();
-        if (name == QLatin1String("FlightPlan")) {
-            plan->name = xml.attributes().value(QLatin1String("Title")).toString();
-        } else if (name == QLatin1String("Departure") || name == QLatin1String("Destination")) {
-            QString& airport = name == QLatin1String("Departure") ? plan->origin : plan->destination;
-            const QLatin1String end(name == QLatin1String("Departure") ? "Departure" : "Destination");
-            scanTo(xml, end, [&](QStringView inner) {
-                if (inner == QLatin1String("AirportIdent"))
-                    airport = nextText(xml).trimmed();
-            });
-        } else if (name == QLatin1String("ATCWaypoint")) {
-            FlightWaypoint wp;
-            wp.ident = xml.attributes().value(QLatin1String("id")).toString();
-            scanTo(xml, QLatin1String("ATCWaypoint"), [&](QStringView inner) {
-                if (inner == QLatin1String("WorldPosition")) {
-                    const QStringList parts = nextText(xml).trimmed().split(QLatin1Char(','));
-                    if (parts.size() >= 2) {
-                        wp.lat = coordinateFromPart(parts.at(0), QLatin1Char('N'), QLatin1Char('S'));
-                        wp.lon = coordinateFromPart(parts.at(1), QLatin1Char('E'), QLatin1Char('W'));
-                    }
-                } else if (inner == QLatin1String("Altitude")) {
-                    wp.altitude = numberOrZero(nextText(xml));
-                } else if (inner == QLatin1String("Speed")) {
-                    wp.speed = wholeNumberOrZero(nextText(xml));
-                }
-            });
-            plan->waypoints.append(wp);
-        }
-    }
-    markEnds(plan);
-    return !xml.hasError();
-}
-
 QByteArray writeFms(const FlightPlan& plan)
 {
-    QString out = QStringLiteral("I\n3 version\n1\n%1\n").arg(plan.waypoints.size());
+    QString entries;
+    int count = 0;
     for (const FlightWaypoint& wp : plan.waypoints) {
+        if (wp.ident == emptyFmsIdent)
+            continue;
         const bool airport = wp.type == FlightWaypoint::Origin || wp.type == FlightWaypoint::Destination;
-        out += QStringLiteral("%1 %2 0.000000 %3 %4\n")
-                   .arg(airport ? 1 : 11)
-                   .arg(fmsField(wp.ident), QString::number(wp.lat, 'f', 6), QString::number(wp.lon, 'f', 6));
+        entries += QStringLiteral("%1 %2 0.000000 %3 %4\n")
+                       .arg(airport ? 1 : 11)
+                       .arg(fmsField(wp.ident), QString::number(wp.lat, 'f', 6), QString::number(wp.lon, 'f', 6));
+        ++count;
     }
+    QString out = QStringLiteral("I\n3 version\n1\n%1\n").arg(count) + entries;
     for (int i = 0; i < 4; ++i)
         out += QStringLiteral("0 ---- 0 0.000000 0.000000\n");
     return out.toUtf8();
 }
 
-void readFms(const QByteArray& bytes, FlightPlan* plan)
+bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
 {
-    const QString text = QString::fromUtf8(bytes);
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
-        line = line.trimmed();
-        // Only the header line "I" is skipped: idents such as IGOGO begin with the same letter.
-        if (line.isEmpty() || line == QLatin1String("I"))
-            continue;
+    // Fields may be separated by tabs as well as blanks.
+    const QString text = QString::fromUtf8(bytes).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    auto notFms = [&] {
+        return fail(error, FlightPlanFiles::tr("这不是 FMS 飞行计划文件：开头没有 “I” 或 “A” 行和版本行。"));
+    };
+
+    // The header: "I" (or "A", the same to X-Plane), then "<number> version".
+    int index = 0;
+    auto nextLine = [&]() -> QStringView {
+        while (index < lines.size()) {
+            const QStringView line = lines.at(index++).trimmed();
+            if (!line.isEmpty())
+                return line;
+        }
+        return QStringView();
+    };
+    const QStringView mark = nextLine();
+    if (mark != QLatin1String("I") && mark != QLatin1String("A"))
+        return notFms();
+    const QList<QStringView> versionLine = nextLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (versionLine.size() != 2 || versionLine.at(1).compare(QLatin1String("version"), Qt::CaseInsensitive) != 0
+        || !isInteger(versionLine.at(0)))
+        return notFms();
+    const int version = versionLine.at(0).toInt();
+    if (version != 3 && version != 1100)
+        return fail(error, FlightPlanFiles::tr("不支持的 FMS 版本：%1（可读取版本 3 和 1100）。").arg(version));
+
+    QString origin;
+    QString destination;
+    for (; index < lines.size(); ++index) {
+        const QStringView line = lines.at(index).trimmed();
         const QList<QStringView> fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (fields.size() < 3)
-            continue;
+        auto badEntry = [&] {
+            return fail(error, FlightPlanFiles::tr("FMS 文件第 %1 行无法读取：%2").arg(index + 1).arg(excerpt(line)));
+        };
         FlightWaypoint wp;
-        if (fields.size() <= 4) {
-            wp.ident = fields.at(0).toString();
-            wp.lat = numberOrZero(fields.at(1));
-            wp.lon = numberOrZero(fields.at(2));
-        } else {
-            if (fields.at(1) == QLatin1String("----"))
+        if (version == 1100) {
+            // Keyword lines ("CYCLE", "ADEP", "NUMENR", "SID" …) hold the plan's frame; entries
+            // begin with their type code: type, ident, via, altitude, latitude, longitude.
+            if (fields.isEmpty())
+                continue;
+            if (!isInteger(fields.at(0))) {
+                if (fields.size() >= 2 && (fields.at(0) == QLatin1String("ADEP") || fields.at(0) == QLatin1String("DEP")))
+                    origin = fields.at(1).toString();
+                else if (fields.size() >= 2
+                         && (fields.at(0) == QLatin1String("ADES") || fields.at(0) == QLatin1String("DES")))
+                    destination = fields.at(1).toString();
+                continue;
+            }
+            if (fields.size() < 6)
+                return badEntry();
+            if (fields.at(1) == emptyFmsIdent)
                 continue;
             wp.ident = fields.at(1).toString();
-            wp.altitude = numberOrZero(fields.at(2));
-            wp.lat = numberOrZero(fields.at(3));
-            wp.lon = numberOrZero(fields.at(4));
+            if (isAirway(fields.at(2)))
+                wp.airway = fields.at(2).toString();
+            wp.altitude = numberOrZero(fields.at(3));
+            if (!readPosition(fields.at(4), fields.at(5), &wp))
+                return badEntry();
+        } else {
+            // Only the header line "I" is skipped: idents such as IGOGO begin with the same letter.
+            if (fields.size() < 3 || line == QLatin1String("I"))
+                continue;
+            if (fields.size() <= 4) {
+                // The short form: ident, latitude, longitude.
+                wp.ident = fields.at(0).toString();
+                if (!readPosition(fields.at(1), fields.at(2), &wp))
+                    return badEntry();
+            } else {
+                // An X-Plane entry: kind code, ident, altitude, latitude, longitude.
+                if (fields.at(1) == emptyFmsIdent)
+                    continue;
+                wp.ident = fields.at(1).toString();
+                wp.altitude = numberOrZero(fields.at(2));
+                if (!readPosition(fields.at(3), fields.at(4), &wp))
+                    return badEntry();
+            }
         }
         plan->waypoints.append(wp);
     }
     markEnds(plan);
     if (!plan->waypoints.isEmpty()) {
-        plan->origin = plan->waypoints.constFirst().ident;
-        plan->destination = plan->waypoints.constLast().ident;
+        plan->origin = origin.isEmpty() ? plan->waypoints.constFirst().ident : origin;
+        plan->destination = destination.isEmpty() ? plan->waypoints.constLast().ident : destination;
     }
+    return true;
 }
 
 } // namespace flightplanfiles

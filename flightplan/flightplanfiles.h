@@ -3,35 +3,72 @@
 #include "flightplan/flightplan.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QStringView>
+
+#include <optional>
 
 class QXmlStreamReader;
 
-// The two plan file formats as text, without any file access: the program's own small PLN dialect
-// in XML and X-Plane's FMS text in version 3. Numbers are always written with a "." whatever the
-// locale. The readers fill `plan` (already cleared by the caller) with what they find; the first
-// waypoint becomes the origin and the last the destination.
+// The context of the readers' messages in the translation file.
+class FlightPlanFiles
+{
+    Q_DECLARE_TR_FUNCTIONS(FlightPlanFiles)
+};
+
+// The two plan file formats as text, without any file access. Numbers are always written with a
+// "." whatever the locale. The readers fill `plan` (already cleared by the caller) with what they
+// find; the first waypoint becomes the origin and the last the destination. A reader that meets
+// something it cannot read returns false and, when `error` is given, says why in a sentence for
+// the user; what `plan` then holds is not to be used.
+//
+// Split by format: flightplanfiles.cpp (shared number helpers, FMS), flightplanfiles_pln.cpp (PLN).
 namespace flightplanfiles {
 
+// PLN, in two layouts. The program's own small dialect ("FlightPlan" root, "Departure" and
+// "Destination" with "AirportIdent", decimal positions) is what the agent reads. The simulators'
+// own layout ("SimBase.Document" / "FlightPlan.FlightPlan", "DepartureID" / "DestinationID",
+// typed "ATCWaypoint"s with positions in degrees, minutes and seconds) is what FSX, Prepar3D and
+// MSFS write and load, and what other planners write.
+enum class PlnLayout { Own, Simulator };
+
 // Empty when the plan holds text that XML cannot carry (control characters).
-QByteArray writePln(const FlightPlan& plan);
-// False when the XML reader reports an error (a cut-off, malformed or non-XML document); what was
-// read up to the error is still in `plan`.
-bool readPln(const QByteArray& bytes, FlightPlan* plan);
+QByteArray writePln(const FlightPlan& plan, PlnLayout layout = PlnLayout::Own);
+// Reads either layout, and mixtures of them. Refuses a document the XML reader cannot read to its
+// end (cut off, malformed, not XML) and a waypoint whose position is missing or unreadable.
+bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error = nullptr);
 
-// Blanks and control characters in an ident become "_" and an empty ident is "_", so that every
-// entry reads back as one entry.
+// X-Plane's FMS text. Written in version 3 (which every X-Plane since 9 loads); blanks and
+// control characters in an ident become "_" and an empty ident is "_", so that every entry reads
+// back as one entry; a waypoint named "----" is left out, as a reader skips such entries.
 QByteArray writeFms(const FlightPlan& plan);
-void readFms(const QByteArray& bytes, FlightPlan* plan);
+// Reads version 3 and version 1100 (X-Plane 11 and 12: "ADEP"/"DEP"/"ADES"/"DES" lines and a via
+// column in every entry); the version line decides the layout. Refuses text without the "I" or
+// "A" line and the version line, and entries whose positions are not numbers.
+bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error = nullptr);
 
-// "N31.143400" style: the hemisphere letter is dropped (and S or W negates) only when the part
-// begins with one of the two letters given; otherwise the whole part is a signed number.
-double coordinateFromPart(QStringView part, QChar positive, QChar negative);
+// One axis of a PLN position: "N31.143400" (a hemisphere letter and decimal degrees),
+// "N31° 8' 37.20\"" (degrees, minutes and seconds), "N31° 8.62'" (degrees and decimal minutes) or
+// "-31.5" (signed decimal degrees, no letter). Nothing when the part is none of these or lies
+// beyond `limit` degrees (90 for a latitude, 180 for a longitude).
+std::optional<double> coordinateFromPart(QStringView part, QChar positive, QChar negative, double limit);
+// "N31° 8' 37.20\"": the form the simulators write, to a hundredth of a second.
+QString degreesMinutesSeconds(double value, QChar positive, QChar negative);
+
 // A decimal number; 0 for text that is not one, "nan" and "inf" included.
 double numberOrZero(QStringView text);
+// A finite decimal number, or nothing.
+std::optional<double> finiteNumber(QStringView text);
 // A number truncated toward zero; 0 when it is not a number or no int can hold it.
 int wholeNumberOrZero(QStringView text);
 int truncatedOrZero(double value);
+// Shared by the readers: the first waypoint becomes the origin and the last the destination (a
+// single one ends as the destination); `error`, when given, takes the message and the result is
+// false; what a message shows of the offending text (at most 60 characters).
+void markEnds(FlightPlan* plan);
+bool fail(QString* error, const QString& message);
+QString excerpt(QStringView text);
+
 // Steps to the token after the current one and gives its text; empty when it is not character data
 // (a child element, a comment, the end tag).
 QString nextText(QXmlStreamReader& xml);

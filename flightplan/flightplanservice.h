@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flightplan/flightplan.h"
+#include "flightplan/flightplanfiles.h"
 
 #include <QByteArray>
 #include <QList>
@@ -72,14 +73,19 @@ public:
 
     // Files: PLN for a path ending ".pln", FMS for ".fms", any letter case. An import reads into a
     // separate plan and replaces the current one only when it found waypoints in a readable file;
-    // otherwise it returns false, emits nothing and the plan stays. An export writes through a
-    // temporary file, so an existing file is replaced only by a complete new one.
+    // otherwise it returns false, emits nothing, the plan stays and importError() says why. An
+    // export writes through a temporary file, so an existing file is replaced only by a complete
+    // new one. PLN is written in the program's own dialect unless the simulators' layout is asked
+    // for (flightplanfiles.h); both are read.
+    using PlnLayout = flightplanfiles::PlnLayout;
     bool importFromFile(const QString& path);
     bool importPln(const QString& path);
     bool importFms(const QString& path);
-    bool exportToFile(const QString& path) const;
-    bool exportPln(const QString& path) const;
+    bool exportToFile(const QString& path, PlnLayout layout = PlnLayout::Own) const;
+    bool exportPln(const QString& path, PlnLayout layout = PlnLayout::Own) const;
     bool exportFms(const QString& path) const;
+    // Why the last failed import failed, for the user; empty before the first failure.
+    QString importError() const { return m_importError; }
 
     void setFileWriter(FileWriter writer);
 
@@ -99,10 +105,12 @@ private:
     void finishWaypointEdit();
     void stampModified();
 
-    bool readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes) const;
+    bool readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes);
     bool writePlanFile(const QString& path, const char* writeWarning, const QByteArray& bytes) const;
     bool adoptImported(const QString& path, const FlightPlan& imported);
+    bool refuseImport(const QString& path, const QString& reason);
 
     FlightPlan m_plan;
     FileWriter m_writer;
+    QString m_importError;
 };

@@ -31,13 +31,14 @@ bool FlightPlanService::importFromFile(const QString& path)
     case Format::Fms: return importFms(path);
     case Format::Unknown: break;
     }
+    m_importError = tr("只能导入 .pln 或 .fms 文件：%1").arg(path);
     return false;
 }
 
-bool FlightPlanService::exportToFile(const QString& path) const
+bool FlightPlanService::exportToFile(const QString& path, PlnLayout layout) const
 {
     switch (formatOf(path)) {
-    case Format::Pln: return exportPln(path);
+    case Format::Pln: return exportPln(path, layout);
     case Format::Fms: return exportFms(path);
     case Format::Unknown: break;
     }
@@ -46,31 +47,39 @@ bool FlightPlanService::exportToFile(const QString& path) const
 
 // Only regular files are read (a device or a pipe could block or never end), and only up to the
 // bound: a plan is a few kilobytes.
-bool FlightPlanService::readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes) const
+bool FlightPlanService::readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         qWarning() << openWarning << path;
+        m_importError = tr("无法打开文件：%1").arg(path);
         return false;
     }
     *bytes = file.read(maxPlanFileBytes + 1);
     if (bytes->size() > maxPlanFileBytes) {
         qWarning() << "Flight plan file larger than" << maxPlanFileBytes << "bytes, not read:" << path;
+        m_importError = tr("文件大于 %1 字节，不是飞行计划。").arg(maxPlanFileBytes);
         return false;
     }
     if (file.error() != QFileDevice::NoError) {
         qWarning() << openWarning << path << file.errorString();
+        m_importError = tr("无法读取文件：%1").arg(file.errorString());
         return false;
     }
     return true;
 }
 
+bool FlightPlanService::refuseImport(const QString& path, const QString& reason)
+{
+    qWarning() << "Flight plan file not imported:" << path << reason;
+    m_importError = reason;
+    return false;
+}
+
 bool FlightPlanService::adoptImported(const QString& path, const FlightPlan& imported)
 {
-    if (imported.waypoints.isEmpty()) {
-        qWarning() << "Flight plan file holds no waypoint:" << path;
-        return false;
-    }
+    if (imported.waypoints.isEmpty())
+        return refuseImport(path, tr("文件中没有航路点。"));
     m_plan = imported;
     recalculateDistances();
     m_plan.created = platform::currentDateTime();
@@ -86,10 +95,9 @@ bool FlightPlanService::importPln(const QString& path)
         return false;
     FlightPlan imported = m_plan;
     imported.clear();
-    if (!flightplanfiles::readPln(bytes, &imported)) {
-        qWarning() << "PLN file is not a readable plan:" << path;
-        return false;
-    }
+    QString reason;
+    if (!flightplanfiles::readPln(bytes, &imported, &reason))
+        return refuseImport(path, reason);
     return adoptImported(path, imported);
 }
 
@@ -100,7 +108,9 @@ bool FlightPlanService::importFms(const QString& path)
         return false;
     FlightPlan imported = m_plan;
     imported.clear();
-    flightplanfiles::readFms(bytes, &imported);
+    QString reason;
+    if (!flightplanfiles::readFms(bytes, &imported, &reason))
+        return refuseImport(path, reason);
     return adoptImported(path, imported);
 }
 
@@ -128,9 +138,9 @@ bool FlightPlanService::writePlanFile(const QString& path, const char* writeWarn
     return true;
 }
 
-bool FlightPlanService::exportPln(const QString& path) const
+bool FlightPlanService::exportPln(const QString& path, PlnLayout layout) const
 {
-    const QByteArray text = flightplanfiles::writePln(m_plan);
+    const QByteArray text = flightplanfiles::writePln(m_plan, layout);
     if (text.isEmpty()) {
         qWarning() << "Cannot write PLN file:" << path << "the plan holds characters XML cannot carry";
         return false;

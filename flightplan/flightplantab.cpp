@@ -244,8 +244,10 @@ void FlightPlanTab::setFlightPlanService(FlightPlanService* service)
 void FlightPlanTab::setSimBriefService(SimBriefService* service)
 {
     m_simBrief = service;
-    if (service)
+    if (service) {
         connect(service, &SimBriefService::ofpReceived, this, &FlightPlanTab::onOfpReceived);
+        connect(service, &SimBriefService::ofpError, this, &FlightPlanTab::onOfpError);
+    }
 }
 
 void FlightPlanTab::setSimBackend(ISimBackend* backend)

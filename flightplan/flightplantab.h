@@ -72,6 +72,7 @@ private:
     void onMoveDown();
     void onSimBriefFetch();
     void onOfpReceived(const SimBriefService::OFPData& ofp);
+    void onOfpError(const QString& message);
 
     // The two airport rows work alike; a side names one row's boxes and what differs.
     enum class Side { Origin, Destination };

@@ -18,8 +18,10 @@ void FlightPlanTab::onImport()
         this, tr("导入飞行计划"), QString(), tr("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
+    // The plan stays as it was; the user learns what in the file could not be read.
     if (!m_planService->importFromFile(path))
-        UserPrompts::warning(this, tr("导入失败"), tr("无法导入飞行计划文件"));
+        UserPrompts::warning(this, tr("导入失败"),
+                             tr("无法导入飞行计划文件") + QLatin1Char('\n') + m_planService->importError());
 }
 
 void FlightPlanTab::onExport()
@@ -32,7 +34,8 @@ void FlightPlanTab::onExport()
                                                                QStringLiteral("PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
-    if (!m_planService->exportToFile(path))
+    // A PLN goes out in the simulators' own layout, so that FSX, Prepar3D and MSFS load it.
+    if (!m_planService->exportToFile(path, FlightPlanService::PlnLayout::Simulator))
         UserPrompts::warning(this, tr("导出失败"), tr("无法导出飞行计划文件"));
 }
 
@@ -52,20 +55,48 @@ void FlightPlanTab::onSimBriefFetch()
 }
 
 // The navlog's fixes go between the origin and the destination in one edit, so the plan reads
-// ORIG, fixes, DEST and announces itself once for them. The aircraft and cruise values of the
-// OFP are left to the user.
+// ORIG, fixes, DEST and announces itself once for them. The service's navlog also lists the
+// destination airport and the top of climb and descent as fixes: those are not waypoints to fly to
+// and are left out. A fix goes where the OFP places it, else where the navigation data knows it;
+// the airports likewise. The aircraft and cruise values of the OFP are left to the user.
 void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
 {
     if (!m_planService || !ofp.valid)
         return;
     m_planService->newPlan(ofp.origin, ofp.destination);
-    const QStringList idents = ofp.navlogFixes.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (!idents.isEmpty()) {
-        QList<FlightWaypoint> fixes;
-        fixes.reserve(idents.size());
-        for (const QString& ident : idents)
-            fixes.append(identresolver::enrouteWaypoint(ident, identresolver::navaidOrWaypoint(m_navData, ident)));
-        m_planService->setEnroute(fixes);
+    // A record that carries only the fixes' idents (made elsewhere than by the parser) still counts.
+    QList<SimBriefService::OFPData::Fix> navlog = ofp.navlog;
+    if (navlog.isEmpty()) {
+        for (const QString& ident : ofp.navlogFixes.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            navlog.append({ident, QString(), {}});
     }
+    QList<FlightWaypoint> fixes;
+    for (const SimBriefService::OFPData::Fix& fix : navlog) {
+        const bool airportEnd = fix.type == QLatin1String("apt")
+            && (fix.ident.compare(ofp.origin, Qt::CaseInsensitive) == 0
+                || fix.ident.compare(ofp.destination, Qt::CaseInsensitive) == 0);
+        const bool climbOrDescent =
+            fix.type == QLatin1String("ltlg") && (fix.ident == QLatin1String("TOC") || fix.ident == QLatin1String("TOD"));
+        if (fix.ident.isEmpty() || airportEnd || climbOrDescent)
+            continue;
+        identresolver::Position position;
+        if (fix.place.known)
+            position = {true, fix.place.lat, fix.place.lon, 0};
+        else
+            position = identresolver::navaidOrWaypoint(m_navData, fix.ident);
+        fixes.append(identresolver::enrouteWaypoint(fix.ident, position));
+    }
+    if (!fixes.isEmpty())
+        m_planService->setEnroute(fixes);
+    if (ofp.originPlace.known || ofp.destinationPlace.known)
+        m_planService->setAirportPositions(ofp.originPlace.lat, ofp.originPlace.lon, ofp.destinationPlace.lat,
+                                           ofp.destinationPlace.lon);
     m_routeEdit->setText(ofp.route);
+}
+
+// Every failed fetch reaches the user: a wrong name, a network or server error, a reply that is
+// cut off or not an OFP. The plan stays as it was.
+void FlightPlanTab::onOfpError(const QString& message)
+{
+    UserPrompts::warning(this, QStringLiteral("SimBrief"), tr("无法获取 SimBrief 飞行计划:\n%1").arg(message));
 }

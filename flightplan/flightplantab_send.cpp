@@ -158,8 +158,9 @@ void FlightPlanTab::sendToSimulator(const FlightPlan& plan)
         return;
     }
     QDir().mkpath(folder);
+    // The simulators load only their own layout; the agent reads the program's dialect.
     const QString path = pathInFolder(folder, joinedFileName(parts), QStringLiteral(".pln"));
-    if (!m_planService->exportPln(path)) {
+    if (!m_planService->exportPln(path, FlightPlanService::PlnLayout::Simulator)) {
         UserPrompts::warning(this, tr("导出失败"), tr("无法导出飞行计划文件到:\n%1").arg(path));
         return;
     }

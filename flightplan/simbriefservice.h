@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -36,6 +37,24 @@ public:
         QString navlogFixes;     // the navlog's fix idents, separated by single blanks
         QString rawXml;
         bool valid = false;      // both airports read
+
+        // Where the service's own layout gives them: the airports' positions and, per navlog fix,
+        // its kind ("wpt", "vor", "apt", "ltlg" …) and position.
+        struct Place
+        {
+            double lat = 0;
+            double lon = 0;
+            bool known = false;
+        };
+        struct Fix
+        {
+            QString ident;
+            QString type;
+            Place place;
+        };
+        Place originPlace;
+        Place destinationPlace;
+        QList<Fix> navlog;
     };
 
     // Where the OFP fetcher is; the defaults are SimBrief's public service.

@@ -432,6 +432,26 @@ Please load this file in X-Plane's GPS/FMS:
 %3_%4.fms
 
 Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
+    <message><source>无法获取 SimBrief 飞行计划:
+%1</source><translation>The SimBrief flight plan could not be fetched:
+%1</translation></message>
+</context>
+<context>
+    <name>FlightPlanService</name>
+    <message><source>只能导入 .pln 或 .fms 文件：%1</source><translation>Only .pln and .fms files can be imported: %1</translation></message>
+    <message><source>无法打开文件：%1</source><translation>The file could not be opened: %1</translation></message>
+    <message><source>文件大于 %1 字节，不是飞行计划。</source><translation>The file is larger than %1 bytes; it is not a flight plan.</translation></message>
+    <message><source>无法读取文件：%1</source><translation>The file could not be read: %1</translation></message>
+    <message><source>文件中没有航路点。</source><translation>The file holds no waypoints.</translation></message>
+</context>
+<context>
+    <name>FlightPlanFiles</name>
+    <message><source>这不是 FMS 飞行计划文件：开头没有 “I” 或 “A” 行和版本行。</source><translation>This is not an FMS flight plan file: it does not begin with an “I” or “A” line and a version line.</translation></message>
+    <message><source>不支持的 FMS 版本：%1（可读取版本 3 和 1100）。</source><translation>Unsupported FMS version: %1 (versions 3 and 1100 can be read).</translation></message>
+    <message><source>FMS 文件第 %1 行无法读取：%2</source><translation>Line %1 of the FMS file cannot be read: %2</translation></message>
+    <message><source>航路点 %1 没有位置。</source><translation>Waypoint %1 has no position.</translation></message>
+    <message><source>航路点 %1 的位置无法读取：%2</source><translation>The position of waypoint %1 cannot be read: %2</translation></message>
+    <message><source>PLN 文件无法读取（第 %1 行）：%2</source><translation>The PLN file cannot be read (line %1): %2</translation></message>
 </context>
 <context>
     <name>SelectRunwayDialog</name>

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 FlightWaypoint point(const QString& ident, int type, double lat, double lon, double altitude = 0, int speed = 0)
@@ -58,6 +60,48 @@ const char smallPln[] =
     "    </Route>\n"
     "</FlightPlan>\n";
 
+// The same plan for the simulators: the layout FSX, Prepar3D and MSFS write and load.
+const char smallSimulatorPln[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n"
+    "    <Descr>AceXML Document</Descr>\n"
+    "    <FlightPlan.FlightPlan>\n"
+    "        <Title>ZSPD-ZBAA</Title>\n"
+    "        <FPType>IFR</FPType>\n"
+    "        <CruisingAlt>35000</CruisingAlt>\n"
+    "        <DepartureID>ZSPD</DepartureID>\n"
+    "        <DepartureLLA>N31° 8' 36.24\",W121° 30' 0.00\",+000000.00</DepartureLLA>\n"
+    "        <DestinationID>ZBAA</DestinationID>\n"
+    "        <DestinationLLA>N0° 0' 0.00\",E0° 0' 0.00\",-000005.00</DestinationLLA>\n"
+    "        <Descr>ZSPD, ZBAA</Descr>\n"
+    "        <AppVersion>\n"
+    "            <AppVersionMajor>10</AppVersionMajor>\n"
+    "            <AppVersionBuild>61472</AppVersionBuild>\n"
+    "        </AppVersion>\n"
+    "        <ATCWaypoint id=\"ZSPD\">\n"
+    "            <ATCWaypointType>Airport</ATCWaypointType>\n"
+    "            <WorldPosition>N31° 8' 36.24\",W121° 30' 0.00\",+000000.00</WorldPosition>\n"
+    "            <ICAO>\n"
+    "                <ICAOIdent>ZSPD</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "        <ATCWaypoint id=\"A&amp;B&lt;C&quot;D\">\n"
+    "            <ATCWaypointType>User</ATCWaypointType>\n"
+    "            <WorldPosition>S33° 30' 0.00\",E151° 15' 0.00\",+012000.00</WorldPosition>\n"
+    "            <ICAO>\n"
+    "                <ICAOIdent>A&amp;B&lt;C\"D</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "        <ATCWaypoint id=\"ZBAA\">\n"
+    "            <ATCWaypointType>Airport</ATCWaypointType>\n"
+    "            <WorldPosition>N0° 0' 0.00\",E0° 0' 0.00\",-000005.00</WorldPosition>\n"
+    "            <ICAO>\n"
+    "                <ICAOIdent>ZBAA</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "    </FlightPlan.FlightPlan>\n"
+    "</SimBase.Document>\n";
+
 const char smallFms[] =
     "I\n"
     "3 version\n"
@@ -95,52 +139,271 @@ const char xplaneFms[] =
     "1 KPDX 31.000000 45.588722 -122.597500\r\n"
     "0 ---- 0 0.000000 0.000000\r\n";
 
-// The simulator's own AceXML flight plan: its element names differ from the program's dialect and
-// positions are in degrees, minutes and seconds, so only the waypoint idents carry over.
-const char simulatorPln[] =
+// FSX (and Prepar3D, which keeps its layout) as its planner saves a plan: the AceXML document,
+// the airports in the header, every waypoint with its "id", its kind and its position in degrees,
+// minutes and seconds with the altitude in feet, navaids with their region, Windows line ends.
+const char fsxPln[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "\r\n"
+    "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\r\n"
+    "    <Descr>AceXML Document</Descr>\r\n"
+    "    <FlightPlan.FlightPlan>\r\n"
+    "        <Title>KSEA to KPDX</Title>\r\n"
+    "        <FPType>IFR</FPType>\r\n"
+    "        <RouteType>LowAlt</RouteType>\r\n"
+    "        <CruisingAlt>9000</CruisingAlt>\r\n"
+    "        <DepartureID>KSEA</DepartureID>\r\n"
+    "        <DepartureLLA>N47° 26' 59.60\",W122° 18' 42.40\",+000433.00</DepartureLLA>\r\n"
+    "        <DestinationID>KPDX</DestinationID>\r\n"
+    "        <DestinationLLA>N45° 35' 19.40\",W122° 35' 51.00\",+000031.00</DestinationLLA>\r\n"
+    "        <Descr>KSEA, KPDX</Descr>\r\n"
+    "        <DeparturePosition>PARKING 2</DeparturePosition>\r\n"
+    "        <DepartureName>Seattle-Tacoma Intl</DepartureName>\r\n"
+    "        <DestinationName>Portland Intl</DestinationName>\r\n"
+    "        <AppVersion>\r\n"
+    "            <AppVersionMajor>10</AppVersionMajor>\r\n"
+    "            <AppVersionBuild>61472</AppVersionBuild>\r\n"
+    "        </AppVersion>\r\n"
+    "        <ATCWaypoint id=\"KSEA\">\r\n"
+    "            <ATCWaypointType>Airport</ATCWaypointType>\r\n"
+    "            <WorldPosition>N47° 26' 59.60\",W122° 18' 42.40\",+000433.00</WorldPosition>\r\n"
+    "            <ICAO>\r\n"
+    "                <ICAOIdent>KSEA</ICAOIdent>\r\n"
+    "            </ICAO>\r\n"
+    "        </ATCWaypoint>\r\n"
+    "        <ATCWaypoint id=\"SEA\">\r\n"
+    "            <ATCWaypointType>VOR</ATCWaypointType>\r\n"
+    "            <WorldPosition>N47° 26' 7.34\",W122° 18' 34.62\",+009000.00</WorldPosition>\r\n"
+    "            <ATCAirway>V23</ATCAirway>\r\n"
+    "            <ICAO>\r\n"
+    "                <ICAORegion>K1</ICAORegion>\r\n"
+    "                <ICAOIdent>SEA</ICAOIdent>\r\n"
+    "            </ICAO>\r\n"
+    "        </ATCWaypoint>\r\n"
+    "        <ATCWaypoint id=\"WP2\">\r\n"
+    "            <ATCWaypointType>User</ATCWaypointType>\r\n"
+    "            <WorldPosition>N46° 30' 0.00\",W122° 30' 0.00\",+009000.00</WorldPosition>\r\n"
+    "        </ATCWaypoint>\r\n"
+    "        <ATCWaypoint id=\"KPDX\">\r\n"
+    "            <ATCWaypointType>Airport</ATCWaypointType>\r\n"
+    "            <WorldPosition>N45° 35' 19.40\",W122° 35' 51.00\",+000031.00</WorldPosition>\r\n"
+    "            <ICAO>\r\n"
+    "                <ICAOIdent>KPDX</ICAOIdent>\r\n"
+    "            </ICAO>\r\n"
+    "        </ATCWaypoint>\r\n"
+    "    </FlightPlan.FlightPlan>\r\n"
+    "</SimBase.Document>\r\n";
+
+// MSFS 2020 as its world map saves a plan: the same document with the procedure and runway
+// details on the airports, speed limits and airways on the fixes; south and east.
+const char msfs2020Pln[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n"
     "    <Descr>AceXML Document</Descr>\n"
     "    <FlightPlan.FlightPlan>\n"
-    "        <Title>KSEA to KPDX</Title>\n"
+    "        <Title>YSSY to YMML</Title>\n"
     "        <FPType>IFR</FPType>\n"
     "        <RouteType>HighAlt</RouteType>\n"
-    "        <CruisingAlt>12000</CruisingAlt>\n"
-    "        <DepartureID>KSEA</DepartureID>\n"
-    "        <DepartureLLA>N47° 26' 59.60\",W122° 18' 42.40\",+000433.00</DepartureLLA>\n"
-    "        <DestinationID>KPDX</DestinationID>\n"
-    "        <DestinationLLA>N45° 35' 19.40\",W122° 35' 51.00\",+000031.00</DestinationLLA>\n"
-    "        <Descr>KSEA, KPDX</Descr>\n"
-    "        <DepartureName>Seattle-Tacoma Intl</DepartureName>\n"
-    "        <DestinationName>Portland Intl</DestinationName>\n"
+    "        <CruisingAlt>33000.000</CruisingAlt>\n"
+    "        <DepartureID>YSSY</DepartureID>\n"
+    "        <DepartureLLA>S33° 56' 46.02\",E151° 10' 38.99\",+000021.00</DepartureLLA>\n"
+    "        <DestinationID>YMML</DestinationID>\n"
+    "        <DestinationLLA>S37° 40' 24.00\",E144° 50' 35.00\",+000434.00</DestinationLLA>\n"
+    "        <Descr>YSSY, YMML</Descr>\n"
+    "        <DepartureName>Sydney Kingsford Smith</DepartureName>\n"
+    "        <DestinationName>Melbourne</DestinationName>\n"
     "        <AppVersion>\n"
     "            <AppVersionMajor>11</AppVersionMajor>\n"
     "            <AppVersionBuild>282174</AppVersionBuild>\n"
     "        </AppVersion>\n"
-    "        <ATCWaypoint id=\"KSEA\">\n"
+    "        <ATCWaypoint id=\"YSSY\">\n"
     "            <ATCWaypointType>Airport</ATCWaypointType>\n"
-    "            <WorldPosition>N47° 26' 59.60\",W122° 18' 42.40\",+000433.00</WorldPosition>\n"
+    "            <WorldPosition>S33° 56' 46.02\",E151° 10' 38.99\",+000021.00</WorldPosition>\n"
+    "            <DepartureFP>ABBEY3</DepartureFP>\n"
+    "            <RunwayNumberFP>34</RunwayNumberFP>\n"
+    "            <RunwayDesignatorFP>LEFT</RunwayDesignatorFP>\n"
     "            <ICAO>\n"
-    "                <ICAOIdent>KSEA</ICAOIdent>\n"
+    "                <ICAOIdent>YSSY</ICAOIdent>\n"
     "            </ICAO>\n"
     "        </ATCWaypoint>\n"
-    "        <ATCWaypoint id=\"SUMMA\">\n"
+    "        <ATCWaypoint id=\"WOL\">\n"
+    "            <ATCWaypointType>VOR</ATCWaypointType>\n"
+    "            <WorldPosition>S34° 33' 39.00\",E150° 47' 20.00\",+033000.00</WorldPosition>\n"
+    "            <SpeedMaxFP>-1</SpeedMaxFP>\n"
+    "            <ICAO>\n"
+    "                <ICAORegion>YM</ICAORegion>\n"
+    "                <ICAOIdent>WOL</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "        <ATCWaypoint id=\"TANTA\">\n"
     "            <ATCWaypointType>Intersection</ATCWaypointType>\n"
-    "            <WorldPosition>N46° 37' 0.50\",W122° 17' 27.70\",+012000.00</WorldPosition>\n"
+    "            <WorldPosition>S35° 7' 27.50\",E147° 22' 1.25\",+033000.00</WorldPosition>\n"
+    "            <SpeedMaxFP>-1</SpeedMaxFP>\n"
+    "            <ATCAirway>H65</ATCAirway>\n"
     "            <ICAO>\n"
-    "                <ICAORegion>K1</ICAORegion>\n"
-    "                <ICAOIdent>SUMMA</ICAOIdent>\n"
+    "                <ICAORegion>YM</ICAORegion>\n"
+    "                <ICAOIdent>TANTA</ICAOIdent>\n"
     "            </ICAO>\n"
     "        </ATCWaypoint>\n"
-    "        <ATCWaypoint id=\"KPDX\">\n"
+    "        <ATCWaypoint id=\"YMML\">\n"
     "            <ATCWaypointType>Airport</ATCWaypointType>\n"
-    "            <WorldPosition>N45° 35' 19.40\",W122° 35' 51.00\",+000031.00</WorldPosition>\n"
+    "            <WorldPosition>S37° 40' 24.00\",E144° 50' 35.00\",+000434.00</WorldPosition>\n"
+    "            <ArrivalFP>BOOIN1</ArrivalFP>\n"
     "            <ICAO>\n"
-    "                <ICAOIdent>KPDX</ICAOIdent>\n"
+    "                <ICAOIdent>YMML</ICAOIdent>\n"
     "            </ICAO>\n"
     "        </ATCWaypoint>\n"
     "    </FlightPlan.FlightPlan>\n"
     "</SimBase.Document>\n";
+
+// MSFS 2024 as it saves a plan: the waypoints carry no "id" attribute, their idents stand only
+// under ICAO; the route crosses the prime meridian (W0° … to E2° …).
+const char msfs2024Pln[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n"
+    "    <Descr>AceXML Document</Descr>\n"
+    "    <FlightPlan.FlightPlan>\n"
+    "        <Title>EGLL - LFPG</Title>\n"
+    "        <FPType>IFR</FPType>\n"
+    "        <CruisingAlt>24000</CruisingAlt>\n"
+    "        <DepartureID>EGLL</DepartureID>\n"
+    "        <DepartureLLA>N51° 28' 39.00\",W0° 27' 41.00\",+000083.00</DepartureLLA>\n"
+    "        <DestinationID>LFPG</DestinationID>\n"
+    "        <DestinationLLA>N49° 0' 35.00\",E2° 32' 52.00\",+000392.00</DestinationLLA>\n"
+    "        <Descr>Flight from EGLL to LFPG</Descr>\n"
+    "        <AppVersion>\n"
+    "            <AppVersionMajor>12</AppVersionMajor>\n"
+    "        </AppVersion>\n"
+    "        <DepartureDetails>\n"
+    "            <RunwayNumberFP>27</RunwayNumberFP>\n"
+    "            <RunwayDesignatorFP>RIGHT</RunwayDesignatorFP>\n"
+    "            <DepartureFP>DET2F</DepartureFP>\n"
+    "        </DepartureDetails>\n"
+    "        <ATCWaypoint>\n"
+    "            <ATCWaypointType>Airport</ATCWaypointType>\n"
+    "            <WorldPosition>N51° 28' 39.00\",W0° 27' 41.00\",+000083.00</WorldPosition>\n"
+    "            <ICAO>\n"
+    "                <ICAOIdent>EGLL</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "        <ATCWaypoint>\n"
+    "            <ATCWaypointType>VOR</ATCWaypointType>\n"
+    "            <WorldPosition>N51° 18' 14.00\",E0° 35' 50.00\",+024000.00</WorldPosition>\n"
+    "            <ICAO>\n"
+    "                <ICAORegion>EG</ICAORegion>\n"
+    "                <ICAOIdent>DET</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "        <ATCWaypoint>\n"
+    "            <ATCWaypointType>Intersection</ATCWaypointType>\n"
+    "            <WorldPosition>N51° 0' 27.80\",E1° 11' 6.40\",+024000.00</WorldPosition>\n"
+    "            <ATCAirway>UL9</ATCAirway>\n"
+    "            <ICAO>\n"
+    "                <ICAORegion>EG</ICAORegion>\n"
+    "                <ICAOIdent>KONAN</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "        <ATCWaypoint>\n"
+    "            <ATCWaypointType>Airport</ATCWaypointType>\n"
+    "            <WorldPosition>N49° 0' 35.00\",E2° 32' 52.00\",+000392.00</WorldPosition>\n"
+    "            <ICAO>\n"
+    "                <ICAOIdent>LFPG</ICAOIdent>\n"
+    "            </ICAO>\n"
+    "        </ATCWaypoint>\n"
+    "    </FlightPlan.FlightPlan>\n"
+    "</SimBase.Document>\n";
+
+// Another planner's file for the simulators: its own data in a comment, positions in decimal
+// degrees after the hemisphere letter, one in degrees and decimal minutes.
+const char plannerPln[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n"
+    "  <Descr>AceXML Document</Descr>\n"
+    "  <!-- Planner data: cycle=2401|navdata=NAVIGRAPH -->\n"
+    "  <FlightPlan.FlightPlan>\n"
+    "    <Title>KSEA to KPDX</Title>\n"
+    "    <FPType>VFR</FPType>\n"
+    "    <RouteType>Direct</RouteType>\n"
+    "    <CruisingAlt>4500</CruisingAlt>\n"
+    "    <DepartureID>KSEA</DepartureID>\n"
+    "    <DepartureLLA>N47.449889,W122.311778,+000433.00</DepartureLLA>\n"
+    "    <DestinationID>KPDX</DestinationID>\n"
+    "    <DestinationLLA>N45.588722,W122.597500,+000031.00</DestinationLLA>\n"
+    "    <Descr>KSEA, KPDX</Descr>\n"
+    "    <AppVersion>\n"
+    "      <AppVersionMajor>11</AppVersionMajor>\n"
+    "      <AppVersionBuild>282174</AppVersionBuild>\n"
+    "    </AppVersion>\n"
+    "    <ATCWaypoint id=\"KSEA\">\n"
+    "      <ATCWaypointType>Airport</ATCWaypointType>\n"
+    "      <WorldPosition>N47.449889,W122.311778,+000433.00</WorldPosition>\n"
+    "      <ICAO>\n"
+    "        <ICAOIdent>KSEA</ICAOIdent>\n"
+    "      </ICAO>\n"
+    "    </ATCWaypoint>\n"
+    "    <ATCWaypoint id=\"LAKE\">\n"
+    "      <ATCWaypointType>User</ATCWaypointType>\n"
+    "      <WorldPosition>N47° 3.000',W122° 30.000',+004500.00</WorldPosition>\n"
+    "      <ICAO>\n"
+    "        <ICAOIdent>LAKE</ICAOIdent>\n"
+    "      </ICAO>\n"
+    "    </ATCWaypoint>\n"
+    "    <ATCWaypoint id=\"KPDX\">\n"
+    "      <ATCWaypointType>Airport</ATCWaypointType>\n"
+    "      <WorldPosition>N45.588722,W122.597500,+000031.00</WorldPosition>\n"
+    "      <ICAO>\n"
+    "        <ICAOIdent>KPDX</ICAOIdent>\n"
+    "      </ICAO>\n"
+    "    </ATCWaypoint>\n"
+    "  </FlightPlan.FlightPlan>\n"
+    "</SimBase.Document>\n";
+
+// A direct flight as some planners save it: the two airports in the header, no waypoint list.
+const char headerOnlyPln[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n"
+    "    <FlightPlan.FlightPlan>\n"
+    "        <Title>KSEA to KPDX</Title>\n"
+    "        <DepartureID>KSEA</DepartureID>\n"
+    "        <DepartureLLA>N47° 26' 59.60\",W122° 18' 42.40\",+000433.00</DepartureLLA>\n"
+    "        <DestinationID>KPDX</DestinationID>\n"
+    "        <DestinationLLA>N45° 35' 19.40\",W122° 35' 51.00\",+000031.00</DestinationLLA>\n"
+    "    </FlightPlan.FlightPlan>\n"
+    "</SimBase.Document>\n";
+
+// X-Plane 11 and 12 as their FMS saves a plan (version 1100): the cycle, the airports with runway
+// and procedures, the entry count, then type, ident, via (the airway of the leg, or ADEP, DRCT,
+// ADES), altitude, latitude and longitude.
+const char xplane1100Fms[] =
+    "I\n"
+    "1100 Version\n"
+    "CYCLE 2013\n"
+    "ADEP KSEA\n"
+    "DEPRWY RW16L\n"
+    "SID SUMMA1\n"
+    "SIDTRANS SEA\n"
+    "ADES KPDX\n"
+    "DESRWY RW10R\n"
+    "APP I10R\n"
+    "NUMENR 5\n"
+    "1 KSEA ADEP 433.000000 47.449889 -122.311778\n"
+    "3 SEA DRCT 0.000000 47.435372 -122.309617\n"
+    "11 SUMMA V23 12000.000000 46.616806 -122.291028\n"
+    "3 BTG V23 11000.000000 45.747750 -122.593578\n"
+    "1 KPDX ADES 31.000000 45.588722 -122.597500\n";
+
+// Version 1100 from and to navaids ("DEP"/"DES"), with a latitude/longitude point (type 28),
+// Windows line ends and tabs between the fields.
+const char navaidsFms[] =
+    "A\r\n"
+    "1100 Version\r\n"
+    "CYCLE 2401\r\n"
+    "DEP CTF\r\n"
+    "DES PDX\r\n"
+    "NUMENR 3\r\n"
+    "3\tCTF\tDEP\t0.000000\t46.347003\t-122.787025\r\n"
+    "28\t+46.000_-122.700\tDRCT\t6500.000000\t46.000000\t-122.700000\r\n"
+    "3\tPDX\tDES\t0.000000\t45.619700\t-122.651400\r\n";
 
 QByteArray readAll(const QString& path)
 {
@@ -186,22 +449,26 @@ private Q_SLOTS:
         QTest::addColumn<bool>("empty");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("pln") << false << "plan.pln" << QByteArray(smallPln);
-        QTest::newRow("fms") << false << "plan.fms" << QByteArray(smallFms);
-        QTest::newRow("fms of an empty plan") << true << "empty.fms" << QByteArray(emptyFms);
+        QTest::addColumn<bool>("forSimulator");
+        QTest::newRow("pln") << false << "plan.pln" << QByteArray(smallPln) << false;
+        QTest::newRow("pln for the simulators") << false << "sim.pln" << QByteArray(smallSimulatorPln) << true;
+        QTest::newRow("fms") << false << "plan.fms" << QByteArray(smallFms) << false;
+        QTest::newRow("fms of an empty plan") << true << "empty.fms" << QByteArray(emptyFms) << false;
     }
     void exactText()
     {
         QFETCH(bool, empty);
         QFETCH(QString, file);
         QFETCH(QByteArray, expected);
+        QFETCH(bool, forSimulator);
+        const auto layout = forSimulator ? FlightPlanService::PlnLayout::Simulator : FlightPlanService::PlnLayout::Own;
         QTemporaryDir dir;
         FlightPlanService service;
         if (!empty)
             service.plan() = smallPlan();
         QSignalSpy exported(&service, &FlightPlanService::exportFinished);
         const QString path = dir.filePath(file);
-        QVERIFY(service.exportToFile(path));
+        QVERIFY(service.exportToFile(path, layout));
         QCOMPARE(readAll(path), expected);
         QCOMPARE(exported.count(), 1);
         QCOMPARE(exported.at(0).at(0).toString(), path);
@@ -211,7 +478,7 @@ private Q_SLOTS:
         const QLocale previous;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const QString again = dir.filePath(QStringLiteral("de_") + file);
-        const bool ok = service.exportToFile(again);
+        const bool ok = service.exportToFile(again, layout);
         QLocale::setDefault(previous);
         QVERIFY(ok);
         QCOMPARE(readAll(again), expected);
@@ -229,20 +496,28 @@ private Q_SLOTS:
     void roundTrip_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("forSimulator");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("waypoints");
         QTest::newRow("pln, upper-case suffix")
-            << "plan.PLN" << "ZSPD-ZBAA"
+            << "plan.PLN" << false << "ZSPD-ZBAA"
             << "ZSPD@31.143400,121.805200,0/0:0 SHA@31.108333,121.806667,12000/250:2 "
                "A&B<C\"D@-33.500000,-151.250000,0/0:2 ZBAA@40.080100,116.584600,0/0:1";
+        // The simulators' layout carries no speeds, and altitudes below sea level (airports) as
+        // they are.
+        QTest::newRow("pln for the simulators")
+            << "sim.pln" << true << "ZSPD-ZBAA"
+            << "ZSPD@31.143400,121.805200,0/0:0 SHA@31.108333,121.806667,12000/0:2 "
+               "A&B<C\"D@-33.500000,-151.250000,-30/0:2 ZBAA@40.080100,116.584600,0/0:1";
         QTest::newRow("fms, mixed-case suffix")
-            << "plan.Fms" << ""
+            << "plan.Fms" << false << ""
             << "ZSPD@31.143400,121.805200,0/0:0 SHA@31.108333,121.806667,0/0:2 "
                "A&B<C\"D@-33.500000,-151.250000,0/0:2 ZBAA@40.080100,116.584600,0/0:1";
     }
     void roundTrip()
     {
         QFETCH(QString, file);
+        QFETCH(bool, forSimulator);
         QTemporaryDir dir;
         FlightPlanService writer;
         FlightPlan& plan = writer.plan();
@@ -258,7 +533,8 @@ private Q_SLOTS:
         plan.waypoints[1].procedure = QStringLiteral("PIK1A");
         plan.waypoints[1].remarks = QStringLiteral("note");
         const QString path = dir.filePath(file);
-        QVERIFY(writer.exportToFile(path));
+        QVERIFY(writer.exportToFile(path, forSimulator ? FlightPlanService::PlnLayout::Simulator
+                                                       : FlightPlanService::PlnLayout::Own));
 
         FlightPlanService reader;
         reader.plan().cruiseSpeed = 300;
@@ -280,25 +556,69 @@ private Q_SLOTS:
         QCOMPARE(back.cruiseSpeed, 300);
         QVERIFY(back.created.isValid());
         QVERIFY(back.totalDistance() > 0);
-        QCOMPARE(back.waypoints.at(1).legDistance,
-                 FlightPlanService::distanceNm(31.1434, 121.8052, 31.108333, 121.806667));
+        // Six decimals in the program's dialect; a hundredth of a second (about 0.3 m) for the
+        // simulators.
+        const double leg = FlightPlanService::distanceNm(31.1434, 121.8052, 31.108333, 121.806667);
+        if (forSimulator)
+            QVERIFY(qAbs(back.waypoints.at(1).legDistance - leg) < 0.001);
+        else
+            QCOMPARE(back.waypoints.at(1).legDistance, leg);
     }
 
-    // Files as other programs write them.
+    // Files as the simulators, X-Plane and other planners write them, and the program's own.
     void publishedLayouts_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("origin");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("route"); // origin > destination
         QTest::addColumn<QString>("waypoints");
-        QTest::newRow("x-plane fms")
-            << "route.fms" << QByteArray(xplaneFms) << "KSEA"
+        QTest::addColumn<QString>("airways");
+        QTest::newRow("x-plane fms version 3")
+            << "route.fms" << QByteArray(xplaneFms) << "" << "KSEA>KPDX"
             << "KSEA@47.449889,-122.311778,433/0:0 SEA@47.435372,-122.309617,0/0:2 "
                "SUMMA@46.616806,-122.291028,12000/0:2 BTG@45.747750,-122.593578,0/0:2 "
-               "KPDX@45.588722,-122.597500,31/0:1";
-        QTest::newRow("simulator's own pln")
-            << "route.pln" << QByteArray(simulatorPln) << ""
-            << "KSEA@0.000000,0.000000,0/0:0 SUMMA@0.000000,0.000000,0/0:2 KPDX@0.000000,0.000000,0/0:1";
+               "KPDX@45.588722,-122.597500,31/0:1"
+            << ",,,,";
+        QTest::newRow("x-plane 11 fms version 1100")
+            << "route.fms" << QByteArray(xplane1100Fms) << "" << "KSEA>KPDX"
+            << "KSEA@47.449889,-122.311778,433/0:0 SEA@47.435372,-122.309617,0/0:2 "
+               "SUMMA@46.616806,-122.291028,12000/0:2 BTG@45.747750,-122.593578,11000/0:2 "
+               "KPDX@45.588722,-122.597500,31/0:1"
+            << ",,V23,V23,";
+        QTest::newRow("fms version 1100 between navaids")
+            << "navaids.fms" << QByteArray(navaidsFms) << "" << "CTF>PDX"
+            << "CTF@46.347003,-122.787025,0/0:0 +46.000_-122.700@46.000000,-122.700000,6500/0:2 "
+               "PDX@45.619700,-122.651400,0/0:1"
+            << ",,";
+        QTest::newRow("fsx pln")
+            << "fsx.pln" << QByteArray(fsxPln) << "KSEA to KPDX" << "KSEA>KPDX"
+            << "KSEA@47.449889,-122.311778,433/0:0 SEA@47.435372,-122.309617,9000/0:2 "
+               "WP2@46.500000,-122.500000,9000/0:2 KPDX@45.588722,-122.597500,31/0:1"
+            << ",,,";
+        QTest::newRow("msfs 2020 pln")
+            << "msfs2020.PLN" << QByteArray(msfs2020Pln) << "YSSY to YMML" << "YSSY>YMML"
+            << "YSSY@-33.946117,151.177497,21/0:0 WOL@-34.560833,150.788889,33000/0:2 "
+               "TANTA@-35.124306,147.367014,33000/0:2 YMML@-37.673333,144.843056,434/0:1"
+            << ",,,";
+        QTest::newRow("msfs 2024 pln without ids")
+            << "msfs2024.pln" << QByteArray(msfs2024Pln) << "EGLL - LFPG" << "EGLL>LFPG"
+            << "EGLL@51.477500,-0.461389,83/0:0 DET@51.303889,0.597222,24000/0:2 "
+               "KONAN@51.007722,1.185111,24000/0:2 LFPG@49.009722,2.547778,392/0:1"
+            << ",,,";
+        QTest::newRow("planner pln, decimal degrees and minutes")
+            << "planner.pln" << QByteArray(plannerPln) << "KSEA to KPDX" << "KSEA>KPDX"
+            << "KSEA@47.449889,-122.311778,433/0:0 LAKE@47.050000,-122.500000,4500/0:2 "
+               "KPDX@45.588722,-122.597500,31/0:1"
+            << ",,";
+        QTest::newRow("pln of the two airports only")
+            << "direct.pln" << QByteArray(headerOnlyPln) << "KSEA to KPDX" << "KSEA>KPDX"
+            << "KSEA@47.449889,-122.311778,433/0:0 KPDX@45.588722,-122.597500,31/0:1" << ",";
+        QTest::newRow("the program's own pln")
+            << "own.pln" << QByteArray(smallPln) << "ZSPD-ZBAA" << "ZSPD>ZBAA"
+            << "ZSPD@31.143400,-121.500000,0/0:0 A&B<C\"D@-33.500000,151.250000,12000/250:2 "
+               "ZBAA@0.000000,0.000000,0/0:1"
+            << ",,";
     }
     void publishedLayouts()
     {
@@ -308,9 +628,16 @@ private Q_SLOTS:
         const QString path = dir.filePath(file);
         QVERIFY(writeAll(path, content));
         FlightPlanService service;
-        QVERIFY(service.importFromFile(path));
-        QTEST(service.currentPlan().origin, "origin");
-        QTEST(describe(service.currentPlan()), "waypoints");
+        QVERIFY2(service.importFromFile(path), qPrintable(service.importError()));
+        const FlightPlan plan = service.currentPlan();
+        QTEST(plan.name, "name");
+        QTEST(plan.origin + QLatin1Char('>') + plan.destination, "route");
+        QTEST(describe(plan), "waypoints");
+        QStringList airways;
+        for (const FlightWaypoint& wp : plan.waypoints)
+            airways << wp.airway;
+        QTEST(airways.join(QLatin1Char(',')), "airways");
+        QVERIFY(plan.totalDistance() > 0);
     }
 
     // Whatever the file holds, a failed import leaves the plan and emits nothing.
@@ -318,37 +645,89 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content"); // null: no file is written
-        QTest::newRow("missing pln") << "missing.pln" << QByteArray();
-        QTest::newRow("missing fms") << "missing.fms" << QByteArray();
-        QTest::newRow("parent is a file") << "blocker/plan.pln" << QByteArray();
-        QTest::newRow("folder named .pln") << "folder.pln" << QByteArray();
-        QTest::newRow("unknown suffix") << "plan.xml" << QByteArray(smallPln);
-        QTest::newRow("no suffix") << "plan" << QByteArray(smallFms);
-        QTest::newRow("empty pln") << "empty.pln" << QByteArray("");
-        QTest::newRow("empty fms") << "empty.fms" << QByteArray("");
-        QTest::newRow("cut-off pln") << "cut.pln" << QByteArray(smallPln).left(int(qstrlen(smallPln)) - 40);
-        QTest::newRow("cut inside the first waypoint") << "cut2.pln" << QByteArray(smallPln).left(330);
-        QTest::newRow("not xml") << "text.pln" << QByteArray("I\n3 version\n1 ZSPD 0 31 121\n");
+        QTest::addColumn<QString>("reason");     // a part of the message for the user
+        QTest::newRow("missing pln") << "missing.pln" << QByteArray() << QString();
+        QTest::newRow("missing fms") << "missing.fms" << QByteArray() << QString();
+        QTest::newRow("parent is a file") << "blocker/plan.pln" << QByteArray() << QString();
+        QTest::newRow("folder named .pln") << "folder.pln" << QByteArray() << QString();
+        QTest::newRow("unknown suffix") << "plan.xml" << QByteArray(smallPln) << QString();
+        QTest::newRow("no suffix") << "plan" << QByteArray(smallFms) << QString();
+        QTest::newRow("empty pln") << "empty.pln" << QByteArray("") << QString();
+        QTest::newRow("empty fms") << "empty.fms" << QByteArray("") << QString();
+        QTest::newRow("cut-off pln") << "cut.pln" << QByteArray(smallPln).left(int(qstrlen(smallPln)) - 40) << QString();
+        QTest::newRow("cut inside the first waypoint") << "cut2.pln" << QByteArray(smallPln).left(330) << QString();
+        QTest::newRow("not xml") << "text.pln" << QByteArray("I\n3 version\n1 ZSPD 0 31 121\n") << QString();
         QTest::newRow("pln without waypoints")
             << "none.pln" << QByteArray("<FlightPlan Title=\"x\"><Departure><AirportIdent>ZSPD</AirportIdent>"
-                                        "</Departure><Route/></FlightPlan>");
+                                        "</Departure><Route/></FlightPlan>") << QString();
         QTest::newRow("pln of an empty plan")
-            << "emptyplan.pln" << flightplanfiles::writePln(FlightPlan());
-        QTest::newRow("fms of an empty plan") << "emptyplan.fms" << QByteArray(emptyFms);
-        QTest::newRow("fms cut after the header") << "cut.fms" << QByteArray("I\n3 version\n1\n3\n");
-        QTest::newRow("fms of short lines") << "short.fms" << QByteArray("I\nA B\n\n1\nX\n");
-        QTest::newRow("binary pln") << "binary.pln" << QByteArray("\x00\xff\xfe<\x01", 5);
+            << "emptyplan.pln" << flightplanfiles::writePln(FlightPlan()) << QString();
+        QTest::newRow("fms of an empty plan") << "emptyplan.fms" << QByteArray(emptyFms) << QString();
+        QTest::newRow("fms cut after the header") << "cut.fms" << QByteArray("I\n3 version\n1\n3\n") << QString();
+        QTest::newRow("fms of short lines") << "short.fms" << QByteArray("I\nA B\n\n1\nX\n") << QString();
+        QTest::newRow("binary pln") << "binary.pln" << QByteArray("\x00\xff\xfe<\x01", 5) << QString();
         QTest::newRow("non-utf-8 pln")
             << "latin.pln" << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><FlightPlan><Route>"
                                          "<ATCWaypoint id=\"\xe9\xff\"><WorldPosition>N1,E1</WorldPosition>"
-                                         "</ATCWaypoint></Route></FlightPlan>");
+                                         "</ATCWaypoint></Route></FlightPlan>") << QString();
         QTest::newRow("too large fms")
-            << "large.fms" << QByteArray("KSEA 47.4 -122.3\n").repeated(int(FlightPlanService::maxPlanFileBytes / 17 + 1));
+            << "large.fms" << QByteArray("KSEA 47.4 -122.3\n").repeated(int(FlightPlanService::maxPlanFileBytes / 17 + 1)) << QString();
+
+        // Files that are not plans, or plans with a position that cannot be read.
+        QTest::newRow("readme offered as fms")
+            << "README.fms"
+            << QByteArray("Flight plans\n\nCopy the .fms files into X-Plane 11/Output/FMS plans and load them\n"
+                          "in the GPS of the aircraft. See the manual for more.\n")
+            << "不是 FMS 飞行计划文件";
+        QTest::newRow("html page offered as fms")
+            << "page.fms"
+            << QByteArray("<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
+                          "<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p>\n"
+                          "</body></html>\n")
+            << "不是 FMS 飞行计划文件";
+        QTest::newRow("fms without its version line")
+            << "noversion.fms" << QByteArray("I\nKSEA 47.449889 -122.311778\nKPDX 45.588722 -122.5975\n")
+            << "不是 FMS 飞行计划文件";
+        QTest::newRow("fms of an unknown version")
+            << "v9.fms" << QByteArray("I\n9 version\n1\n1\n1 KSEA 0 47.4 -122.3\n") << "不支持的 FMS 版本：9";
+        QTest::newRow("fms short form without a header")
+            << "short.fms" << QByteArray("KSEA 47.449889 -122.311778\n") << "不是 FMS 飞行计划文件";
+        QTest::newRow("fms 1100 entry with words for a position")
+            << "words.fms" << QByteArray("I\n1100 Version\nCYCLE 2013\nNUMENR 1\n1 KSEA ADEP 433 north west\n")
+            << "第 5 行";
+        QTest::newRow("fms 1100 entry without its via column")
+            << "novia.fms" << QByteArray("I\n1100 Version\nCYCLE 2013\nNUMENR 1\n1 KSEA 433 47.4 -122.3\n")
+            << "第 5 行";
+        QTest::newRow("fms 3 entries with nan and inf")
+            << "nan.fms" << QByteArray("I\n3 version\n1\n1\n1 P3 inf nan 1e999\n") << "第 5 行";
+        QTest::newRow("fms latitude beyond the pole")
+            << "pole.fms" << QByteArray("I\n3 version\n1\n1\n1 KSEA 0 95.0 -122.3\n") << "第 5 行";
+        QTest::newRow("pln with an unreadable position")
+            << "unreadable.pln" << QByteArray(fsxPln).replace("N46° 30' 0.00\",W122° 30' 0.00\"", "N46° 30' 0.00\",somewhere")
+            << "WP2";
+        QTest::newRow("pln waypoint without a position")
+            << "noposition.pln"
+            << QByteArray("<FlightPlan><Route><ATCWaypoint id=\"ONE\"><WorldPosition>N1,E1</WorldPosition>"
+                          "</ATCWaypoint><ATCWaypoint id=\"TWO\"/></Route></FlightPlan>")
+            << "TWO";
+        QTest::newRow("msfs 2024 waypoints known by ident only")
+            << "efb.pln"
+            << QByteArray("<SimBase.Document><FlightPlan.FlightPlan><DepartureID>KDPA</DepartureID>"
+                          "<DestinationID>KSTL</DestinationID><ATCWaypoint><ATCWaypointType>VOR</ATCWaypointType>"
+                          "<ICAO><ICAORegion>K5</ICAORegion><ICAOIdent>JOT</ICAOIdent></ICAO></ATCWaypoint>"
+                          "</FlightPlan.FlightPlan></SimBase.Document>")
+            << "JOT";
+        QTest::newRow("pln with seconds past 60")
+            << "seconds.pln" << QByteArray(msfs2024Pln).replace("51° 0' 27.80\"", "51° 0' 67.80\"") << "KONAN";
+        QTest::newRow("pln departure position unreadable")
+            << "lla.pln" << QByteArray(headerOnlyPln).replace("W122° 18' 42.40\"", "W122° 18' 42.40\" east") << "KSEA";
     }
+
     void failedImports()
     {
         QFETCH(QString, file);
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         QVERIFY(writeAll(dir.filePath(QStringLiteral("blocker")), "a regular file"));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.pln")));
@@ -364,6 +743,8 @@ private Q_SLOTS:
         QVERIFY(!service.importFromFile(path));
         QCOMPARE(changed.count(), 0);
         QCOMPARE(finished.count(), 0);
+        QVERIFY(!service.importError().isEmpty());
+        QVERIFY2(service.importError().contains(reason), qPrintable(service.importError()));
         const FlightPlan after = service.currentPlan();
         QCOMPARE(after.name, before.name);
         QCOMPARE(after.origin, before.origin);
@@ -451,33 +832,91 @@ private Q_SLOTS:
         QCOMPARE(back.waypoints.at(1).lon, 151.25);
     }
 
+    // Positions as the program, the simulators and other planners write them. A position that is
+    // none of these is refused, never read as 0 (rows marked "refused").
     void worldPositions_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readable");
         QTest::addColumn<double>("lat");
         QTest::addColumn<double>("lon");
-        QTest::newRow("letters") << "N31.5,E121.25,+0000" << 31.5 << 121.25;
-        QTest::newRow("south and west") << "S31.5,W121.25,+0000" << -31.5 << -121.25;
-        QTest::newRow("no hemisphere letters") << "31.5,-121.25,+0000" << 31.5 << -121.25;
-        QTest::newRow("signed without letters") << "-31.5,121.25" << -31.5 << 121.25;
-        QTest::newRow("surrounding blanks") << "  N31.5,E121.25  " << 31.5 << 121.25;
-        QTest::newRow("letters are case-sensitive") << "n31.5,w121.25" << 0.0 << 0.0;
-        QTest::newRow("letters of the other axis") << "E31.5,N121.25" << 0.0 << 0.0;
-        QTest::newRow("one part") << "N31.5" << 0.0 << 0.0;
-        QTest::newRow("empty parts") << ",," << 0.0 << 0.0;
-        QTest::newRow("nan and inf") << "Nnan,Einf" << 0.0 << 0.0;
-        QTest::newRow("words") << "Nabc,Edef" << 0.0 << 0.0;
+        QTest::addColumn<double>("altitude");
+        QTest::newRow("letters") << "N31.5,E121.25,+0000" << true << 31.5 << 121.25 << 0.0;
+        QTest::newRow("south and west") << "S31.5,W121.25,+0000" << true << -31.5 << -121.25 << 0.0;
+        QTest::newRow("no hemisphere letters") << "31.5,-121.25,+0000" << true << 31.5 << -121.25 << 0.0;
+        QTest::newRow("signed without letters") << "-31.5,121.25" << true << -31.5 << 121.25 << 0.0;
+        QTest::newRow("surrounding blanks") << "  N31.5,E121.25  " << true << 31.5 << 121.25 << 0.0;
+        QTest::newRow("degrees, minutes, seconds")
+            << "N31° 8' 37.20\",E121° 47' 33.60\",+000013.00" << true << 31.1436666666666667 << 121.7926666666666667
+            << 13.0;
+        QTest::newRow("south and west in seconds")
+            << "S33° 56' 46.02\",W0° 27' 41.00\",-000011.50" << true << -33.9461166666666667 << -0.4613888888888889
+            << -11.5;
+        QTest::newRow("degrees and decimal minutes") << "N47° 3.5',W122° 30'" << true << 47.0583333333333333 << -122.5
+                                                      << 0.0;
+        QTest::newRow("without the degree sign") << "N47 3' 30\",W122 30' 0\"" << true << 47.0583333333333333
+                                                  << -122.5 << 0.0;
+        QTest::newRow("unreadable altitude") << "N1,E2,high" << true << 1.0 << 2.0 << 0.0;
+        QTest::newRow("letters are case-sensitive, refused") << "n31.5,w121.25" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("letters of the other axis, refused") << "E31.5,N121.25" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("one part, refused") << "N31.5" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("empty parts, refused") << ",," << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("nan and inf, refused") << "Nnan,Einf" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("words, refused") << "Nabc,Edef" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("latitude beyond 90, refused") << "N90.5,E1" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("longitude beyond 180, refused") << "N1,W180° 0' 0.01\"" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("minutes past 60, refused") << "N31° 60' 0\",E1" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("fraction before minutes, refused") << "N31.5° 8',E1" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("exponent, refused") << "N1e1,E1" << false << 0.0 << 0.0 << 0.0;
     }
     void worldPositions()
     {
         QFETCH(QString, text);
+        QFETCH(bool, readable);
         const QByteArray doc = "<FlightPlan><Route><ATCWaypoint id=\"P\"><WorldPosition>" + text.toUtf8()
             + "</WorldPosition></ATCWaypoint></Route></FlightPlan>";
         FlightPlan plan;
-        QVERIFY(flightplanfiles::readPln(doc, &plan));
+        QString error;
+        QCOMPARE(flightplanfiles::readPln(doc, &plan, &error), readable);
+        if (!readable) {
+            QVERIFY(error.contains(QLatin1String("P")));
+            return;
+        }
         QCOMPARE(plan.waypoints.size(), 1);
         QTEST(plan.waypoints.at(0).lat, "lat");
         QTEST(plan.waypoints.at(0).lon, "lon");
+        QTEST(plan.waypoints.at(0).altitude, "altitude");
+    }
+
+    // The simulators' form rounds to a hundredth of a second and carries into the minutes and
+    // degrees; it is read back by the same reader.
+    void degreesMinutesSeconds_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::newRow("zero") << 0.0 << "N0° 0' 0.00\"" << "E0° 0' 0.00\"";
+        QTest::newRow("north, east") << 31.1434 << "N31° 8' 36.24\"" << "E31° 8' 36.24\"";
+        QTest::newRow("south, west") << -33.9461166667 << "S33° 56' 46.02\"" << "W33° 56' 46.02\"";
+        QTest::newRow("carry into the degree") << 47.9999999 << "N48° 0' 0.00\"" << "E48° 0' 0.00\"";
+        QTest::newRow("tiny negative rounds to zero") << -0.000000001 << "N0° 0' 0.00\"" << "E0° 0' 0.00\"";
+        QTest::newRow("far west") << -179.9999 << "" << "W179° 59' 59.64\"";
+    }
+    void degreesMinutesSeconds()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        const QList<std::tuple<QString, QChar, QChar, double>> axes = {
+            {latitude, QLatin1Char('N'), QLatin1Char('S'), 90.0}, {longitude, QLatin1Char('E'), QLatin1Char('W'), 180.0}};
+        for (const auto& [text, positive, negative, limit] : axes) {
+            if (text.isEmpty())
+                continue;
+            QCOMPARE(flightplanfiles::degreesMinutesSeconds(value, positive, negative), text);
+            const std::optional<double> back = flightplanfiles::coordinateFromPart(text, positive, negative, limit);
+            QVERIFY(back.has_value());
+            QVERIFY(qAbs(*back - value) < 0.5 / 360000.0 + 1e-12);
+        }
     }
 
     void plnNumbers_data()
@@ -510,6 +949,8 @@ private Q_SLOTS:
         QTEST(plan.waypoints.at(0).speed, "expectedSpeed");
     }
 
+    // Lines of a version-3 file after its header; files without the header are refused
+    // (failedImports), and so are positions that are not numbers.
     void fmsLines_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -517,7 +958,7 @@ private Q_SLOTS:
         QTest::newRow("short form")
             << QByteArray("KSEA 47.449889 -122.311778\n") << "KSEA@47.449889,-122.311778,0/0:1";
         QTest::newRow("short form with a fourth field")
-            << QByteArray("I\nKSEA 47.5 -122.5 extra\nKPDX 45.5 -122.5\n")
+            << QByteArray("KSEA 47.5 -122.5 extra\nKPDX 45.5 -122.5\n")
             << "KSEA@47.500000,-122.500000,0/0:0 KPDX@45.500000,-122.500000,0/0:1";
         QTest::newRow("fix beginning with I")
             << QByteArray("I\nIGOGO 47.4 -122.3\nINDIA 1 2\n")
@@ -530,30 +971,46 @@ private Q_SLOTS:
             << "KSEA@1.000000,2.000000,0/0:1";
         QTest::newRow("short and blank lines skipped")
             << QByteArray("\n   \nA B\n1\nKSEA 1 2\n\t\n") << "KSEA@1.000000,2.000000,0/0:1";
-        QTest::newRow("words, nan and inf read as 0")
-            << QByteArray("P1 north east\nP2 nan inf\n1 P3 inf 1e999 -nan\n")
-            << "P1@0.000000,0.000000,0/0:0 P2@0.000000,0.000000,0/0:2 P3@0.000000,0.000000,0/0:1";
-        QTest::newRow("several blanks between fields")
-            << QByteArray("  KSEA    1.5   2.5  \n") << "KSEA@1.500000,2.500000,0/0:1";
+        QTest::newRow("altitude that is not a number reads as 0")
+            << QByteArray("1 P1 high 1 2\n1 P3 inf 3 4\n")
+            << "P1@1.000000,2.000000,0/0:0 P3@3.000000,4.000000,0/0:1";
+        QTest::newRow("several blanks and tabs between fields")
+            << QByteArray("  KSEA    1.5 \t  2.5  \n") << "KSEA@1.500000,2.500000,0/0:1";
     }
     void fmsLines()
     {
         QFETCH(QByteArray, content);
         FlightPlan plan;
-        flightplanfiles::readFms(content, &plan);
+        QString error;
+        QVERIFY2(flightplanfiles::readFms("I\n3 version\n" + content, &plan, &error), qPrintable(error));
         QTEST(describe(plan), "waypoints");
         QCOMPARE(plan.origin, plan.waypoints.constFirst().ident);
         QCOMPARE(plan.destination, plan.waypoints.constLast().ident);
+    }
+
+    // A waypoint under the name of the format's empty entry would vanish on reading and leave the
+    // count wrong: it is not written.
+    void fmsLeavesOutTheEmptyEntryName()
+    {
+        FlightPlan plan = smallPlan();
+        plan.waypoints[1].ident = QStringLiteral("----");
+        const QByteArray text = flightplanfiles::writeFms(plan);
+        QVERIFY(text.startsWith("I\n3 version\n1\n2\n1 ZSPD "));
+        QCOMPARE(text.count("----"), 4);
+        FlightPlan back;
+        QVERIFY(flightplanfiles::readFms(text, &back));
+        QCOMPARE(describe(back), QStringLiteral("ZSPD@31.143400,-121.500000,0/0:0 ZBAA@0.000000,0.000000,0/0:1"));
     }
 
     void singleWaypointEndsAsDestination()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("one.pln"));
-        QVERIFY(writeAll(path, "<FlightPlan><Route><ATCWaypoint id=\"ONE\"/></Route></FlightPlan>"));
+        QVERIFY(writeAll(path, "<FlightPlan><Route><ATCWaypoint id=\"ONE\"><WorldPosition>N1,E2</WorldPosition>"
+                               "</ATCWaypoint></Route></FlightPlan>"));
         FlightPlanService service;
         QVERIFY(service.importPln(path));
-        QCOMPARE(describe(service.currentPlan()), QStringLiteral("ONE@0.000000,0.000000,0/0:1"));
+        QCOMPARE(describe(service.currentPlan()), QStringLiteral("ONE@1.000000,2.000000,0/0:1"));
     }
 };
 

@@ -2,6 +2,7 @@
 // load request, to MSFS as a file and to X-Plane as an FMS file, and every refusal on the way.
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "flightplan/flightplanfiles.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/flightplantab.h"
 #include "sim/simoperationdispatcher.h"
@@ -41,6 +42,12 @@ QStringList planFiles(const QString& root)
     while (it.hasNext())
         files.append(it.next());
     return files;
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void sync(FlightPlanTab& page)
@@ -149,6 +156,8 @@ private Q_SLOTS:
         f.page.setDispatcher(&dispatcher);
         sync(f.page);
         QCOMPARE(f.written(), QStringList{f.env.workPath(file)});
+        // The agent reads the program's own dialect.
+        QVERIFY(fileText(f.env.workPath(file)).contains("<FlightPlan Version=\"2.0\""));
         const QJsonObject command{{"type", "command"}, {"action", "load_plan"}, {"name", name}};
         QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>{command});
         QVERIFY(sim.loads.isEmpty());
@@ -250,6 +259,17 @@ private Q_SLOTS:
                                                                       : f.xplane.path() + QLatin1Char('/'));
         QCOMPARE(f.written(), file.isEmpty() ? QStringList() : QStringList{expected});
         QCOMPARE(backend.loads, loads ? QStringList{expected} : QStringList());
+        // The simulators get their own layout, which gives the plan back.
+        if (expected.endsWith(QLatin1String(".pln"))) {
+            const QByteArray text = fileText(expected);
+            QVERIFY(text.contains("<SimBase.Document Type=\"AceXML\" version=\"1,0\">"));
+            QVERIFY(text.contains("<DepartureID>ZSPD</DepartureID>"));
+            QVERIFY(text.contains("<ATCWaypointType>Airport</ATCWaypointType>"));
+            FlightPlan back;
+            QVERIFY(flightplanfiles::readPln(text, &back));
+            QCOMPARE(back.origin + QLatin1Char('>') + back.destination, QStringLiteral("ZSPD>ZBAA"));
+            QCOMPARE(back.waypoints.size(), 2);
+        }
         // A loaded plan is told by its airports, an exported one by its path.
         if (loads)
             QCOMPARE(f.prompts.asked.first().text,

@@ -100,6 +100,16 @@ QByteArray ofp(const QByteArray& inner)
 
 const QByteArray fetcherPath("/api/xml.fetcher.php");
 
+// Presses the page's SimBrief button and gives the name "pilot"; the service asks `server`.
+void fetchThroughPage(FlightPlanTab& page, SimBriefService& simBrief, const LocalHttpServer& server,
+                      ScriptedPrompts& prompts)
+{
+    simBrief.setEndpoint(loopback(server));
+    page.setSimBriefService(&simBrief);
+    prompts.textAnswers = {QStringLiteral("pilot")};
+    page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
+}
+
 } // namespace
 
 class tst_FlightPlanTab : public QObject
@@ -312,30 +322,57 @@ private Q_SLOTS:
         QCOMPARE(f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"))->item(2, 1)->text(), ident);
     }
 
+    // A refused file leaves the plan as it was and says why; a readable one replaces it.
     void import_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<QStringList>("plan");
-        QTest::addColumn<bool>("warned");
+        QTest::addColumn<QString>("reason"); // empty: no warning
         const QStringList kept = {"ZSPD", "ZBAA"};
-        QTest::newRow("not a plan") << QByteArray("garbage") << false << kept << true;
-        QTest::newRow("empty file") << QByteArray() << false << kept << true;
-        QTest::newRow("cancelled") << QByteArray() << true << kept << false;
-        QTest::newRow("readable plan") << QByteArray("I\n3 version\n1\n2\n"
+        QTest::newRow("not a plan") << "plan.fms" << QByteArray("garbage") << false << kept << "不是 FMS 飞行计划文件";
+        QTest::newRow("empty file") << "plan.fms" << QByteArray() << false << kept << "不是 FMS 飞行计划文件";
+        QTest::newRow("readme") << "README.fms"
+                                << QByteArray("Flight plans for X-Plane\n\nCopy these files into Output/FMS plans\n")
+                                << false << kept << "不是 FMS 飞行计划文件";
+        QTest::newRow("html page") << "page.fms"
+                                   << QByteArray("<!DOCTYPE html>\n<html><body><h1>502 Bad Gateway</h1>\n"
+                                                 "<p>nginx answered instead of the file</p></body></html>\n")
+                                   << false << kept << "不是 FMS 飞行计划文件";
+        QTest::newRow("pln with an unreadable position")
+            << "plan.pln"
+            << QByteArray("<SimBase.Document><FlightPlan.FlightPlan><DepartureID>ZSSS</DepartureID>"
+                          "<ATCWaypoint id=\"ZSSS\"><WorldPosition>N31° 11' 24.00\",E121° 19' 48.00\",+000010.00"
+                          "</WorldPosition></ATCWaypoint><ATCWaypoint id=\"SASAN\"><WorldPosition>north of here"
+                          "</WorldPosition></ATCWaypoint></FlightPlan.FlightPlan></SimBase.Document>")
+            << false << kept << "SASAN";
+        QTest::newRow("cancelled") << "plan.fms" << QByteArray() << true << kept << "";
+        QTest::newRow("readable plan") << "plan.fms"
+                                       << QByteArray("I\n3 version\n1\n2\n"
                                                      "1 ZSSS 0.000000 31.190000 121.330000\n"
                                                      "1 ZSPD 0.000000 31.140000 121.800000\n")
-                                       << false << QStringList{"ZSSS", "ZSPD"} << false;
+                                       << false << QStringList{"ZSSS", "ZSPD"} << "";
+        QTest::newRow("simulator's plan")
+            << "plan.pln"
+            << QByteArray("<SimBase.Document><FlightPlan.FlightPlan><DepartureID>ZSSS</DepartureID>"
+                          "<DestinationID>ZSPD</DestinationID><ATCWaypoint><WorldPosition>N31° 11' 24.00\","
+                          "E121° 19' 48.00\",+000010.00</WorldPosition><ICAO><ICAOIdent>ZSSS</ICAOIdent></ICAO>"
+                          "</ATCWaypoint><ATCWaypoint><WorldPosition>N31° 8' 24.00\",E121° 48' 0.00\",+000013.00"
+                          "</WorldPosition><ICAO><ICAOIdent>ZSPD</ICAOIdent></ICAO></ATCWaypoint>"
+                          "</FlightPlan.FlightPlan></SimBase.Document>")
+            << false << QStringList{"ZSSS", "ZSPD"} << "";
     }
     void import()
     {
+        QFETCH(QString, file);
         QFETCH(QByteArray, content);
         QFETCH(bool, cancel);
         QFETCH(QStringList, plan);
-        QFETCH(bool, warned);
+        QFETCH(QString, reason);
         Fixture f;
         f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
-        const QString path = TestEnv::writeFile(f.dir.filePath(QStringLiteral("plan.fms")), content);
+        const QString path = TestEnv::writeFile(f.dir.filePath(file), content);
         ScriptedPrompts prompts;
         prompts.textAnswers = {cancel ? QString() : path};
         button(f.page, "importButton")->click();
@@ -345,11 +382,12 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.first().text, QString());
         QCOMPARE(prompts.asked.first().filter, QStringLiteral("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
         QCOMPARE(idents(f.service.currentPlan()), plan);
-        QCOMPARE(prompts.asked.size(), warned ? 2 : 1);
-        if (warned) {
+        QCOMPARE(prompts.asked.size(), reason.isEmpty() ? 1 : 2);
+        if (!reason.isEmpty()) {
             QCOMPARE(prompts.asked.last().icon, platform::UserPrompts::Icon::Warning);
             QCOMPARE(prompts.asked.last().title, QStringLiteral("导入失败"));
-            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导入飞行计划文件"));
+            const QString text = prompts.asked.last().text;
+            QVERIFY2(text.startsWith(QStringLiteral("无法导入飞行计划文件\n")) && text.contains(reason), qPrintable(text));
             QCOMPARE(prompts.asked.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         }
     }
@@ -361,7 +399,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("boxTitle");
         QTest::addColumn<QByteArray>("starts");
         QTest::newRow("nothing to export") << false << "x.pln" << "提示" << QByteArray();
-        QTest::newRow("pln") << true << "out.pln" << "" << QByteArray("<?xml");
+        // The simulators' own layout, which FSX, Prepar3D and MSFS load.
+        QTest::newRow("pln") << true << "out.pln" << ""
+                             << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<SimBase.Document Type=\"AceXML\" version=\"1,0\">\n");
         QTest::newRow("fms") << true << "out.FMS" << "" << QByteArray("I\n");
         QTest::newRow("cancelled") << true << "" << "" << QByteArray();
         QTest::newRow("folder is a file") << true << "/out.pln" << "导出失败" << QByteArray();
@@ -501,6 +542,15 @@ private Q_SLOTS:
         QTest::newRow("not xml") << QByteArray("<<<") << kept << "";
         QTest::newRow("empty navlog") << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><route>R</route>")
                                       << QStringList{"ZSPD", "ZBAA"} << "R";
+        QTest::newRow("the service's own layout")
+            << ofp("<general><route>PD DUMET</route></general><origin><icao_code>ZSPD</icao_code>"
+                   "<plan_rwy>17L</plan_rwy></origin><destination><icao_code>ZBAA</icao_code></destination>"
+                   "<navlog><fix><ident>PD</ident></fix><fix><ident>DUMET</ident></fix></navlog>"
+                   "<atc><route>PIK1D PD DUMET</route></atc>")
+            << QStringList{"ZSPD", "PD", "DUMET", "ZBAA"} << "PD DUMET";
+        QTest::newRow("cut off in the navlog")
+            << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><navlog><fix><ident>PD</ident></fix>").left(120)
+            << QStringList{"ZSSS", "ZSPD"} << "";
         QTest::newRow("markup in texts")
             << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><route>&lt;b&gt;R</route>"
                    "<navlog><fix><ident>&lt;i&gt;</ident></fix></navlog>")
@@ -515,9 +565,110 @@ private Q_SLOTS:
         f.service.newPlan(QStringLiteral("ZSSS"), QStringLiteral("ZSPD"));
         SimBriefService simBrief;
         f.page.setSimBriefService(&simBrief);
+        ScriptedPrompts prompts;
         simBrief.parseOFPXml(body);
+        // A refused reply is told on the page.
+        QCOMPARE(prompts.asked.size(), route.isEmpty() ? 1 : 0);
         QCOMPARE(idents(f.service.currentPlan()), plan);
         QCOMPARE(f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->text(), route);
+    }
+
+    // The service's navlog places its fixes and lists the destination airport and the top of climb
+    // and descent among them; the plan gets the fixes to fly over, where the OFP puts them (else
+    // where the navigation data knows them), and the airports at the OFP's positions.
+    void ofpNavlogAsTheServiceWritesIt()
+    {
+        Fixture f(true);
+        SimBriefService simBrief;
+        f.page.setSimBriefService(&simBrief);
+        auto fix = [](const char* ident, const char* type, const char* position) {
+            return QByteArray("<fix><ident>") + ident + "</ident><name>x</name><type>" + type + "</type>" + position
+                + "<distance>10</distance></fix>";
+        };
+        const QByteArray body = ofp(
+            "<origin><icao_code>ZSPD</icao_code><pos_lat>31.143378</pos_lat><pos_long>121.805214</pos_long></origin>"
+            "<destination><icao_code>ZBAA</icao_code><pos_lat>40.080111</pos_lat><pos_long>116.584556</pos_long>"
+            "</destination><navlog>"
+            + fix("PIKAS", "wpt", "<pos_lat>31.283333</pos_lat><pos_long>121.633333</pos_long>")
+            + fix("TOC", "ltlg", "<pos_lat>31.5</pos_lat><pos_long>121.4</pos_long>") + fix("PD", "vor", "")
+            + fix("5530N", "ltlg", "<pos_lat>35.5</pos_lat><pos_long>119.0</pos_long>")
+            + fix("TOD", "ltlg", "<pos_lat>39.0</pos_lat><pos_long>117.0</pos_long>")
+            + fix("ZBAA", "apt", "<pos_lat>40.080111</pos_lat><pos_long>116.584556</pos_long>") + "</navlog>");
+        simBrief.parseOFPXml(body);
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(idents(plan), QStringList({"ZSPD", "PIKAS", "PD", "5530N", "ZBAA"}));
+        const QList<QPair<double, double>> positions = {
+            {31.143378, 121.805214}, {31.283333, 121.633333}, {31.1, 121.8}, {35.5, 119.0}, {40.080111, 116.584556}};
+        for (int i = 0; i < plan.waypoints.size(); ++i) {
+            QCOMPARE(plan.waypoints.at(i).lat, positions.at(i).first);
+            QCOMPARE(plan.waypoints.at(i).lon, positions.at(i).second);
+        }
+        QCOMPARE(plan.waypoints.first().type, int(FlightWaypoint::Origin));
+        QCOMPARE(plan.waypoints.last().type, int(FlightWaypoint::Destination));
+        QVERIFY(plan.totalDistance() > 500);
+    }
+
+    // A record holding only the idents of its fixes, as one built by hand, still fills the plan.
+    void ofpWithIdentsOnly()
+    {
+        Fixture f(true);
+        SimBriefService simBrief;
+        f.page.setSimBriefService(&simBrief);
+        SimBriefService::OFPData data;
+        data.origin = QStringLiteral("ZSPD");
+        data.destination = QStringLiteral("ZBAA");
+        data.navlogFixes = QStringLiteral("PD  DUMET");
+        data.valid = true;
+        Q_EMIT simBrief.ofpReceived(data);
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(idents(plan), QStringList({"ZSPD", "PD", "DUMET", "ZBAA"}));
+        QCOMPARE(plan.waypoints.at(2).lat, 31.0);
+    }
+
+    // Every failed fetch ends in a box on the page, and the plan stays.
+    void simBriefErrors_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("omitLength"); // the body runs until the connection ends
+        QTest::addColumn<QString>("shown");   // a part of the box's text; empty: any
+        QTest::newRow("server error") << 500 << QByteArray("oops") << false << "";
+        QTest::newRow("unknown user")
+            << 400 << QByteArray("<OFP><fetch><status>Error: Unknown UserID</status></fetch></OFP>") << false
+            << "SimBrief: Error: Unknown UserID";
+        QTest::newRow("cut-off reply")
+            << 200 << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><navlog><fix>").left(100) << true
+            << "解析 SimBrief XML 失败";
+        QTest::newRow("no airports") << 200 << ofp("<route>DCT</route>") << false << "解析 SimBrief XML 失败";
+    }
+    void simBriefErrors()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, omitLength);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.service.newPlan(QStringLiteral("ZSSS"), QStringLiteral("ZSPD"));
+        LocalHttpServer server;
+        LocalHttpServer::Reply reply;
+        reply.status = status;
+        reply.body = body;
+        reply.contentType = "text/xml";
+        reply.omitLength = omitLength;
+        server.setReply(fetcherPath, reply);
+        SimBriefService simBrief;
+        QSignalSpy errors(&simBrief, &SimBriefService::ofpError);
+        ScriptedPrompts prompts;
+        fetchThroughPage(f.page, simBrief, server, prompts);
+        QTRY_COMPARE(errors.count(), 1);
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.last().kind, QStringLiteral("message"));
+        QCOMPARE(prompts.asked.last().icon, platform::UserPrompts::Icon::Warning);
+        QCOMPARE(prompts.asked.last().title, QStringLiteral("SimBrief"));
+        const QString text = prompts.asked.last().text;
+        QCOMPARE(text, QStringLiteral("无法获取 SimBrief 飞行计划:\n") + errors.at(0).at(0).toString());
+        QVERIFY2(text.contains(shown), qPrintable(text));
+        QCOMPARE(idents(f.service.currentPlan()), QStringList({"ZSSS", "ZSPD"}));
     }
 
     // A settings file that cannot be written: the fetch goes ahead with the name typed.
@@ -529,12 +680,9 @@ private Q_SLOTS:
         LocalHttpServer server;
         server.setReply(fetcherPath, ofp("<origin>ZSPD</origin><destination>ZBAA</destination>"));
         SimBriefService simBrief;
-        simBrief.setEndpoint(loopback(server));
-        f.page.setSimBriefService(&simBrief);
         QSignalSpy received(&simBrief, &SimBriefService::ofpReceived);
         ScriptedPrompts prompts;
-        prompts.textAnswers = {QStringLiteral("pilot")};
-        f.page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
+        fetchThroughPage(f.page, simBrief, server, prompts);
         QCOMPARE(prompts.asked.first().initial, QString());
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(idents(f.service.currentPlan()), QStringList({"ZSPD", "ZBAA"}));

@@ -24,9 +24,9 @@ QByteArray ofp(const QByteArray& inner)
 
 const QByteArray minimalOfp = ofp("<origin>ZSPD</origin><destination>ZBAA</destination>");
 
-// SimBrief's own reply layout: the airports and the aircraft are groups of child elements and
-// the times are seconds, so of the values read here only the route, the payload and the navlog's
-// fix idents match an element.
+// SimBrief's own reply layout: the airports and the aircraft are groups of child elements, the
+// times are seconds; the alternate has a distance of its own, the ATC section a route of its own,
+// and the navlog's fixes carry names, distances and positions.
 const char publishedOfp[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<OFP>\n"
@@ -62,6 +62,11 @@ const char publishedOfp[] =
     "    <icao_code>ZBAA</icao_code>\n"
     "    <plan_rwy>36R</plan_rwy>\n"
     "  </destination>\n"
+    "  <alternate>\n"
+    "    <icao_code>ZBTJ</icao_code>\n"
+    "    <distance>72</distance>\n"
+    "    <route>DCT</route>\n"
+    "  </alternate>\n"
     "  <navlog>\n"
     "    <fix>\n"
     "      <ident>PIKAS</ident>\n"
@@ -91,7 +96,13 @@ const char publishedOfp[] =
     "  <weights>\n"
     "    <payload>14250</payload>\n"
     "    <est_zfw>56750</est_zfw>\n"
+    "    <est_tow>66500</est_tow>\n"
+    "    <est_ldw>58900</est_ldw>\n"
     "  </weights>\n"
+    "  <atc>\n"
+    "    <callsign>CES5101</callsign>\n"
+    "    <route>PIK11D PIKAS G330 PIMOL A593 DALIM</route>\n"
+    "  </atc>\n"
     "</OFP>\n";
 
 } // namespace
@@ -176,6 +187,16 @@ private Q_SLOTS:
                                                      << QStringLiteral("SimBrief reply larger than 1024 bytes");
         QTest::newRow("declared length over the bound") << 200 << minimalOfp << "declared"
                                                         << QStringLiteral("SimBrief reply larger than 1024 bytes");
+        QTest::newRow("cut off mid-navlog, connection closed")
+            << 200
+            << ofp("<origin>ZSPD</origin><destination>ZBAA</destination><navlog><fix><ident>PIKAS</ident></fix>"
+                   "<fix><ident>PIMOL</ident></fix>")
+                   .left(160)
+            << "nolength" << QStringLiteral("解析 SimBrief XML 失败");
+        QTest::newRow("connection closed before the declared length") << 200 << minimalOfp << "short" << "";
+        QTest::newRow("unknown user")
+            << 400 << QByteArray("<OFP><fetch><userid></userid><status>Error: Unknown UserID</status></fetch></OFP>")
+            << "plain" << QStringLiteral("SimBrief: Error: Unknown UserID");
         QTest::newRow("no answer") << 200 << minimalOfp << "stall"
                                    << QStringLiteral("SimBrief request took longer than 300 ms");
     }
@@ -196,6 +217,8 @@ private Q_SLOTS:
             reply.declaredLength = 1 << 20;
             reply.keepOpen = true;
         }
+        if (kind == QLatin1String("short"))
+            reply.declaredLength = body.size() + 100;
         server.setReply(fetcherPath, reply);
         SimBriefService service;
         SimBriefService::Endpoint endpoint = loopback(server);
@@ -301,7 +324,24 @@ private Q_SLOTS:
             << "origin route" << QVariant("ZSPD ");
         QTest::newRow("origin with child elements")
             << ofp("<origin>\n<icao_code>ZSPD</icao_code>\n</origin><destination>ZBAA</destination>") << "valid"
-            << QVariant(false);
+            << QVariant(true);
+        QTest::newRow("grouped origin, code in lower case")
+            << ofp("<origin><iata_code>PVG</iata_code><icao_code> zspd </icao_code><name>Pudong</name></origin>")
+            << "origin" << QVariant("ZSPD");
+        QTest::newRow("group without a code") << ofp("<origin><name>Pudong</name></origin>") << "origin"
+                                              << QVariant("");
+        QTest::newRow("time en route in seconds, rounded to minutes")
+            << ofp("<times><est_time_enroute>7469</est_time_enroute></times>") << "estimatedMinutes" << QVariant(124);
+        QTest::newRow("seconds win over the flat times")
+            << ofp("<estflighttime>1:00</estflighttime><times><est_time_enroute>600</est_time_enroute></times>")
+            << "estimatedMinutes" << QVariant(10);
+        QTest::newRow("route distance wins over a later flat distance")
+            << ofp("<general><route_distance>588</route_distance></general><alternate><distance>72</distance>"
+                   "</alternate>")
+            << "distance" << QVariant(588.0);
+        QTest::newRow("initial altitude in feet") << ofp("<general><initial_altitude>31100</initial_altitude></general>")
+                                                  << "cruiseAltitude" << QVariant(31100);
+        QTest::newRow("cut off") << QByteArray(minimalOfp).left(minimalOfp.size() - 4) << "valid" << QVariant(false);
         QTest::newRow("both airports") << minimalOfp << "valid" << QVariant(true);
         QTest::newRow("raw xml kept") << QByteArray("<OFP>é</OFP>") << "rawXml" << QVariant(QStringLiteral("<OFP>é</OFP>"));
     }
@@ -343,19 +383,72 @@ private Q_SLOTS:
         QCOMPARE(actual, value);
     }
 
+    // Every value from where the service's reply has it: never the alternate's distance, the ATC
+    // route or a navlog fix's values.
     void publishedLayout()
     {
-        const SimBriefService::OFPData d = SimBriefService::parse(publishedOfp);
-        QCOMPARE(d.route, QStringLiteral("PIKAS G330 PIMOL A593 DALIM"));
-        QCOMPARE(d.navlogFixes, QStringLiteral("PIKAS PIMOL"));
-        QCOMPARE(d.payload, 14250.0);
-        QCOMPARE(d.distance, 0.0);
-        QVERIFY(d.origin.isEmpty());
-        QVERIFY(d.destination.isEmpty());
-        QVERIFY(!d.valid);
         SimBriefService service;
-        QSignalSpy errors(&service, &SimBriefService::ofpError);
+        QSignalSpy received(&service, &SimBriefService::ofpReceived);
         service.parseOFPXml(publishedOfp);
+        QCOMPARE(received.count(), 1);
+        const auto d = received.at(0).at(0).value<SimBriefService::OFPData>();
+        QVERIFY(d.valid);
+        QCOMPARE(d.origin, QStringLiteral("ZSPD"));
+        QCOMPARE(d.destination, QStringLiteral("ZBAA"));
+        QCOMPARE(d.route, QStringLiteral("PIKAS G330 PIMOL A593 DALIM"));
+        QCOMPARE(d.aircraftIcao, QStringLiteral("A320"));
+        QCOMPARE(d.aircraftName, QStringLiteral("A320-200"));
+        QCOMPARE(d.cruiseAltitude, 31100);
+        QCOMPARE(d.cruiseKtas, 452);
+        QCOMPARE(d.distance, 588.0);
+        QCOMPARE(d.estimatedMinutes, 124);
+        QCOMPARE(d.fuelRamp, 9850.0);
+        QCOMPARE(d.payload, 14250.0);
+        QCOMPARE(d.zfw, 56750.0);
+        QCOMPARE(d.tow, 66500.0);
+        QCOMPARE(d.ldw, 58900.0);
+        QCOMPARE(d.navlogFixes, QStringLiteral("PIKAS PIMOL"));
+        QVERIFY(d.originPlace.known);
+        QCOMPARE(d.originPlace.lat, 31.143378);
+        QCOMPARE(d.originPlace.lon, 121.805214);
+        QVERIFY(!d.destinationPlace.known);
+        QCOMPARE(d.navlog.size(), 2);
+        QCOMPARE(d.navlog.at(0).ident, QStringLiteral("PIKAS"));
+        QCOMPARE(d.navlog.at(0).type, QStringLiteral("wpt"));
+        QVERIFY(d.navlog.at(0).place.known);
+        QCOMPARE(d.navlog.at(0).place.lat, 31.283333);
+        QCOMPARE(d.navlog.at(0).place.lon, 121.633333);
+        QCOMPARE(d.navlog.at(1).ident, QStringLiteral("PIMOL"));
+        QVERIFY(!d.navlog.at(1).place.known);
+    }
+
+    // A reply that ends before its document does is refused whole, wherever it was cut, in either
+    // layout.
+    void cutOffReply_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("length");
+        const QByteArray flat = ofp("<origin>ZSPD</origin><destination>ZBAA</destination><navlog><fix><ident>PIKAS"
+                                    "</ident></fix><fix><ident>PIMOL</ident></fix></navlog><route>PIKAS PIMOL</route>");
+        const QByteArray grouped(publishedOfp);
+        QTest::newRow("inside the navlog") << flat << int(flat.indexOf("<ident>PIMOL"));
+        QTest::newRow("after the navlog") << flat << int(flat.indexOf("<route>"));
+        QTest::newRow("before the closing tag") << flat << int(flat.size() - 8);
+        QTest::newRow("service's layout, inside the navlog") << grouped << int(grouped.indexOf("<ident>PIMOL"));
+        QTest::newRow("service's layout, before the closing tag") << grouped << int(grouped.size() - 8);
+    }
+    void cutOffReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, length);
+        QVERIFY(SimBriefService::parse(reply).valid);
+        const QByteArray cut = reply.left(length);
+        QVERIFY(!SimBriefService::parse(cut).valid);
+        SimBriefService service;
+        QSignalSpy received(&service, &SimBriefService::ofpReceived);
+        QSignalSpy errors(&service, &SimBriefService::ofpError);
+        service.parseOFPXml(cut);
+        QCOMPARE(received.count(), 0);
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("解析 SimBrief XML 失败"));
     }
