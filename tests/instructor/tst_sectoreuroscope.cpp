@@ -365,15 +365,8 @@ private Q_SLOTS:
         };
         for (const Circle& circle : circles) {
             const Sector sector = f.sector(QLatin1String(circle.id));
-            const double xScale = 60 * std::cos(circle.centre.y() * M_PI / 180);
-            double twice = 0;
-            for (qsizetype i = 0; i + 1 < sector.polygon.size(); ++i) {
-                const QPointF a = sector.polygon[i] - circle.centre;
-                const QPointF b = sector.polygon[i + 1] - circle.centre;
-                twice += (a.x() * xScale) * (b.y() * 60) - (b.x() * xScale) * (a.y() * 60);
-            }
             const double disc = M_PI * circle.radius * circle.radius;
-            QVERIFY2(std::abs(std::abs(twice) / 2 - disc) < 0.01 * disc, circle.id);
+            QVERIFY2(std::abs(SectorFixture::areaNm2(sector.polygon, circle.centre) - disc) < 0.01 * disc, circle.id);
             const double inside = circle.centre.y() + (circle.radius - 1) / 60;
             const double outside = circle.centre.y() + (circle.radius + 1) / 60;
             QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(inside, circle.centre.x())), QStringList{circle.id});

@@ -289,14 +289,9 @@ private Q_SLOTS:
         const QPointF centre(121 + 47 / 60.0 + 34 / 3600.0, 31 + 8 / 60.0 + 37 / 3600.0);
         const double nmPerDegree = 60.0;
         const double xScale = nmPerDegree * std::cos(centre.y() * M_PI / 180.0);
-        double twice = 0;
-        for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
-            const QPointF a((ring[i].x() - centre.x()) * xScale, (ring[i].y() - centre.y()) * nmPerDegree);
-            const QPointF b((ring[i + 1].x() - centre.x()) * xScale, (ring[i + 1].y() - centre.y()) * nmPerDegree);
-            twice += a.x() * b.y() - b.x() * a.y();
-        }
-        QVERIFY2(std::abs(std::abs(twice) / 2 - area) < 0.01 * area,
-                 qPrintable(QStringLiteral("%1 nm² against %2").arg(std::abs(twice) / 2).arg(area)));
+        const double enclosed = SectorFixture::areaNm2(ring, centre);
+        QVERIFY2(std::abs(enclosed - area) < 0.01 * area,
+                 qPrintable(QStringLiteral("%1 nm² against %2").arg(enclosed).arg(area)));
         // No step of the curve spans more than 2 degrees of its centre.
         for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
             const QPointF a((ring[i].x() - centre.x()) * xScale, (ring[i].y() - centre.y()) * nmPerDegree);
