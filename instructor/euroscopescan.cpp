@@ -147,30 +147,32 @@ bool scanSegment(QByteArrayView line, QByteArrayView* name, QPointF* start, QPoi
     return false;
 }
 
-bool findCoordinate(QByteArrayView text, QPointF* out)
+namespace {
+
+// The first place in the text where a point with the given separator between its halves matches.
+bool findWith(QByteArrayView text, bool (CoordinateScanner::*separator)(), QPointF* out)
 {
     const char* const end = text.data() + text.size();
     for (const char* at = text.data(); at < end; ++at) {
         if (*at != 'N' && *at != 'S')
             continue;
         CoordinateScanner scan(at, end);
-        if (scan.point(&CoordinateScanner::colon, out))
+        if (scan.point(separator, out))
             return true;
     }
     return false;
 }
 
+} // namespace
+
+bool findCoordinate(QByteArrayView text, QPointF* out)
+{
+    return findWith(text, &CoordinateScanner::colon, out);
+}
+
 bool findPoint(QByteArrayView text, QPointF* out)
 {
-    const char* const end = text.data() + text.size();
-    for (const char* at = text.data(); at < end; ++at) {
-        if (*at != 'N' && *at != 'S')
-            continue;
-        CoordinateScanner scan(at, end);
-        if (scan.point(&CoordinateScanner::blanks, out))
-            return true;
-    }
-    return false;
+    return findWith(text, &CoordinateScanner::blanks, out);
 }
 
 } // namespace euroscope

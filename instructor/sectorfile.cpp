@@ -89,7 +89,8 @@ QPointF destination(const QPointF& centre, double bearingDeg, double distanceNm)
     const double lon1 = centre.x() * toRadians;
     const double angle = distanceNm / earthRadiusNm;
     const double bearing = bearingDeg * toRadians;
-    const double lat2 = std::asin(std::sin(lat1) * std::cos(angle) + std::cos(lat1) * std::sin(angle) * std::cos(bearing));
+    const double lat2
+        = std::asin(std::sin(lat1) * std::cos(angle) + std::cos(lat1) * std::sin(angle) * std::cos(bearing));
     const double lon2 = lon1
                         + std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(lat1),
                                      std::cos(angle) - std::sin(lat1) * std::sin(lat2));

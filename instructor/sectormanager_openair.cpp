@@ -215,9 +215,9 @@ void appendArcByPoints(Airspace& airspace, QByteArrayView rest)
         return;
     const QPointF& centre = *airspace.centre;
     QPolygonF arc;
-    sectorfile::appendArc(arc, centre, sectorfile::bearingDeg(centre, points[0]), sectorfile::distanceNm(centre, points[0]),
-                          sectorfile::bearingDeg(centre, points[1]), sectorfile::distanceNm(centre, points[1]),
-                          airspace.clockwise);
+    sectorfile::appendArc(arc, centre, sectorfile::bearingDeg(centre, points[0]),
+                          sectorfile::distanceNm(centre, points[0]), sectorfile::bearingDeg(centre, points[1]),
+                          sectorfile::distanceNm(centre, points[1]), airspace.clockwise);
     if (arc.isEmpty())
         return;
     arc.first() = points[0];

@@ -59,7 +59,8 @@ MetarDecoder::MetarDecoder(QObject* parent)
 
 bool MetarDecoder::parseWind(const QString& token, MetarData& data) const
 {
-    static const QRegularExpression shape(QStringLiteral("^(VRB|\\d{3}|///)(\\d{2,3}|//)(?:G(\\d{2,3}))?(KT|MPS|KMH)$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^(VRB|\\d{3}|///)(\\d{2,3}|//)(?:G(\\d{2,3}))?(KT|MPS|KMH)$"));
     const auto m = shape.match(token);
     if (!m.hasMatch())
         return false;
@@ -105,7 +106,9 @@ bool MetarDecoder::parsePhenomenon(const QString& token, MetarData& data) const
     if (token.size() < 2)
         return false;
     // Several precipitation kinds may follow one another in one group ("-RADZ", "+SHRASN", "+DSSS").
-    static const QRegularExpression shape(QStringLiteral("^([-+]?)(VC)?(MI|BC|PR|DR|BL|SH|TS|FZ)?(?:DZ|RA|SN|SG|IC|PL|GR|GS|UP)*(BR|FG|FU|VA|DU|SA|HZ|PY)?(?:PO|SQ|FC|SS|DS)*(NSW)?$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^([-+]?)(VC)?(MI|BC|PR|DR|BL|SH|TS|FZ)?(?:DZ|RA|SN|SG|IC|PL|GR|GS|UP)*"
+                       "(BR|FG|FU|VA|DU|SA|HZ|PY)?(?:PO|SQ|FC|SS|DS)*(NSW)?$"));
     const auto m = shape.match(token);
     if (!m.hasMatch())
         return false;
@@ -127,7 +130,8 @@ bool MetarDecoder::parseCloud(const QString& token, MetarData& data) const
         return true;
     }
     // Automatic stations write "///" for a height or a cloud type they could not tell.
-    static const QRegularExpression shape(QStringLiteral("^(FEW|SCT|BKN|OVC|NSC|SKC|CLR)(\\d{3}|///)?(CB|TCU|///)?$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression shape(QStringLiteral("^(FEW|SCT|BKN|OVC|NSC|SKC|CLR)(\\d{3}|///)?(CB|TCU|///)?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const auto m = shape.match(token);
     if (!m.hasMatch())
         return false;

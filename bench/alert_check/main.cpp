@@ -1,6 +1,7 @@
 // Times one traffic-alert check with 100 agents (4,950 pairs) over the crowded generated sector
-// store (5,000 sectors of 100 points), beside the same check whose MSA step walks every sector's
-// box (a store without an index) and one that tests every sector's polygon, in the same run. Aircraft fly in groups of four, so conflicts,
+// store (5,000 sectors of 100 points), beside the same check whose MSA step walks every
+// sector's box (a store without an index) and one that tests every sector's polygon, in the
+// same run. Aircraft fly in groups of four, so conflicts,
 // deviations, MSA and low-altitude alerts all occur and are refreshed at every check.
 //
 //   bench_alert_check [folder]   (a temporary folder when not given)

@@ -6,6 +6,8 @@
 //
 //   bench_metar_decode [rounds]   (25 when not given)
 
+#include "benchtimer.h"
+
 #include "online/metardecoder.h"
 
 #include <QCoreApplication>
@@ -30,27 +32,7 @@ const char* const groupShapes[] = {
     "^([QA])(\\d{4}|////)$",
 };
 
-struct Figures
-{
-    double min = 0;
-    double median = 0;
-};
-
-Figures time(int rounds, const std::function<void()>& work)
-{
-    work(); // warm-up
-    std::vector<double> ms;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        work();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2]};
-}
-
-void report(const char* what, const Figures& decoded, const Figures& split, const Figures& rebuilt)
+void report(const char* what, const MinMedian& decoded, const MinMedian& split, const MinMedian& rebuilt)
 {
     std::printf("%-22s decode min %8.4f ms median %8.4f ms | split into words median %8.4f ms | "
                 "patterns built per word median %9.3f ms\n",
@@ -74,11 +56,12 @@ int main(int argc, char** argv)
 
     int valid = 0;
     for (const QString* text : {&real, &hostile}) {
-        const Figures decoded = time(rounds, [&] { valid += decoder.decode(*text).valid ? 1 : 0; });
+        const MinMedian decoded = timeMs(rounds, [&] { valid += decoder.decode(*text).valid ? 1 : 0; });
         qsizetype words = 0;
-        const Figures split = time(rounds, [&] { words += text->split(QLatin1Char(' '), Qt::SkipEmptyParts).size(); });
+        const MinMedian split
+            = timeMs(rounds, [&] { words += text->split(QLatin1Char(' '), Qt::SkipEmptyParts).size(); });
         const QStringList tokens = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const Figures rebuilt = time(text == &real ? rounds : 3, [&] {
+        const MinMedian rebuilt = timeMs(text == &real ? rounds : 3, [&] {
             for (const QString& token : tokens) {
                 for (const char* shape : groupShapes)
                     valid += QRegularExpression(QString::fromLatin1(shape)).match(token).hasMatch() ? 0 : 0;

@@ -270,7 +270,8 @@ int main(int argc, char** argv)
         std::printf("OpenAir  %8lld lines %6.1f MB  load min %6.1f median %6.1f ms (%d sectors)  plain read min %6.1f "
                     "median %6.1f ms\n",
                     static_cast<long long>(lines), QFile(path).size() / 1e6, loads.front() / 1000.0,
-                    loads[loads.size() / 2] / 1000.0, sectors, reads.front() / 1000.0, reads[reads.size() / 2] / 1000.0);
+                    loads[loads.size() / 2] / 1000.0, sectors, reads.front() / 1000.0,
+                    reads[reads.size() / 2] / 1000.0);
     }
 
     SectorManager manager;

@@ -8,6 +8,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_vatsim_feed [rounds]   (20 when not given)
 
+#include "benchtimer.h"
+
 #include "online/vatsimservice.h"
 #include "online/networktab.h"
 #include "online/onlinetraffic.h"
@@ -95,31 +97,6 @@ QByteArray feed(int pilots)
         .toJson(QJsonDocument::Compact);
 }
 
-struct Figures
-{
-    double min = 0;
-    double median = 0;
-};
-
-Figures summary(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms.front(), ms[ms.size() / 2]};
-}
-
-Figures timeMs(int rounds, const std::function<void()>& work)
-{
-    work(); // warm-up
-    std::vector<double> ms;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        work();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return summary(ms);
-}
-
 // Hands the feed to the worker and runs the event loop until the refresh has been handled;
 // returns the longest gap between two beats of a 0 ms timer on the GUI thread and the time
 // until the refresh was handled.
@@ -173,7 +150,7 @@ int main(int argc, char** argv)
         // The main window's hand-over: every refresh turns the pilots into the map's records.
         const QMetaObject::Connection map = QObject::connect(
             &service, &VatsimService::dataReceived, [&] { mapped += onlineTrafficFrom(service.pilots()).size(); });
-        const Figures onGui = timeMs(rounds, [&] { service.parseVatsimJson(bytes); });
+        const MinMedian onGui = timeMs(rounds, [&] { service.parseVatsimJson(bytes); });
         std::vector<double> stalls;
         std::vector<double> handovers;
         bool handled = false;
@@ -184,9 +161,9 @@ int main(int argc, char** argv)
             handovers.push_back(handover);
         }
         QObject::disconnect(map);
-        const Figures stall = summary(stalls);
-        const Figures handover = summary(handovers);
-        const Figures bare = timeMs(rounds, [&] { QJsonDocument::fromJson(bytes); });
+        const MinMedian stall = minMedian(stalls);
+        const MinMedian handover = minMedian(handovers);
+        const MinMedian bare = timeMs(rounds, [&] { QJsonDocument::fromJson(bytes); });
         std::printf("%5d pilots %5.2f MB  GUI stall, parsed on the worker: min %6.2f median %6.2f ms"
                     "  (refresh handled after min %6.1f median %6.1f ms)\n"
                     "                         parsed on the GUI thread:       min %6.2f median %6.2f ms"
