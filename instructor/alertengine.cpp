@@ -178,15 +178,17 @@ QString AlertEngine::pairKey(const QString& first, const QString& second)
 void AlertEngine::checkConflicts()
 {
     const QList<RemoteAircraft> aircraft = m_aircraft.values(); // ascending agent id
+    // Pairs found in conflict, and pairs this check cannot judge: a report whose position or
+    // altitude is not a number neither clears a conflict nor raises one.
     QSet<QString> seen;
     for (qsizetype i = 0; i < aircraft.size(); ++i) {
         const RemoteAircraft& a = aircraft.at(i);
-        if (!finitePosition(a))
-            continue;
         for (qsizetype k = i + 1; k < aircraft.size(); ++k) {
             const RemoteAircraft& b = aircraft.at(k);
-            if (!finitePosition(b))
+            if (!finitePosition(a) || !finitePosition(b)) {
+                seen.insert(pairKey(a.agentId, b.agentId));
                 continue;
+            }
             const double distance = haversineNm(a.lat, a.lon, b.lat, b.lon);
             if (!(distance < m_conflictDistanceNm && std::abs(a.alt - b.alt) < m_conflictAltitudeFt))
                 continue;

@@ -129,25 +129,50 @@ private:
 
 bool scanSegment(QByteArrayView line, QByteArrayView* name, QPointF* start, QPointF* end)
 {
-    CoordinateScanner scan(line.data(), line.data() + line.size());
-    if (!scan.word())
-        return false;
-    *name = QByteArrayView(line.data(), scan.at() - line.data());
-    return scan.blanks() && scan.point(&CoordinateScanner::blanks, start) && scan.blanks()
-        && scan.point(&CoordinateScanner::blanks, end);
+    // The name is every word before the first place where two points follow, so names with
+    // blanks ("Scottish AC East") are kept whole.
+    const char* const lineEnd = line.data() + line.size();
+    CoordinateScanner words(line.data(), lineEnd);
+    while (words.word()) {
+        const char* nameEnd = words.at();
+        if (!words.blanks())
+            return false;
+        CoordinateScanner scan(words.at(), lineEnd);
+        if (scan.point(&CoordinateScanner::blanks, start) && scan.blanks()
+            && scan.point(&CoordinateScanner::blanks, end)) {
+            *name = QByteArrayView(line.data(), nameEnd - line.data());
+            return true;
+        }
+    }
+    return false;
 }
 
-bool findCoordinate(QByteArrayView text, QPointF* out)
+namespace {
+
+// The first place in the text where a point with the given separator between its halves matches.
+bool findWith(QByteArrayView text, bool (CoordinateScanner::*separator)(), QPointF* out)
 {
     const char* const end = text.data() + text.size();
     for (const char* at = text.data(); at < end; ++at) {
         if (*at != 'N' && *at != 'S')
             continue;
         CoordinateScanner scan(at, end);
-        if (scan.point(&CoordinateScanner::colon, out))
+        if (scan.point(separator, out))
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool findCoordinate(QByteArrayView text, QPointF* out)
+{
+    return findWith(text, &CoordinateScanner::colon, out);
+}
+
+bool findPoint(QByteArrayView text, QPointF* out)
+{
+    return findWith(text, &CoordinateScanner::blanks, out);
 }
 
 } // namespace euroscope

@@ -5,7 +5,7 @@
 
 // Hand scanners for the two EuroScope line shapes that files hold by the hundred thousand. Each
 // accepts exactly what its regular expression does, with the same values:
-//   segment     ^(\S+)\s+(P)\s+(P)  with P = [NS]\d+\.\d+\.[\d.]+\s+[EW]\d+\.\d+\.[\d.]+
+//   segment     ^(\S+(?:\s+\S+)*?)\s+(P)\s+(P)  with P = [NS]\d+\.\d+\.[\d.]+\s+[EW]\d+\.\d+\.[\d.]+
 //   coordinate  ([NS])(\d+)\.(\d+)\.([\d.]+):([EW])(\d+)\.(\d+)\.([\d.]+), found anywhere
 // where \s is ASCII white space and a value is degrees + minutes / 60 + seconds / 3600, negated for
 // S and W, each part converted as text to a number (0 when it is not one). Points are x = longitude,
@@ -17,5 +17,7 @@ bool scanSegment(QByteArrayView line, QByteArrayView* name, QPointF* start, QPoi
 
 // The first place in the text where a "N050.00.00.000:E008.00.00.000" coordinate matches.
 bool findCoordinate(QByteArrayView text, QPointF* out);
+// The same for a point written with white space between its halves, as SCT sections write them.
+bool findPoint(QByteArrayView text, QPointF* out);
 
 } // namespace euroscope

@@ -43,9 +43,20 @@ inline QString text(QByteArrayView line)
 bool fuzzyEqual(double a, double b);
 bool samePoint(const QPointF& a, const QPointF& b);
 
-// Drops a ring of fewer than three points (false); otherwise closes it when its last point
-// differs from its first.
+// Drops a ring of fewer than three distinct points (false); otherwise closes it when its last
+// point differs from its first.
 bool finishRing(QPolygonF& ring);
+
+// Arcs and circles as polygon points, on a sphere, in nautical miles and degrees true; points are
+// x = longitude, y = latitude. No step along an arc spans more than 2 degrees of its centre.
+QPointF destination(const QPointF& centre, double bearingDeg, double distanceNm);
+double bearingDeg(const QPointF& from, const QPointF& to);
+double distanceNm(const QPointF& from, const QPointF& to);
+// Appends the arc from bearing `from` to bearing `to` (clockwise or not), its radius going
+// evenly from `fromNm` to `toNm`; both ends included.
+void appendArc(QPolygonF& ring, const QPointF& centre, double fromDeg, double fromNm, double toDeg, double toNm,
+               bool clockwise);
+void appendCircle(QPolygonF& ring, const QPointF& centre, double radiusNm);
 
 // Degrees, minutes and seconds to signed degrees.
 inline double dms(double degrees, double minutes, double seconds, bool negative)

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,19 +33,27 @@ bool boxDecides(const QPolygonF& ring)
     return true;
 }
 
-// Rounding lets an edge's crossing land a few units in the last place beyond its ends; a margin
-// far wider than that keeps the box from turning away a point the polygon test would count.
-double boxMargin(const QRectF& box)
+// A box keeps its corner and its size, so its right and bottom edges are sums that rounding can
+// leave a unit in the last place short of the polygon's own extreme; an edge's crossing can land
+// as far beyond its ends. A margin far wider than that, the same on both axes, keeps the box
+// from turning away a point the polygon test would count.
+QRectF searchBox(const QRectF& box)
 {
-    return 1e-9 * (1.0 + std::abs(box.left()) + std::abs(box.right()));
+    const double margin = 1e-9
+                          * (1.0 + std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()),
+                                             std::abs(box.bottom())}));
+    return box.adjusted(-margin, -margin, margin, margin);
 }
 
 bool mayContain(const QRectF& box, double x, double y)
 {
-    const double margin = boxMargin(box);
-    // The polygon test counts an edge only for top <= y < bottom, so the bottom row is outside.
-    return y >= box.top() && y < box.bottom() && x >= box.left() - margin && x <= box.right() + margin;
+    return x >= box.left() && x <= box.right() && y >= box.top() && y <= box.bottom();
 }
+
+// A sector whose box covers more cells than this is tested for every point instead of being
+// listed in each cell.
+constexpr qint64 maxCellsPerSector = 64;
+constexpr int maxGridSide = 1024;
 
 bool endsWith(const QString& path, const char* ending)
 {
@@ -78,32 +87,110 @@ QList<Sector> SectorManager::sectors() const
     return result;
 }
 
-QList<Sector> SectorManager::sectorsAt(double lat, double lon) const
+void SectorManager::buildIndex() const
 {
-    QList<Sector> result;
-    const QPointF point(lon, lat);
+    m_index = Index();
+    m_indexStale = false;
+    Index& index = m_index;
+    index.sectors.reserve(size_t(m_store.size()));
+    QRectF bounds;
     for (const Stored& stored : m_store) {
+        index.sectors.push_back(&stored);
+        if (stored.boxDecides)
+            bounds = bounds.isNull() ? stored.box : bounds.united(stored.box);
+    }
+    if (index.sectors.empty())
+        return;
+    // About one sector per cell on average, within a grid of bounded size.
+    const double area = std::max(bounds.width() * bounds.height(), 1e-12);
+    double cellSize = std::sqrt(area / double(index.sectors.size()));
+    cellSize = std::max({cellSize, bounds.width() / maxGridSide, bounds.height() / maxGridSide, 1e-6});
+    index.left = bounds.left();
+    index.top = bounds.top();
+    index.cellSize = cellSize;
+    index.columns = std::max(1, int(std::min<double>(maxGridSide, std::ceil(bounds.width() / cellSize) + 1)));
+    index.rows = std::max(1, int(std::min<double>(maxGridSide, std::ceil(bounds.height() / cellSize) + 1)));
+    index.cells.resize(size_t(index.columns) * size_t(index.rows));
+
+    const auto cellOf = [&index](double value, double origin, int count) {
+        return std::clamp(int(std::floor((value - origin) / index.cellSize)), 0, count - 1);
+    };
+    for (int i = 0; i < int(index.sectors.size()); ++i) {
+        const Stored& stored = *index.sectors[size_t(i)];
+        if (!stored.boxDecides) {
+            index.wide.push_back(i);
+            continue;
+        }
+        const int column0 = cellOf(stored.box.left(), index.left, index.columns);
+        const int column1 = cellOf(stored.box.right(), index.left, index.columns);
+        const int row0 = cellOf(stored.box.top(), index.top, index.rows);
+        const int row1 = cellOf(stored.box.bottom(), index.top, index.rows);
+        if (qint64(column1 - column0 + 1) * (row1 - row0 + 1) > maxCellsPerSector) {
+            index.wide.push_back(i);
+            continue;
+        }
+        for (int row = row0; row <= row1; ++row) {
+            for (int column = column0; column <= column1; ++column)
+                index.cells[size_t(row) * size_t(index.columns) + size_t(column)].push_back(i);
+        }
+    }
+}
+
+template <typename Visit>
+void SectorManager::forEachContaining(double lat, double lon, Visit&& visit) const
+{
+    if (m_indexStale)
+        buildIndex();
+    const Index& index = m_index;
+    const std::vector<int>* cell = nullptr;
+    // Outside the grid (or not a number) only the sectors on the wide list can hold the point:
+    // every other box lies inside the grid's bounds.
+    const double column = std::floor((lon - index.left) / index.cellSize);
+    const double row = std::floor((lat - index.top) / index.cellSize);
+    if (column >= 0 && column < index.columns && row >= 0 && row < index.rows)
+        cell = &index.cells[size_t(row) * size_t(index.columns) + size_t(column)];
+    static const std::vector<int> none;
+    const std::vector<int>& near = cell ? *cell : none;
+
+    const QPointF point(lon, lat);
+    auto a = near.begin();
+    auto b = index.wide.begin();
+    while (a != near.end() || b != index.wide.end()) {
+        int next = 0;
+        if (b == index.wide.end() || (a != near.end() && *a < *b))
+            next = *a++;
+        else
+            next = *b++;
+        const Stored& stored = *index.sectors[size_t(next)];
         if (stored.boxDecides && !mayContain(stored.box, lon, lat))
             continue;
         if (stored.sector.polygon.containsPoint(point, Qt::OddEvenFill))
-            result.append(stored.sector);
+            visit(stored);
     }
+}
+
+QList<Sector> SectorManager::sectorsAt(double lat, double lon) const
+{
+    QList<Sector> result;
+    forEachContaining(lat, lon, [&result](const Stored& stored) { result.append(stored.sector); });
     return result;
 }
 
 double SectorManager::msaAt(double lat, double lon) const
 {
     double msa = 0.0;
-    for (const Sector& sector : sectorsAt(lat, lon)) {
-        if (sector.upper > 0.0 && (msa == 0.0 || sector.upper < msa))
-            msa = sector.upper;
-    }
+    forEachContaining(lat, lon, [&msa](const Stored& stored) {
+        const double upper = stored.sector.upper;
+        if (upper > 0.0 && (msa == 0.0 || upper < msa))
+            msa = upper;
+    });
     return msa;
 }
 
 void SectorManager::clear()
 {
     m_store.clear();
+    m_indexStale = true;
     emit sectorsChanged();
 }
 
@@ -121,8 +208,9 @@ void SectorManager::store(const QString& key, const Sector& sector)
 {
     Stored& stored = m_store[key];
     stored.sector = sector;
-    stored.box = sector.polygon.boundingRect();
+    stored.box = searchBox(sector.polygon.boundingRect());
     stored.boxDecides = boxDecides(sector.polygon);
+    m_indexStale = true;
 }
 
 void SectorManager::finishLoad(int count, const char* kind, const QString& path)

@@ -8,6 +8,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
 // The sector store: polygons loaded from OpenAir, GeoJSON/OpenAIP and EuroScope files, and the
 // two questions asked of them (which sectors exist, which minimum safe altitude applies where).
 // GUI thread only. Callers receive copies; the point lists are implicitly shared.
@@ -60,10 +62,33 @@ private:
         bool boxDecides = true;
     };
 
+    // A grid over the stored sectors' boxes, built again on the first query after a change.
+    // Each cell lists, in store order, the sectors whose box reaches into it; sectors that
+    // cover very many cells, or whose box may not be trusted, are on a list tested for every
+    // point. Queries walk a cell's list and that list together, so results keep store order.
+    struct Index
+    {
+        std::vector<const Stored*> sectors; // store order
+        std::vector<int> wide;              // indexes into sectors, ascending
+        std::vector<std::vector<int>> cells; // row-major, indexes ascending
+        double left = 0.0;
+        double top = 0.0;
+        double cellSize = 1.0;
+        int columns = 0;
+        int rows = 0;
+    };
+
+    // Calls visit(stored) for every stored sector whose polygon holds the point, in store order.
+    template <typename Visit>
+    void forEachContaining(double lat, double lon, Visit&& visit) const;
+    void buildIndex() const;
+
     void store(const QString& key, const Sector& sector);
     // Emits sectorsChanged() and writes the "Loaded" debug line.
     void finishLoad(int count, const char* kind, const QString& path);
     static QString generatedKey(const QString& path, const QString& id);
 
     QMap<QString, Stored> m_store;
+    mutable Index m_index;
+    mutable bool m_indexStale = true;
 };

@@ -3,10 +3,15 @@
 #include "instructor/euroscopescan.h"
 #include "instructor/sectorfile.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 // EuroScope sector files. Of an SCT file only the ARTCC boundary sections are read: segments
 // listed under a name are chained into one ring per name. Of an ESE file only the airspace
@@ -62,9 +67,60 @@ void addSegment(QPolygonF& chain, const QPointF& start, const QPointF& end)
             chain.append(start);
             return;
         }
+        // A segment that meets only the chain's first point is turned to end there, so the ring
+        // closes through it instead of crossing itself.
+        if (distance(start, chain.constFirst()) < touching) {
+            chain.append(end);
+            chain.append(start);
+            return;
+        }
     }
     chain.append(start);
     chain.append(end);
+}
+
+// Airports, VORs, NDBs and fixes by name (upper case); the first definition of a name counts.
+using NamedPoints = QHash<QString, QPointF>;
+
+NamedPoints namedPoints(const QByteArray& sctContent)
+{
+    NamedPoints points;
+    QString section;
+    forEachSectionLine(
+        sctContent, section,
+        [&](QByteArrayView line) {
+            if (section != QLatin1String("AIRPORT") && section != QLatin1String("VOR")
+                && section != QLatin1String("NDB") && section != QLatin1String("FIXES"))
+                return;
+            qsizetype blank = 0;
+            while (blank < line.size() && line[blank] != ' ' && line[blank] != '\t')
+                ++blank;
+            QPointF point;
+            if (blank == 0 || !euroscope::findPoint(line.sliced(blank), &point))
+                return;
+            const QString name = sectorfile::text(line.first(blank)).toUpper();
+            if (!points.contains(name))
+                points.insert(name, point);
+        },
+        [] {});
+    return points;
+}
+
+// The points named in the SCT file that ships beside an ESE file (same folder, same name, any
+// case of ".sct"); none when there is no such file.
+NamedPoints namedPointsBeside(const QString& esePath)
+{
+    const QFileInfo ese(esePath);
+    const QString wanted = ese.completeBaseName() + QStringLiteral(".sct");
+    const QStringList files = ese.absoluteDir().entryList(QDir::Files);
+    for (const QString& file : files) {
+        if (file.compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray content;
+        if (sectorfile::readFile(ese.absoluteDir().filePath(file), SectorManager::MaxFileBytes, &content))
+            return namedPoints(content);
+    }
+    return {};
 }
 
 struct EseSector
@@ -75,21 +131,82 @@ struct EseSector
     QStringList borders;
 };
 
-// The border's lines in the listed order, each in its own direction, without repeating the point
-// where one line ends and the next begins.
+double squaredDistance(const QPointF& a, const QPointF& b)
+{
+    const QPointF d = a - b;
+    return d.x() * d.x() + d.y() * d.y();
+}
+
+// The border's lines in the listed order, each turned round where that joins it to the line
+// before (the first: to the line after), without repeating the point where two lines meet. Files
+// list a sector's lines in order round it but keep each line in whatever direction it was drawn,
+// often shared by two sectors that go round it opposite ways. A line listed twice is used once.
 QPolygonF borderRing(const EseSector& sector, const QHash<QString, QPolygonF>& lines)
 {
-    QPolygonF ring;
+    QList<const QPolygonF*> parts;
+    QSet<QString> used;
     for (const QString& lineId : sector.borders) {
         const auto line = lines.constFind(lineId);
-        if (line == lines.constEnd())
+        if (line == lines.constEnd() || line->isEmpty() || used.contains(lineId))
             continue;
-        for (const QPointF& point : *line) {
+        used.insert(lineId);
+        parts.append(&*line);
+    }
+    QPolygonF ring;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QPolygonF& line = *parts.at(i);
+        bool reversed = false;
+        if (!ring.isEmpty()) {
+            reversed = squaredDistance(line.constLast(), ring.constLast())
+                       < squaredDistance(line.constFirst(), ring.constLast());
+        } else if (i + 1 < parts.size()) {
+            const QPolygonF& next = *parts.at(i + 1);
+            const auto nearest = [&next](const QPointF& p) {
+                return std::min(squaredDistance(p, next.constFirst()), squaredDistance(p, next.constLast()));
+            };
+            reversed = nearest(line.constFirst()) < nearest(line.constLast());
+        }
+        const auto add = [&ring](const QPointF& point) {
             if (ring.isEmpty() || !sectorfile::samePoint(point, ring.constLast()))
                 ring.append(point);
+        };
+        if (reversed) {
+            for (auto it = line.crbegin(); it != line.crend(); ++it)
+                add(*it);
+        } else {
+            for (const QPointF& point : line)
+                add(point);
         }
     }
     return ring;
+}
+
+// "CIRCLE_SECTORLINE:id:centre:radius" with a named centre, or "CIRCLE_SECTORLINE:id:lat:lon:radius";
+// the radius in nautical miles. False when the centre or the radius cannot be read.
+bool circleLine(const QStringList& parts, const NamedPoints& named, QPolygonF* out)
+{
+    QPointF centre;
+    QString radiusText;
+    if (parts.size() == 5) {
+        const QByteArray coordinate = (parts.at(2).trimmed() + QLatin1Char(':') + parts.at(3).trimmed()).toLatin1();
+        if (!euroscope::findCoordinate(coordinate, &centre))
+            return false;
+        radiusText = parts.at(4);
+    } else if (parts.size() == 4) {
+        const auto found = named.find(parts.at(2).trimmed().toUpper());
+        if (found == named.end())
+            return false;
+        centre = *found;
+        radiusText = parts.at(3);
+    } else {
+        return false;
+    }
+    bool ok = false;
+    const double radius = radiusText.trimmed().toDouble(&ok);
+    if (!ok || !(radius > 0.0))
+        return false;
+    sectorfile::appendCircle(*out, centre, radius);
+    return !out->isEmpty();
 }
 
 bool startsWithKeyword(const QString& line, const char* keyword)
@@ -166,6 +283,7 @@ bool SectorManager::loadEse(const QString& path)
     QString section;
     QHash<QString, QPolygonF> lines;
     QMap<QString, EseSector> eseSectors;
+    std::optional<NamedPoints> named; // read when a circle first names its centre
     QString currentLine;
     QString currentSector;
     bool inSector = false;
@@ -180,8 +298,18 @@ bool SectorManager::loadEse(const QString& path)
                 lines[currentLine].clear();
                 inSector = false;
             } else if (startsWithKeyword(line, "CIRCLE_SECTORLINE:")) {
+                // A circle is a whole line by itself: COORD lines after it add nothing.
                 currentLine.clear();
                 inSector = false;
+                const QStringList parts = line.split(QLatin1Char(':'));
+                if (parts.size() < 4)
+                    return;
+                if (parts.size() == 4 && !named) {
+                    named = namedPointsBeside(path);
+                }
+                QPolygonF circle;
+                if (circleLine(parts, named ? *named : NamedPoints(), &circle))
+                    lines[parts.at(1).trimmed()] = circle;
             } else if (startsWithKeyword(line, "COORD:")) {
                 if (currentLine.isEmpty())
                     return;
@@ -211,12 +339,25 @@ bool SectorManager::loadEse(const QString& path)
             inSector = false;
         });
 
+    // Sectors share lines, a few times each in real files; a file that makes each of many sectors
+    // use many long lines could still ask for far more points than it holds, so the rings of one
+    // file may hold at most this many times the points its lines define.
+    qint64 budget = 0;
+    for (const QPolygonF& line : std::as_const(lines))
+        budget += line.size();
+    budget *= 16;
     int count = 0;
     for (const EseSector& eseSector : std::as_const(eseSectors)) {
         if (eseSector.borders.isEmpty())
             continue;
         Sector sector;
         sector.polygon = borderRing(eseSector, lines);
+        budget -= sector.polygon.size();
+        if (budget < 0) {
+            qWarning().noquote() << "[SectorManager] Too many border points, sectors from" << eseSector.name
+                                 << "on are left out:" << path;
+            break;
+        }
         if (!sectorfile::finishRing(sector.polygon))
             continue;
         sector.id = eseSector.name;

@@ -3,23 +3,21 @@
 #include "instructor/sectorfile.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 // GeoJSON feature collections and OpenAIP airspace arrays, told apart by the document's top level.
-// Each element gives one sector: the outer ring of its polygon (or of its first polygon).
+// Each element gives one sector per polygon: the outer ring of a Polygon, or of every polygon of a
+// MultiPolygon. Ids stay unique within a file: the second sector under an id gets "<id>#2".
 
 namespace {
 
 // Positions are longitude, latitude[, height]; shorter ones are passed over.
-QPolygonF outerRing(const QJsonObject& geometry)
+QPolygonF ringOf(const QJsonArray& positions)
 {
-    const QString type = geometry.value(QLatin1String("type")).toString();
-    QJsonArray positions = geometry.value(QLatin1String("coordinates")).toArray();
-    if (type == QLatin1String("MultiPolygon"))
-        positions = positions.at(0).toArray();
-    positions = positions.at(0).toArray();
     QPolygonF ring;
     ring.reserve(positions.size());
     for (const QJsonValue& position : positions) {
@@ -29,6 +27,41 @@ QPolygonF outerRing(const QJsonObject& geometry)
     }
     return ring;
 }
+
+// The outer ring of each polygon, holes left out.
+QList<QPolygonF> outerRings(const QJsonObject& geometry)
+{
+    const QString type = geometry.value(QLatin1String("type")).toString();
+    const QJsonArray coordinates = geometry.value(QLatin1String("coordinates")).toArray();
+    QList<QPolygonF> rings;
+    if (type == QLatin1String("MultiPolygon")) {
+        for (const QJsonValue& polygon : coordinates)
+            rings.append(ringOf(polygon.toArray().at(0).toArray()));
+    } else {
+        rings.append(ringOf(coordinates.at(0).toArray()));
+    }
+    return rings;
+}
+
+// Hands out each id once per file: the second sector under an id gets "<id>#2", the third "#3".
+class UniqueIds
+{
+public:
+    QString take(const QString& id)
+    {
+        QString unique;
+        do {
+            const int n = ++m_uses[id];
+            unique = n == 1 ? id : id + QLatin1Char('#') + QString::number(n);
+        } while (m_given.contains(unique));
+        m_given.insert(unique);
+        return unique;
+    }
+
+private:
+    QHash<QString, int> m_uses;
+    QSet<QString> m_given;
+};
 
 bool isPolygon(const QJsonObject& geometry)
 {
@@ -81,6 +114,9 @@ bool SectorManager::loadGeoJson(const QString& path)
     const QLatin1String idPattern = openAip ? QLatin1String("oap_%1") : QLatin1String("geo_%1");
 
     int count = 0;
+    // Ids the file gives and ids made up are kept apart, as they are stored apart.
+    UniqueIds fileIds;
+    UniqueIds madeIds;
     for (const QJsonValue& value : elements) {
         const QJsonObject element = value.toObject();
         const QJsonObject geometry = element.value(QLatin1String("geometry")).toObject();
@@ -88,28 +124,25 @@ bool SectorManager::loadGeoJson(const QString& path)
             continue;
         const QJsonObject properties = element.value(QLatin1String("properties")).toObject();
         const QJsonObject& idHolder = openAip ? element : properties;
-
-        Sector sector;
-        sector.polygon = outerRing(geometry);
-        if (!sectorfile::finishRing(sector.polygon))
-            continue;
-        QString key;
         const QJsonValue id = idHolder.value(idKey);
-        if (id.isString()) {
-            sector.id = id.toString();
-            key = sector.id;
-        } else {
-            sector.id = QString(idPattern).arg(count);
-            key = generatedKey(path, sector.id);
+        const bool generated = !id.isString();
+        const QString baseId = generated ? QString(idPattern).arg(count) : id.toString();
+
+        for (QPolygonF& ring : outerRings(geometry)) {
+            Sector sector;
+            sector.polygon = std::move(ring);
+            if (!sectorfile::finishRing(sector.polygon))
+                continue;
+            sector.id = (generated ? madeIds : fileIds).take(baseId);
+            if (openAip)
+                setOpenAipFields(sector, element);
+            else
+                setGeoJsonFields(sector, properties);
+            if (sector.name.isEmpty())
+                sector.name = sector.id;
+            store(generated ? generatedKey(path, sector.id) : sector.id, sector);
+            ++count;
         }
-        if (openAip)
-            setOpenAipFields(sector, element);
-        else
-            setGeoJsonFields(sector, properties);
-        if (sector.name.isEmpty())
-            sector.name = sector.id;
-        store(key, sector);
-        ++count;
     }
     finishLoad(count, openAip ? "sectors from OpenAIP JSON" : "sectors from GeoJSON", path);
     return true;

@@ -66,12 +66,15 @@ void AirspacePainter::paint(QPainter& painter, const PaintContext& ctx)
     }
 }
 
-QString SectorPainter::labelText(const QString& name, const QString& frequency, double upper)
+QString SectorPainter::labelText(const QString& name, const QString& frequency, double upper,
+                                 const QString& upperText)
 {
     QString text = name;
     if (!frequency.isEmpty())
         text += QLatin1Char('\n') + frequency;
-    if (upper > 0)
+    if (upper > 0 && !upperText.isEmpty())
+        text += QStringLiteral("\nMSA ") + upperText;
+    else if (upper > 0)
         text += QStringLiteral("\nMSA %1ft").arg(qint64(std::trunc(std::min(upper, 1e15))));
     return text;
 }
@@ -92,7 +95,8 @@ void SectorPainter::paint(QPainter& painter, const PaintContext& ctx)
         drawArea(painter, polygon, outline, QColor(0, 100, 255, 20));
         if (ctx.hitTest || ctx.zoom <= 6)
             continue;
-        const QStringList lines = labelText(sector.name, sector.frequency, sector.upper).split(QLatin1Char('\n'));
+        const QStringList lines
+            = labelText(sector.name, sector.frequency, sector.upper, sector.upperText).split(QLatin1Char('\n'));
         painter.setFont(font);
         painter.setPen(QColor(0, 80, 200));
         const QPointF centre = polygon.boundingRect().center();

@@ -32,8 +32,10 @@ public:
     void paint(QPainter& painter, const PaintContext& ctx) override;
     QString layerName() const override { return QStringLiteral("sectors"); }
 
-    // Name, frequency and "MSA %1ft" (the upper limit truncated), one per line; empty parts left out.
-    static QString labelText(const QString& name, const QString& frequency, double upper);
+    // Name, frequency and "MSA " with the upper limit as the file wrote it ("MSA FL95"), or as
+    // "%1ft" truncated when the file gave a bare number; one per line, empty parts left out.
+    static QString labelText(const QString& name, const QString& frequency, double upper,
+                             const QString& upperText = QString());
 
 private:
     QPointer<SectorManager> sectorManager;

@@ -8,13 +8,25 @@
 #include <QStringList>
 
 // One decoded METAR or SPECI report. A default record is also what a lookup of a station never
-// fetched yields: valid false, visibility 9999 m, QNH 1013 hPa.
+// fetched yields: valid false, visibility 9999 m, QNH 1013 hPa, and nothing known.
+//
+// The values keep their defaults where the report left a group out or wrote it as missing
+// ("/////KT", "////", "M35/", "Q////"); the matching "known" flag then stays false, so no reader
+// takes such a default for an observed calm, 0 °C or standard pressure.
 struct MetarData
 {
     struct CloudLayer
     {
-        QString coverage; // upper case: FEW, SCT, BKN, OVC, NSC, SKC or CLR
+        QString coverage; // upper case: FEW, SCT, BKN, OVC, NSC, SKC, CLR, or VV for an obscured sky
         int base = 0;     // feet above the station; 0 when the group gives no height
+        bool baseKnown = false; // the group gave a height ("BKN///" and "NSC" give none)
+
+        // Whether the coverage is a layer at some height; NSC, SKC and CLR say there is none.
+        bool isLayer() const
+        {
+            return coverage != QLatin1String("NSC") && coverage != QLatin1String("SKC")
+                   && coverage != QLatin1String("CLR");
+        }
     };
 
     QString rawText;
@@ -30,16 +42,26 @@ struct MetarData
     int qnh = 1013;      // hPa
     QStringList weather; // present-weather groups as written
     bool valid = false;  // a station was recognised
+
+    bool windKnown = false;
+    bool visibilityKnown = false;
+    bool temperatureKnown = false;
+    bool dewPointKnown = false;
+    bool qnhKnown = false;
 };
 
 Q_DECLARE_METATYPE(MetarData)
 
 // Reads the groups of a report in their fixed order: station, time, wind, visibility, present
 // weather, clouds, temperature/dew point and pressure. A token that fits none of the groups still
-// possible at its place (CAVOK, runway visual range, variable wind sector, vertical visibility,
-// statute-mile visibility) is passed over, so the groups after it are still read. Decoding stops
-// at the pressure group and at the first trend or remark word, so a forecast's groups are never
-// taken for the observation's own.
+// possible at its place (runway visual range, variable wind sector, trend-free extras) is passed
+// over, so the groups after it are still read. Decoding stops at the pressure group and at the
+// first trend or remark word, so a forecast's groups are never taken for the observation's own.
+//
+// Groups are read as stations write them around the world: wind in knots, metres per second or
+// kilometres per hour (converted to knots), visibility in metres or statute miles (converted to
+// metres), vertical visibility as an obscured layer. Every pattern is compiled once for the
+// program, so a long reply of unknown words costs a few table look-ups per word.
 class MetarDecoder : public QObject
 {
     Q_OBJECT

@@ -3,82 +3,33 @@
 #include "online/boundedreply.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// A whole number that fits 32 bits; anything else (text, fractions, huge values) reads as 0.
-int wholeNumber(const QJsonValue& value)
-{
-    if (!value.isDouble())
-        return 0;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
-        return 0;
-    return int(number);
-}
-
-double number(const QJsonValue& value)
-{
-    return value.isDouble() ? value.toDouble() : 0.0;
-}
-
-QString text(const QJsonValue& value)
-{
-    return value.isString() ? value.toString() : QString();
-}
-
-} // namespace
-
-VatsimPilot VatsimPilot::fromJson(const QJsonObject& object)
-{
-    VatsimPilot pilot;
-    pilot.cid = wholeNumber(object.value(QLatin1String("cid")));
-    pilot.callsign = text(object.value(QLatin1String("callsign")));
-    pilot.latitude = number(object.value(QLatin1String("latitude")));
-    pilot.longitude = number(object.value(QLatin1String("longitude")));
-    pilot.altitude = number(object.value(QLatin1String("altitude")));
-    pilot.heading = wholeNumber(object.value(QLatin1String("heading")));
-    pilot.groundspeed = wholeNumber(object.value(QLatin1String("groundspeed")));
-    // Pilots who filed nothing carry null here.
-    const QJsonObject plan = object.value(QLatin1String("flight_plan")).toObject();
-    pilot.departure = text(plan.value(QLatin1String("departure")));
-    pilot.arrival = text(plan.value(QLatin1String("arrival")));
-    pilot.aircraft = text(plan.value(QLatin1String("aircraft")));
-    pilot.route = text(plan.value(QLatin1String("route")));
-    pilot.transponder = wholeNumber(object.value(QLatin1String("transponder")));
-    return pilot;
-}
-
-VatsimController VatsimController::fromJson(const QJsonObject& object)
-{
-    VatsimController controller;
-    controller.cid = wholeNumber(object.value(QLatin1String("cid")));
-    controller.callsign = text(object.value(QLatin1String("callsign")));
-    controller.frequency = text(object.value(QLatin1String("frequency")));
-    controller.latitude = number(object.value(QLatin1String("latitude")));
-    controller.longitude = number(object.value(QLatin1String("longitude")));
-    controller.visual_range = wholeNumber(object.value(QLatin1String("visual_range")));
-    controller.facility = text(object.value(QLatin1String("facility")));
-    return controller;
-}
+#include <memory>
 
 VatsimService::VatsimService(QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
+    , m_parserThread(new QThread(this))
+    , m_parser(new QObject)
     , m_refreshTimer(new QTimer(this))
 {
     connect(m_refreshTimer, &QTimer::timeout, this, &VatsimService::fetchOnlineData);
+    m_parserThread->setObjectName(QStringLiteral("VATSIM feed parser"));
+    m_parser->moveToThread(m_parserThread);
+    m_parserThread->start();
+}
+
+VatsimService::~VatsimService()
+{
+    // A parse under way finishes first; what it posts back dies with this object.
+    m_parserThread->quit();
+    m_parserThread->wait();
+    delete m_parser;
 }
 
 void VatsimService::setBaseUrl(const QString& url)
@@ -129,31 +80,38 @@ void VatsimService::onDataFetched()
         Q_EMIT fetchError(reply->errorString());
         return;
     }
-    parseVatsimJson(reply->readAll());
+    parseInBackground(reply->readAll());
 }
 
 void VatsimService::parseVatsimJson(const QByteArray& data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError) {
+    vatsimfeed::Feed feed;
+    const bool parsed = vatsimfeed::parse(data, &feed);
+    take(parsed, std::move(feed));
+}
+
+void VatsimService::parseInBackground(const QByteArray& data)
+{
+    // One worker thread takes the feeds in the order they are handed over, and its answers are
+    // queued back in that order.
+    QMetaObject::invokeMethod(
+        m_parser,
+        [this, data] {
+            auto feed = std::make_shared<vatsimfeed::Feed>();
+            const bool parsed = vatsimfeed::parse(data, feed.get());
+            QMetaObject::invokeMethod(
+                this, [this, parsed, feed] { take(parsed, std::move(*feed)); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void VatsimService::take(bool parsed, vatsimfeed::Feed feed)
+{
+    if (!parsed) {
         Q_EMIT fetchError(QStringLiteral("JSON parse error"));
         return;
     }
-    // A document that is valid but no object holds no arrays, so both lists end empty.
-    const QJsonObject root = document.object();
-
-    m_pilots.clear();
-    const QJsonArray pilots = root.value(QLatin1String("pilots")).toArray();
-    m_pilots.reserve(pilots.size());
-    for (const QJsonValue& value : pilots)
-        m_pilots.append(VatsimPilot::fromJson(value.toObject()));
-
-    m_controllers.clear();
-    const QJsonArray controllers = root.value(QLatin1String("controllers")).toArray();
-    m_controllers.reserve(controllers.size());
-    for (const QJsonValue& value : controllers)
-        m_controllers.append(VatsimController::fromJson(value.toObject()));
-
+    m_pilots = std::move(feed.pilots);
+    m_controllers = std::move(feed.controllers);
     Q_EMIT dataReceived(int(m_pilots.size()), int(m_controllers.size()));
 }

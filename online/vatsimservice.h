@@ -1,51 +1,20 @@
 #pragma once
 
+#include "online/vatsimfeed.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class QByteArray;
-class QJsonObject;
 class QNetworkAccessManager;
+class QThread;
 class QTimer;
 
-// One online pilot of the network data feed; every field stays zero or empty when the feed
-// leaves it out or sends it with another type.
-struct VatsimPilot
-{
-    int cid = 0;
-    QString callsign;
-    double latitude = 0.0;  // degrees
-    double longitude = 0.0; // degrees
-    double altitude = 0.0;  // feet
-    int heading = 0;        // degrees
-    int groundspeed = 0;    // knots
-    QString departure;
-    QString arrival;
-    QString aircraft;
-    QString route;
-    int transponder = 0;
-
-    static VatsimPilot fromJson(const QJsonObject& object);
-};
-
-// One online air traffic controller of the feed, read as leniently as a pilot.
-struct VatsimController
-{
-    int cid = 0;
-    QString callsign;
-    QString frequency;
-    double latitude = 0.0;
-    double longitude = 0.0;
-    int visual_range = 0;
-    QString facility;
-
-    static VatsimController fromJson(const QJsonObject& object);
-};
-
 // Polls the public VATSIM data feed and keeps the pilots and controllers of the last feed that
-// parsed. Lives on the GUI thread; replies are parsed when they arrive, so of overlapping
-// requests the last reply parsed decides the lists.
+// parsed. Lives on the GUI thread, but a fetched feed (several MB at busy hours) is parsed on a
+// worker thread of its own; the lists and the signals come back to the GUI thread one reply at a
+// time, in the order the replies arrived, so of overlapping requests the last reply decides.
 class VatsimService : public QObject
 {
     Q_OBJECT
@@ -59,6 +28,7 @@ public:
     static constexpr qint64 maxFeedBytes = 64LL * 1024 * 1024;
 
     explicit VatsimService(QObject* parent = nullptr);
+    ~VatsimService() override;
 
     // The data service's address without the path; tests point it at a loopback server.
     void setBaseUrl(const QString& url);
@@ -72,7 +42,11 @@ public:
     bool isAutoRefreshing() const;
     int autoRefreshIntervalMs() const;
 
+    // Parses on the calling thread and signals at once.
     void parseVatsimJson(const QByteArray& data);
+    // Parses on the worker thread; the result is taken and signalled on this object's thread
+    // after every feed handed over before it.
+    void parseInBackground(const QByteArray& data);
     QList<VatsimPilot> pilots() const { return m_pilots; }
     int controllerCount() const { return int(m_controllers.size()); }
 
@@ -84,7 +58,11 @@ private Q_SLOTS:
     void onDataFetched();
 
 private:
+    void take(bool parsed, vatsimfeed::Feed feed);
+
     QNetworkAccessManager* m_network = nullptr;
+    QThread* m_parserThread = nullptr;
+    QObject* m_parser = nullptr; // lives on m_parserThread
     QTimer* m_refreshTimer = nullptr;
     QString m_baseUrl = QString::fromLatin1(defaultBaseUrl);
     int m_transferTimeoutMs = transferTimeoutMs;

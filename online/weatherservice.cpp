@@ -157,25 +157,40 @@ double WeatherService::turbulenceFromGust(int gust)
     return gust > 20 ? std::min(1.0, (gust - 20) / 30.0) : 0.0;
 }
 
+QString WeatherService::injectedCoverage(const QString& coverage)
+{
+    return coverage == QLatin1String("VV") ? QStringLiteral("OVC") : coverage;
+}
+
+// What the report could not tell keeps the injection's own default rather than a made-up
+// calm, 0 °C or a cloud on the ground.
 WeatherInjection WeatherService::injectionFromMetar(const MetarData& metar) const
 {
     WeatherInjection weather;
-    weather.windDirection = metar.windDirection < 0 ? 360 : metar.windDirection;
-    weather.windSpeed = metar.windSpeed;
-    weather.windGust = metar.windGust;
-    weather.visibility = metar.visibility;
-    weather.temperature = metar.temperature;
-    weather.dewPoint = metar.dewPoint;
-    weather.qnh = metar.qnh;
+    if (metar.windKnown) {
+        weather.windDirection = metar.windDirection < 0 ? 360 : metar.windDirection;
+        weather.windSpeed = metar.windSpeed;
+        weather.windGust = metar.windGust;
+        weather.turbulence = turbulenceFromGust(metar.windGust);
+    }
+    if (metar.visibilityKnown)
+        weather.visibility = metar.visibility;
+    if (metar.temperatureKnown)
+        weather.temperature = metar.temperature;
+    if (metar.dewPointKnown)
+        weather.dewPoint = metar.dewPoint;
+    if (metar.qnhKnown)
+        weather.qnh = metar.qnh;
     for (const MetarData::CloudLayer& layer : metar.clouds) {
+        if (layer.isLayer() && !layer.baseKnown)
+            continue;
         WeatherInjection::Cloud cloud;
-        cloud.type = layer.coverage;
+        cloud.type = injectedCoverage(layer.coverage);
         cloud.base = layer.base;
         cloud.tops = layer.base + 3000;
         weather.clouds.append(cloud);
     }
     weather.precipitation = precipitationFromGroups(metar.weather);
-    weather.turbulence = turbulenceFromGust(metar.windGust);
     return weather;
 }
 

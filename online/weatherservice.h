@@ -70,6 +70,9 @@ public:
 
     // The precipitation code the report's weather groups stand for (the last group that names one wins).
     static int precipitationFromGroups(const QStringList& groups);
+    // The cloud cover to inject for a report's coverage: a hidden sky (vertical visibility)
+    // flies as an overcast.
+    static QString injectedCoverage(const QString& coverage);
     // Turbulence from the gust: nothing up to 20 kt, full strength at 50 kt.
     static double turbulenceFromGust(int gust);
 

@@ -311,7 +311,12 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
     m_status->setText(tr("已更新"));
     m_raw->setText(data.rawText);
 
-    if (data.windDirection < 0)
+    // A group the report left out or wrote as missing is shown as unknown, never as the
+    // record's default (calm, 0 °C, 1013 hPa), and leaves its injection control as it was.
+    const QString unknown = tr("未知");
+    if (!data.windKnown)
+        m_decodedWind->setText(unknown);
+    else if (data.windDirection < 0)
         m_decodedWind->setText(QStringLiteral("VRB %1 kt").arg(data.windSpeed));
     else if (data.windGust <= 0)
         m_decodedWind->setText(QStringLiteral("%1° %2 kt").arg(data.windDirection).arg(data.windSpeed));
@@ -320,34 +325,59 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
                                    .arg(data.windDirection)
                                    .arg(data.windSpeed)
                                    .arg(data.windGust));
-    m_decodedVisibility->setText(data.visibility < 9999 ? QStringLiteral("%1 m").arg(data.visibility)
-                                                        : QStringLiteral(">10 km"));
+    if (!data.visibilityKnown)
+        m_decodedVisibility->setText(unknown);
+    else
+        m_decodedVisibility->setText(data.visibility < 9999 ? QStringLiteral("%1 m").arg(data.visibility)
+                                                            : QStringLiteral(">10 km"));
     QStringList clouds;
-    for (const MetarData::CloudLayer& layer : data.clouds)
-        clouds << QStringLiteral("%1 %2 ft").arg(layer.coverage).arg(layer.base);
+    for (const MetarData::CloudLayer& layer : data.clouds) {
+        if (layer.isLayer() && !layer.baseKnown)
+            clouds << layer.coverage + QLatin1Char(' ') + unknown;
+        else
+            clouds << QStringLiteral("%1 %2 ft").arg(layer.coverage).arg(layer.base);
+    }
     m_decodedClouds->setText(clouds.isEmpty() ? QStringLiteral("SKC") : clouds.join(QLatin1Char('\n')));
-    m_decodedTemperature->setText(tr("%1°C / 露点 %2°C").arg(data.temperature).arg(data.dewPoint));
-    m_decodedQnh->setText(QStringLiteral("%1 hPa").arg(data.qnh));
+    if (data.temperatureKnown && data.dewPointKnown) {
+        m_decodedTemperature->setText(tr("%1°C / 露点 %2°C").arg(data.temperature).arg(data.dewPoint));
+    } else {
+        const auto celsius = [&unknown](bool known, int value) {
+            return known ? QStringLiteral("%1°C").arg(value) : unknown;
+        };
+        m_decodedTemperature->setText(tr("%1 / 露点 %2")
+                                          .arg(celsius(data.temperatureKnown, data.temperature),
+                                               celsius(data.dewPointKnown, data.dewPoint)));
+    }
+    m_decodedQnh->setText(data.qnhKnown ? QStringLiteral("%1 hPa").arg(data.qnh) : unknown);
     m_decodedWeather->setText(data.weather.isEmpty() ? QStringLiteral("--")
                                                      : data.weather.join(QStringLiteral(", ")));
 
-    m_windDirection->setValue(data.windDirection < 0 ? 360 : data.windDirection);
-    m_windSpeed->setValue(data.windSpeed);
-    m_windGust->setValue(data.windGust);
-    m_visibility->setValue(data.visibility);
-    m_temperature->setValue(data.temperature);
-    m_dewPoint->setValue(data.dewPoint);
-    m_qnh->setValue(data.qnh);
+    if (data.windKnown) {
+        m_windDirection->setValue(data.windDirection < 0 ? 360 : data.windDirection);
+        m_windSpeed->setValue(data.windSpeed);
+        m_windGust->setValue(data.windGust);
+        m_turbulence->setValue(WeatherService::turbulenceFromGust(data.windGust));
+    }
+    if (data.visibilityKnown)
+        m_visibility->setValue(data.visibility);
+    if (data.temperatureKnown)
+        m_temperature->setValue(data.temperature);
+    if (data.dewPointKnown)
+        m_dewPoint->setValue(data.dewPoint);
+    if (data.qnhKnown)
+        m_qnh->setValue(data.qnh);
     m_precipitation->setCurrentIndex(WeatherService::precipitationFromGroups(data.weather));
-    m_turbulence->setValue(WeatherService::turbulenceFromGust(data.windGust));
     for (int n = 0; n < 3; ++n) {
         CloudRow& row = m_clouds[n];
         if (n >= data.clouds.size()) {
             row.type->setCurrentIndex(0);
             continue;
         }
-        row.type->setCurrentIndex(std::max(0, int(cloudTypes.indexOf(data.clouds[n].coverage))));
-        row.base->setValue(data.clouds[n].base);
+        const MetarData::CloudLayer& layer = data.clouds[n];
+        const QString coverage = WeatherService::injectedCoverage(layer.coverage);
+        row.type->setCurrentIndex(std::max(0, int(cloudTypes.indexOf(coverage))));
+        if (layer.baseKnown || !layer.isLayer())
+            row.base->setValue(layer.base);
     }
 }
 

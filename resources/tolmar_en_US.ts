@@ -704,6 +704,8 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>查询中...</source><translation>Looking up...</translation></message>
     <message><source>已更新</source><translation>Updated</translation></message>
     <message><source>%1°C / 露点 %2°C</source><translation>%1°C / dew point %2°C</translation></message>
+    <message><source>%1 / 露点 %2</source><translation>%1 / dew point %2</translation></message>
+    <message><source>未知</source><translation>unknown</translation></message>
     <message><source>错误: %1</source><translation>Error: %1</translation></message>
     <message><source>&gt;10 km</source><translation>&gt;10 km</translation></message>
     <message><source>已注入天气到模拟器</source><translation>Weather injected into the simulator</translation></message>

@@ -1,6 +1,7 @@
 // Times one traffic-alert check with 100 agents (4,950 pairs) over the crowded generated sector
-// store (5,000 sectors of 100 points), beside the same check whose MSA step scans every sector's
-// polygon without bounding boxes, in the same run. Aircraft fly in groups of four, so conflicts,
+// store (5,000 sectors of 100 points), beside the same check whose MSA step walks every
+// sector's box (a store without an index) and one that tests every sector's polygon, in the
+// same run. Aircraft fly in groups of four, so conflicts,
 // deviations, MSA and low-altitude alerts all occur and are refreshed at every check.
 //
 //   bench_alert_check [folder]   (a temporary folder when not given)
@@ -43,9 +44,16 @@ qint64 cpuNsecs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Median wall and processor time of `run`, repeated `checks` times.
+struct Times
+{
+    double wallMin = 0;
+    double wallMedian = 0;
+    double cpuMedian = 0;
+};
+
+// Wall (min and median) and processor (median) time of `run`, repeated `checks` times.
 template <typename Run>
-std::pair<double, double> measure(Run&& run)
+Times measure(Run&& run)
 {
     std::vector<qint64> wall;
     std::vector<qint64> cpu;
@@ -57,7 +65,7 @@ std::pair<double, double> measure(Run&& run)
         wall.push_back(timer.nsecsElapsed());
         cpu.push_back(cpuNsecs() - cpuStart);
     }
-    return {medianMs(wall), medianMs(cpu)};
+    return {*std::min_element(wall.begin(), wall.end()) / 1e6, medianMs(wall), medianMs(cpu)};
 }
 
 QList<RemoteAircraft> traffic(std::mt19937& rng)
@@ -139,9 +147,23 @@ int main(int argc, char** argv)
             return std::fprintf(stderr, "msaAt differs from the plain test at %f %f\n", a.lat, a.lon), 1;
     }
 
-    const auto boxedTimes = measure([&] { boxed.onCheckTimer(); });
-    const auto plainTimes = measure(plainCheck);
-    const auto noMsaTimes = measure([&] { plain.onCheckTimer(); });
+    QList<QRectF> boxes;
+    for (const Sector& sector : all)
+        boxes << sector.polygon.boundingRect();
+    const auto boxWalkCheck = [&] {
+        plain.onCheckTimer();
+        for (const RemoteAircraft& a : aircraft)
+            plainSum += boxWalkMsa(all, boxes, a.lat, a.lon);
+    };
+    for (const RemoteAircraft& a : aircraft) {
+        if (sectors.msaAt(a.lat, a.lon) != boxWalkMsa(all, boxes, a.lat, a.lon))
+            return std::fprintf(stderr, "msaAt differs from the box walk at %f %f\n", a.lat, a.lon), 1;
+    }
+
+    const Times boxedTimes = measure([&] { boxed.onCheckTimer(); });
+    const Times walkTimes = measure(boxWalkCheck);
+    const Times plainTimes = measure(plainCheck);
+    const Times noMsaTimes = measure([&] { plain.onCheckTimer(); });
 
     QMap<QString, int> kinds;
     for (const Alert& alert : boxed.activeAlerts())
@@ -150,10 +172,13 @@ int main(int argc, char** argv)
                 storeRings, ringPoints, checks);
     std::printf("alerts held: %d conflict, %d deviation, %d msa, %d proximity\n", kinds.value("conflict"),
                 kinds.value("deviation"), kinds.value("msa"), kinds.value("proximity"));
-    std::printf("check    median %.3f ms wall, %.3f ms processor  (same check with a plain every-sector MSA scan "
-                "%.3f ms wall, %.3f ms processor)\n",
-                boxedTimes.first, boxedTimes.second, plainTimes.first, plainTimes.second);
-    std::printf("         without the MSA step %.3f ms wall, %.3f ms processor\n", noMsaTimes.first,
-                noMsaTimes.second);
+    std::printf("check                          wall min %.3f median %.3f ms, processor median %.3f ms\n",
+                boxedTimes.wallMin, boxedTimes.wallMedian, boxedTimes.cpuMedian);
+    std::printf("  MSA step walking every box   wall min %.3f median %.3f ms, processor median %.3f ms\n",
+                walkTimes.wallMin, walkTimes.wallMedian, walkTimes.cpuMedian);
+    std::printf("  MSA step testing every polygon wall min %.3f median %.3f ms, processor median %.3f ms\n",
+                plainTimes.wallMin, plainTimes.wallMedian, plainTimes.cpuMedian);
+    std::printf("  without the MSA step         wall min %.3f median %.3f ms, processor median %.3f ms\n",
+                noMsaTimes.wallMin, noMsaTimes.wallMedian, noMsaTimes.cpuMedian);
     return plainSum < 0 ? 1 : 0;
 }

@@ -1,5 +1,7 @@
-// Loads generated EuroScope files of realistic size into the sector store and queries a crowded
-// store, each beside a plain baseline measured in the same run:
+// Loads generated EuroScope and OpenAir files of realistic size into the sector store and queries
+// a crowded store, each beside a plain baseline measured in the same run:
+//  - OpenAir: two national-size files (2,000 and 4,000 airspaces) drawn as real ones are: point
+//    lists, circles, and arcs by angles and through points in both directions;
 //  - SCT: 3,000 names of 100 segments each, every tenth segment listed backwards;
 //  - ESE: 5,000 sectors on a 100 x 50 grid of 1 degree cells, each bordered by four lines of ten
 //    points of its own;
@@ -105,8 +107,63 @@ QByteArray generateEse()
     return out;
 }
 
+// "DP"-style coordinate: degrees, minutes and seconds with the hemisphere after a blank.
+QByteArray openAirPoint(const QPointF& p)
+{
+    const auto part = [](double value, char positive, char negative, int width) {
+        const double magnitude = std::abs(value);
+        const int degrees = int(magnitude);
+        const double minutesFull = (magnitude - degrees) * 60.0;
+        const int minutes = int(minutesFull);
+        const int seconds = int((minutesFull - minutes) * 60.0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%0*d:%02d:%02d %c", width, degrees, minutes, seconds,
+                      value < 0 ? negative : positive);
+        return QByteArray(text);
+    };
+    return part(p.y(), 'N', 'S', 2) + ' ' + part(p.x(), 'E', 'W', 3);
+}
+
+// A national file: of every ten airspaces six are point lists of 20 to 80 points, two are
+// circles (control zones) and two mix points with arcs.
+QByteArray generateOpenAir(std::mt19937& rng, int airspaces)
+{
+    std::uniform_real_distribution<double> lon(-5.0, 9.0);
+    std::uniform_real_distribution<double> lat(42.0, 51.0);
+    std::uniform_int_distribution<int> points(20, 80);
+    QByteArray out = "* Generated national airspace file\r\n";
+    for (int i = 0; i < airspaces; ++i) {
+        const QPointF centre(lon(rng), lat(rng));
+        out += "AC " + QByteArray(i % 3 == 0 ? "D" : i % 3 == 1 ? "CTR" : "R") + "\r\nAN AIRSPACE "
+               + QByteArray::number(i) + "\r\nAH " + (i % 2 ? QByteArray("FL115") : QByteArray("4500ft AMSL"))
+               + "\r\nAL GND\r\nSP 0,1,0,0,255\r\nSB -1,-1,-1\r\n";
+        switch (i % 10) {
+        case 6:
+        case 7:
+            out += "V X=" + openAirPoint(centre) + "\r\nDC " + QByteArray::number(3 + i % 7) + "\r\n";
+            break;
+        case 8:
+            out += "DP " + openAirPoint(centre + QPointF(-0.2, 0.0)) + "\r\nV D=-\r\nV X=" + openAirPoint(centre)
+                   + "\r\nDB " + openAirPoint(centre + QPointF(-0.1, 0.0)) + ", "
+                   + openAirPoint(centre + QPointF(0.0, 0.1)) + "\r\nDP " + openAirPoint(centre + QPointF(0.2, 0.2))
+                   + "\r\n";
+            break;
+        case 9:
+            out += "V X=" + openAirPoint(centre) + "\r\nDA 12,270,90\r\nV D=-\r\nDA 6,90,270\r\n";
+            break;
+        default: {
+            const QPolygonF ring = circle(centre, 0.1 + (i % 5) * 0.05, points(rng));
+            for (const QPointF& p : ring)
+                out += "DP " + openAirPoint(p) + "\r\n";
+        }
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
 // The floor for any reader: lines split, trimmed and decoded, nothing more.
-qint64 plainReadMs(const QString& path, qint64* lines)
+qint64 plainReadUs(const QString& path, qint64* lines)
 {
     QElapsedTimer timer;
     timer.start();
@@ -125,7 +182,7 @@ qint64 plainReadMs(const QString& path, qint64* lines)
         begin = end + 1;
     }
     *lines = count;
-    return timer.elapsed();
+    return timer.nsecsElapsed() / 1000;
 }
 
 template <typename Load>
@@ -156,15 +213,18 @@ int main(int argc, char** argv)
     const QString sctPath = folder + QStringLiteral("/bench.sct");
     const QString esePath = folder + QStringLiteral("/bench.ese");
     const QString storePath = folder + QStringLiteral("/bench.geojson");
+    const QString openAirPaths[2] = {folder + QStringLiteral("/national-2000.txt"),
+                                     folder + QStringLiteral("/national-4000.txt")};
     if (!writeFile(sctPath, generateSct(rng)) || !writeFile(esePath, generateEse())
-        || !writeFile(storePath, generateStore(rng))) {
+        || !writeFile(storePath, generateStore(rng)) || !writeFile(openAirPaths[0], generateOpenAir(rng, 2000))
+        || !writeFile(openAirPaths[1], generateOpenAir(rng, 4000))) {
         std::fprintf(stderr, "cannot write the generated files in %s\n", qPrintable(folder));
         return 1;
     }
 
     const auto report = [](const char* what, const QString& path, qint64 loaded, int sectors) {
         qint64 lines = 0;
-        const qint64 plain = plainReadMs(path, &lines);
+        const qint64 plain = plainReadUs(path, &lines) / 1000;
         std::printf("%-8s %8lld lines %6.1f MB  load %5lld ms (%d sectors)  plain read %5lld ms\n", what,
                     static_cast<long long>(lines), QFile(path).size() / 1e6, static_cast<long long>(loaded), sectors,
                     static_cast<long long>(plain));
@@ -185,6 +245,33 @@ int main(int argc, char** argv)
         if (!ok || manager.sectors().size() != gridRows * gridColumns)
             return std::fprintf(stderr, "ESE load failed\n"), 1;
         report("ESE", esePath, ms, int(manager.sectors().size()));
+    }
+
+    for (const QString& path : openAirPaths) {
+        // Several loads each: min and median beside the plain read's.
+        std::vector<qint64> loads;
+        std::vector<qint64> reads;
+        int sectors = 0;
+        qint64 lines = 0;
+        for (int round = 0; round < 7; ++round) {
+            SectorManager manager;
+            bool ok = false;
+            QElapsedTimer timer;
+            timer.start();
+            ok = manager.loadOpenAir(path);
+            loads.push_back(timer.nsecsElapsed() / 1000);
+            reads.push_back(plainReadUs(path, &lines));
+            sectors = int(manager.sectors().size());
+            if (!ok || sectors == 0)
+                return std::fprintf(stderr, "OpenAir load failed\n"), 1;
+        }
+        std::sort(loads.begin(), loads.end());
+        std::sort(reads.begin(), reads.end());
+        std::printf("OpenAir  %8lld lines %6.1f MB  load min %6.1f median %6.1f ms (%d sectors)  plain read min %6.1f "
+                    "median %6.1f ms\n",
+                    static_cast<long long>(lines), QFile(path).size() / 1e6, loads.front() / 1000.0,
+                    loads[loads.size() / 2] / 1000.0, sectors, reads.front() / 1000.0,
+                    reads[reads.size() / 2] / 1000.0);
     }
 
     SectorManager manager;

@@ -52,4 +52,19 @@ double plainMsa(const QList<Sector>& sectors, double lat, double lon)
     return msa;
 }
 
+double boxWalkMsa(const QList<Sector>& sectors, const QList<QRectF>& boxes, double lat, double lon)
+{
+    double msa = 0.0;
+    for (qsizetype i = 0; i < sectors.size(); ++i) {
+        const QRectF& box = boxes.at(i);
+        if (lon < box.left() || lon > box.right() || lat < box.top() || lat > box.bottom())
+            continue;
+        const Sector& sector = sectors.at(i);
+        if (sector.polygon.containsPoint(QPointF(lon, lat), Qt::OddEvenFill) && sector.upper > 0.0
+            && (msa == 0.0 || sector.upper < msa))
+            msa = sector.upper;
+    }
+    return msa;
+}
+
 } // namespace sectorstore

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
+#include <QRectF>
 #include <QString>
 
 #include <random>
@@ -29,5 +30,8 @@ QByteArray generateStore(std::mt19937& rng);
 bool writeFile(const QString& path, const QByteArray& content);
 // The baseline without bounding boxes: the polygon test of every sector.
 double plainMsa(const QList<Sector>& sectors, double lat, double lon);
+// The baseline of a store without an index: every sector's box looked at, the polygon tested
+// where the box holds the point.
+double boxWalkMsa(const QList<Sector>& sectors, const QList<QRectF>& boxes, double lat, double lon);
 
 } // namespace sectorstore

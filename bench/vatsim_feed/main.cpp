@@ -1,8 +1,14 @@
-// Times the GUI-thread work of one VATSIM refresh — parsing the feed, refreshing the network page
-// and turning the pilots into the map's records — for generated feeds of 1,000, 3,500 and 6,000
-// pilots, beside a bare QJsonDocument::fromJson of the same bytes in the same run.
+// Times one VATSIM refresh for generated feeds of 1,000, 3,500 and 6,000 pilots and an 8 MB feed:
+//  - the GUI thread's longest stall while the feed is parsed on the service's worker and then
+//    taken, shown on the network page and turned into the map's records (a 0 ms timer beats on
+//    the GUI thread; the stall is the longest gap between two beats);
+//  - the time from handing the feed over to the worker until its signal has been handled;
+// beside, in the same run, the same refresh parsed on the GUI thread (the whole of it is a stall)
+// and a bare QJsonDocument::fromJson of the same bytes.
 //
 //   QT_QPA_PLATFORM=offscreen bench_vatsim_feed [rounds]   (20 when not given)
+
+#include "benchtimer.h"
 
 #include "online/vatsimservice.h"
 #include "online/networktab.h"
@@ -13,10 +19,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -89,18 +97,38 @@ QByteArray feed(int pilots)
         .toJson(QJsonDocument::Compact);
 }
 
-double medianMs(int rounds, const std::function<void()>& work)
+// Hands the feed to the worker and runs the event loop until the refresh has been handled;
+// returns the longest gap between two beats of a 0 ms timer on the GUI thread and the time
+// until the refresh was handled.
+std::pair<double, double> backgroundRefresh(VatsimService& service, const QByteArray& bytes, bool* handled)
 {
-    work(); // warm-up
-    std::vector<double> ms;
-    QElapsedTimer timer;
-    for (int i = 0; i < rounds; ++i) {
-        timer.start();
-        work();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    QElapsedTimer clock;
+    QTimer beat;
+    beat.setInterval(0);
+    qint64 last = 0;
+    qint64 worst = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    *handled = false;
+    qint64 done = 0;
+    const QMetaObject::Connection once
+        = QObject::connect(&service, &VatsimService::dataReceived, [&] { done = clock.nsecsElapsed(); });
+    beat.start();
+    clock.start();
+    last = 0;
+    service.parseInBackground(bytes);
+    while (done == 0)
+        QCoreApplication::processEvents();
+    // The beat after the refresh closes the gap that the refresh made.
+    const qint64 closing = last;
+    while (last == closing)
+        QCoreApplication::processEvents();
+    QObject::disconnect(once);
+    *handled = true;
+    return {worst / 1e6, done / 1e6};
 }
 
 } // namespace
@@ -115,17 +143,34 @@ int main(int argc, char** argv)
     page.setVatsimService(&service);
     page.updateAircraftPosition(40.08, 116.58);
 
-    for (int pilots : {1000, 3500, 6000}) {
+    // Pilots of about 1.5 KB each: 5,400 of them make an 8 MB feed.
+    for (int pilots : {1000, 3500, 6000, 5400}) {
         const QByteArray bytes = feed(pilots);
         qsizetype mapped = 0;
-        const double refresh = medianMs(rounds, [&] {
-            service.parseVatsimJson(bytes);
-            mapped += onlineTrafficFrom(service.pilots()).size();
-        });
-        const double bare = medianMs(rounds, [&] { QJsonDocument::fromJson(bytes); });
-        std::printf("%5d pilots %6.2f MB   refresh median %7.2f ms   | bare fromJson median %7.2f ms\n", pilots,
-                    bytes.size() / 1e6, refresh, bare);
-        if (mapped == 0)
+        // The main window's hand-over: every refresh turns the pilots into the map's records.
+        const QMetaObject::Connection map = QObject::connect(
+            &service, &VatsimService::dataReceived, [&] { mapped += onlineTrafficFrom(service.pilots()).size(); });
+        const MinMedian onGui = timeMs(rounds, [&] { service.parseVatsimJson(bytes); });
+        std::vector<double> stalls;
+        std::vector<double> handovers;
+        bool handled = false;
+        backgroundRefresh(service, bytes, &handled); // warm-up
+        for (int i = 0; i < rounds; ++i) {
+            const auto [stall, handover] = backgroundRefresh(service, bytes, &handled);
+            stalls.push_back(stall);
+            handovers.push_back(handover);
+        }
+        QObject::disconnect(map);
+        const MinMedian stall = minMedian(stalls);
+        const MinMedian handover = minMedian(handovers);
+        const MinMedian bare = timeMs(rounds, [&] { QJsonDocument::fromJson(bytes); });
+        std::printf("%5d pilots %5.2f MB  GUI stall, parsed on the worker: min %6.2f median %6.2f ms"
+                    "  (refresh handled after min %6.1f median %6.1f ms)\n"
+                    "                         parsed on the GUI thread:       min %6.2f median %6.2f ms"
+                    "  | bare fromJson median %6.1f ms\n",
+                    pilots, bytes.size() / 1e6, stall.min, stall.median, handover.min, handover.median, onGui.min,
+                    onGui.median, bare.median);
+        if (mapped == 0 || !handled)
             return 1;
     }
     return 0;

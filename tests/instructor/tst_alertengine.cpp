@@ -225,6 +225,47 @@ private Q_SLOTS:
         QCOMPARE(log.take(), (QStringList{"cleared conflict_A3|B7", "updated 0"}));
     }
 
+    // A report whose position or altitude is not a number cannot end a conflict: the alert stays
+    // as it was (no clearing, no new alert and tone when the next good report arrives).
+    void conflictHeldThroughUnreadableReport_data()
+    {
+        QTest::addColumn<RemoteAircraft>("unreadable");
+        QTest::newRow("latitude not a number") << plane("B7", "CES2", NaN, 121.0, 5500);
+        QTest::newRow("longitude infinite") << plane("B7", "CES2", 31.0, Inf, 5500);
+        QTest::newRow("altitude not a number") << plane("B7", "CES2", 31.0, 121.0, NaN);
+    }
+    void conflictHeldThroughUnreadableReport()
+    {
+        QFETCH(RemoteAircraft, unreadable);
+        TestClock clock;
+        AlertEngine engine;
+        SignalLog log(engine);
+        engine.onAircraftUpdated(plane("A3", "CCA1", 31.0, 121.0, 5000));
+        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 5500));
+        engine.onCheckTimer();
+        QCOMPARE(log.take(), (QStringList{"triggered conflict_A3|B7", "updated 1"}));
+        const Alert raised = find(engine, "conflict_A3|B7");
+
+        clock.advance(2000);
+        engine.onAircraftUpdated(unreadable);
+        engine.onCheckTimer();
+        QCOMPARE(log.take(), QStringList{"updated 1"});
+        const Alert held = find(engine, "conflict_A3|B7");
+        QCOMPARE(held.lastSeen, raised.lastSeen);
+        QCOMPARE(held.message, raised.message);
+
+        clock.advance(2000);
+        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 5600));
+        engine.onCheckTimer();
+        QCOMPARE(log.take(), QStringList{"updated 1"});
+        QCOMPARE(find(engine, "conflict_A3|B7").firstSeen, raised.firstSeen);
+
+        // An unreadable report raises nothing either.
+        engine.onAircraftUpdated(plane("C9", "CSN3", NaN, 121.0, 5000));
+        engine.onCheckTimer();
+        QCOMPARE(log.take(), QStringList{"updated 1"});
+    }
+
     void acknowledgeUnknown()
     {
         TestClock clock;

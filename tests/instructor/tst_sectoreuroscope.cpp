@@ -1,6 +1,7 @@
 #include "instructor/sectormanager.h"
 #include "support/sectorfixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -76,6 +77,8 @@ private Q_SLOTS:
                                                   << ring({p00, p10, p11, p00});
         QTest::newRow("touching only the first point jumps")
             << segment("A", p00, p10) + segment("A", p01, p00) << ring({p00, p10, p01, p00});
+        QTest::newRow("touching the first point with its start is turned")
+            << segment("A", p00, p10) + segment("A", p00, p01) << ring({p00, p10, p01, p00});
         QTest::newRow("0.004 + 0.004 is apart")
             << segment("A", p00, p10) + segment("A", QPointF(2.004, 1.004), p11)
             << ring({p00, p10, QPointF(2.004, 1.004), p11, p00});
@@ -164,7 +167,7 @@ private Q_SLOTS:
 
     // A sector file in the published layout: info block, navaids, airports, runways, fixes, the
     // ARTCC sections and drawings. Only ARTCC segments count; names written with blanks, as
-    // some published files do, are not read.
+    // some published files do, are kept whole.
     void sctPublishedLayout()
     {
         const QByteArray file = "; EuroScope sector file\r\n"
@@ -196,6 +199,8 @@ private Q_SLOTS:
                                 "EDGG_CTR N049.00.00.000 E009.00.00.000 N049.00.00.000 E008.00.00.000\r\n"
                                 "EDGG_CTR N049.00.00.000 E008.00.00.000 N050.00.00.000 E008.00.00.000\r\n"
                                 "EDGG Langen Radar N050.00.00.000 E010.00.00.000 N050.00.00.000 E011.00.00.000\r\n"
+                                "EDGG Langen Radar N050.00.00.000 E011.00.00.000 N049.00.00.000 E011.00.00.000\r\n"
+                                "EDGG Langen Radar N049.00.00.000 E011.00.00.000 N050.00.00.000 E010.00.00.000\r\n"
                                 "[ARTCC HIGH]\r\n"
                                 "EDUU_UIR N051.00.00.000 E008.00.00.000 N051.00.00.000 E009.00.00.000\r\n"
                                 "EDUU_UIR N052.00.00.000 E009.00.00.000 N051.00.00.000 E009.00.00.000\r\n"
@@ -208,13 +213,14 @@ private Q_SLOTS:
         SectorFixture f;
         const QString path = f.write(QStringLiteral("EDGG.sct"), file);
         QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("[SectorManager] Loaded 2 sectors from SCT \"%1\"").arg(path)));
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 3 sectors from SCT \"%1\"").arg(path)));
         QVERIFY(f.manager.load(path));
-        QCOMPARE(f.ids(), QStringList({"EDGG_CTR", "EDUU_UIR"}));
-        QCOMPARE(SectorFixture::ring(f.manager.sectors().at(0).polygon),
+        QCOMPARE(f.ids(), QStringList({"EDGG Langen Radar", "EDGG_CTR", "EDUU_UIR"}));
+        QCOMPARE(f.manager.sectorsAt(49.8, 10.9).size(), 1);
+        QCOMPARE(SectorFixture::ring(f.manager.sectors().at(1).polygon),
                  ring({QPointF(8, 50), QPointF(9, 50), QPointF(9, 49), QPointF(8, 49), QPointF(8, 50)}));
         // The high section's second segment is listed backwards; the low section's continues it.
-        QCOMPARE(SectorFixture::ring(f.manager.sectors().at(1).polygon),
+        QCOMPARE(SectorFixture::ring(f.manager.sectors().at(2).polygon),
                  ring({QPointF(8, 51), QPointF(9, 51), QPointF(9, 52), QPointF(8, 52), QPointF(8, 51)}));
         QCOMPARE(f.manager.sectorsAt(49.5, 8.5).size(), 1);
     }
@@ -235,8 +241,12 @@ private Q_SLOTS:
                                                 << QStringList{"S 10 20: " + square};
         QTest::newRow("undefined line passed over") << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:NOPE:L2\n"
                                                     << QStringList{"S 0 1: " + square};
-        QTest::newRow("line not reversed") << l1 + eseLine("L3", {p01, p11, p10}) + "SECTOR:S:0:1\nBORDER:L1:L3\n"
-                                           << QStringList{"S 0 1: " + ring({p00, p10, p01, p11, p10, p00})};
+        QTest::newRow("line turned round") << l1 + eseLine("L3", {p01, p11, p10}) + "SECTOR:S:0:1\nBORDER:L1:L3\n"
+                                           << QStringList{"S 0 1: " + square};
+        QTest::newRow("first line turned round") << eseLine("L1", {p10, p00}) + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\n"
+                                                 << QStringList{"S 0 1: " + square};
+        QTest::newRow("line listed twice used once") << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2:L1:L2:L1\n"
+                                                     << QStringList{"S 0 1: " + square};
         QTest::newRow("border after sector line ignored") << "SECTOR:S:0:1\n" + l1 + "BORDER:L1:L2\n" + l2
                                                           << QStringList();
         QTest::newRow("border after circle line ignored")
@@ -285,6 +295,131 @@ private Q_SLOTS:
         QVERIFY(f.load(QStringLiteral("a.ese"), "[AIRSPACE]\n" + body));
         QCOMPARE(describe(f.manager), expected);
         QCOMPARE(f.changed.size(), 1);
+    }
+
+    // Sectors that share lines go round them opposite ways, so a file keeps each line in one
+    // direction and borders name lines drawn either way. Two curved sides drawn backwards must
+    // not twist the ring: the sector's middle is inside it.
+    void eseLinesTurnedRound()
+    {
+        const QPointF base(121.0, 31.0);
+        const auto at = [&base](double x, double y) { return base + QPointF(x, y); };
+        const QByteArray file = "[AIRSPACE]\r\n" + eseLine("NORTH", {at(1, 2), at(1.5, 2.3), at(2, 2)})
+                                + eseLine("EAST", {at(2, 1), at(2.3, 1.5), at(2, 2)})
+                                + eseLine("SOUTH", {at(1, 1), at(1.5, 0.7), at(2, 1)})
+                                + eseLine("WEST", {at(1, 1), at(0.7, 1.5), at(1, 2)})
+                                + eseLine("EAST2", {at(2, 2), at(3, 2), at(3, 1), at(2, 1)})
+                                + "SECTOR:ZSHA_01:0:24500\r\nOWNER:SHA\r\nBORDER:NORTH:EAST:SOUTH:WEST\r\n"
+                                + "SECTOR:ZSHA_02:0:24500\r\nOWNER:SHA\r\nBORDER:EAST:EAST2\r\n";
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("ZSHA.ese"), file));
+        QCOMPARE(SectorFixture::ring(f.sector(QStringLiteral("ZSHA_01")).polygon),
+                 ring({at(1, 2), at(1.5, 2.3), at(2, 2), at(2.3, 1.5), at(2, 1), at(1.5, 0.7), at(1, 1), at(0.7, 1.5),
+                       at(1, 2)}));
+        const QPointF middle = at(1.5, 1.5);
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(middle.y(), middle.x())), QStringList{"ZSHA_01"});
+        const QPointF bulge = at(2.2, 1.5);
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(bulge.y(), bulge.x())), QStringList{"ZSHA_01"});
+        const QPointF east = at(2.6, 1.5);
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(east.y(), east.x())), QStringList{"ZSHA_02"});
+    }
+
+    // Circle sector lines name their centre: an airport, a navaid or a fix of the SCT file shipped
+    // beside the ESE file, or a coordinate. The circles become rings of their radius in nautical
+    // miles.
+    void eseCircleLines()
+    {
+        const QByteArray sct = "[INFO]\r\nZSHA Shanghai\r\n"
+                               "[VOR]\r\nPUD 114.600 N031.06.00.000 E121.48.00.000\r\n"
+                               "[NDB]\r\nSL 385.000 N031.00.00.000 E121.00.00.000\r\n"
+                               "[AIRPORT]\r\nZSPD 118.100 N031.08.37.000 E121.47.34.000 D\r\n"
+                               "ZSSS 118.100 N031.11.52.000 E121.20.10.000 D\r\n"
+                               "[FIXES]\r\nDUMET N030.30.00.000 E122.00.00.000\r\n"
+                               "[ARTCC]\r\n";
+        const QByteArray ese = "[AIRSPACE]\r\n"
+                               "CIRCLE_SECTORLINE:ZSPD_CTR:ZSPD:10\r\n"
+                               "CIRCLE_SECTORLINE:ZSSS_CTR:zsss:8\r\n"
+                               "CIRCLE_SECTORLINE:DUMET_C:DUMET:5\r\n"
+                               "CIRCLE_SECTORLINE:OFFSHORE:N030.00.00.000:E123.00.00.000:20\r\n"
+                               "CIRCLE_SECTORLINE:NOWHERE:XXXXX:5\r\n"
+                               "SECTOR:ZSPD_TWR:0:3000\r\nOWNER:PDT\r\nBORDER:ZSPD_CTR\r\n"
+                               "SECTOR:ZSSS_TWR:0:2500\r\nOWNER:SST\r\nBORDER:ZSSS_CTR\r\n"
+                               "SECTOR:DUMET_AREA:0:4000\r\nBORDER:DUMET_C\r\n"
+                               "SECTOR:SEA:0:1500\r\nBORDER:OFFSHORE\r\n"
+                               "SECTOR:LOST:0:1000\r\nBORDER:NOWHERE\r\n";
+        SectorFixture f;
+        f.write(QStringLiteral("zsha.SCT"), sct);
+        QVERIFY(f.load(QStringLiteral("ZSHA.ese"), ese));
+        QCOMPARE(f.ids(), QStringList({"DUMET_AREA", "SEA", "ZSPD_TWR", "ZSSS_TWR"}));
+        struct Circle
+        {
+            const char* id;
+            QPointF centre;
+            double radius;
+        };
+        const Circle circles[] = {
+            {"ZSPD_TWR", QPointF(121 + 47 / 60.0 + 34 / 3600.0, 31 + 8 / 60.0 + 37 / 3600.0), 10},
+            {"ZSSS_TWR", QPointF(121 + 20 / 60.0 + 10 / 3600.0, 31 + 11 / 60.0 + 52 / 3600.0), 8},
+            {"DUMET_AREA", QPointF(122, 30.5), 5},
+            {"SEA", QPointF(123, 30), 20},
+        };
+        for (const Circle& circle : circles) {
+            const Sector sector = f.sector(QLatin1String(circle.id));
+            const double disc = M_PI * circle.radius * circle.radius;
+            QVERIFY2(std::abs(SectorFixture::areaNm2(sector.polygon, circle.centre) - disc) < 0.01 * disc, circle.id);
+            const double inside = circle.centre.y() + (circle.radius - 1) / 60;
+            const double outside = circle.centre.y() + (circle.radius + 1) / 60;
+            QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(inside, circle.centre.x())), QStringList{circle.id});
+            QVERIFY(f.manager.sectorsAt(outside, circle.centre.x()).isEmpty());
+        }
+    }
+
+    // Without an SCT file beside it, a circle with a named centre cannot be placed and is left
+    // out; one given by its coordinates is still read.
+    void eseCircleWithoutSct()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("alone.ese"), "[AIRSPACE]\nCIRCLE_SECTORLINE:A:ZSPD:10\n"
+                                                    "CIRCLE_SECTORLINE:B:N031.00.00.000:E121.00.00.000:3\n"
+                                                    "SECTOR:A:0:1\nBORDER:A\nSECTOR:B:0:1\nBORDER:B\n"));
+        QCOMPARE(f.ids(), QStringList{"B"});
+    }
+
+    // Boundary names written with blanks, as many published SCT files do.
+    void sctNamesWithBlanks()
+    {
+        const QByteArray name = "ZSHA CTR SECTOR 01";
+        SectorFixture f;
+        const QByteArray fir = "Shanghai FIR";
+        QVERIFY(f.load(QStringLiteral("ZSHA.sct"),
+                       "[ARTCC HIGH]\n" + segment(name, p00, p10) + segment(name, p10, p11)
+                           + segment(name, p11, p01).replace("\n", " ; east side\n")
+                           + segment(fir, p20, p10).replace(fir + ' ', fir + "\t\t")
+                           + segment(fir, p10, p11) + segment(fir, p11, p20)));
+        QCOMPARE(f.ids(), QStringList({"Shanghai FIR", "ZSHA CTR SECTOR 01"}));
+        QCOMPARE(SectorFixture::ring(f.sector(QString::fromLatin1(name)).polygon), ring({p00, p10, p11, p01, p00}));
+    }
+
+    // A small file cannot make a huge ring: a border that lists one line a hundred thousand
+    // times uses it once, and many sectors over one long line stop at a bound proportional to
+    // the points the file defines.
+    void borderListsBounded()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.ese"), "[AIRSPACE]\n" + eseLine("L1", {p00, p10, p11, p01})
+                                                    + "SECTOR:S:0:1\nBORDER" + QByteArray(":L1").repeated(100000)
+                                                    + "\n"));
+        QCOMPARE(SectorFixture::ring(f.sector(QStringLiteral("S")).polygon), ring({p00, p10, p11, p01, p00}));
+
+        QByteArray many = "[AIRSPACE]\n" + eseLine("L1", {p00, p10, p11, p01});
+        for (int i = 0; i < 1000; ++i)
+            many += "SECTOR:S" + QByteArray::number(i) + ":0:1\nBORDER:L1\n";
+        SectorFixture g;
+        const QString path = g.write(QStringLiteral("b.ese"), many);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Too many border points")));
+        QVERIFY(g.manager.load(path));
+        QVERIFY(!g.manager.sectors().isEmpty());
+        QVERIFY(g.manager.sectors().size() < 1000);
     }
 
     // A new section header ends the current line and the current sector.

@@ -117,9 +117,8 @@ private Q_SLOTS:
             << "0.000000 0.000000; 4.000000 0.000000; 4.000000 4.000000; 0.000000 4.000000; 0.000000 0.000000";
         QTest::newRow("hole ignored") << polygon("[[[1,1],[2,1],[2,2]],[[1.2,1.1],[1.8,1.1],[1.8,1.5]]]")
                                       << closedTriangle;
-        QTest::newRow("first polygon of a multi-polygon")
-            << QByteArray(R"({"type":"MultiPolygon","coordinates":[[[[1,1],[2,1],[2,2]],[[9,9],[9,8],[8,8]]],)"
-                          R"([[[5,5],[6,5],[6,6]]]]})")
+        QTest::newRow("multi-polygon of one polygon, hole ignored")
+            << QByteArray(R"({"type":"MultiPolygon","coordinates":[[[[1,1],[2,1],[2,2]],[[9,9],[9,8],[8,8]]]]})")
             << closedTriangle;
         QTest::newRow("height ignored") << polygon("[[[1,1,300],[2,1,300],[2,2,0]]]") << closedTriangle;
         QTest::newRow("short positions skipped") << polygon("[[[1,1],[7],[2,1],[],[2,2]]]") << closedTriangle;
@@ -166,14 +165,57 @@ private Q_SLOTS:
         QCOMPARE(f.ids(), QStringList({"geo_0", "geo_1", "geo_3", "named"}));
     }
 
+    // Exports give several volumes of one airspace the same id; each is kept.
     void sameIdTwice()
     {
         SectorFixture f;
         QVERIFY(f.load(QStringLiteral("a.geojson"),
                        collection(feature(R"({"id":"A","name":"first"})", polygon(triangleRing)) + ","
+                                  + feature(R"({"id":"A","name":"second"})", polygon(triangleRing)) + ","
+                                  + feature(R"({"id":"A#2"})", polygon(triangleRing)) + ","
+                                  + feature(R"({"id":"A"})", polygon(triangleRing)))));
+        QCOMPARE(f.ids(), QStringList({"A", "A#2", "A#2#2", "A#3"}));
+        QCOMPARE(f.sector(QStringLiteral("A")).name, QStringLiteral("first"));
+        QCOMPARE(f.sector(QStringLiteral("A#2")).name, QStringLiteral("second"));
+        QCOMPARE(f.sector(QStringLiteral("A#2#2")).name, QStringLiteral("A#2#2"));
+        // Loading the file again replaces its own sectors.
+        QVERIFY(f.load(QStringLiteral("a.geojson"),
+                       collection(feature(R"({"id":"A","name":"first"})", polygon(triangleRing)) + ","
                                   + feature(R"({"id":"A","name":"second"})", polygon(triangleRing)))));
-        QCOMPARE(f.ids(), QStringList{QStringLiteral("A")});
-        QCOMPARE(f.manager.sectors().constFirst().name, QStringLiteral("second"));
+        QCOMPARE(f.manager.sectors().size(), 4);
+    }
+
+    // Every polygon of a MultiPolygon is a sector: an airspace in parts, as exports write it.
+    void multiPolygon_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("with an id") << QByteArray(R"({"id":"TMA","name":"SHANGHAI TMA","msa":4000})")
+                                    << QStringList({"TMA", "TMA#2", "TMA#3"});
+        QTest::newRow("without an id") << QByteArray(R"({"name":"SHANGHAI TMA","msa":4000})")
+                                       << QStringList({"geo_0", "geo_0#2", "geo_0#3"});
+    }
+    void multiPolygon()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(QStringList, ids);
+        const QByteArray parts = R"({"type":"MultiPolygon","coordinates":[)"
+                                 R"([[[121.0,31.0],[121.5,31.0],[121.5,31.5],[121.0,31.5],[121.0,31.0]],)"
+                                 R"([[121.1,31.1],[121.2,31.1],[121.2,31.2],[121.1,31.1]]],)"
+                                 R"([[[122.0,31.0],[122.5,31.0],[122.5,31.5],[122.0,31.0]]],)"
+                                 R"([[[123.0,31.0],[123.1,31.0]]],)"
+                                 R"([[[124.0,30.0],[124.5,30.0],[124.5,30.5],[124.0,30.5],[124.0,30.0]]]]})";
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("tma.geojson"), collection(feature(properties, parts))));
+        QCOMPARE(f.ids(), ids);
+        for (const Sector& sector : f.manager.sectors()) {
+            QCOMPARE(sector.name, QStringLiteral("SHANGHAI TMA"));
+            QCOMPARE(sector.upper, 4000.0);
+        }
+        QCOMPARE(f.manager.msaAt(31.4, 121.4), 4000.0);
+        QCOMPARE(f.manager.msaAt(31.1, 122.4), 4000.0);
+        QCOMPARE(f.manager.msaAt(30.2, 124.2), 4000.0);
+        QCOMPARE(f.manager.msaAt(31.05, 123.05), 0.0);
     }
 
     // Valid documents of another shape load nothing and succeed.

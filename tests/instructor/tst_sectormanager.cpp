@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 // One small file per reader, each storing exactly one sector.
@@ -332,6 +334,80 @@ private Q_SLOTS:
         QVERIFY(insideSomewhere > 0);
         // Qt's own test counts this far point inside the ring with the nearly flat edge.
         QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(1.0, 100.0)), QStringList{QStringLiteral("flat")});
+    }
+
+    // A box keeps its corner and size, so its far edges are sums that can round a unit in the
+    // last place short of the polygon's own extreme: -1.86 + (1.097 - -1.86) is 1.0969999999999998.
+    // A point there is inside the polygon and must be found on either axis.
+    void boxEdgeRounding_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::newRow("latitude just under the north side") << -1.86 + (1.097 - -1.86) << 10.5;
+        QTest::newRow("longitude just under the east side") << 5.5 << -1.95 + (0.015 - -1.95);
+    }
+    void boxEdgeRounding()
+    {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("edge.geojson"),
+                       collection({squareFeature("tall", 1000, 10, -1.86, 11, 1.097),
+                                   squareFeature("wide", 1000, -1.95, 5, 0.015, 6)})));
+        QStringList expected;
+        for (const Sector& sector : f.manager.sectors()) {
+            if (sector.polygon.containsPoint(QPointF(lon, lat), Qt::OddEvenFill))
+                expected << sector.id;
+        }
+        QCOMPARE(expected.size(), 1);
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(lat, lon)), expected);
+        QCOMPARE(f.manager.msaAt(lat, lon), 1000.0);
+    }
+
+    // Thousands of sectors of every size, from airfield zones to a whole region, some of them
+    // sharing edges: every query gives the polygon test's own answer in store order.
+    void crowdedStoreGivesThePolygonAnswer()
+    {
+        std::mt19937 random(51);
+        std::uniform_real_distribution<double> lon(100.0, 130.0);
+        std::uniform_real_distribution<double> lat(20.0, 45.0);
+        std::uniform_real_distribution<double> size(0.01, 2.0);
+        QList<QByteArray> features;
+        for (int i = 0; i < 1500; ++i) {
+            const double x = std::round(lon(random) * 100) / 100;
+            const double y = std::round(lat(random) * 100) / 100;
+            const double s = i % 100 == 0 ? 20.0 : std::round(size(random) * 100) / 100;
+            features << squareFeature(QByteArray::number(i), 100 + i, x, y, x + s, y + s);
+        }
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("crowded.geojson"), collection(features)));
+        const QList<Sector> all = f.manager.sectors();
+        QCOMPARE(all.size(), 1500);
+        QList<QPointF> points;
+        for (int i = 0; i < 3000; ++i)
+            points << QPointF(std::round(lon(random) * 100) / 100, std::round(lat(random) * 100) / 100);
+        for (const Sector& sector : all) // every corner: on the edges of the boxes
+            points << sector.polygon.first() << sector.polygon.at(2);
+        points << QPointF(0, 0) << QPointF(179, -80) << QPointF(qQNaN(), 30) << QPointF(120, qInf());
+        int found = 0;
+        for (const QPointF& p : std::as_const(points)) {
+            QStringList expected;
+            double msa = 0;
+            for (const Sector& sector : all) {
+                if (!sector.polygon.containsPoint(p, Qt::OddEvenFill))
+                    continue;
+                expected << sector.id;
+                if (sector.upper > 0 && (msa == 0 || sector.upper < msa))
+                    msa = sector.upper;
+            }
+            found += expected.size();
+            QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(p.y(), p.x())), expected);
+            QCOMPARE(f.manager.msaAt(p.y(), p.x()), msa);
+        }
+        QVERIFY(found > 1000);
+        // A later load is seen by the next query.
+        QVERIFY(f.load(QStringLiteral("more.geojson"), collection({squareFeature("late", 50, 0, 0, 1, 1)})));
+        QCOMPARE(f.manager.msaAt(0.5, 0.5), 50.0);
     }
 
     void coordinateHelpers_data()

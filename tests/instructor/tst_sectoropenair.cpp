@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 const QByteArray triangle = "DP 10:00:00 N 010:00:00 E\nDP 10:00:00 N 011:00:00 E\nDP 11:00:00 N 011:00:00 E\n";
@@ -29,12 +31,15 @@ private Q_SLOTS:
                                      << "TMA ONE" << "118.100" << 4500.0 << 1500.0 << "#0000ff";
         QTest::newRow("keywords in any case") << QByteArray("ac D\naN lower\nAf 121.5\nah 95\nAl 5\n") << "lower"
                                               << "121.5" << 95.0 << 5.0 << "#0000ff";
-        QTest::newRow("flight level") << QByteArray("AC C\nAH FL95\n") << "" << "" << 95.0 << 0.0 << "#0000ff";
+        // Flight levels are hundreds of feet, so the limit compares with altitudes.
+        QTest::newRow("flight level") << QByteArray("AC C\nAH FL95\n") << "" << "" << 9500.0 << 0.0 << "#0000ff";
+        QTest::newRow("flight level with a blank, lower limit") << QByteArray("AC C\nAH FL 245\nAL fl65\n") << ""
+                                                                << "" << 24500.0 << 6500.0 << "#0000ff";
         QTest::newRow("decimal limit") << QByteArray("AC C\nAH 12.5 km\n") << "" << "" << 12.5 << 0.0 << "#0000ff";
         QTest::newRow("limits without digits") << QByteArray("AC C\nAH UNL\nAL GND\n") << "" << "" << 0.0 << 0.0
                                                << "#0000ff";
         QTest::newRow("later limit with a number wins") << QByteArray("AC C\nAH 3000\nAH FL100\nAH UNL\n") << ""
-                                                        << "" << 100.0 << 0.0 << "#0000ff";
+                                                        << "" << 10000.0 << 0.0 << "#0000ff";
         QTest::newRow("rest trimmed") << QByteArray("AC C\nAN    spaced name   \n") << "spaced name" << "" << 0.0
                                       << 0.0 << "#0000ff";
         QTest::newRow("tab after keyword ignored") << QByteArray("AC C\nAN first\nAN\tsecond\n") << "first" << ""
@@ -111,7 +116,12 @@ private Q_SLOTS:
         QTest::newRow("decimal seconds") << QByteArray("DP 47:30:00.5 N 008:15:30 E") << true << lon
                                          << 47.5 + 0.5 / 3600.0;
         QTest::newRow("trailing comment") << QByteArray("DP 47:30:00 N 008:15:30 E ; VOR") << true << lon << 47.5;
-        QTest::newRow("decimal minutes") << QByteArray("DP 47:30.5 N 008:15.5 E") << false << 0.0 << 0.0;
+        QTest::newRow("decimal minutes") << QByteArray("DP 47:30.5 N 008:15.5 E") << true << 8 + 15.5 / 60
+                                         << 47 + 30.5 / 60;
+        QTest::newRow("no blank after the hemisphere")
+            << QByteArray("DP 45:39:57 N00:47:20 W") << true << -(47 / 60.0 + 20 / 3600.0)
+            << 45 + 39 / 60.0 + 57 / 3600.0;
+        QTest::newRow("no blanks at all") << QByteArray("DP 47:30:00N008:15:30E") << true << lon << 47.5;
         QTest::newRow("decimal degrees") << QByteArray("DP 47.5 8.25") << false << 0.0 << 0.0;
         QTest::newRow("tab after DP") << QByteArray("DP\t47:30:00 N 008:15:30 E") << false << 0.0 << 0.0;
         QTest::newRow("latitude 99") << QByteArray("DP 99:00:00 N 008:15:30 E") << true << lon << 99.0;
@@ -166,8 +176,7 @@ private Q_SLOTS:
     }
 
     // An airspace in the published layout: class, name, limits, pen and brush, a circle, arcs
-    // and points. Circles and arcs are not read, so only the airspace drawn point by point stays,
-    // under the number it had in the file.
+    // and points, each stored under the number it had in the file.
     void publishedLayout()
     {
         const QByteArray file = "*## Sample airspace file\r\n"
@@ -205,29 +214,137 @@ private Q_SLOTS:
         SectorFixture f;
         const QString path = f.write(QStringLiteral("switzerland.txt"), file);
         QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from OpenAir \"%1\"").arg(path)));
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 3 sectors from OpenAir \"%1\"").arg(path)));
         QVERIFY(f.manager.load(path));
-        QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_1")});
-        const Sector sector = f.manager.sectors().constFirst();
+        QCOMPARE(f.ids(), QStringList({"sector_0", "sector_1", "sector_2"}));
+        const Sector sector = f.sector(QStringLiteral("sector_1"));
         QCOMPARE(sector.name, QStringLiteral("LS-R4 BRIENZ"));
         QCOMPARE(sector.frequency, QStringLiteral("128.375"));
-        QCOMPARE(sector.upper, 130.0);
+        QCOMPARE(sector.upper, 13000.0);
+        QCOMPARE(sector.upperText, QStringLiteral("FL130"));
         QCOMPARE(sector.lower, 3000.0);
         QCOMPARE(sector.borderColor, QStringLiteral("#ff0000"));
         QCOMPARE(SectorFixture::ring(sector.polygon),
                  QStringLiteral("8.000000 46.750000; 8.166667 46.750000; 8.166667 46.666667; 8.000000 46.666667; "
                                 "8.000000 46.750000"));
         QCOMPARE(f.manager.sectorsAt(46.7, 8.05).size(), 1);
-        QCOMPARE(f.manager.msaAt(46.7, 8.05), 130.0);
+        QCOMPARE(f.manager.msaAt(46.7, 8.05), 13000.0);
+        // The control zone is the 5 nm circle; the danger area's quarter arc runs clockwise from
+        // north to east of its centre and then through the two points.
+        QCOMPARE(f.sector(QStringLiteral("sector_0")).upper, 4500.0);
+        QCOMPARE(f.manager.msaAt(47.0 + 27.5 / 60, 8.55), 4500.0);
+        QCOMPARE(f.manager.msaAt(47.0 + 27.5 / 60 + 4.0 / 60, 8.55), 4500.0);
+        QCOMPARE(f.manager.msaAt(47.0 + 27.5 / 60 + 6.0 / 60, 8.55), 0.0);
+        const QPolygonF danger = f.sector(QStringLiteral("sector_2")).polygon;
+        QCOMPARE(danger.first(), QPointF(7.5, 46.5 + 1 / 60.0));
+        QVERIFY(danger.size() > 40);
+        QCOMPARE(f.manager.sectorsAt(46.505, 7.505).size(), 1);
     }
 
-    // A circle-only airspace between two drawn ones leaves a gap in the numbers.
+    // An airspace that encloses nothing (out and back along one edge) between two drawn ones is
+    // dropped and leaves a gap in the numbers.
     void droppedAirspaceLeavesGap()
     {
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + "AC R\nV X=10:00:00 N 010:00:00 E\nDC 3\n"
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + triangle
+                                                    + "AC R\nDP 10:00:00 N 010:00:00 E\nDP 10:00:00 N 011:00:00 E\n"
+                                                      "DP 10:00:00 N 010:00:00 E\n"
                                                     + "AC D\n" + triangle));
         QCOMPARE(f.ids(), QStringList({"sector_0", "sector_2"}));
+    }
+
+    // Arcs and circles become points; each shape's area on the map (nm², from the points on a
+    // local flat projection) and a point on either side of its curve are checked against plain
+    // geometry: a circle of radius r covers pi r², a half disc half of it.
+    void curves_data()
+    {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<double>("area");
+        QTest::addColumn<double>("insideBearing"); // 5 nm from the centre
+        const double disc = M_PI * 10 * 10;
+        QTest::newRow("circle") << QByteArray("V X=31:08:37 N 121:47:34 E\nDC 10\n") << disc << 200.0;
+        QTest::newRow("arc by angles, clockwise")
+            << QByteArray("V X=31:08:37 N 121:47:34 E\nDA 10,270,90\n") << disc / 2 << 0.0;
+        QTest::newRow("arc by angles, anticlockwise")
+            << QByteArray("V D=-\nV X=31:08:37 N 121:47:34 E\nDA 10, 270, 90\n") << disc / 2 << 180.0;
+        QTest::newRow("arc through points, clockwise")
+            << QByteArray("V X=31:08:37 N 121:47:34 E\nDB 31:18:37 N 121:47:34 E, 30:58:37 N 121:47:34 E\n")
+            << disc / 2 << 90.0;
+        QTest::newRow("arc through points, anticlockwise")
+            << QByteArray("V D=-\nV X=31:08:37N121:47:34E\nDB 31:18:37 N 121:47:34 E,30:58:37 N 121:47:34 E\n")
+            << disc / 2 << 270.0;
+        QTest::newRow("decimal minutes, quarter pie")
+            << QByteArray("DP 31:08.6167 N 121:47.5667 E\nV X=31:08.6167 N 121:47.5667 E\nDA 10,0,90\n") << disc / 4
+            << 45.0;
+    }
+    void curves()
+    {
+        QFETCH(QByteArray, drawing);
+        QFETCH(double, area);
+        QFETCH(double, insideBearing);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("curves.txt"), "AC D\nAN CURVE\nAH 3000ft\n" + drawing));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        const QPolygonF ring = f.manager.sectors().constFirst().polygon;
+        const QPointF centre(121 + 47 / 60.0 + 34 / 3600.0, 31 + 8 / 60.0 + 37 / 3600.0);
+        const double nmPerDegree = 60.0;
+        const double xScale = nmPerDegree * std::cos(centre.y() * M_PI / 180.0);
+        const double enclosed = SectorFixture::areaNm2(ring, centre);
+        QVERIFY2(std::abs(enclosed - area) < 0.01 * area,
+                 qPrintable(QStringLiteral("%1 nm² against %2").arg(enclosed).arg(area)));
+        // No step of the curve spans more than 2 degrees of its centre.
+        for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
+            const QPointF a((ring[i].x() - centre.x()) * xScale, (ring[i].y() - centre.y()) * nmPerDegree);
+            const QPointF b((ring[i + 1].x() - centre.x()) * xScale, (ring[i + 1].y() - centre.y()) * nmPerDegree);
+            const QPointF middle = (a + b) / 2;
+            if (std::hypot(a.x(), a.y()) > 9 && std::hypot(b.x(), b.y()) > 9 && std::hypot(middle.x(), middle.y()) > 9)
+                QVERIFY(std::abs(std::remainder(std::atan2(a.x(), a.y()) - std::atan2(b.x(), b.y()), 2 * M_PI))
+                        <= 2.05 * M_PI / 180);
+        }
+        const auto at = [&](double bearing, double nm) {
+            const double r = bearing * M_PI / 180;
+            return QPointF(centre.x() + nm * std::sin(r) / xScale, centre.y() + nm * std::cos(r) / nmPerDegree);
+        };
+        const QPointF in = at(insideBearing, 5);
+        const QPointF out = at(insideBearing + 180, 5);
+        const QPointF beyond = at(insideBearing, 11);
+        QCOMPARE(f.manager.msaAt(in.y(), in.x()), 3000.0);
+        QCOMPARE(f.manager.msaAt(out.y(), out.x()), insideBearing == 200.0 ? 3000.0 : 0.0);
+        QCOMPARE(f.manager.msaAt(beyond.y(), beyond.x()), 0.0);
+    }
+
+    // The limit as the file wrote it, for the map's label; the number in feet for the alerts.
+    void limitAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("flight level") << QByteArray("AH FL95") << 9500.0 << "FL95";
+        QTest::newRow("feet") << QByteArray("AH 2500ft") << 2500.0 << "2500ft";
+        QTest::newRow("feet above sea level") << QByteArray("AH  2500 ft AMSL ") << 2500.0 << "2500 ft AMSL";
+        QTest::newRow("bare number, feet by default") << QByteArray("AH 2500") << 2500.0 << "";
+        QTest::newRow("unlimited") << QByteArray("AH UNL") << 0.0 << "";
+    }
+    void limitAsWritten()
+    {
+        QFETCH(QByteArray, limit);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + limit + "\n" + triangle));
+        const Sector sector = f.manager.sectors().constFirst();
+        QTEST(sector.upper, "upper");
+        QTEST(sector.upperText, "text");
+    }
+
+    // The drawing state belongs to one airspace: the next one starts clockwise, without a centre.
+    void drawingStatePerAirspace()
+    {
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\nV D=-\nV X=10:00:00 N 010:00:00 E\nDC 5\n"
+                                                "AC D\nDC 5\nDA 5,0,90\n"
+                                                "AC R\nV X=20:00:00 N 010:00:00 E\nDA 5,270,90\n"));
+        QCOMPARE(f.ids(), QStringList({"sector_0", "sector_2"}));
+        QCOMPARE(f.manager.sectorsAt(20.05, 10.0).size(), 1); // north of the centre: clockwise from west
+        QCOMPARE(f.manager.sectorsAt(19.95, 10.0).size(), 0);
     }
 };
 

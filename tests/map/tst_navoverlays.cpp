@@ -841,6 +841,32 @@ private slots:
         }
     }
 
+    // The label shows the limit as the file wrote it, here a flight level that the store keeps
+    // in feet; a bare number is shown in feet.
+    void sectorLabelAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("flight level") << QByteArray("AH FL95") << "MSA FL95";
+        QTest::newRow("feet as written") << QByteArray("AH 2500ft") << "MSA 2500ft";
+        QTest::newRow("bare number") << QByteArray("AH 2500") << "MSA 2500ft";
+    }
+    void sectorLabelAsWritten()
+    {
+        QFETCH(QByteArray, limit);
+        QFETCH(QString, shown);
+        SectorFixture fixture;
+        QVERIFY(fixture.load(QStringLiteral("s.txt"), "AC C\nAN APP\n" + limit
+                                                          + "\nDP 20:00:00 S 050:00:00 E\nDP 20:00:00 S 052:00:00 E\n"
+                                                            "DP 22:00:00 S 052:00:00 E\nDP 22:00:00 S 050:00:00 E\n"));
+        SectorPainter painter;
+        painter.setSectorManager(&fixture.manager);
+        const PaintRecord record = recordPainting(QSize(1000, 600), [&](QPainter& p) {
+            painter.paint(p, contextAt(nullptr, 7, false));
+        });
+        QCOMPARE(record.textStrings(), (QStringList{"APP", shown}));
+    }
+
     void notFinitePolygonsNotDrawn()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -72,8 +72,9 @@ private Q_SLOTS:
                                  << zero << 1013 << true;
         QTest::newRow("240100KT") << "ZSPD 141200Z 240100KT" << "ZSPD" << QList<int>{240, 100, 0} << 9999
                                   << QStringList() << "" << zero << 1013 << true;
-        QTest::newRow("24015MPS is no wind") << "ZSPD 141200Z 24015MPS 0800" << "ZSPD" << calm << 800
-                                             << QStringList() << "" << zero << 1013 << true;
+        // Metres per second, as Chinese and Russian stations report: 15 m/s is 29 kt.
+        QTest::newRow("24015MPS") << "ZSPD 141200Z 24015MPS 0800" << "ZSPD" << QList<int>{240, 29, 0} << 800
+                                  << QStringList() << "" << zero << 1013 << true;
         QTest::newRow("Q0998") << "ZSPD 141200Z 24015KT Q0998" << "ZSPD" << QList<int>{240, 15, 0} << 9999
                                << QStringList() << "" << zero << 998 << true;
         QTest::newRow("A3000") << "ZSPD 141200Z 24015KT A3000" << "ZSPD" << QList<int>{240, 15, 0} << 9999
@@ -95,7 +96,7 @@ private Q_SLOTS:
                                            << true;
         QTest::newRow("0800") << "ZSPD 141200Z 0800" << "ZSPD" << calm << 800 << QStringList() << "" << zero
                               << 1013 << true;
-        QTest::newRow("10SM is no visibility") << "KJFK 141200Z 10SM Q1013" << "KJFK" << calm << 9999
+        QTest::newRow("10SM is 10 km or more") << "KJFK 141200Z 10SM Q1013" << "KJFK" << calm << 9999
                                                << QStringList() << "" << zero << 1013 << true;
         QTest::newRow("time group first") << "141200Z 24015KT 9999 Q1013" << "" << QList<int>{240, 15, 0} << 9999
                                           << QStringList() << "" << zero << 1013 << false;
@@ -108,7 +109,7 @@ private Q_SLOTS:
                                               << 1013 << true;
         // Groups the decoder does not know are passed over, and what follows is still read.
         QTest::newRow("CAVOK and RVR") << "METAR ZBAA 141200Z 36004KT 330V030 CAVOK R36L/1200 VV002 M03/M12 Q1025"
-                                       << "ZBAA" << QList<int>{360, 4, 0} << 9999 << QStringList() << ""
+                                       << "ZBAA" << QList<int>{360, 4, 0} << 9999 << QStringList() << "VV@200"
                                        << QList<int>{-3, -12} << 1025 << true;
         QTest::newRow("trend not read") << "ZSPD 141200Z 24015KT 9999 TEMPO 4000 TSRA BKN010CB" << "ZSPD"
                                         << QList<int>{240, 15, 0} << 9999 << QStringList() << "" << zero << 1013
@@ -124,7 +125,7 @@ private Q_SLOTS:
         // A real report as the METAR service publishes it: one line, trend at the end.
         QTest::newRow("published report")
             << "ZSPD 170830Z 34008MPS 310V020 9999 -SHRA FEW013 SCT030CB BKN040 09/07 Q1021 BECMG TL0930 NSW"
-            << "ZSPD" << calm << 9999 << QStringList{"-SHRA"} << "FEW@1300 SCT@3000 BKN@4000"
+            << "ZSPD" << QList<int>{340, 16, 0} << 9999 << QStringList{"-SHRA"} << "FEW@1300 SCT@3000 BKN@4000"
             << QList<int>{9, 7} << 1021 << true;
     }
 
@@ -177,14 +178,123 @@ private Q_SLOTS:
         QCOMPARE(d.observationTime.date(), QDateTime::currentDateTimeUtc().date());
     }
 
+    // Reports as stations on several continents publish them. Columns: wind "dir/speedGgust" in
+    // knots or "?" when the report could not give it, visibility in metres (-1 unknown), weather
+    // groups, clouds "cover@feet" ("?" for a height not given), "temperature/dew point" with "?"
+    // for a missing value, QNH in hPa (-1 unknown).
+    void realReports_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("station");
+        QTest::addColumn<QString>("wind");
+        QTest::addColumn<int>("visibility");
+        QTest::addColumn<QStringList>("weather");
+        QTest::addColumn<QString>("clouds");
+        QTest::addColumn<QString>("temperatures");
+        QTest::addColumn<int>("qnh");
+
+        QTest::newRow("US, miles and a fraction, inches")
+            << "METAR KJFK 171451Z 31012G22KT 1 1/2SM -RA BR BKN008 OVC015 09/07 A2992 RMK AO2 SLP132 T00940072"
+            << "KJFK" << "310/12G22" << 2414 << QStringList{"-RA", "BR"} << "BKN@800 OVC@1500" << "9/7" << 1013;
+        QTest::newRow("US field with a digit, fog under an obscured sky")
+            << "METAR K6S2 171455Z AUTO 00000KT 1/8SM FG VV002 M02/M03 A3012 RMK AO2" << "K6S2" << "0/0" << 201
+            << QStringList{"FG"} << "VV@200" << "-2/-3" << 1020;
+        QTest::newRow("US, more than six miles") << "SPECI KORD 171505Z 27015KT P6SM FEW250 22/M01 A3001" << "KORD"
+                                                << "270/15" << 9656 << QStringList() << "FEW@25000" << "22/-1"
+                                                << 1016;
+        QTest::newRow("US, less than a quarter mile")
+            << "METAR KDEN 171453Z 35006KT M1/4SM +SN FZFG VV001 M08/M09 A2995 RMK AO2" << "KDEN" << "350/6" << 402
+            << QStringList{"+SN", "FZFG"} << "VV@100" << "-8/-9" << 1014;
+        QTest::newRow("China, metres per second, CAVOK") << "METAR ZBAA 170800Z 35002MPS 310V020 CAVOK 24/M08 Q1014 NOSIG"
+                                                        << "ZBAA" << "350/4" << 9999 << QStringList() << "" << "24/-8"
+                                                        << 1014;
+        QTest::newRow("China, gust in m/s, NDV, drizzle with rain")
+            << "METAR ZSPD 170830Z 34008G13MPS 3600NDV -RADZ BR SCT012 BKN040 18/16 Q1012 BECMG TL0930 NSW"
+            << "ZSPD" << "340/16G25" << 3600 << QStringList{"-RADZ", "BR"} << "SCT@1200 BKN@4000" << "18/16" << 1012;
+        QTest::newRow("China, thunderstorm with rain and hail")
+            << "METAR ZGGG 170800Z 18006MPS 2000 +TSRAGR SQ BKN010CB 25/23 Q1005" << "ZGGG" << "180/12" << 2000
+            << QStringList{"+TSRAGR", "SQ"} << "BKN@1000" << "25/23" << 1005;
+        QTest::newRow("Russia, showers of rain and snow")
+            << "METAR UUEE 170830Z 24005MPS 9999 -SHRASN OVC016CB M01/M03 Q0998 R06L/290050 NOSIG" << "UUEE"
+            << "240/10" << 9999 << QStringList{"-SHRASN"} << "OVC@1600" << "-1/-3" << 998;
+        QTest::newRow("kilometres per hour") << "METAR UTTT 170800Z 27036KMH 9999 SKC 30/05 Q1010" << "UTTT"
+                                             << "270/19" << 9999 << QStringList() << "SKC@?" << "30/5" << 1010;
+        QTest::newRow("Europe, automatic, cloud types unknown")
+            << "METAR EDDF 170820Z AUTO 23008KT 9999NDV // SCT012/// BKN025/// 11/09 Q1009" << "EDDF" << "230/8"
+            << 9999 << QStringList() << "SCT@1200 BKN@2500" << "11/9" << 1009;
+        QTest::newRow("Europe, automatic, sensors out")
+            << "METAR LFPG 170830Z AUTO /////KT //// // ////// 12/// Q////" << "LFPG" << "?" << -1 << QStringList()
+            << "" << "12/?" << -1;
+        QTest::newRow("Europe, cloud height unknown, vertical visibility unknown")
+            << "METAR EFHK 170820Z AUTO 00000KT 0150 FG BKN/// VV/// M01/M01 Q1025" << "EFHK" << "0/0" << 150
+            << QStringList{"FG"} << "BKN@? VV@?" << "-1/-1" << 1025;
+        QTest::newRow("Antarctica, no dew point") << "METAR NZSP 170750Z 02012KT 9999 -SN FEW030 M35/ A2874 RMK"
+                                                 << "NZSP" << "20/12" << 9999 << QStringList{"-SN"} << "FEW@3000"
+                                                 << "-35/?" << 973;
+        QTest::newRow("runway visual ranges between the groups")
+            << "METAR EGLL 170820Z 27004KT 0300 R27L/0550N R27R/P1500 FG VV001 08/08 Q1021" << "EGLL" << "270/4" << 300
+            << QStringList{"FG"} << "VV@100" << "8/8" << 1021;
+        QTest::newRow("sand and dust storm") << "METAR OEKK 171200Z 33025G35KT 0800 +DSSS VV010 38/M05 Q1002" << "OEKK"
+                                            << "330/25G35" << 800 << QStringList{"+DSSS"} << "VV@1000" << "38/-5"
+                                            << 1002;
+        QTest::newRow("nothing but the station") << "METAR ZSSS 171200Z NIL" << "ZSSS" << "?" << -1 << QStringList()
+                                                << "" << "?/?" << -1;
+    }
+
+    void realReports()
+    {
+        QFETCH(QString, text);
+        const MetarData d = MetarDecoder().decode(text);
+        QVERIFY(d.valid);
+        QTEST(d.station, "station");
+        QString wind = QStringLiteral("?");
+        if (d.windKnown) {
+            wind = QStringLiteral("%1/%2").arg(d.windDirection).arg(d.windSpeed);
+            if (d.windGust > 0)
+                wind += QStringLiteral("G%1").arg(d.windGust);
+        }
+        QTEST(wind, "wind");
+        QTEST(d.visibilityKnown ? d.visibility : -1, "visibility");
+        QTEST(d.weather, "weather");
+        QStringList clouds;
+        for (const MetarData::CloudLayer& layer : d.clouds)
+            clouds << layer.coverage + QLatin1Char('@') + (layer.baseKnown ? QString::number(layer.base) : "?");
+        QTEST(clouds.join(QLatin1Char(' ')), "clouds");
+        const auto value = [](bool known, int v) { return known ? QString::number(v) : QStringLiteral("?"); };
+        QTEST(value(d.temperatureKnown, d.temperature) + QLatin1Char('/') + value(d.dewPointKnown, d.dewPoint),
+              "temperatures");
+        QTEST(d.qnhKnown ? d.qnh : -1, "qnh");
+        // What the report could not give keeps the record's defaults.
+        if (!d.windKnown)
+            QCOMPARE((QList<int>{d.windDirection, d.windSpeed, d.windGust}), (QList<int>{0, 0, 0}));
+        if (!d.qnhKnown)
+            QCOMPARE(d.qnh, 1013);
+    }
+
+    // A reply of tens of thousands of words that are no group still decodes the groups around
+    // them (its time is measured by the METAR bench).
+    void longReplyOfUnknownWords()
+    {
+        QString text = QStringLiteral("METAR ZSPD 170830Z 24015KT");
+        while (text.size() < 64 * 1024)
+            text += QStringLiteral(" XQ7Z");
+        text += QStringLiteral(" 12/08 Q1009");
+        const MetarData d = MetarDecoder().decode(text);
+        QCOMPARE(d.station, QStringLiteral("ZSPD"));
+        QCOMPARE(d.windSpeed, 15);
+        QCOMPARE(d.temperature, 12);
+        QCOMPARE(d.qnh, 1009);
+        QVERIFY(d.weather.isEmpty());
+    }
+
     void groupParsersLeaveRecordOnMismatch()
     {
         MetarDecoder decoder;
         MetarData d;
-        QVERIFY(!decoder.parseWind(QStringLiteral("24015MPS"), d));
-        QVERIFY(!decoder.parseVisibility(QStringLiteral("10SM"), d));
+        QVERIFY(!decoder.parseWind(QStringLiteral("24015MPH"), d));
+        QVERIFY(!decoder.parseVisibility(QStringLiteral("10KM"), d));
         QVERIFY(!decoder.parsePhenomenon(QStringLiteral("-"), d));
-        QVERIFY(!decoder.parseCloud(QStringLiteral("VV002"), d));
+        QVERIFY(!decoder.parseCloud(QStringLiteral("VV02"), d));
         QVERIFY(!decoder.parseTemperature(QStringLiteral("5/3"), d));
         QVERIFY(!decoder.parsePressure(QStringLiteral("Q998"), d));
         QCOMPARE(d.visibility, 9999);

@@ -52,6 +52,11 @@ private Q_SLOTS:
     void failedRequests();
     void overlappingRepliesLastParsedDecides();
     void autoRefreshTimer();
+    void malformedLikeQt_data();
+    void malformedLikeQt();
+    void zeroFilledFeed();
+    void entriesBounded();
+    void backgroundKeepsOrder();
 };
 
 // Each row is one pilot object; the columns are the fields it must yield.
@@ -69,8 +74,11 @@ void tst_VatsimService::pilotFields_data()
     QTest::newRow("complete") << QByteArray(R"({"cid":5,"callsign":"CCA1","altitude":999.9,"heading":90,)"
                                             R"("transponder":7000,"flight_plan":{"aircraft":"A320","route":"DCT"}})")
                               << 5 << "CCA1" << 999.9 << 90 << 7000 << "A320" << "DCT";
-    QTest::newRow("transponder as text") << QByteArray(R"({"transponder":"2000"})") << 0 << "" << 0.0 << 0 << 0
+    // The published feed sends the code as text.
+    QTest::newRow("transponder as text") << QByteArray(R"({"transponder":"2000"})") << 0 << "" << 0.0 << 0 << 2000
                                          << "" << "";
+    QTest::newRow("transponder text not a number") << QByteArray(R"({"transponder":"20X0"})") << 0 << "" << 0.0 << 0
+                                                   << 0 << "" << "";
     QTest::newRow("null flight plan") << QByteArray(R"({"callsign":"X","flight_plan":null})") << 0 << "X" << 0.0 << 0
                                       << 0 << "" << "";
     QTest::newRow("no flight plan") << QByteArray(R"({"callsign":"Y"})") << 0 << "Y" << 0.0 << 0 << 0 << "" << "";
@@ -80,7 +88,6 @@ void tst_VatsimService::pilotFields_data()
     QTest::newRow("wrong types") << QByteArray(R"({"cid":"5","callsign":7,"altitude":"high",)"
                                                R"("flight_plan":{"aircraft":320,"route":[]}})")
                                  << 0 << "" << 0.0 << 0 << 0 << "" << "";
-    QTest::newRow("not an object") << QByteArray("42") << 0 << "" << 0.0 << 0 << 0 << "" << "";
     QTest::newRow("markup kept as text") << QByteArray(R"({"callsign":"<b>X</b>"})") << 0 << "<b>X</b>" << 0.0 << 0
                                          << 0 << "" << "";
 }
@@ -106,7 +113,9 @@ void tst_VatsimService::controllerFacility_data()
     QTest::addColumn<QString>("facility");
     QTest::addColumn<int>("visualRange");
     QTest::newRow("facility as text") << QByteArray(R"({"facility":"TWR","visual_range":50})") << "TWR" << 50;
-    QTest::newRow("facility as number") << QByteArray(R"({"facility":4,"visual_range":"50"})") << "" << 0;
+    // The published feed sends the facility as a number.
+    QTest::newRow("facility as number") << QByteArray(R"({"facility":4,"visual_range":"50"})") << "4" << 0;
+    QTest::newRow("facility as fraction") << QByteArray(R"({"facility":4.5})") << "" << 0;
 }
 
 void tst_VatsimService::controllerFacility()
@@ -128,7 +137,12 @@ void tst_VatsimService::documentShapes_data()
     QTest::newRow("array document") << QByteArray("[1,2,3]") << 0 << 0;
     QTest::newRow("empty object") << QByteArray("{}") << 0 << 0;
     QTest::newRow("pilots not an array") << QByteArray(R"({"pilots":{"a":1},"controllers":[{}]})") << 0 << 1;
-    QTest::newRow("non-object elements") << QByteArray(R"({"pilots":[1,"x",null,{}],"controllers":[]})") << 4 << 0;
+    // Elements that are not objects are passed over.
+    QTest::newRow("non-object elements") << QByteArray(R"({"pilots":[1,"x",null,{}],"controllers":[]})") << 1 << 0;
+    QTest::newRow("nested arrays as elements") << QByteArray(R"({"pilots":[[{}],[]],"controllers":[{},7]})") << 0 << 1;
+    QTest::newRow("name written with escapes") << QByteArray(R"({"pil\u006fts":[{}],"controllers":[]})") << 1 << 0;
+    QTest::newRow("lists after other members") << QByteArray(R"({"general":{"a":[1,{"b":"]"}]},"pilots":[{},{}]})")
+                                               << 2 << 0;
 }
 
 void tst_VatsimService::documentShapes()
@@ -194,7 +208,7 @@ void tst_VatsimService::publishedLayoutOverHttp()
     QCOMPARE(first.arrival, QStringLiteral("KJFK"));
     QCOMPARE(first.aircraft, QStringLiteral("B77W/H-SDE3FGHIJ2J3J4J5M1RWXY/LB1D1"));
     QCOMPARE(first.route, QStringLiteral("CPT3F CPT UL9 KENET NATB"));
-    QCOMPARE(first.transponder, 0);
+    QCOMPARE(first.transponder, 2000);
     QCOMPARE(pilots.at(1).callsign, QStringLiteral("N172SP"));
     QVERIFY(pilots.at(1).departure.isEmpty());
     QVERIFY(pilots.at(1).aircraft.isEmpty());
@@ -277,6 +291,105 @@ void tst_VatsimService::autoRefreshTimer()
     QCOMPARE(service.autoRefreshIntervalMs(), 30000);
     service.stopAutoRefresh();
     QVERIFY(!service.isAutoRefreshing());
+}
+
+// The feed is walked without building it; it takes what Qt's own parser takes and refuses what
+// that refuses for its structure.
+void tst_VatsimService::malformedLikeQt_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("cut in a pilot") << QByteArray(R"({"pilots":[{"callsign":"A")");
+    QTest::newRow("cut between members") << QByteArray(R"({"pilots":[],)");
+    QTest::newRow("garbage after") << QByteArray(R"({"pilots":[]} x)");
+    QTest::newRow("two documents") << QByteArray(R"({}{})");
+    QTest::newRow("trailing comma") << QByteArray(R"({"pilots":[{},]})");
+    QTest::newRow("missing colon") << QByteArray(R"({"pilots" []})");
+    QTest::newRow("bad escape") << QByteArray(R"({"general":"\q","pilots":[]})");
+    QTest::newRow("short unicode escape") << QByteArray(R"({"general":"\u12","pilots":[]})");
+    QTest::newRow("raw line break in text") << QByteArray("{\"general\":\"a\nb\",\"pilots\":[]}");
+    QTest::newRow("leading zero") << QByteArray(R"({"general":01,"pilots":[]})");
+    QTest::newRow("bare minus") << QByteArray(R"({"general":-,"pilots":[]})");
+    QTest::newRow("fraction without digits") << QByteArray(R"({"general":1.,"pilots":[]})");
+    QTest::newRow("unknown word") << QByteArray(R"({"general":nul,"pilots":[]})");
+    QTest::newRow("number at the top") << QByteArray("42");
+    QTest::newRow("nested as deep as allowed") << QByteArray(R"({"general":)") + QByteArray(1023, '[')
+                                                      + QByteArray(1023, ']') + "}";
+    QTest::newRow("nested one deeper") << QByteArray(R"({"general":)") + QByteArray(1024, '[') + QByteArray(1024, ']')
+                                              + "}";
+    QTest::newRow("pilots nested one deeper") << QByteArray(R"({"pilots":[)") + QByteArray(1023, '[')
+                                                     + QByteArray(1023, ']') + "]}";
+    QTest::newRow("fraction without leading digits") << QByteArray(R"({"general":[.5,-0,1.e5,1E5],"pilots":[]})");
+    QTest::newRow("exponent without digits") << QByteArray(R"({"general":1e+,"pilots":[]})");
+    QTest::newRow("only a point") << QByteArray(R"({"general":.,"pilots":[]})");
+    QTest::newRow("valid, spaced") << QByteArray(" {\t\"pilots\" :\r\n [ { } ] , \"x\" : -1.5e+3 } \n");
+    QTest::newRow("valid, literals") << QByteArray(R"({"a":[true,false,null,"\"\\\/\b\f\n\r\t\u00e9"],"pilots":[]})");
+}
+
+void tst_VatsimService::malformedLikeQt()
+{
+    QFETCH(QByteArray, feed);
+    QJsonParseError error;
+    QJsonDocument::fromJson(feed, &error);
+    const bool valid = error.error == QJsonParseError::NoError;
+    VatsimService service;
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    QSignalSpy errors(&service, &VatsimService::fetchError);
+    service.parseVatsimJson(feed);
+    QCOMPARE(received.count(), valid ? 1 : 0);
+    QCOMPARE(errors.count(), valid ? 0 : 1);
+}
+
+// A reply within the byte bound made of millions of tiny elements yields no pilots, not millions.
+void tst_VatsimService::zeroFilledFeed()
+{
+    QByteArray feed = "{\"pilots\":[0";
+    feed.reserve(600 * 1000);
+    while (feed.size() < 500 * 1000)
+        feed += ",0";
+    feed += "],\"controllers\":[" + QByteArray("0,").repeated(1000) + "{}]}";
+    VatsimService service;
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    service.parseVatsimJson(feed);
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().at(0).toInt(), 0);
+    QCOMPARE(received.first().at(1).toInt(), 1);
+    QVERIFY(service.pilots().isEmpty());
+}
+
+void tst_VatsimService::entriesBounded()
+{
+    const int over = vatsimfeed::MaxEntries + 3;
+    QByteArray pilots = "{\"callsign\":\"P\"}";
+    pilots = (pilots + ',').repeated(over - 1) + pilots;
+    VatsimService service;
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    service.parseVatsimJson("{\"pilots\":[" + pilots + "],\"controllers\":[" + pilots + "]}");
+    QCOMPARE(received.count(), 1);
+    QCOMPARE(received.first().at(0).toInt(), vatsimfeed::MaxEntries);
+    QCOMPARE(received.first().at(1).toInt(), vatsimfeed::MaxEntries);
+    QCOMPARE(service.pilots().size(), vatsimfeed::MaxEntries);
+    QCOMPARE(service.pilots().last().callsign, QStringLiteral("P"));
+}
+
+// Feeds parsed on the worker come back one by one in the order they were handed over, with the
+// same values and signals as a parse on the spot.
+void tst_VatsimService::backgroundKeepsOrder()
+{
+    VatsimService service;
+    QStringList order;
+    connect(&service, &VatsimService::dataReceived, this, [&](int pilots, int controllers) {
+        order << QStringLiteral("%1 %2 %3").arg(service.pilots().value(0).callsign).arg(pilots).arg(controllers);
+    });
+    connect(&service, &VatsimService::fetchError, this, [&](const QString& message) { order << message; });
+    service.parseInBackground(feedOf({pilotNamed(QStringLiteral("FIRST"))}, {QJsonObject{}}));
+    service.parseInBackground("{\"pilots\": [");
+    service.parseInBackground(feedOf({pilotNamed(QStringLiteral("THIRD")), pilotNamed(QStringLiteral("X"))}));
+    QVERIFY(order.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 10000);
+    QCOMPARE(order, (QStringList{"FIRST 1 1", "JSON parse error", "THIRD 2 0"}));
+    QCOMPARE(service.pilots().size(), 2);
+    QCOMPARE(service.pilots().at(1).callsign, QStringLiteral("X"));
 }
 
 QTEST_GUILESS_MAIN(tst_VatsimService)

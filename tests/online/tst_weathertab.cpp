@@ -231,6 +231,49 @@ private Q_SLOTS:
                  cloudBases);
     }
 
+    // Groups that real reports write as missing, or that stations send in other units: what could
+    // not be read is shown as unknown and leaves its injection control as it was (here the
+    // page's starting values); nothing is shown or injected as calm or 0.
+    void unreadableGroups_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("shown"); // wind, visibility, clouds, temperature, QNH
+        QTest::addColumn<QList<int>>("controls"); // direction, speed, gust, visibility, temperature, dew point, QNH
+        QTest::addColumn<QList<int>>("cloud1"); // type index, base
+
+        QTest::newRow("automatic station, sensors out")
+            << "METAR LFPG 170830Z AUTO /////KT //// // BKN/// 12/// Q////"
+            << QStringList{"未知", "未知", "BKN 未知", "12°C / 露点 未知", "未知"}
+            << QList<int>{360, 5, 0, 9999, 12, 15, 1013} << QList<int>{3, 5000};
+        QTest::newRow("wind in metres per second")
+            << "METAR ZBAA 170800Z 35002MPS 9999 24/M08 Q1014"
+            << QStringList{"350° 4 kt", ">10 km", "SKC", "24°C / 露点 -8°C", "1014 hPa"}
+            << QList<int>{350, 4, 0, 9999, 24, -8, 1014} << QList<int>{0, 5000};
+        QTest::newRow("US fog in miles under an obscured sky")
+            << "METAR K6S2 171455Z AUTO 00000KT 1/8SM FG VV002 M02/M03 A3012"
+            << QStringList{"0° 0 kt", "201 m", "VV 200 ft", "-2°C / 露点 -3°C", "1020 hPa"}
+            << QList<int>{0, 0, 0, 201, -2, -3, 1020} << QList<int>{4, 200};
+        QTest::newRow("no dew point") << "METAR NZSP 170750Z 02012KT 9999 FEW030 M35/ A2874"
+                                      << QStringList{"20° 12 kt", ">10 km", "FEW 3000 ft", "-35°C / 露点 未知", "973 hPa"}
+                                      << QList<int>{20, 12, 0, 9999, -35, 15, 973} << QList<int>{1, 3000};
+    }
+    void unreadableGroups()
+    {
+        QFETCH(QString, report);
+        QFETCH(QStringList, shown);
+        QFETCH(QList<int>, controls);
+        QFETCH(QList<int>, cloud1);
+        Page page;
+        page.tab.onMetarReceived(QStringLiteral("ZZZZ"), decode(report));
+        QCOMPARE((QStringList{page.text("decodedWind"), page.text("decodedVisibility"), page.text("decodedClouds"),
+                              page.text("decodedTemperature"), page.text("decodedQnh")}),
+                 shown);
+        QCOMPARE((QList<int>{page.spin("windDirection"), page.spin("windSpeed"), page.spin("windGust"),
+                             page.spin("visibility"), page.spin("temperature"), page.spin("dewPoint"), page.spin("qnh")}),
+                 controls);
+        QCOMPARE((QList<int>{page.combo("cloud1Type"), page.spin("cloud1Base")}), cloud1);
+    }
+
     // Each preset sets the controls and injects them into the connected simulator.
     void presets_data()
     {

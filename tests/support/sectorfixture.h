@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <cmath>
+
 // A sector store with its own folder: each test writes the small files it loads.
 class SectorFixture
 {
@@ -40,6 +42,20 @@ public:
         for (const QPointF& point : polygon)
             out << QStringLiteral("%1 %2").arg(point.x(), 0, 'f', 6).arg(point.y(), 0, 'f', 6);
         return out.join(QStringLiteral("; "));
+    }
+
+    // The area a ring encloses, in square nautical miles, on a flat projection about `centre`
+    // (60 nm to a degree of latitude): plain geometry to hold curves made of points against.
+    static double areaNm2(const QPolygonF& ring, const QPointF& centre)
+    {
+        const double xScale = 60.0 * std::cos(centre.y() * M_PI / 180.0);
+        double twice = 0;
+        for (qsizetype i = 0; i + 1 < ring.size(); ++i) {
+            const QPointF a((ring[i].x() - centre.x()) * xScale, (ring[i].y() - centre.y()) * 60.0);
+            const QPointF b((ring[i + 1].x() - centre.x()) * xScale, (ring[i + 1].y() - centre.y()) * 60.0);
+            twice += a.x() * b.y() - b.x() * a.y();
+        }
+        return std::abs(twice) / 2;
     }
 
     // The one stored sector with the given id; a default record when there is none.
