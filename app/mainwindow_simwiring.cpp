@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/settingstab.h"
+#include "map/maptab.h"
 #include "online/updatemanager.h"
 #include "recording/flightrecorder.h"
 #include "pages/viewslewtab.h"
@@ -56,8 +57,12 @@ void MainWindow::connectSignals()
                          &UpdateManager::checkForUpdates);
     }
 
-    QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this,
-                     [this](const RemoteAircraft&) { updateRemoteAircraftDisplay(); });
+    // The map takes the one record that changed: handing it every agent's on each report made the
+    // report's cost grow with the number of agents.
+    QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this, [this](const RemoteAircraft& record) {
+        if (MapTab* map = mapTab())
+            map->updateRemoteAircraft(record);
+    });
 
     connectAgentSignals();
 }

@@ -325,6 +325,24 @@ void MapTab::setTrackPoints(const QList<QPointF>& points)
     m_map->setTrackPoints(points);
 }
 
+namespace {
+
+RemoteAircraftDisplay targetOf(const RemoteAircraft& record)
+{
+    RemoteAircraftDisplay target;
+    target.agentId = record.agentId;
+    target.callsign = record.callsign;
+    target.lat = record.lat;
+    target.lon = record.lon;
+    target.altitude = record.alt;
+    target.heading = record.hdg;
+    target.groundSpeed = record.gs;
+    target.verticalSpeed = record.vs;
+    return target;
+}
+
+} // namespace
+
 void MapTab::setRemoteAircraft(const QList<RemoteAircraft>& aircraft)
 {
     QMap<QString, RemoteAircraft> byAgent;
@@ -332,16 +350,7 @@ void MapTab::setRemoteAircraft(const QList<RemoteAircraft>& aircraft)
     for (const RemoteAircraft& record : aircraft) {
         MapWidget::extendTrack(remoteTracks[record.agentId], record.lat, record.lon);
         byAgent.insert(record.agentId, record);
-        RemoteAircraftDisplay target;
-        target.agentId = record.agentId;
-        target.callsign = record.callsign;
-        target.lat = record.lat;
-        target.lon = record.lon;
-        target.altitude = record.alt;
-        target.heading = record.hdg;
-        target.groundSpeed = record.gs;
-        target.verticalSpeed = record.vs;
-        targets.append(target);
+        targets.append(targetOf(record));
     }
     for (auto it = remoteTracks.begin(); it != remoteTracks.end();) {
         if (byAgent.contains(it.key()))
@@ -352,6 +361,23 @@ void MapTab::setRemoteAircraft(const QList<RemoteAircraft>& aircraft)
     m_radar->updateAircraft(byAgent);
     if (!targets.isEmpty())
         m_map->updateRemoteDisplay(targets, remoteTracks);
+}
+
+void MapTab::updateRemoteAircraft(const RemoteAircraft& record)
+{
+    m_radar->updateAircraft(record);
+    const bool known = remoteTracks.contains(record.agentId);
+    // The map's targets and the tracks hold exactly the held records' agents, but for this one
+    // when it is new; otherwise (cleared, or an empty list left stale targets) the whole list of
+    // held records is what the map must show.
+    if (remoteTracks.size() + (known ? 0 : 1) != m_radar->aircraftMap().size()
+        || m_map->remoteAircraftList().size() != remoteTracks.size()) {
+        setRemoteAircraft(m_radar->aircraftMap().values());
+        return;
+    }
+    QList<QPointF>& track = remoteTracks[record.agentId];
+    MapWidget::extendTrack(track, record.lat, record.lon);
+    m_map->updateRemoteTarget(targetOf(record), track);
 }
 
 void MapTab::clearRemoteAircraft()

@@ -49,6 +49,12 @@ public:
     // missing from the list loses its track, and the map shows the list's targets. An empty list
     // leaves the map's targets until clearRemoteAircraft.
     void setRemoteAircraft(const QList<RemoteAircraft>& aircraft);
+    // One agent's new record, as the agent server reports it: the map then shows what the whole
+    // list would show, at the cost of that one agent. While the map's targets are those of the
+    // records held (every agent's report passed here, a lost agent's through the whole list), only
+    // this agent's track and target change; after the targets were cleared every held agent's
+    // comes back at once.
+    void updateRemoteAircraft(const RemoteAircraft& record);
     void clearRemoteAircraft();
     QMap<QString, QList<QPointF>> remoteTrackMap() const { return remoteTracks; }
 

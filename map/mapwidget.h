@@ -104,6 +104,10 @@ public:
     void updateRemoteDisplay(const QList<RemoteAircraftDisplay>& aircraft,
                              const QMap<QString, QList<QPointF>>& tracks);
     void setRemoteAircraft(const QList<RemoteAircraftDisplay>& aircraft);
+    // One agent's target and track, put where the agent's id places it among the targets (a list
+    // in agent-id order stays in that order) or replacing that agent's target; the rest stay as
+    // they are.
+    void updateRemoteTarget(const RemoteAircraftDisplay& target, const QList<QPointF>& track);
     void setRemoteTracks(const QMap<QString, QList<QPointF>>& tracks);
     void clearRemoteAircraft();
     QList<RemoteAircraftDisplay> remoteAircraftList() const { return remoteAircraft; }
@@ -180,6 +184,15 @@ private:
     void drawCompass(QPainter& painter);
     void drawScaleBar(QPainter& painter);
     bool isNearView(const QPointF& pixel, double margin) const;
+    // A box of WGS-84 positions round the view, wide enough that every position whose pixel lies
+    // within `margin` of the view is inside it: the traffic is sifted with it before the exact,
+    // costlier projection and isNearView decide.
+    struct GeoBox
+    {
+        double minLat, maxLat, minLon, maxLon;
+        bool holds(double lat, double lon) const;
+    };
+    GeoBox nearViewBox(double margin) const;
     void endPointGrab();
     // A click that was no pan: the hit test decides what the card shows and which signal follows.
     void clickAt(const QPoint& pos);
@@ -224,6 +237,7 @@ private:
     bool showSpeedVector = false;
     bool showRangeRing = false;
     QList<RemoteAircraftDisplay> remoteAircraft;
+    bool remoteInAgentOrder = true; // the targets sorted by agent id, so one is found by halving
     QMap<QString, QList<QPointF>> remoteTracks;
     QPointer<NavDataProvider> navData;
 };

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -181,17 +182,46 @@ void MapWidget::setShowRangeRing(bool on)
     update();
 }
 
+namespace {
+
+bool beforeAgent(const RemoteAircraftDisplay& a, const RemoteAircraftDisplay& b)
+{
+    return a.agentId < b.agentId;
+}
+
+} // namespace
+
 void MapWidget::updateRemoteDisplay(const QList<RemoteAircraftDisplay>& aircraft,
                                     const QMap<QString, QList<QPointF>>& tracks)
 {
-    remoteAircraft = aircraft;
     remoteTracks = tracks;
-    update();
+    setRemoteAircraft(aircraft);
 }
 
 void MapWidget::setRemoteAircraft(const QList<RemoteAircraftDisplay>& aircraft)
 {
     remoteAircraft = aircraft;
+    remoteInAgentOrder = std::is_sorted(remoteAircraft.cbegin(), remoteAircraft.cend(), beforeAgent);
+    update();
+}
+
+void MapWidget::updateRemoteTarget(const RemoteAircraftDisplay& target, const QList<QPointF>& track)
+{
+    if (remoteInAgentOrder) {
+        const auto at = std::lower_bound(remoteAircraft.begin(), remoteAircraft.end(), target, beforeAgent);
+        if (at != remoteAircraft.end() && at->agentId == target.agentId)
+            *at = target;
+        else
+            remoteAircraft.insert(at, target);
+    } else {
+        const auto at = std::find_if(remoteAircraft.begin(), remoteAircraft.end(),
+                                     [&](const RemoteAircraftDisplay& r) { return r.agentId == target.agentId; });
+        if (at != remoteAircraft.end())
+            *at = target;
+        else
+            remoteAircraft.append(target);
+    }
+    remoteTracks.insert(target.agentId, track);
     update();
 }
 
@@ -204,6 +234,7 @@ void MapWidget::setRemoteTracks(const QMap<QString, QList<QPointF>>& tracks)
 void MapWidget::clearRemoteAircraft()
 {
     remoteAircraft.clear();
+    remoteInAgentOrder = true;
     update();
 }
 
@@ -215,6 +246,26 @@ double MapWidget::nauticalMilesPerPixel() const
 bool MapWidget::isNearView(const QPointF& p, double margin) const
 {
     return p.x() >= -margin && p.x() <= width() + margin && p.y() >= -margin && p.y() <= height() + margin;
+}
+
+bool MapWidget::GeoBox::holds(double lat, double lon) const
+{
+    // Projection clamps the latitude, so a pilot beyond the clamp is drawn where the clamp puts it.
+    const double projected = MercatorProjection::clampLat(lat);
+    return projected >= minLat && projected <= maxLat && lon >= minLon && lon <= maxLon;
+}
+
+MapWidget::GeoBox MapWidget::nearViewBox(double margin) const
+{
+    // The corners in the drawing's datum; in the tile styles a position's datum shift (well under
+    // a hundredth of a degree) is covered by a wider slack.
+    const QPointF c = centerPixel();
+    const QPointF topLeft(c.x() - width() * 0.5 - margin, c.y() - height() * 0.5 - margin);
+    const QPointF bottomRight(c.x() + width() * 0.5 + margin, c.y() + height() * 0.5 + margin);
+    const QPointF north = MercatorProjection::pixelToLatLon(topLeft, zoom);
+    const QPointF south = MercatorProjection::pixelToLatLon(bottomRight, zoom);
+    const double slack = usesChinaOffset() ? 0.05 : 1e-6;
+    return {south.x() - slack, north.x() + slack, north.y() - slack, south.y() + slack};
 }
 
 namespace {
@@ -338,8 +389,9 @@ void MapWidget::drawOnlineAircraft(QPainter& painter)
     painter.save();
     painter.setFont(monospace(6));
     painter.setPen(QColor(255, 150, 150));
+    const GeoBox nearView = nearViewBox(30);
     for (const OnlineAircraft& pilot : onlineAircraft) {
-        if (!finite({pilot.lat, pilot.lon, pilot.altitude}))
+        if (!finite({pilot.lat, pilot.lon, pilot.altitude}) || !nearView.holds(pilot.lat, pilot.lon))
             continue;
         const QPointF p = geoToScreen(pilot.lat, pilot.lon);
         if (!isNearView(p, 30))
@@ -379,8 +431,10 @@ void MapWidget::drawRemoteAircraft(QPainter& painter)
     static const QPolygonF tip({QPointF(0, -9), QPointF(-3, -4), QPointF(3, -4)});
     static int debugCnt = 0;
     const auto toScreen = [this](double lat, double lon) { return geoToScreen(lat, lon); };
+    const GeoBox nearView = nearViewBox(50);
     for (const RemoteAircraftDisplay& target : remoteAircraft) {
-        if (!finite({target.lat, target.lon, target.altitude, target.heading, target.groundSpeed}))
+        if (!finite({target.lat, target.lon, target.altitude, target.heading, target.groundSpeed})
+            || !nearView.holds(target.lat, target.lon))
             continue;
         const QPointF p = geoToScreen(target.lat, target.lon);
         if (!isNearView(p, 50))

@@ -10,6 +10,11 @@ void RadarOverlay::updateAircraft(const QMap<QString, RemoteAircraft>& records)
     aircraft = records;
 }
 
+void RadarOverlay::updateAircraft(const RemoteAircraft& record)
+{
+    aircraft.insert(record.agentId, record);
+}
+
 void RadarOverlay::clear()
 {
     aircraft.clear();

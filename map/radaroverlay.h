@@ -16,6 +16,8 @@ public:
     explicit RadarOverlay(QObject* parent = nullptr);
 
     void updateAircraft(const QMap<QString, RemoteAircraft>& aircraft);
+    // One agent's record in place of the one held for it.
+    void updateAircraft(const RemoteAircraft& record);
     void clear();
     QMap<QString, RemoteAircraft> aircraftMap() const { return aircraft; }
 

@@ -208,6 +208,7 @@ void OfflineNavDataProvider::setDbPath(const QString& path)
 {
     QWriteLocker locker(&m_lock);
     m_dbPath = path;
+    m_diagramMissed.clear();
 }
 
 QString OfflineNavDataProvider::dbPath() const
@@ -220,6 +221,7 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 {
     QWriteLocker locker(&m_lock);
     m_dbPath = path;
+    m_diagramMissed.clear();
 
     const QFileInfo info(path);
     qInfo() << "loadFromDatabase:" << path << "size=" << (info.exists() ? info.size() / 1048576 : 0) << "MB";

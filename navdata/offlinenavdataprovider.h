@@ -75,7 +75,9 @@ public:
     // Airport diagrams, read from the database the first time they are needed. An airport whose
     // database rows hold no taxi path is announced by airportDiagramNeeded; the caller marks it
     // requested while it fetches the diagram, then injects it (rows written) or marks it empty, and
-    // a marked airport is neither read nor announced again until it is injected.
+    // a marked airport is neither read nor announced again until it is injected. An airport is read
+    // and announced at most once per database even when nobody marks it: again only after a load
+    // or a new path, or once it is injected.
     bool hasAirportDiagram(const QString& icao) const;
     bool loadAirportDiagram(const QString& icao);
     bool loadTaxiwayData(const QString& icao);
@@ -118,6 +120,9 @@ private:
     QString m_dbPath;
     QSet<QString> m_diagramEmpty;
     QSet<QString> m_diagramRequested;
+    // Airports whose diagram the current database did not hold when read; emptied when the path
+    // changes, per airport when it is injected.
+    QSet<QString> m_diagramMissed;
     SpatialIndex* m_index = nullptr;
     mutable QReadWriteLock m_lock;
 };

@@ -67,7 +67,7 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
         QReadLocker locker(&m_lock);
         if (!m_taxiwayNodes.value(icao).isEmpty() && !m_taxiwayEdges.value(icao).isEmpty())
             return true;
-        if (m_diagramEmpty.contains(icao) || m_diagramRequested.contains(icao))
+        if (m_diagramEmpty.contains(icao) || m_diagramRequested.contains(icao) || m_diagramMissed.contains(icao))
             return false;
         path = m_dbPath;
     }
@@ -146,6 +146,9 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
 
     {
         QWriteLocker locker(&m_lock);
+        // The database answered for this airport: it is not read or announced again until the
+        // database changes (a load, or its rows written and injected), whoever hears the signal.
+        m_diagramMissed.insert(icao);
         if (m_diagramEmpty.contains(icao) || m_diagramRequested.contains(icao))
             return false;
     }
@@ -228,4 +231,5 @@ void OfflineNavDataProvider::injectAirportDiagram(const QString& icao)
     QWriteLocker locker(&m_lock);
     m_diagramRequested.remove(icao);
     m_diagramEmpty.remove(icao);
+    m_diagramMissed.remove(icao);
 }

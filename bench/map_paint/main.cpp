@@ -1,11 +1,15 @@
-// Frame times of the map over a global-size navigation database: a 1400x900 map widget centred
-// on eastern China in the street style, its tiles pre-filled in memory, every layer on, with a
-// 30-point route, 50 remote targets with data blocks, 500 online aircraft, 20 sectors and a few
-// hundred airspaces, rendered offscreen into an image. Beside each zoom's frame times it prints
-// what each painter drew and how long it took, the box queries against plain scans, and the
-// baseline of the same run: the navigation layers drawn naively (see naivescene.h).
+// Frame times of the map over a global-size navigation database: a 1400x900 map widget in the
+// street style, its tiles pre-filled in memory, every layer on, with a 30-point route, 50 remote
+// targets with data blocks, 500 online aircraft, 20 sectors and a few hundred airspaces, rendered
+// offscreen into an image; once centred on eastern China and once on central Europe, the densest
+// region of the data. Every zoom from 5 to 14 is timed with 500 online aircraft, with 5,000, and
+// with the 500 plus 50,000 elsewhere in the world (which must cost nothing). At the zooms of the
+// detailed table it prints what each painter drew and how long it took, the box queries against
+// plain scans, and the baseline of the same run: the navigation layers drawn naively (see
+// naivescene.h).
 //
-//   bench_map_paint [database]   (generated in a temporary folder when not given)
+//   bench_map_paint [database] [china|europe]   (generated in a temporary folder when not given;
+//                                               both scenes when none is named)
 
 #include "naivescene.h"
 
@@ -43,11 +47,17 @@
 namespace {
 
 constexpr int frames = 50;
-constexpr double centreLat = 31.2;
-constexpr double centreLon = 121.5;
 
-// Squares and hexagons of a few tenths of a degree scattered around the centre.
-bool addAirspaces(const QString& path, int count)
+struct Scene
+{
+    const char* name;
+    double centreLat;
+    double centreLon;
+};
+const Scene scenes[] = {{"china", 31.2, 121.5}, {"europe", 50.0, 10.0}};
+
+// Hexagons of a few tenths of a degree scattered around each scene's centre.
+bool addAirspaces(const QString& path, int countPerScene)
 {
     bool ok = true;
     {
@@ -60,8 +70,9 @@ bool addAirspaces(const QString& path, int count)
         QSqlQuery insert(db);
         insert.prepare(QStringLiteral(
             "INSERT INTO airspaces (name, type, bottom_alt, top_alt, boundary) VALUES (?,?,?,?,?)"));
-        for (int i = 0; i < count && ok; ++i) {
-            const double lat = centreLat + spread(rng), lon = centreLon + spread(rng);
+        for (int i = 0; i < countPerScene * int(std::size(scenes)) && ok; ++i) {
+            const Scene& scene = scenes[i % std::size(scenes)];
+            const double lat = scene.centreLat + spread(rng), lon = scene.centreLon + spread(rng);
             QStringList points;
             for (int k = 0; k < 6; ++k) {
                 const double a = k * 3.14159265 / 3;
@@ -81,11 +92,14 @@ bool addAirspaces(const QString& path, int count)
     return ok;
 }
 
-QByteArray sectorCollection(int count)
+// A grid of squares round each scene's centre.
+QByteArray sectorCollection(int countPerScene)
 {
     QByteArray features;
-    for (int i = 0; i < count; ++i) {
-        const double lat = centreLat - 4 + (i / 5) * 2.0, lon = centreLon - 5 + (i % 5) * 2.0;
+    for (int i = 0; i < countPerScene * int(std::size(scenes)); ++i) {
+        const Scene& scene = scenes[i / countPerScene];
+        const int k = i % countPerScene;
+        const double lat = scene.centreLat - 4 + (k / 5) * 2.0, lon = scene.centreLon - 5 + (k % 5) * 2.0;
         if (i)
             features += ',';
         features += QStringLiteral(R"({"type":"Feature","properties":{"name":"SEC%1","frequency":"12%2.1","msa":%3},)"
@@ -102,19 +116,31 @@ QByteArray sectorCollection(int count)
     return R"({"type":"FeatureCollection","features":[)" + features + "]}";
 }
 
-void fillScene(MapWidget& map)
+// `count` pilots within six degrees of the centre, and `elsewhere` more on the far side of the
+// world, none of which the view can show.
+QList<OnlineAircraft> onlineTraffic(const Scene& scene, int count, int elsewhere, std::mt19937& rng)
 {
+    std::uniform_real_distribution<double> spread(-6.0, 6.0);
+    QList<OnlineAircraft> online;
+    for (int i = 0; i < count + elsewhere; ++i) {
+        const bool far = i >= count;
+        const double lat = far ? -scene.centreLat * 0.5 + spread(rng) * 4 : scene.centreLat + spread(rng);
+        const double lon = far ? scene.centreLon - 180 + spread(rng) * 10 : scene.centreLon + spread(rng);
+        online.append({lat, lon, 30000.0, i % 360, 450, QStringLiteral("CES%1").arg(i), QStringLiteral("A320")});
+    }
+    return online;
+}
+
+void fillScene(MapWidget& map, const Scene& scene)
+{
+    const double centreLat = scene.centreLat, centreLon = scene.centreLon;
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> spread(-6.0, 6.0);
     QList<MapRoutePoint> route;
     for (int i = 0; i < 30; ++i)
         route.append({centreLat - 6 + i * 0.4, centreLon - 6 + i * 0.4, QStringLiteral("WP%1").arg(i), QStringLiteral("FIX")});
     map.setRoutePoints(route);
-    QList<OnlineAircraft> online;
-    for (int i = 0; i < 500; ++i)
-        online.append({centreLat + spread(rng), centreLon + spread(rng), 30000.0, i % 360, 450,
-                       QStringLiteral("CES%1").arg(i), QStringLiteral("A320")});
-    map.setOnlineAircraft(online);
+    map.setOnlineAircraft(onlineTraffic(scene, 500, 0, rng));
     QList<RemoteAircraftDisplay> remote;
     for (int i = 0; i < 50; ++i) {
         RemoteAircraftDisplay r;
@@ -313,56 +339,85 @@ int main(int argc, char** argv)
         return 1;
     }
     file.close();
-    if (!sectors.load(file.fileName()) || sectors.sectors().size() != 20) {
+    if (!sectors.load(file.fileName()) || sectors.sectors().size() != 20 * int(std::size(scenes))) {
         std::fprintf(stderr, "could not load the sectors\n");
         return 1;
     }
 
-    MapWidget map;
-    map.resize(1400, 900);
-    map.setMapStyle(MapWidget::Street);
-    map.setNavData(&nav);
-    map.setSectorManager(&sectors);
-    fillScene(map);
-    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
-    const QByteArray tile = streetTile();
     out << "1400x900, street style, " << frames << " frames per figure; baseline: the navigation layers drawn naively"
         << Qt::endl;
-    QList<QPair<int, Timing>> figures;
-    for (int zoom : {5, 7, 9, 12, 14}) {
-        map.setZoom(zoom);
-        map.setCenter(QPointF(centreLat, centreLon));
-        const int tiles = prefillTiles(map, image, tile);
-        const Timing frame = timed([&] { map.render(&image); });
-        // The baseline: the widget without its navigation painters, then the naive layers over it.
-        for (const char* key : navLayers)
-            map.setLayerVisible(QString::fromLatin1(key), false);
-        const PaintContext ctx = map.buildPaintContext(false);
-        const Timing naive = timed([&] {
-            map.render(&image);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            NaiveNavScene::paint(painter, ctx, &sectors);
-        });
-        for (const char* key : navLayers)
-            map.setLayerVisible(QString::fromLatin1(key), true);
-        figures.append({zoom, frame});
-        out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
-            << QString::number(frame.p95, 'f', 2) << " ms | naive baseline median "
-            << QString::number(naive.median, 'f', 2) << " ms, p95 " << QString::number(naive.p95, 'f', 2)
-            << " ms | " << tiles << " tiles in memory" << Qt::endl;
-        printPainters(out, map, image);
-        printWidgetLayers(out, map, image);
-        printQueries(out, nav, ctx);
+    const QByteArray tile = streetTile();
+    const QString only = app.arguments().value(2);
+    bool under16 = true, under33 = true, outsideFree = true;
+    for (const Scene& scene : scenes) {
+        if (!only.isEmpty() && only != QLatin1String(scene.name))
+            continue;
+        MapWidget map;
+        map.resize(1400, 900);
+        map.setMapStyle(MapWidget::Street);
+        map.setNavData(&nav);
+        map.setSectorManager(&sectors);
+        fillScene(map, scene);
+        QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+        // The first 500 of each are the scene's own.
+        const auto traffic = [&](int count, int elsewhere) {
+            std::mt19937 rng(11);
+            return onlineTraffic(scene, count, elsewhere, rng);
+        };
+        const QList<OnlineAircraft> usual = traffic(500, 0);
+        const QList<OnlineAircraft> busy = traffic(5000, 0);
+        const QList<OnlineAircraft> outside = traffic(500, 50000);
+        out << "scene " << scene.name << " (" << scene.centreLat << ", " << scene.centreLon << ")" << Qt::endl;
+        for (int zoom = 5; zoom <= 14; ++zoom) {
+            map.setZoom(zoom);
+            map.setCenter(QPointF(scene.centreLat, scene.centreLon));
+            const int tiles = prefillTiles(map, image, tile);
+            map.render(&image); // the first frame reads what later frames find in memory
+            const Timing frame = timed([&] { map.render(&image); });
+            map.setOnlineAircraft(busy);
+            const Timing busyFrame = timed([&] { map.render(&image); });
+            map.setOnlineAircraft(outside);
+            const Timing outsideFrame = timed([&] { map.render(&image); });
+            const Timing again = [&] {
+                map.setOnlineAircraft(usual);
+                return timed([&] { map.render(&image); });
+            }();
+            under16 = under16 && frame.median < 16.0;
+            under33 = under33 && busyFrame.median < 33.0;
+            // Beside the frame timed right after it, at the 10th percentile: within 0.3 ms or 5%.
+            const double extra = outsideFrame.p10 - again.p10;
+            outsideFree = outsideFree && extra < std::max(0.3, 0.05 * again.p10);
+            out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
+                << QString::number(frame.p95, 'f', 2) << " ms | 5,000 online median "
+                << QString::number(busyFrame.median, 'f', 2) << " ms | 500 + 50,000 outside the view p10 "
+                << QString::number(outsideFrame.p10, 'f', 2) << " ms against " << QString::number(again.p10, 'f', 2)
+                << " ms";
+            if (zoom != 5 && zoom != 7 && zoom != 9 && zoom != 12 && zoom != 14) {
+                out << Qt::endl;
+                continue;
+            }
+            // The baseline: the widget without its navigation painters, then the naive layers over it.
+            for (const char* key : navLayers)
+                map.setLayerVisible(QString::fromLatin1(key), false);
+            const PaintContext ctx = map.buildPaintContext(false);
+            const Timing naive = timed([&] {
+                map.render(&image);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                NaiveNavScene::paint(painter, ctx, &sectors);
+            });
+            for (const char* key : navLayers)
+                map.setLayerVisible(QString::fromLatin1(key), true);
+            out << " | naive baseline median " << QString::number(naive.median, 'f', 2) << " ms, p95 "
+                << QString::number(naive.p95, 'f', 2) << " ms | " << tiles << " tiles in memory" << Qt::endl;
+            printPainters(out, map, image);
+            printWidgetLayers(out, map, image);
+            printQueries(out, nav, ctx);
+        }
     }
-    bool typical = true, every = true;
-    for (const auto& f : figures) {
-        if ((f.first == 7 || f.first == 9) && f.second.median >= 16.0)
-            typical = false;
-        if (f.second.median > 33.0)
-            every = false;
-    }
-    out << "goals: zooms 7 and 9 under 16 ms median " << (typical ? "met" : "MISSED")
-        << "; no zoom over 33 ms median " << (every ? "met" : "MISSED") << Qt::endl;
+    out << "goals: every zoom under 16 ms median " << (under16 ? "met" : "MISSED")
+        << "; under 33 ms median with 5,000 online " << (under33 ? "met" : "MISSED")
+        << "; online aircraft outside the view cost nothing measurable " << (outsideFree ? "met" : "MISSED")
+        << Qt::endl;
     return 0;
 }

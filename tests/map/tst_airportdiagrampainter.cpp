@@ -89,6 +89,7 @@ private slots:
         QVERIFY(!path.isEmpty());
         QVERIFY(m_nav.loadFromDatabase(path));
         m_nav.setDbPath(path);
+        m_path = path;
     }
 
     void offlineRepaints_data()
@@ -105,7 +106,7 @@ private slots:
                                         << QStringList{"ZNOD"};
     }
     // Unknown nodes and "parking" edges give no line; ZERO (no runways) is neither asked for nor
-    // drawn; ZNOD is asked for on every repaint while it has no diagram.
+    // drawn; ZNOD, which has no diagram, is asked for once, however often the map repaints.
     void offlineRepaints()
     {
         QFETCH(int, zoom);
@@ -114,8 +115,9 @@ private slots:
         QFETCH(int, dots);
         QFETCH(QStringList, texts);
         QFETCH(QStringList, needed);
+        QVERIFY(m_nav.loadFromDatabase(m_path)); // every row starts from a fresh read
         QSignalSpy spy(&m_nav, &NavDataProvider::airportDiagramNeeded);
-        for (int repaint = 1; repaint <= 2; ++repaint) {
+        for (int repaint = 1; repaint <= 3; ++repaint) {
             const PaintRecord record = paintDiagrams(diagramContext(&m_nav, zoom));
             QCOMPARE(record.lines, lines);
             QCOMPARE(record.rects, squares);
@@ -123,10 +125,7 @@ private slots:
             QStringList painted = record.textStrings();
             painted.sort();
             QCOMPARE(painted, texts);
-            QStringList expected;
-            for (int i = 0; i < repaint; ++i)
-                expected << needed;
-            QCOMPARE(neededFor(spy), expected);
+            QCOMPARE(neededFor(spy), needed);
         }
         QVERIFY(m_nav.hasAirportDiagram(QStringLiteral("ZSPD")) || zoom < 14);
         QVERIFY(!m_nav.hasAirportDiagram(QStringLiteral("ZERO")));
@@ -255,6 +254,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     NavDataProvider m_nav;
+    QString m_path;
 };
 
 QTEST_MAIN(TestAirportDiagramPainter)

@@ -413,6 +413,71 @@ private Q_SLOTS:
         QCOMPARE(page.radarOverlay()->aircraftMap().size(), radar);
     }
 
+    // The agent server's reports one record at a time give the map what the whole list gave it
+    // after every report: the same targets in the same order with the same values, the same tracks
+    // and held records. Steps: "A1@30,120" a report, "-A1" a lost agent (the whole list, then the
+    // map cleared), "own" an own-aircraft update (the whole list), "stop" every agent lost.
+    void singleReportsShowWhatTheWholeListShows_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("agents join in any order")
+            << QStringList{"C3@32,122", "A1@30,120", "B2@31,121", "A1@30.1,120", "C3@32,122"};
+        QTest::newRow("a track moves on") << QStringList{"A1@30,120", "A1@30.1,120", "A1@30.1,120", "A1@30.2,120"};
+        QTest::newRow("a lost agent clears, the next report brings the rest back")
+            << QStringList{"A1@30,120", "B2@31,121", "C3@32,122", "-B2", "C3@32.1,122", "A1@30.1,120"};
+        QTest::newRow("the last agent lost, another joins") << QStringList{"A1@30,120", "-A1", "B2@31,121"};
+        QTest::newRow("own-aircraft updates between reports")
+            << QStringList{"A1@30,120", "own", "B2@31,121", "own", "-A1", "own", "B2@31.1,121"};
+        QTest::newRow("server stopped and agents back")
+            << QStringList{"A1@30,120", "B2@31,121", "stop", "own", "B2@31.5,121", "A1@30.5,120"};
+        QTest::newRow("position not finite") << QStringList{"A1@nan,120", "A1@30,120", "B2@31,121"};
+    }
+    void singleReportsShowWhatTheWholeListShows()
+    {
+        QFETCH(QStringList, steps);
+        TestEnv env;
+        MapTab whole;
+        MapTab single;
+        QMap<QString, RemoteAircraft> server;
+        const auto lose = [&](const QString& id) {
+            server.remove(id);
+            for (MapTab* page : {&whole, &single}) {
+                page->setRemoteAircraft(server.values());
+                page->clearRemoteAircraft();
+            }
+        };
+        for (const QString& step : steps) {
+            if (step.startsWith(QLatin1Char('-'))) {
+                lose(step.mid(1));
+            } else if (step == QLatin1String("stop")) {
+                for (const QString& id : server.keys())
+                    lose(id);
+            } else if (step == QLatin1String("own")) {
+                whole.setRemoteAircraft(server.values());
+                single.setRemoteAircraft(server.values());
+            } else {
+                const RemoteAircraft record = records(step).first();
+                server.insert(record.agentId, record);
+                whole.setRemoteAircraft(server.values());
+                single.updateRemoteAircraft(record);
+            }
+            const QList<RemoteAircraftDisplay> expected = whole.mapWidget()->remoteAircraftList();
+            const QList<RemoteAircraftDisplay> shown = single.mapWidget()->remoteAircraftList();
+            QCOMPARE(shown.size(), expected.size());
+            for (int i = 0; i < shown.size(); ++i) {
+                QCOMPARE(shown.at(i).agentId, expected.at(i).agentId);
+                QCOMPARE(shown.at(i).callsign, expected.at(i).callsign);
+                QCOMPARE(shown.at(i).lat, expected.at(i).lat);
+                QCOMPARE(shown.at(i).lon, expected.at(i).lon);
+                QCOMPARE(shown.at(i).altitude, expected.at(i).altitude);
+                QCOMPARE(shown.at(i).groundSpeed, expected.at(i).groundSpeed);
+            }
+            QCOMPARE(single.mapWidget()->remoteTrackMap(), whole.mapWidget()->remoteTrackMap());
+            QCOMPARE(single.remoteTrackMap(), whole.remoteTrackMap());
+            QCOMPARE(single.radarOverlay()->aircraftMap().keys(), whole.radarOverlay()->aircraftMap().keys());
+        }
+    }
+
     void profileAltitude_data()
     {
         QTest::addColumn<double>("x");

@@ -7,6 +7,7 @@
 #include "support/onlinefixture.h"
 #include "support/scopedenv.h"
 #include "support/tileservers.h"
+#include "support/widgetpaint.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void onlineAreaOncePerPan_data();
     void onlineAreaOncePerPan();
     void paintContext();
+    void trafficNearTheViewDrawn_data();
+    void trafficNearTheViewDrawn();
 
 private:
     std::unique_ptr<MapWidget> makeWidget(MapWidget::MapStyle style, const QPointF& centre, int zoom);
@@ -581,6 +584,70 @@ void tst_MapWidget::paintContext()
     }
     w->setMapStyle(MapWidget::Street);
     QVERIFY(!w->buildPaintContext(false).dark);
+}
+
+// Pilots and agents round the view's edges, just inside and just outside the margin within which
+// each is drawn, and beyond the latitude the projection clamps to: exactly those whose pixel lies
+// within the margin (30 px for pilots, 50 for agents) are drawn, whatever the style's datum.
+void tst_MapWidget::trafficNearTheViewDrawn_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QPointF>("centre");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("dark, Europe") << int(MapWidget::Dark) << QPointF(50.0, 10.0) << 9;
+    QTest::newRow("street, Shanghai (shifted datum)") << int(MapWidget::Street) << QPointF(31.2, 121.5) << 11;
+    QTest::newRow("satellite, zoomed out") << int(MapWidget::Satellite) << QPointF(35.0, 110.0) << 4;
+    QTest::newRow("dark, near the clamped latitude") << int(MapWidget::Dark) << QPointF(84.5, 20.0) << 5;
+}
+
+void tst_MapWidget::trafficNearTheViewDrawn()
+{
+    QFETCH(int, style);
+    QFETCH(QPointF, centre);
+    QFETCH(int, zoom);
+    auto w = makeWidget(MapWidget::MapStyle(style), centre, zoom);
+    w->setLayerVisible(QStringLiteral("tiles"), false);
+    const QList<double> xs{-80, -51, -49, -31, -29, 0, kWidth / 2.0, kWidth + 29, kWidth + 31, kWidth + 49,
+                           kWidth + 51, kWidth + 80};
+    const QList<double> ys{-80, -51, -49, -31, -29, 0, kHeight / 2.0, kHeight + 29, kHeight + 31, kHeight + 49,
+                           kHeight + 51, kHeight + 80};
+    QList<OnlineAircraft> pilots;
+    QList<RemoteAircraftDisplay> agents;
+    QList<QPointF> places;
+    for (double x : xs) {
+        for (double y : ys)
+            places << w->screenToGeo(QPointF(x, y));
+    }
+    places << QPointF(89.9, centre.y()) << QPointF(-89.9, centre.y()) << QPointF(centre.x(), centre.y() + 170);
+    QStringList expected;
+    for (int i = 0; i < places.size(); ++i) {
+        const QPointF geo = places.at(i);
+        const QString pilot = QStringLiteral("P%1").arg(i);
+        const QString agent = QStringLiteral("R%1").arg(i, 3, 10, QLatin1Char('0'));
+        pilots << OnlineAircraft{geo.x(), geo.y(), 30000, 90, 400, pilot, QStringLiteral("A320")};
+        RemoteAircraftDisplay target;
+        target.agentId = agent;
+        target.callsign = agent;
+        target.lat = geo.x();
+        target.lon = geo.y();
+        agents << target;
+        const QPointF p = w->geoToScreen(geo.x(), geo.y());
+        for (double margin : {30.0, 50.0}) {
+            if (p.x() >= -margin && p.x() <= kWidth + margin && p.y() >= -margin && p.y() <= kHeight + margin)
+                expected << (margin == 30.0 ? pilot : agent);
+        }
+    }
+    w->setOnlineAircraft(pilots);
+    w->setRemoteAircraft(agents);
+    QStringList drawn;
+    for (const PaintedText& text : paintedTexts(w.get())) {
+        if (text.text.startsWith(QLatin1Char('P')) || text.text.startsWith(QLatin1Char('R')))
+            drawn << text.text;
+    }
+    expected.sort();
+    drawn.sort();
+    QVERIFY(expected.size() > 20);
+    QCOMPARE(drawn, expected);
 }
 
 QTEST_MAIN(tst_MapWidget)

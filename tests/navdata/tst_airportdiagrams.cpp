@@ -91,8 +91,53 @@ private Q_SLOTS:
         QVERIFY(p.taxiwayEdges("ZSPD").isEmpty());
         QCOMPARE(p.parkings("ZSPD").size(), 2);
         QVERIFY(!p.hasAirportDiagram("ZSPD"));
-        // Nobody marked it: the next call reads and announces again.
+        // Nobody marked it: the same database is neither read nor asked again.
         QVERIFY(!p.loadAirportDiagram("ZSPD"));
+        QCOMPARE(needed.size(), 1);
+    }
+
+    // An airport the database holds no diagram for is read and announced once, however often the
+    // map asks and whether or not anybody marks it; once the database changes it is read again.
+    void missReadOncePerDatabase_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("readAgain");
+        QTest::newRow("same database") << "" << false;
+        QTest::newRow("database loaded again") << "load" << true;
+        QTest::newRow("another database path") << "path" << true;
+        QTest::newRow("airport injected") << "inject" << true;
+    }
+    void missReadOncePerDatabase()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, readAgain);
+        const QString path = database({});
+        OfflineNavDataProvider p;
+        QVERIFY(p.loadFromDatabase(path));
+        QSignalSpy needed(&p, &OfflineNavDataProvider::airportDiagramNeeded);
+        QVERIFY(!p.loadAirportDiagram("ZSPD"));
+        QCOMPARE(needed.size(), 1);
+        // The rows arrive behind the provider's back: the airport is not read for them.
+        QVERIFY(NavFixtureDb::exec(path, nodeRows("ZSPD", 2) + edgeRows("ZSPD", 1)));
+        for (int repaint = 0; repaint < 3; ++repaint)
+            QVERIFY(!p.loadAirportDiagram("ZSPD"));
+        QCOMPARE(needed.size(), 1);
+        QVERIFY(!p.loadAirportDiagram("ZBAA")); // another airport is asked on its own
+        QCOMPARE(needed.size(), 2);
+
+        if (change == QLatin1String("load")) {
+            QVERIFY(p.loadFromDatabase(path));
+        } else if (change == QLatin1String("path")) {
+            const QString copy = m_dir.filePath(QStringLiteral("copy%1.db").arg(m_files++));
+            QVERIFY(QFile::copy(path, copy));
+            p.setDbPath(copy);
+        } else if (change == QLatin1String("inject")) {
+            p.injectAirportDiagram("ZSPD");
+        }
+        if (readAgain)
+            QTest::ignoreMessage(QtInfoMsg, "loadAirportDiagram: \"ZSPD\" from DB");
+        QCOMPARE(p.loadAirportDiagram("ZSPD"), readAgain);
+        QCOMPARE(p.hasAirportDiagram("ZSPD"), readAgain);
         QCOMPARE(needed.size(), 2);
     }
 
