@@ -59,7 +59,7 @@ void MainWindow::onOnlineStatusChanged(INavDataProvider::Status status)
 }
 
 // The start-up load: the offline database is read on the global thread pool so the window shows
-// at once; queries made meanwhile wait on the provider's lock. Without a database the built-in
+// at once; queries made meanwhile answer from the data held before. Without a database the built-in
 // demonstration set is shown.
 void MainWindow::loadNavDataAsync()
 {
@@ -90,8 +90,15 @@ void MainWindow::loadNavDataAsync()
     m_navLoadWatcher = new QFutureWatcher<bool>(this);
     connect(m_navLoadWatcher, &QFutureWatcher<bool>::finished, this, &MainWindow::onStartupNavDataLoaded);
     NavDataProvider* navData = m_navData;
-    m_navLoadWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, path] {
-        return navData->loadFromDatabase(path);
+    AirwayPathfinder* pathfinder = m_pathfinder;
+    // The airway graph is built here as well, off the GUI thread; the finish handler's rebuild
+    // then only swaps it in.
+    m_navLoadWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, pathfinder, path] {
+        QList<AirwaySegment> airways;
+        const bool ok = navData->loadFromDatabase(path, &airways);
+        if (pathfinder)
+            pathfinder->prepareSegments(AirwayPathfinder::segmentsOf(airways));
+        return ok;
     }));
 }
 
@@ -155,11 +162,7 @@ void MainWindow::rebuildAirwayGraph()
 {
     if (!m_navData || !m_pathfinder)
         return;
-    const QList<AirwaySegment> airways = m_navData->airways();
-    QList<AirwayPathfinder::AirwaySegment> segments;
-    segments.reserve(airways.size());
-    for (const AirwaySegment& a : airways)
-        segments.append({a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name});
+    const QList<AirwayPathfinder::AirwaySegment> segments = AirwayPathfinder::segmentsOf(m_navData->airways());
     // Online data changes with every answer, often without touching the airways: the same list
     // gives the same graph, so it is not built again.
     if (segments == m_pathfinder->segments())
