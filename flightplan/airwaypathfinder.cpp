@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <queue>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,12 @@ public:
     std::vector<NodeTrig> trig;
     // The connected part of the network each node belongs to.
     std::vector<int> part;
+    // Landmarks in the largest part: for each node, its shortest airway distance from each of
+    // them (node-major, `landmarks` values per node; infinite where no finite path leads). By the
+    // triangle inequality, |d(L, goal) − d(L, node)| never exceeds the node's airway distance to
+    // the goal, which lets a search leave aside the many nodes the great circle alone would not.
+    int landmarks = 0;
+    std::vector<double> landmarkDistance;
     // Node ids per ident, ascending, for the nearest-node search's first pass.
     std::unordered_map<QString, std::vector<int>> byIdent;
     QHash<QString, int> idByKey;
@@ -115,6 +122,90 @@ std::vector<int> connectedParts(const std::vector<int>& adjStart, const std::vec
         ++parts;
     }
     return part;
+}
+
+constexpr int LandmarkCount = 20;
+constexpr double Unreached = std::numeric_limits<double>::infinity();
+
+// A landmark's bound shrunk by this share stays below the true distance despite the rounding of
+// the sums it comes from, so the search's estimate never overshoots.
+constexpr double LandmarkSlack = 1e-9;
+
+// Shortest airway distances from one node, over legs of finite length; infinite elsewhere.
+std::vector<double> distancesFrom(const std::vector<int>& adjStart, const std::vector<int>& adjTarget,
+                                  const std::vector<double>& adjLength, int source)
+{
+    std::vector<double> distance(adjStart.size() - 1, Unreached);
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    distance[size_t(source)] = 0;
+    open.push({0.0, source});
+    while (!open.empty()) {
+        const auto [d, node] = open.top();
+        open.pop();
+        if (d > distance[size_t(node)])
+            continue;
+        for (int e = adjStart[size_t(node)]; e < adjStart[size_t(node) + 1]; ++e) {
+            const double length = adjLength[size_t(e)];
+            if (!std::isfinite(length))
+                continue;
+            const size_t next = size_t(adjTarget[size_t(e)]);
+            if (d + length < distance[next]) {
+                distance[next] = d + length;
+                open.push({d + length, int(next)});
+            }
+        }
+    }
+    return distance;
+}
+
+// Landmarks spread over the largest part, each as far as it can be from those chosen before it;
+// the first is the node farthest from the part's first node. Fills `landmarks` and the distances.
+void placeLandmarks(const std::vector<int>& adjStart, const std::vector<int>& adjTarget,
+                    const std::vector<double>& adjLength, const std::vector<int>& part, int* landmarks,
+                    std::vector<double>* landmarkDistance)
+{
+    const size_t n = part.size();
+    std::vector<int> partSize;
+    for (int p : part) {
+        if (size_t(p) >= partSize.size())
+            partSize.resize(size_t(p) + 1, 0);
+        ++partSize[size_t(p)];
+    }
+    if (partSize.empty())
+        return;
+    const int largest = int(std::max_element(partSize.begin(), partSize.end()) - partSize.begin());
+    // A landmark teaches little in a small network, where a search is short anyway.
+    if (partSize[size_t(largest)] < 1000)
+        return;
+    const auto farthest = [&](const std::vector<double>& closest) {
+        int best = -1;
+        for (size_t v = 0; v < n; ++v) {
+            if (part[v] == largest && std::isfinite(closest[v]) && (best < 0 || closest[v] > closest[size_t(best)]))
+                best = int(v);
+        }
+        return best;
+    };
+    const int first = int(std::find(part.begin(), part.end(), largest) - part.begin());
+    std::vector<double> closest = distancesFrom(adjStart, adjTarget, adjLength, first);
+    std::vector<std::vector<double>> rows;
+    for (int k = 0; k < LandmarkCount; ++k) {
+        const int landmark = farthest(closest);
+        if (landmark < 0 || (k > 0 && closest[size_t(landmark)] <= 0))
+            break;
+        rows.push_back(distancesFrom(adjStart, adjTarget, adjLength, landmark));
+        if (k == 0)
+            closest = rows.back();
+        else
+            for (size_t v = 0; v < n; ++v)
+                closest[v] = std::min(closest[v], rows.back()[v]);
+    }
+    *landmarks = int(rows.size());
+    landmarkDistance->assign(n * rows.size(), Unreached);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        for (size_t v = 0; v < n; ++v)
+            (*landmarkDistance)[v * rows.size() + k] = rows[k][v];
+    }
 }
 
 } // namespace
@@ -318,6 +409,7 @@ std::shared_ptr<const AirwayPathfinder::Graph> AirwayPathfinder::buildGraph(cons
         append(to, from, airway, s.fromLat, s.fromLon);
     }
     g.part = connectedParts(g.adjStart, g.adjTarget);
+    placeLandmarks(g.adjStart, g.adjTarget, g.adjLength, g.part, &g.landmarks, &g.landmarkDistance);
     return graph;
 }
 
@@ -432,6 +524,8 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
 
     const double goalLat = g.nodes[size_t(goal)].lat;
     const double goalLon = g.nodes[size_t(goal)].lon;
+    const double* goalLandmarks =
+        g.landmarks > 0 ? &g.landmarkDistance[size_t(goal) * size_t(g.landmarks)] : nullptr;
     const size_t n = g.nodes.size();
     std::vector<double> cost(n, 0.0);
     // A node's distance to the goal, measured when it first gets a cost and reused after.
@@ -476,6 +570,15 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
                 if (!hasCost[next]) {
                     const WaypointInfo& w = g.nodes[next];
                     estimate[next] = heuristicDistance(w.lat, w.lon, goalLat, goalLon);
+                    if (goalLandmarks && !std::isnan(estimate[next])) {
+                        const double* here = &g.landmarkDistance[next * size_t(g.landmarks)];
+                        double bound = 0;
+                        for (int k = 0; k < g.landmarks; ++k) {
+                            if (std::isfinite(here[k]) && std::isfinite(goalLandmarks[k]))
+                                bound = std::max(bound, std::abs(goalLandmarks[k] - here[k]));
+                        }
+                        estimate[next] = std::max(estimate[next], bound * (1 - LandmarkSlack));
+                    }
                 }
                 cost[next] = t;
                 hasCost[next] = 1;

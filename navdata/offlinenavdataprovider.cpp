@@ -445,8 +445,6 @@ void loadCycle(Content& c, QSqlDatabase& db)
     }
 }
 
-} // namespace
-
 // Reads the whole database into a fresh content. False (nothing read) when the file cannot be
 // opened or is no database.
 bool readDatabase(const QString& path, const QString& connectionName, Content& c)

@@ -89,12 +89,12 @@ public:
     // Name of the connection the next load registers ("navdata_" + counter).
     static QString nextConnectionName();
 
+    // What one load reads, with its grid index (offlinenavdatacontent.h).
+    struct Content;
+
 Q_SIGNALS:
     void airportDiagramNeeded(const QString& icao);
     void airportDiagramReady(const QString& icao);
-
-    // What one load reads, with its grid index (offlinenavdatacontent.h).
-    struct Content;
 
 private:
     // Installs the new content under the write lock (with the database path it came from, when
