@@ -10,7 +10,8 @@
 #include <memory>
 
 // The airway network as an undirected graph of fixes, and the shortest route along it between two
-// positions (A* over great-circle distances). A fix is one node per ident and position written with
+// positions (A*, its estimate the larger of the great-circle distance and a bound from a few
+// landmarks' airway distances, both never above the true remaining distance). A fix is one node per ident and position written with
 // four decimals, so one ident at two places gives two nodes.
 //
 // Observable order is the node keys' text order: the nearest-node walk visits nodes in that order
@@ -110,11 +111,6 @@ public:
     };
     SearchStats lastSearchStats() const { return m_lastStats; }
 
-    // The graph of a segment list, built apart from any finder: on any thread, while the finder
-    // goes on answering searches from the graph it holds.
-    class Graph;
-    static std::shared_ptr<const Graph> buildGraph(const QList<AirwaySegment>& segments);
-
     // Builds the graph of the list on the calling thread, any thread, and keeps it for the next
     // setSegments() with an equal list, which then takes it over instead of building it again.
     // A later preparation replaces an unused earlier one.
@@ -124,6 +120,10 @@ public:
     static QList<AirwaySegment> segmentsOf(const QList<::AirwaySegment>& airways);
 
 private:
+    class Graph;
+    // The graph of a segment list, built apart from any finder: on any thread, while the finder
+    // goes on answering searches from the graph it holds.
+    static std::shared_ptr<const Graph> buildGraph(const QList<AirwaySegment>& segments);
     int nearestNodeId(const QString& ident, double lat, double lon, double maxDistNm) const;
 
     // Never null; replaced whole by setSegments.
