@@ -68,7 +68,9 @@ struct Startup
     std::vector<Gap> gaps;   // after the first paint, longest first
 };
 
-Startup watchStartup()
+// Without a database the window shows its built-in data before its constructor returns, so
+// navDataReady cannot be heard; the window's showing stands for it then.
+Startup watchStartup(bool withDatabase)
 {
     Startup s;
     QElapsedTimer clock;
@@ -83,6 +85,8 @@ Startup watchStartup()
                      [&s, &clock] { s.readyMs = double(clock.nsecsElapsed()) / 1e6; });
     window->show();
     s.windowMs = double(clock.nsecsElapsed()) / 1e6;
+    if (!withDatabase)
+        s.readyMs = s.windowMs;
 
     std::vector<double> stamps;
     QTimer beat;
@@ -161,7 +165,7 @@ int main(int argc, char** argv)
         else
             ini.write("fetchMode=1\n");
         ini.close();
-        const Startup s = watchStartup();
+        const Startup s = watchStartup(run >= 0);
         if (s.readyMs < 0) {
             out << "the navigation data never became ready" << Qt::endl;
             return 1;
