@@ -94,7 +94,8 @@ Startup watchStartup(bool withDatabase)
     beat.setInterval(1);
     QObject::connect(&beat, &QTimer::timeout, [&] { stamps.push_back(double(clock.nsecsElapsed()) / 1e6); });
     beat.start();
-    QTest::qWaitFor([&] { return s.readyMs >= 0 && clock.elapsed() > s.readyMs + settleMs; }, 60000);
+    // A window that never gets ready is reported by the caller (its ready time stays unset).
+    (void)QTest::qWaitFor([&] { return s.readyMs >= 0 && clock.elapsed() > s.readyMs + settleMs; }, 60000);
     beat.stop();
     qApp->removeEventFilter(&watch);
     s.firstPaintMs = watch.firstPaintMs;
