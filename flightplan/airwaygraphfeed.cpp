@@ -11,6 +11,13 @@ AirwayGraphFeed::AirwayGraphFeed(NavDataSession* session, AirwayPathfinder* path
 {
     if (!session)
         return;
+    // The start-up load hands over the legs it read on its own thread: the graph is built there,
+    // and the rebuild that follows on the GUI thread only takes it over.
+    if (pathfinder) {
+        session->setAfterStartupLoad([pathfinder](const QList<AirwaySegment>& airways) {
+            pathfinder->prepareSegments(AirwayPathfinder::segmentsOf(airways));
+        });
+    }
     connect(session, &NavDataSession::dataReplaced, this, &AirwayGraphFeed::rebuild);
     if (m_navData)
         connect(m_navData, &NavDataProvider::dataChanged, this, &AirwayGraphFeed::rebuild);
@@ -20,11 +27,7 @@ void AirwayGraphFeed::rebuild()
 {
     if (!m_navData || !m_pathfinder)
         return;
-    const QList<AirwaySegment> airways = m_navData->airways();
-    QList<AirwayPathfinder::AirwaySegment> segments;
-    segments.reserve(airways.size());
-    for (const AirwaySegment& a : airways)
-        segments.append({a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name});
+    const QList<AirwayPathfinder::AirwaySegment> segments = AirwayPathfinder::segmentsOf(m_navData->airways());
     if (segments == m_pathfinder->segments())
         return;
     m_pathfinder->setSegments(segments);

@@ -1,10 +1,15 @@
 #include "flightplan/airwaypathfinder.h"
 
 #include <QHash>
+#include <QMutexLocker>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <queue>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -20,6 +25,12 @@ bool atNullIsland(double lat, double lon)
 bool finitePosition(double lat, double lon)
 {
     return std::isfinite(lat) && std::isfinite(lon);
+}
+
+QString keyOf(const QString& ident, double lat, double lon)
+{
+    // The multi-argument arg() fills all three in one pass, so an ident holding "%2" stays as it is.
+    return QStringLiteral("%1@%2,%3").arg(ident, QString::number(lat, 'f', 4), QString::number(lon, 'f', 4));
 }
 
 // One open-list entry; the heap is a min-heap on f.
@@ -43,16 +54,212 @@ double heapKey(double f)
 
 } // namespace
 
+// Everything a search reads, immutable once built, so a finder can take over one built elsewhere.
+class AirwayPathfinder::Graph
+{
+public:
+    QList<AirwaySegment> segments;
+    // Nodes by id; ids follow the key text order.
+    std::vector<QString> keys;
+    std::vector<WaypointInfo> nodes;
+    // Adjacency in compressed rows: the edges of node n are [adjStart[n], adjStart[n + 1]), in
+    // insertion order.
+    std::vector<int> adjStart = std::vector<int>(1, 0);
+    std::vector<int> adjTarget;
+    std::vector<int> adjAirway;
+    std::vector<double> adjLat;
+    std::vector<double> adjLon;
+    // Each edge's length, measured once here exactly as a search would measure it.
+    std::vector<double> adjLength;
+    QVector<QString> airways;
+    // Sines and cosines of each node's position, for the nearest-node search's second pass.
+    struct NodeTrig
+    {
+        double sinLat;
+        double cosLat;
+        double sinLon;
+        double cosLon;
+    };
+    std::vector<NodeTrig> trig;
+    // The connected part of the network each node belongs to.
+    std::vector<int> part;
+    // Landmarks in the largest part: for each node, its shortest airway distance from each of
+    // them (node-major, `landmarks` values per node; infinite where no finite path leads). By the
+    // triangle inequality, |d(L, goal) − d(L, node)| never exceeds the node's airway distance to
+    // the goal, which lets a search leave aside the many nodes the great circle alone would not.
+    int landmarks = 0;
+    std::vector<double> landmarkDistance;
+    // Node ids per ident, ascending, for the nearest-node search's first pass.
+    std::unordered_map<QString, std::vector<int>> byIdent;
+    QHash<QString, int> idByKey;
+};
+
+namespace {
+
+// Numbers the connected parts by a walk from each node not yet numbered.
+std::vector<int> connectedParts(const std::vector<int>& adjStart, const std::vector<int>& adjTarget)
+{
+    const size_t n = adjStart.size() - 1;
+    std::vector<int> part(n, -1);
+    std::vector<int> stack;
+    int parts = 0;
+    for (size_t first = 0; first < n; ++first) {
+        if (part[first] >= 0)
+            continue;
+        part[first] = parts;
+        stack.push_back(int(first));
+        while (!stack.empty()) {
+            const size_t node = size_t(stack.back());
+            stack.pop_back();
+            for (int e = adjStart[node]; e < adjStart[node + 1]; ++e) {
+                const size_t next = size_t(adjTarget[size_t(e)]);
+                if (part[next] < 0) {
+                    part[next] = parts;
+                    stack.push_back(int(next));
+                }
+            }
+        }
+        ++parts;
+    }
+    return part;
+}
+
+constexpr int LandmarkCount = 20;
+constexpr double Unreached = std::numeric_limits<double>::infinity();
+
+// A landmark's bound shrunk by this share stays below the true distance despite the rounding of
+// the sums it comes from, so the search's estimate never overshoots.
+constexpr double LandmarkSlack = 1e-9;
+
+// Shortest airway distances from one node, over legs of finite length; infinite elsewhere.
+std::vector<double> distancesFrom(const std::vector<int>& adjStart, const std::vector<int>& adjTarget,
+                                  const std::vector<double>& adjLength, int source)
+{
+    std::vector<double> distance(adjStart.size() - 1, Unreached);
+    using Entry = std::pair<double, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    distance[size_t(source)] = 0;
+    open.push({0.0, source});
+    while (!open.empty()) {
+        const auto [d, node] = open.top();
+        open.pop();
+        if (d > distance[size_t(node)])
+            continue;
+        for (int e = adjStart[size_t(node)]; e < adjStart[size_t(node) + 1]; ++e) {
+            const double length = adjLength[size_t(e)];
+            if (!std::isfinite(length))
+                continue;
+            const size_t next = size_t(adjTarget[size_t(e)]);
+            if (d + length < distance[next]) {
+                distance[next] = d + length;
+                open.push({d + length, int(next)});
+            }
+        }
+    }
+    return distance;
+}
+
+// Landmarks spread over the largest part, each as far as it can be from those chosen before it;
+// the first is the node farthest from the part's first node. Fills `landmarks` and the distances.
+void placeLandmarks(const std::vector<int>& adjStart, const std::vector<int>& adjTarget,
+                    const std::vector<double>& adjLength, const std::vector<int>& part, int* landmarks,
+                    std::vector<double>* landmarkDistance)
+{
+    const size_t n = part.size();
+    std::vector<int> partSize;
+    for (int p : part) {
+        if (size_t(p) >= partSize.size())
+            partSize.resize(size_t(p) + 1, 0);
+        ++partSize[size_t(p)];
+    }
+    if (partSize.empty())
+        return;
+    const int largest = int(std::max_element(partSize.begin(), partSize.end()) - partSize.begin());
+    // A landmark teaches little in a small network, where a search is short anyway.
+    if (partSize[size_t(largest)] < 1000)
+        return;
+    const auto farthest = [&](const std::vector<double>& closest) {
+        int best = -1;
+        for (size_t v = 0; v < n; ++v) {
+            if (part[v] == largest && std::isfinite(closest[v]) && (best < 0 || closest[v] > closest[size_t(best)]))
+                best = int(v);
+        }
+        return best;
+    };
+    const int first = int(std::find(part.begin(), part.end(), largest) - part.begin());
+    std::vector<double> closest = distancesFrom(adjStart, adjTarget, adjLength, first);
+    std::vector<std::vector<double>> rows;
+    for (int k = 0; k < LandmarkCount; ++k) {
+        const int landmark = farthest(closest);
+        if (landmark < 0 || (k > 0 && closest[size_t(landmark)] <= 0))
+            break;
+        rows.push_back(distancesFrom(adjStart, adjTarget, adjLength, landmark));
+        if (k == 0)
+            closest = rows.back();
+        else
+            for (size_t v = 0; v < n; ++v)
+                closest[v] = std::min(closest[v], rows.back()[v]);
+    }
+    *landmarks = int(rows.size());
+    landmarkDistance->assign(n * rows.size(), Unreached);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        for (size_t v = 0; v < n; ++v)
+            (*landmarkDistance)[v * rows.size() + k] = rows[k][v];
+    }
+}
+
+} // namespace
+
 AirwayPathfinder::AirwayPathfinder(QObject* parent)
     : QObject(parent)
-    , m_adjStart(1, 0)
+    , m_graph(std::make_shared<const Graph>())
 {
+}
+
+const QList<AirwayPathfinder::AirwaySegment>& AirwayPathfinder::segments() const
+{
+    return m_graph->segments;
+}
+
+int AirwayPathfinder::nodeCount() const
+{
+    return int(m_graph->keys.size());
+}
+
+int AirwayPathfinder::edgeCount() const
+{
+    return int(m_graph->adjTarget.size());
+}
+
+QList<AirwayPathfinder::AirwaySegment> AirwayPathfinder::segmentsOf(const QList<::AirwaySegment>& airways)
+{
+    QList<AirwaySegment> segments;
+    segments.reserve(airways.size());
+    for (const ::AirwaySegment& a : airways)
+        segments.append({a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name});
+    return segments;
+}
+
+void AirwayPathfinder::prepareSegments(const QList<AirwaySegment>& segments)
+{
+    std::shared_ptr<const Graph> graph = buildGraph(segments);
+    QMutexLocker locker(&m_preparedMutex);
+    m_prepared = std::move(graph);
+}
+
+void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
+{
+    std::shared_ptr<const Graph> prepared;
+    {
+        QMutexLocker locker(&m_preparedMutex);
+        prepared.swap(m_prepared);
+    }
+    m_graph = prepared && prepared->segments == segments ? std::move(prepared) : buildGraph(segments);
 }
 
 QString AirwayPathfinder::waypointKey(const QString& ident, double lat, double lon) const
 {
-    // The multi-argument arg() fills all three in one pass, so an ident holding "%2" stays as it is.
-    return QStringLiteral("%1@%2,%3").arg(ident, QString::number(lat, 'f', 4), QString::number(lon, 'f', 4));
+    return keyOf(ident, lat, lon);
 }
 
 double AirwayPathfinder::heuristicDistance(double lat1, double lon1, double lat2, double lon2)
@@ -96,19 +303,11 @@ QList<AirwayPathfinder::AirwaySegment> AirwayPathfinder::directRoute(double lat1
     return {s};
 }
 
-void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
+std::shared_ptr<const AirwayPathfinder::Graph> AirwayPathfinder::buildGraph(const QList<AirwaySegment>& segments)
 {
-    m_segments = segments;
-    m_keys.clear();
-    m_nodes.clear();
-    m_adjTarget.clear();
-    m_adjAirway.clear();
-    m_adjLat.clear();
-    m_adjLon.clear();
-    m_airways.clear();
-    m_byIdent.clear();
-    m_idByKey.clear();
-    m_trig.clear();
+    auto graph = std::make_shared<Graph>();
+    Graph& g = *graph;
+    g.segments = segments;
 
     // First pass: intern the keys in order of appearance; a later segment naming a key overwrites
     // its position. Remembered per kept leg: both ends' provisional ids.
@@ -120,7 +319,7 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
     legs.reserve(size_t(segments.size()));
     legSegment.reserve(size_t(segments.size()));
     auto intern = [&](const QString& ident, double lat, double lon) {
-        const QString key = waypointKey(ident, lat, lon);
+        const QString key = keyOf(ident, lat, lon);
         auto it = provisional.constFind(key);
         int id;
         if (it == provisional.constEnd()) {
@@ -151,52 +350,55 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
         order[size_t(i)] = i;
     std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
     std::vector<int> finalId(static_cast<size_t>(n));
-    m_keys.resize(size_t(n));
-    m_nodes.resize(size_t(n));
-    m_trig.resize(size_t(n));
+    g.keys.resize(size_t(n));
+    g.nodes.resize(size_t(n));
+    g.trig.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         const int old = order[size_t(i)];
         finalId[size_t(old)] = i;
-        m_keys[size_t(i)] = keys[size_t(old)];
-        m_nodes[size_t(i)] = infos[size_t(old)];
-        m_idByKey.insert(m_keys[size_t(i)], i);
-        m_byIdent[m_nodes[size_t(i)].ident].push_back(i);
-        const WaypointInfo& w = m_nodes[size_t(i)];
-        m_trig[size_t(i)] = {std::sin(w.lat * DegToRad), std::cos(w.lat * DegToRad), std::sin(w.lon * DegToRad),
+        g.keys[size_t(i)] = keys[size_t(old)];
+        g.nodes[size_t(i)] = infos[size_t(old)];
+        g.idByKey.insert(g.keys[size_t(i)], i);
+        g.byIdent[g.nodes[size_t(i)].ident].push_back(i);
+        const WaypointInfo& w = g.nodes[size_t(i)];
+        g.trig[size_t(i)] = {std::sin(w.lat * DegToRad), std::cos(w.lat * DegToRad), std::sin(w.lon * DegToRad),
                              std::cos(w.lon * DegToRad)};
     }
 
     // Compressed adjacency rows, each row in insertion order: the "to" entry is appended to the
     // first end's row before the "from" entry to the second end's row.
-    m_adjStart.assign(size_t(n) + 1, 0);
+    g.adjStart.assign(size_t(n) + 1, 0);
     for (const auto& leg : legs) {
-        ++m_adjStart[size_t(finalId[size_t(leg.first)]) + 1];
-        ++m_adjStart[size_t(finalId[size_t(leg.second)]) + 1];
+        ++g.adjStart[size_t(finalId[size_t(leg.first)]) + 1];
+        ++g.adjStart[size_t(finalId[size_t(leg.second)]) + 1];
     }
     for (int i = 0; i < n; ++i)
-        m_adjStart[size_t(i) + 1] += m_adjStart[size_t(i)];
-    const size_t edges = size_t(m_adjStart[size_t(n)]);
-    m_adjTarget.resize(edges);
-    m_adjAirway.resize(edges);
-    m_adjLat.resize(edges);
-    m_adjLon.resize(edges);
-    std::vector<int> fill(m_adjStart.begin(), m_adjStart.end() - 1);
+        g.adjStart[size_t(i) + 1] += g.adjStart[size_t(i)];
+    const size_t edges = size_t(g.adjStart[size_t(n)]);
+    g.adjTarget.resize(edges);
+    g.adjAirway.resize(edges);
+    g.adjLat.resize(edges);
+    g.adjLon.resize(edges);
+    g.adjLength.resize(edges);
+    std::vector<int> fill(g.adjStart.begin(), g.adjStart.end() - 1);
     QHash<QString, int> airwayIds;
     auto airwayId = [&](const QString& name) {
         auto it = airwayIds.constFind(name);
         if (it != airwayIds.constEnd())
             return it.value();
-        const int id = m_airways.size();
-        m_airways.append(name);
+        const int id = g.airways.size();
+        g.airways.append(name);
         airwayIds.insert(name, id);
         return id;
     };
     auto append = [&](int node, int target, int airway, double lat, double lon) {
         const size_t at = size_t(fill[size_t(node)]++);
-        m_adjTarget[at] = target;
-        m_adjAirway[at] = airway;
-        m_adjLat[at] = lat;
-        m_adjLon[at] = lon;
+        g.adjTarget[at] = target;
+        g.adjAirway[at] = airway;
+        g.adjLat[at] = lat;
+        g.adjLon[at] = lon;
+        const WaypointInfo& here = g.nodes[size_t(node)];
+        g.adjLength[at] = heuristicDistance(here.lat, here.lon, lat, lon);
     };
     for (size_t i = 0; i < legs.size(); ++i) {
         const AirwaySegment& s = segments.at(legSegment[i]);
@@ -206,41 +408,47 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
         append(from, to, airway, s.toLat, s.toLon);
         append(to, from, airway, s.fromLat, s.fromLon);
     }
+    g.part = connectedParts(g.adjStart, g.adjTarget);
+    placeLandmarks(g.adjStart, g.adjTarget, g.adjLength, g.part, &g.landmarks, &g.landmarkDistance);
+    return graph;
 }
 
 QList<AirwayPathfinder::Neighbor> AirwayPathfinder::neighbors(const QString& key) const
 {
+    const Graph& g = *m_graph;
     QList<Neighbor> result;
-    const auto it = m_idByKey.constFind(key);
-    if (it == m_idByKey.constEnd())
+    const auto it = g.idByKey.constFind(key);
+    if (it == g.idByKey.constEnd())
         return result;
     const int node = it.value();
-    for (int e = m_adjStart[size_t(node)]; e < m_adjStart[size_t(node) + 1]; ++e) {
-        const int target = m_adjTarget[size_t(e)];
-        result.append({m_keys[size_t(target)], m_nodes[size_t(target)].ident, m_adjLat[size_t(e)],
-                       m_adjLon[size_t(e)], m_airways.at(m_adjAirway[size_t(e)])});
+    for (int e = g.adjStart[size_t(node)]; e < g.adjStart[size_t(node) + 1]; ++e) {
+        const int target = g.adjTarget[size_t(e)];
+        result.append({g.keys[size_t(target)], g.nodes[size_t(target)].ident, g.adjLat[size_t(e)],
+                       g.adjLon[size_t(e)], g.airways.at(g.adjAirway[size_t(e)])});
     }
     return result;
 }
 
 AirwayPathfinder::WaypointInfo AirwayPathfinder::node(const QString& key) const
 {
-    const auto it = m_idByKey.constFind(key);
-    return it == m_idByKey.constEnd() ? WaypointInfo() : m_nodes[size_t(it.value())];
+    const Graph& g = *m_graph;
+    const auto it = g.idByKey.constFind(key);
+    return it == g.idByKey.constEnd() ? WaypointInfo() : g.nodes[size_t(it.value())];
 }
 
 int AirwayPathfinder::nearestNodeId(const QString& ident, double lat, double lon, double maxDistNm) const
 {
-    if (m_nodes.empty() || !finitePosition(lat, lon))
+    const Graph& g = *m_graph;
+    if (g.nodes.empty() || !finitePosition(lat, lon))
         return -1;
     // First pass: the fix of that ident nearest to the position, however far; ids ascend in key
     // order and only a strictly smaller distance replaces the best, so the first of equals wins.
-    const auto named = m_byIdent.find(ident);
-    if (named != m_byIdent.end()) {
+    const auto named = g.byIdent.find(ident);
+    if (named != g.byIdent.end()) {
         double best = 1e18;
         int found = -1;
         for (int id : named->second) {
-            const WaypointInfo& w = m_nodes[size_t(id)];
+            const WaypointInfo& w = g.nodes[size_t(id)];
             const double d = heuristicDistance(lat, lon, w.lat, w.lon);
             if (d < best) {
                 best = d;
@@ -258,10 +466,10 @@ int AirwayPathfinder::nearestNodeId(const QString& ident, double lat, double lon
     const double cosLat = std::cos(lat * DegToRad);
     const double sinLon = std::sin(lon * DegToRad);
     const double cosLon = std::cos(lon * DegToRad);
-    std::vector<double> term(m_nodes.size());
+    std::vector<double> term(g.nodes.size());
     double smallest = std::numeric_limits<double>::infinity();
-    for (size_t id = 0; id < m_nodes.size(); ++id) {
-        const NodeTrig& t = m_trig[id];
+    for (size_t id = 0; id < g.nodes.size(); ++id) {
+        const Graph::NodeTrig& t = g.trig[id];
         const double cosDLat = cosLat * t.cosLat + sinLat * t.sinLat;
         const double cosDLon = cosLon * t.cosLon + sinLon * t.sinLon;
         term[id] = (1 - cosDLat) / 2 + cosLat * t.cosLat * (1 - cosDLon) / 2;
@@ -272,10 +480,10 @@ int AirwayPathfinder::nearestNodeId(const QString& ident, double lat, double lon
     const double cutoff = smallest + 1e-12 + smallest * 1e-9;
     double best = 1e18;
     int found = -1;
-    for (size_t id = 0; id < m_nodes.size(); ++id) {
+    for (size_t id = 0; id < g.nodes.size(); ++id) {
         if (!(term[id] <= cutoff))
             continue;
-        const WaypointInfo& w = m_nodes[id];
+        const WaypointInfo& w = g.nodes[id];
         const double d = heuristicDistance(lat, lon, w.lat, w.lon);
         if (d < best) {
             best = d;
@@ -288,17 +496,19 @@ int AirwayPathfinder::nearestNodeId(const QString& ident, double lat, double lon
 
 QString AirwayPathfinder::findNearestNode(const QString& ident, double lat, double lon, double maxDistNm) const
 {
+    const Graph& g = *m_graph;
     const int id = nearestNodeId(ident, lat, lon, maxDistNm);
-    return id < 0 ? QString() : m_keys[size_t(id)];
+    return id < 0 ? QString() : g.keys[size_t(id)];
 }
 
 QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fromIdent, double fromLat,
                                                               double fromLon, const QString& toIdent, double toLat,
                                                               double toLon, double maxDistNm) const
 {
+    const Graph& g = *m_graph;
     m_lastStats = {};
     QList<PathPoint> result;
-    if (m_nodes.empty())
+    if (g.nodes.empty())
         return result;
     const int start = nearestNodeId(fromIdent, fromLat, fromLon, maxDistNm);
     const int goal = nearestNodeId(toIdent, toLat, toLon, maxDistNm);
@@ -308,11 +518,18 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
         result.append({toIdent, toLat, toLon, QStringLiteral("DCT")});
         return result;
     }
+    // No search could reach a goal in another part of the network.
+    if (g.part[size_t(start)] != g.part[size_t(goal)])
+        return result;
 
-    const double goalLat = m_nodes[size_t(goal)].lat;
-    const double goalLon = m_nodes[size_t(goal)].lon;
-    const size_t n = m_nodes.size();
+    const double goalLat = g.nodes[size_t(goal)].lat;
+    const double goalLon = g.nodes[size_t(goal)].lon;
+    const double* goalLandmarks =
+        g.landmarks > 0 ? &g.landmarkDistance[size_t(goal) * size_t(g.landmarks)] : nullptr;
+    const size_t n = g.nodes.size();
     std::vector<double> cost(n, 0.0);
+    // A node's distance to the goal, measured when it first gets a cost and reused after.
+    std::vector<double> estimate(n, 0.0);
     std::vector<char> hasCost(n, 0);
     std::vector<char> closed(n, 0);
     std::vector<int> predecessor(n, -1);
@@ -344,21 +561,31 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
         if (limited && current.g > maxDistNm)
             continue;
         ++expanded;
-        const double lat = m_nodes[c].lat;
-        const double lon = m_nodes[c].lon;
-        for (int e = m_adjStart[c]; e < m_adjStart[c + 1]; ++e) {
-            const size_t next = size_t(m_adjTarget[size_t(e)]);
+        for (int e = g.adjStart[c]; e < g.adjStart[c + 1]; ++e) {
+            const size_t next = size_t(g.adjTarget[size_t(e)]);
             if (closed[next])
                 continue;
-            const double t = current.g + heuristicDistance(lat, lon, m_adjLat[size_t(e)], m_adjLon[size_t(e)]);
+            const double t = current.g + g.adjLength[size_t(e)];
             if (!hasCost[next] || t < cost[next]) {
+                if (!hasCost[next]) {
+                    const WaypointInfo& w = g.nodes[next];
+                    estimate[next] = heuristicDistance(w.lat, w.lon, goalLat, goalLon);
+                    if (goalLandmarks && !std::isnan(estimate[next])) {
+                        const double* here = &g.landmarkDistance[next * size_t(g.landmarks)];
+                        double bound = 0;
+                        for (int k = 0; k < g.landmarks; ++k) {
+                            if (std::isfinite(here[k]) && std::isfinite(goalLandmarks[k]))
+                                bound = std::max(bound, std::abs(goalLandmarks[k] - here[k]));
+                        }
+                        estimate[next] = std::max(estimate[next], bound * (1 - LandmarkSlack));
+                    }
+                }
                 cost[next] = t;
                 hasCost[next] = 1;
-                const WaypointInfo& w = m_nodes[next];
-                open.push_back({t, heapKey(t + heuristicDistance(w.lat, w.lon, goalLat, goalLon)), int(next)});
+                open.push_back({t, heapKey(t + estimate[next]), int(next)});
                 std::push_heap(open.begin(), open.end(), LargerF());
                 predecessor[next] = int(c);
-                arrivalAirway[next] = m_adjAirway[size_t(e)];
+                arrivalAirway[next] = g.adjAirway[size_t(e)];
             }
         }
     }
@@ -372,8 +599,8 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
         chain.push_back(k);
     result.reserve(int(chain.size()));
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const WaypointInfo& w = m_nodes[size_t(*it)];
-        result.append({w.ident, w.lat, w.lon, m_airways.at(arrivalAirway[size_t(*it)])});
+        const WaypointInfo& w = g.nodes[size_t(*it)];
+        result.append({w.ident, w.lat, w.lon, g.airways.at(arrivalAirway[size_t(*it)])});
     }
     return result;
 }

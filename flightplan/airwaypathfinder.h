@@ -1,22 +1,25 @@
 #pragma once
 
-#include <QHash>
+#include "navdata/navrecords.h"
+
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
-#include <QVector>
 
-#include <unordered_map>
-#include <vector>
+#include <memory>
 
 // The airway network as an undirected graph of fixes, and the shortest route along it between two
-// positions (A* over great-circle distances). A fix is one node per ident and position written with
+// positions (A*, its estimate the larger of the great-circle distance and a bound from a few
+// landmarks' airway distances, both never above the true remaining distance). A fix is one node per ident and position written with
 // four decimals, so one ident at two places gives two nodes.
 //
 // Observable order is the node keys' text order: the nearest-node walk visits nodes in that order
 // and the first of equals wins. Inside, nodes are interned to integer ids numbered in key order and
 // the adjacency is held in flat arrays, so a search touches no strings after its two look-ups.
-// GUI thread only; setSegments and the searches never overlap.
+// Each connected part of the network is numbered, so a goal in another part is answered at once.
+// One thread (the GUI thread) sets the segments and searches; only the graph's preparation may
+// run elsewhere.
 class AirwayPathfinder : public QObject
 {
     Q_OBJECT
@@ -74,10 +77,10 @@ public:
     void setSegments(const QList<AirwaySegment>& segments);
 
     // The list last given to setSegments, unchanged.
-    const QList<AirwaySegment>& segments() const { return m_segments; }
-    int nodeCount() const { return int(m_keys.size()); }
-    int edgeCount() const { return int(m_adjTarget.size()); }
-    bool isEmpty() const { return m_keys.empty(); }
+    const QList<AirwaySegment>& segments() const;
+    int nodeCount() const;
+    int edgeCount() const;
+    bool isEmpty() const { return nodeCount() == 0; }
 
     // The route from the node standing for the start to the node standing for the destination,
     // the start node left out; empty when there is none. maxDistNm <= 0 means no limit; nodes whose
@@ -108,34 +111,26 @@ public:
     };
     SearchStats lastSearchStats() const { return m_lastStats; }
 
+    // Builds the graph of the list on the calling thread, any thread, and keeps it for the next
+    // setSegments() with an equal list, which then takes it over instead of building it again.
+    // A later preparation replaces an unused earlier one.
+    void prepareSegments(const QList<AirwaySegment>& segments);
+
+    // The finder's list for the navigation data's airway legs, in their order.
+    static QList<AirwaySegment> segmentsOf(const QList<::AirwaySegment>& airways);
+
 private:
+    class Graph;
+    // The graph of a segment list, built apart from any finder: on any thread, while the finder
+    // goes on answering searches from the graph it holds.
+    static std::shared_ptr<const Graph> buildGraph(const QList<AirwaySegment>& segments);
     int nearestNodeId(const QString& ident, double lat, double lon, double maxDistNm) const;
 
-    QList<AirwaySegment> m_segments;
-
-    // Nodes by id; ids follow the key text order.
-    std::vector<QString> m_keys;
-    std::vector<WaypointInfo> m_nodes;
-    // Adjacency in compressed rows: the edges of node n are [m_adjStart[n], m_adjStart[n + 1]), in
-    // insertion order.
-    std::vector<int> m_adjStart;
-    std::vector<int> m_adjTarget;
-    std::vector<int> m_adjAirway;
-    std::vector<double> m_adjLat;
-    std::vector<double> m_adjLon;
-    QVector<QString> m_airways;
-    // Sines and cosines of each node's position, for the nearest-node search's second pass.
-    struct NodeTrig
-    {
-        double sinLat;
-        double cosLat;
-        double sinLon;
-        double cosLon;
-    };
-    std::vector<NodeTrig> m_trig;
-    // Node ids per ident, ascending, for the nearest-node search's first pass.
-    std::unordered_map<QString, std::vector<int>> m_byIdent;
-    QHash<QString, int> m_idByKey;
+    // Never null; replaced whole by setSegments.
+    std::shared_ptr<const Graph> m_graph;
+    // Guards m_prepared, the one member another thread touches.
+    mutable QMutex m_preparedMutex;
+    std::shared_ptr<const Graph> m_prepared;
 
     mutable SearchStats m_lastStats;
 };

@@ -215,7 +215,7 @@ void NavDataProvider::injectAirportDiagram(const QString& icao)
         provider->injectAirportDiagram(icao);
 }
 
-bool NavDataProvider::loadFromDatabase(const QString& path)
+bool NavDataProvider::loadFromDatabase(const QString& path, QList<AirwaySegment>* airways)
 {
     OfflineNavDataProvider* provider = nullptr;
     {
@@ -227,6 +227,8 @@ bool NavDataProvider::loadFromDatabase(const QString& path)
     }
 
     const bool ok = provider->loadFromDatabase(path);
+    if (airways)
+        *airways = provider->airways();
 
     QMutexLocker locker(&m_loadMutex);
     if (--m_runningLoads[provider] == 0) {

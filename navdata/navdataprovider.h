@@ -98,8 +98,9 @@ public:
     bool loadAirportDiagram(const QString& icao);
 
     // Offline only; the online provider answers with the defaults (false, empty, no-op).
-    // loadFromDatabase may run on a pool thread.
-    bool loadFromDatabase(const QString& path);
+    // loadFromDatabase may run on a pool thread; airways, when given, receives the airway legs of
+    // the provider it loaded, read before that provider can be retired.
+    bool loadFromDatabase(const QString& path, QList<AirwaySegment>* airways = nullptr);
     void setDbPath(const QString& path);
     QString dbPath() const;
     void loadSampleData();

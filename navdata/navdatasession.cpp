@@ -49,8 +49,13 @@ bool NavDataSession::isLoading() const
     return m_loadWatcher && !m_loadWatcher->isFinished();
 }
 
+void NavDataSession::setAfterStartupLoad(std::function<void(const QList<AirwaySegment>&)> work)
+{
+    m_afterStartupLoad = std::move(work);
+}
+
 // The window shows at once: the file is read on the global thread pool, and queries made meanwhile
-// wait on the provider's lock.
+// answer from the data held before.
 bool NavDataSession::start(const QString& databasePath, NavDataSource source)
 {
     if (!offlineFetchMode()) {
@@ -71,8 +76,13 @@ bool NavDataSession::start(const QString& databasePath, NavDataSource source)
     m_loadWatcher = new QFutureWatcher<bool>(this);
     connect(m_loadWatcher, &QFutureWatcher<bool>::finished, this, &NavDataSession::onStartupLoadFinished);
     NavDataProvider* navData = m_navData;
-    m_loadWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, databasePath] {
-        return navData->loadFromDatabase(databasePath);
+    m_loadWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, databasePath,
+                                                                              after = m_afterStartupLoad] {
+        QList<AirwaySegment> airways;
+        const bool ok = navData->loadFromDatabase(databasePath, &airways);
+        if (after)
+            after(airways);
+        return ok;
     }));
     return true;
 }

@@ -3,9 +3,12 @@
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class NavDataProvider;
 template <typename T>
@@ -38,6 +41,10 @@ public:
     // (dataReplaced(), ready()). Online: the online provider for `source` (onlineStarted(), ready()).
     bool start(const QString& databasePath, NavDataSource source);
     bool isLoading() const;
+    // Runs on the pool thread right after the start-up load, with the airway legs it read, so work
+    // that depends only on them (the route finder's graph) stays off the GUI thread as well. Set it
+    // before start(); what it touches must outlive the session.
+    void setAfterStartupLoad(std::function<void(const QList<AirwaySegment>&)> work);
     // Returns when no start-up load is queued or running any more.
     void waitForLoad();
 
@@ -82,4 +89,5 @@ private:
 
     NavDataProvider* m_navData = nullptr;
     QPointer<QFutureWatcher<bool>> m_loadWatcher;
+    std::function<void(const QList<AirwaySegment>&)> m_afterStartupLoad;
 };

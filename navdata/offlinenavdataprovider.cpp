@@ -1,18 +1,23 @@
 #include "navdata/offlinenavdataprovider.h"
 
-#include "navdata/spatialindex.h"
+#include "navdata/offlinenavdatacontent.h"
 #include "navdata/sqliterows.h"
 
 #include <QAtomicInt>
 #include <QDebug>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSet>
 #include <QStringList>
+#include <QThread>
+#include <QThreadPool>
 #include <QVariant>
 
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -54,7 +59,9 @@ QString errorText(QSqlDatabase& db, const char* sql)
 
 // Navigation tables repeat the same few texts (airport idents, procedure names, regions, codes,
 // kinds) hundreds of thousands of times; one shared copy of each keeps a global database small,
-// and looking the stored bytes up spares decoding a text already seen.
+// and looking the stored bytes up spares decoding a text already seen. Rows of one airport or one
+// procedure come one after another, so most cells repeat the cell above them: each column's last
+// text is tried before the table.
 class NavTextPool
 {
 public:
@@ -64,16 +71,30 @@ public:
         const char* bytes = rows.utf8(column, &size);
         if (!bytes)
             return rows.text(column);
+        Last* last = column < int(std::size(lastOfColumn)) ? &lastOfColumn[column] : nullptr;
+        if (last && last->text && last->bytes.size() == size_t(size)
+            && std::memcmp(last->bytes.data(), bytes, size_t(size)) == 0)
+            return *last->text;
         probe.assign(bytes, size_t(size));
         auto it = texts.find(probe);
         if (it == texts.end())
             it = texts.emplace(probe, rows.text(column)).first;
+        if (last) {
+            last->bytes = it->first;
+            last->text = &it->second;
+        }
         return it->second;
     }
 
 private:
+    struct Last
+    {
+        std::string bytes;
+        const QString* text = nullptr; // stays valid: the table never erases, and rehashing moves no node
+    };
     std::unordered_map<std::string, QString> texts;
     std::string probe; // reused, so a lookup allocates nothing
+    Last lastOfColumn[16];
 };
 
 namespace {
@@ -186,47 +207,248 @@ QList<QPointF> parseBoundary(const QString& boundary)
     return points;
 }
 
-} // namespace
+using Content = OfflineNavDataProvider::Content;
+using CycleInfo = INavDataProvider::CycleInfo;
+using Procedure = INavDataProvider::Procedure;
 
-OfflineNavDataProvider::OfflineNavDataProvider(QObject* parent)
-    : QObject(parent)
-    , m_index(new SpatialIndex)
+void loadAirports(Content& c, QSqlDatabase& db)
 {
+    c.airports.clear();
+    SqliteRows q(db, "SELECT icao, name, lat, lon, elevation, city, country, has_tower, runway_count FROM airports");
+    while (q.next()) {
+        AirportRecord a;
+        a.icao = q.text(0);
+        a.name = q.text(1);
+        a.lat = q.real(2);
+        a.lon = q.real(3);
+        a.elevation = q.integer(4);
+        a.city = q.text(5);
+        a.country = q.text(6);
+        a.hasTower = q.boolean(7);
+        a.runwayCount = q.integer(8);
+        c.airports.insert(a.icao, a);
+    }
+
+    // Navigation-data folders list airports the scenery does not have; they fill the gaps.
+    bool hasMeta = false;
+    selectRows(db, QStringLiteral("SELECT 1 FROM aptmeta LIMIT 1"), &hasMeta);
+    if (!hasMeta)
+        return;
+    int added = 0;
+    SqliteRows meta(db, "SELECT icao, region, lat, lon, elevation, type, longest_rwy FROM aptmeta");
+    while (meta.next()) {
+        const QString icao = meta.text(0);
+        if (c.airports.contains(icao))
+            continue;
+        AirportRecord a;
+        a.icao = icao;
+        a.name = icao;
+        a.lat = meta.real(2);
+        a.lon = meta.real(3);
+        a.elevation = meta.integer(4);
+        a.city = meta.text(1);
+        const int longest = meta.integer(6);
+        if (longest > 0) {
+            a.longestRunway = QStringLiteral("%1 ft").arg(longest);
+            a.longestRunwayLength = longest;
+            a.isHardSurface = longest > 3000;
+        }
+        c.airports.insert(icao, a);
+        ++added;
+    }
+    if (added > 0)
+        qInfo() << "aptmeta fallback: added" << added << "airports not in airports table";
 }
 
-OfflineNavDataProvider::~OfflineNavDataProvider()
+void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
-    delete m_index;
+    c.runways.clear();
+    SqliteRows q(db, "SELECT airport_icao, ident, length, width, heading, lat, lon, surface FROM runways");
+    QList<RunwayRecord>* runwayList = nullptr;
+    while (q.next()) {
+        RunwayRecord r;
+        r.airportIcao = texts(q, 0);
+        r.ident = q.text(1);
+        r.length = q.integer(2);
+        r.width = q.integer(3);
+        r.heading = q.real(4);
+        r.lat = q.real(5);
+        r.lon = q.real(6);
+        r.surface = texts(q, 7);
+        appendToAirport(c.runways, runwayList, std::move(r));
+    }
+
+    // The database stores ends without their partner: the first other end pointing the opposite
+    // way (more than 170° apart) is taken as the reciprocal.
+    for (auto it = c.runways.begin(); it != c.runways.end(); ++it) {
+        QList<RunwayRecord>& ends = it.value();
+        for (int i = 0; i < ends.size(); ++i) {
+            for (int j = 0; j < ends.size(); ++j) {
+                if (j == i)
+                    continue;
+                double d = qAbs(ends.at(i).heading - ends.at(j).heading);
+                if (d > 180.0)
+                    d = 360.0 - d;
+                if (d > 170.0) {
+                    ends[i].reciprocalIdent = ends.at(j).ident;
+                    break;
+                }
+            }
+        }
+    }
 }
 
-QString OfflineNavDataProvider::nextConnectionName()
+void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
-    return QStringLiteral("navdata_%1").arg(connCounter.loadAcquire());
+    c.navaids.clear();
+    static const char navaidsSql[] = "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids";
+    SqliteRows q(db, navaidsSql);
+    if (!q.ok())
+        qWarning() << "navaids query failed:" << errorText(db, navaidsSql);
+    while (q.next()) {
+        NavaidRecord n;
+        n.ident = q.text(0);
+        n.type = texts(q, 1);
+        n.lat = q.real(2);
+        n.lon = q.real(3);
+        n.freq = q.real(4);
+        n.rangeNm = q.real(5);
+        n.airportIcao = texts(q, 6);
+        c.navaids.append(std::move(n));
+    }
+
+    c.waypoints.clear();
+    static const char waypointsSql[] = "SELECT ident, lat, lon, type FROM waypoints";
+    SqliteRows w(db, waypointsSql);
+    if (!w.ok())
+        qWarning() << "waypoints query failed:" << errorText(db, waypointsSql);
+    while (w.next()) {
+        WaypointRecord p;
+        p.ident = w.text(0);
+        p.lat = w.real(1);
+        p.lon = w.real(2);
+        p.type = texts(w, 3);
+        c.waypoints.append(std::move(p));
+    }
 }
 
-void OfflineNavDataProvider::setDbPath(const QString& path)
+void loadProcedures(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
-    QWriteLocker locker(&m_lock);
-    m_dbPath = path;
-    m_diagramMissed.clear();
+    c.procedures.clear();
+    SqliteRows q(db, "SELECT airport_icao, type, runway_ident, name FROM procedures");
+    while (q.next()) {
+        Procedure p;
+        p.airportIcao = texts(q, 0);
+        p.type = texts(q, 1);
+        p.runway = texts(q, 2);
+        p.name = texts(q, 3);
+        c.procedures.append(std::move(p));
+    }
 }
 
-QString OfflineNavDataProvider::dbPath() const
+void loadAirportFacilities(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
-    QReadLocker locker(&m_lock);
-    return m_dbPath;
+    c.taxiwayNodes.clear();
+    c.taxiwayEdges.clear();
+    c.parkings.clear();
+    SqliteRows p(db, "SELECT airport_icao, name, type, lat, lon, heading FROM parkings");
+    QList<ParkingRecord>* parkingList = nullptr;
+    while (p.next()) {
+        ParkingRecord r;
+        r.airportIcao = texts(p, 0);
+        r.name = p.text(1);
+        r.type = texts(p, 2);
+        r.lat = p.real(3);
+        r.lon = p.real(4);
+        r.heading = p.real(5);
+        appendToAirport(c.parkings, parkingList, std::move(r));
+    }
+
+    c.towers.clear();
+    SqliteRows t(db, "SELECT airport_icao, lat, lon, frequency, name FROM towers");
+    while (t.next()) {
+        TowerRecord r;
+        r.airportIcao = texts(t, 0);
+        r.lat = t.real(1);
+        r.lon = t.real(2);
+        r.frequency = t.real(3);
+        r.name = t.text(4);
+        c.towers.insert(r.airportIcao, r);
+    }
+
+    c.frequencies.clear();
+    SqliteRows f(db, "SELECT airport_icao, type, frequency, name FROM frequencies");
+    QList<FrequencyRecord>* frequencyList = nullptr;
+    while (f.next()) {
+        FrequencyRecord r;
+        r.airportIcao = texts(f, 0);
+        r.type = texts(f, 1);
+        r.frequency = f.real(2);
+        r.name = f.text(3);
+        appendToAirport(c.frequencies, frequencyList, std::move(r));
+    }
 }
 
-bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
+void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
-    QWriteLocker locker(&m_lock);
-    m_dbPath = path;
-    m_diagramMissed.clear();
+    c.airways.clear();
+    bool ok = false;
+    QSqlQuery check = selectRows(db, QStringLiteral("SELECT from_ident FROM airways LIMIT 1"), &ok);
+    if (!ok)
+        qWarning() << "airways checkCol failed:" << check.lastError().text();
+    if (check.next()) {
+        check.finish();
+        SqliteRows q(db, "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, distance "
+                         "FROM airways");
+        while (q.next()) {
+            AirwaySegment s;
+            s.name = texts(q, 0);
+            s.level = texts(q, 1);
+            s.fromLat = q.real(2);
+            s.fromLon = q.real(3);
+            s.toLat = q.real(4);
+            s.toLon = q.real(5);
+            s.fromIdent = texts(q, 6);
+            s.toIdent = texts(q, 7);
+            s.distance = q.real(8);
+            c.airways.append(std::move(s));
+        }
+    }
+    qInfo() << "Loaded" << c.airways.size() << "airway segments";
 
-    const QFileInfo info(path);
-    qInfo() << "loadFromDatabase:" << path << "size=" << (info.exists() ? info.size() / 1048576 : 0) << "MB";
+    c.airspaces.clear();
+    QSqlQuery a = selectRows(db, QStringLiteral("SELECT id, name, type, bottom_alt, top_alt, boundary FROM airspaces"));
+    while (a.next()) {
+        AirspaceRecord r;
+        r.id = integer(a, 0);
+        r.name = text(a, 1);
+        r.type = text(a, 2);
+        r.bottomAlt = integer(a, 3);
+        r.topAlt = integer(a, 4);
+        r.boundary = parseBoundary(text(a, 5));
+        c.airspaces.append(r);
+    }
+}
 
-    const QString connectionName = QStringLiteral("navdata_%1").arg(connCounter.fetchAndAddOrdered(1));
+void loadCycle(Content& c, QSqlDatabase& db)
+{
+    c.cycle = CycleInfo();
+    QSqlQuery q = selectRows(db, QStringLiteral("SELECT key, value FROM navdata_meta"));
+    while (q.next()) {
+        const QString key = text(q, 0);
+        if (key == QLatin1String("cycle_major"))
+            c.cycle.cycleMajor = text(q, 1).toInt();
+        else if (key == QLatin1String("cycle_minor"))
+            c.cycle.cycleMinor = text(q, 1).toInt();
+        else if (key == QLatin1String("provider"))
+            c.cycle.provider = text(q, 1);
+    }
+}
+
+// Reads the whole database into a fresh content. False (nothing read) when the file cannot be
+// opened or is no database.
+bool readDatabase(const QString& path, const QString& connectionName, Content& c)
+{
     bool opened = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
@@ -252,277 +474,109 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
                 legs = readProcedureLegsFrom(path, connectionName + QStringLiteral("_legs"));
             });
             NavTextPool texts;
-            loadAirports(db);
-            loadRunways(db, texts);
-            loadNavaidsAndWaypoints(db, texts);
-            loadProcedures(db, texts);
-            loadAirportFacilities(db, texts);
-            loadAirwaysAndAirspaces(db, texts);
-            loadCycle(db);
+            loadAirports(c, db);
+            loadRunways(c, db, texts);
+            loadNavaidsAndWaypoints(c, db, texts);
+            loadProcedures(c, db, texts);
+            loadAirportFacilities(c, db, texts);
+            loadAirwaysAndAirspaces(c, db, texts);
+            loadCycle(c, db);
             db.close();
             legReader.join();
-            m_procedureLegs = legs;
+            c.procedureLegs = std::move(legs);
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
+    return opened;
+}
 
-    if (!opened) {
+} // namespace
+
+OfflineNavDataProvider::OfflineNavDataProvider(QObject* parent)
+    : QObject(parent)
+    , m_data(std::make_unique<Content>())
+{
+}
+
+OfflineNavDataProvider::~OfflineNavDataProvider() = default;
+
+QString OfflineNavDataProvider::nextConnectionName()
+{
+    return QStringLiteral("navdata_%1").arg(connCounter.loadAcquire());
+}
+
+void OfflineNavDataProvider::setDbPath(const QString& path)
+{
+    QWriteLocker locker(&m_lock);
+    m_dbPath = path;
+    m_diagramMissed.clear();
+}
+
+QString OfflineNavDataProvider::dbPath() const
+{
+    QReadLocker locker(&m_lock);
+    return m_dbPath;
+}
+
+// The whole read and the index are built without the read/write lock, so queries on other
+// threads (the map's first paint, say) go on answering from the previous content meanwhile.
+bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
+{
+    QMutexLocker serial(&m_loadMutex);
+
+    const QFileInfo info(path);
+    qInfo() << "loadFromDatabase:" << path << "size=" << (info.exists() ? info.size() / 1048576 : 0) << "MB";
+
+    const QString connectionName = QStringLiteral("navdata_%1").arg(connCounter.fetchAndAddOrdered(1));
+    auto fresh = std::make_unique<Content>();
+    if (!readDatabase(path, connectionName, *fresh)) {
         qWarning() << "Failed to open navdata:" << path;
+        // The path is taken all the same, as a load always did.
+        setDbPath(path);
         return false;
     }
 
-    qInfo() << "Loaded" << m_airports.size() << "airports," << m_runways.size() << "runway groups,"
-            << m_navaids.size() << "navaids," << m_waypoints.size() << "waypoints," << m_procedures.size()
-            << "procedures," << m_procedureLegs.size() << "procedure_legs from" << path;
+    qInfo() << "Loaded" << fresh->airports.size() << "airports," << fresh->runways.size() << "runway groups,"
+            << fresh->navaids.size() << "navaids," << fresh->waypoints.size() << "waypoints,"
+            << fresh->procedures.size() << "procedures," << fresh->procedureLegs.size() << "procedure_legs from"
+            << path;
 
-    rebuildIndexLocked();
+    fresh->rebuildIndex();
+    install(std::move(fresh), &path);
     return true;
 }
 
-void OfflineNavDataProvider::loadAirports(QSqlDatabase& db)
+void OfflineNavDataProvider::install(std::unique_ptr<Content> content, const QString* dbPath)
 {
-    m_airports.clear();
-    SqliteRows q(db, "SELECT icao, name, lat, lon, elevation, city, country, has_tower, runway_count FROM airports");
-    while (q.next()) {
-        AirportRecord a;
-        a.icao = q.text(0);
-        a.name = q.text(1);
-        a.lat = q.real(2);
-        a.lon = q.real(3);
-        a.elevation = q.integer(4);
-        a.city = q.text(5);
-        a.country = q.text(6);
-        a.hasTower = q.boolean(7);
-        a.runwayCount = q.integer(8);
-        m_airports.insert(a.icao, a);
+    {
+        QWriteLocker locker(&m_lock);
+        if (dbPath) {
+            m_dbPath = *dbPath;
+            m_diagramMissed.clear();
+        }
+        m_data.swap(content);
     }
+    retire(std::move(content));
+}
 
-    // Navigation-data folders list airports the scenery does not have; they fill the gaps.
-    bool hasMeta = false;
-    selectRows(db, QStringLiteral("SELECT 1 FROM aptmeta LIMIT 1"), &hasMeta);
-    if (!hasMeta)
+// Content replaced on this object's own thread goes at once: nothing of it is in use there any
+// more. Replaced from another thread, a paint on this object's thread may still hold pointers
+// from a box query; it goes once that thread has come back to its event loop, and is freed on the
+// pool, since freeing a global database's records takes a noticeable while.
+void OfflineNavDataProvider::retire(std::unique_ptr<Content> old)
+{
+    if (!old || QThread::currentThread() == thread())
         return;
-    int added = 0;
-    SqliteRows meta(db, "SELECT icao, region, lat, lon, elevation, type, longest_rwy FROM aptmeta");
-    while (meta.next()) {
-        const QString icao = meta.text(0);
-        if (m_airports.contains(icao))
-            continue;
-        AirportRecord a;
-        a.icao = icao;
-        a.name = icao;
-        a.lat = meta.real(2);
-        a.lon = meta.real(3);
-        a.elevation = meta.integer(4);
-        a.city = meta.text(1);
-        const int longest = meta.integer(6);
-        if (longest > 0) {
-            a.longestRunway = QStringLiteral("%1 ft").arg(longest);
-            a.longestRunwayLength = longest;
-            a.isHardSurface = longest > 3000;
-        }
-        m_airports.insert(icao, a);
-        ++added;
-    }
-    if (added > 0)
-        qInfo() << "aptmeta fallback: added" << added << "airports not in airports table";
-}
-
-void OfflineNavDataProvider::loadRunways(QSqlDatabase& db, NavTextPool& texts)
-{
-    m_runways.clear();
-    SqliteRows q(db, "SELECT airport_icao, ident, length, width, heading, lat, lon, surface FROM runways");
-    QList<RunwayRecord>* runwayList = nullptr;
-    while (q.next()) {
-        RunwayRecord r;
-        r.airportIcao = texts(q, 0);
-        r.ident = q.text(1);
-        r.length = q.integer(2);
-        r.width = q.integer(3);
-        r.heading = q.real(4);
-        r.lat = q.real(5);
-        r.lon = q.real(6);
-        r.surface = texts(q, 7);
-        appendToAirport(m_runways, runwayList, std::move(r));
-    }
-
-    // The database stores ends without their partner: the first other end pointing the opposite
-    // way (more than 170° apart) is taken as the reciprocal.
-    for (auto it = m_runways.begin(); it != m_runways.end(); ++it) {
-        QList<RunwayRecord>& ends = it.value();
-        for (int i = 0; i < ends.size(); ++i) {
-            for (int j = 0; j < ends.size(); ++j) {
-                if (j == i)
-                    continue;
-                double d = qAbs(ends.at(i).heading - ends.at(j).heading);
-                if (d > 180.0)
-                    d = 360.0 - d;
-                if (d > 170.0) {
-                    ends[i].reciprocalIdent = ends.at(j).ident;
-                    break;
-                }
-            }
-        }
-    }
-}
-
-void OfflineNavDataProvider::loadNavaidsAndWaypoints(QSqlDatabase& db, NavTextPool& texts)
-{
-    m_navaids.clear();
-    static const char navaidsSql[] = "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids";
-    SqliteRows q(db, navaidsSql);
-    if (!q.ok())
-        qWarning() << "navaids query failed:" << errorText(db, navaidsSql);
-    while (q.next()) {
-        NavaidRecord n;
-        n.ident = q.text(0);
-        n.type = texts(q, 1);
-        n.lat = q.real(2);
-        n.lon = q.real(3);
-        n.freq = q.real(4);
-        n.rangeNm = q.real(5);
-        n.airportIcao = texts(q, 6);
-        m_navaids.append(std::move(n));
-    }
-
-    m_waypoints.clear();
-    static const char waypointsSql[] = "SELECT ident, lat, lon, type FROM waypoints";
-    SqliteRows w(db, waypointsSql);
-    if (!w.ok())
-        qWarning() << "waypoints query failed:" << errorText(db, waypointsSql);
-    while (w.next()) {
-        WaypointRecord p;
-        p.ident = w.text(0);
-        p.lat = w.real(1);
-        p.lon = w.real(2);
-        p.type = texts(w, 3);
-        m_waypoints.append(std::move(p));
-    }
-}
-
-void OfflineNavDataProvider::loadProcedures(QSqlDatabase& db, NavTextPool& texts)
-{
-    m_procedures.clear();
-    SqliteRows q(db, "SELECT airport_icao, type, runway_ident, name FROM procedures");
-    while (q.next()) {
-        Procedure p;
-        p.airportIcao = texts(q, 0);
-        p.type = texts(q, 1);
-        p.runway = texts(q, 2);
-        p.name = texts(q, 3);
-        m_procedures.append(std::move(p));
-    }
-}
-
-void OfflineNavDataProvider::loadAirportFacilities(QSqlDatabase& db, NavTextPool& texts)
-{
-    m_taxiwayNodes.clear();
-    m_taxiwayEdges.clear();
-    m_parkings.clear();
-    SqliteRows p(db, "SELECT airport_icao, name, type, lat, lon, heading FROM parkings");
-    QList<ParkingRecord>* parkingList = nullptr;
-    while (p.next()) {
-        ParkingRecord r;
-        r.airportIcao = texts(p, 0);
-        r.name = p.text(1);
-        r.type = texts(p, 2);
-        r.lat = p.real(3);
-        r.lon = p.real(4);
-        r.heading = p.real(5);
-        appendToAirport(m_parkings, parkingList, std::move(r));
-    }
-
-    m_towers.clear();
-    SqliteRows t(db, "SELECT airport_icao, lat, lon, frequency, name FROM towers");
-    while (t.next()) {
-        TowerRecord r;
-        r.airportIcao = texts(t, 0);
-        r.lat = t.real(1);
-        r.lon = t.real(2);
-        r.frequency = t.real(3);
-        r.name = t.text(4);
-        m_towers.insert(r.airportIcao, r);
-    }
-
-    m_frequencies.clear();
-    SqliteRows f(db, "SELECT airport_icao, type, frequency, name FROM frequencies");
-    QList<FrequencyRecord>* frequencyList = nullptr;
-    while (f.next()) {
-        FrequencyRecord r;
-        r.airportIcao = texts(f, 0);
-        r.type = texts(f, 1);
-        r.frequency = f.real(2);
-        r.name = f.text(3);
-        appendToAirport(m_frequencies, frequencyList, std::move(r));
-    }
-}
-
-void OfflineNavDataProvider::loadAirwaysAndAirspaces(QSqlDatabase& db, NavTextPool& texts)
-{
-    m_airways.clear();
-    bool ok = false;
-    QSqlQuery check = selectRows(db, QStringLiteral("SELECT from_ident FROM airways LIMIT 1"), &ok);
-    if (!ok)
-        qWarning() << "airways checkCol failed:" << check.lastError().text();
-    if (check.next()) {
-        check.finish();
-        SqliteRows q(db, "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, distance "
-                         "FROM airways");
-        while (q.next()) {
-            AirwaySegment s;
-            s.name = texts(q, 0);
-            s.level = texts(q, 1);
-            s.fromLat = q.real(2);
-            s.fromLon = q.real(3);
-            s.toLat = q.real(4);
-            s.toLon = q.real(5);
-            s.fromIdent = texts(q, 6);
-            s.toIdent = texts(q, 7);
-            s.distance = q.real(8);
-            m_airways.append(std::move(s));
-        }
-    }
-    qInfo() << "Loaded" << m_airways.size() << "airway segments";
-
-    m_airspaces.clear();
-    QSqlQuery a = selectRows(db, QStringLiteral("SELECT id, name, type, bottom_alt, top_alt, boundary FROM airspaces"));
-    while (a.next()) {
-        AirspaceRecord r;
-        r.id = integer(a, 0);
-        r.name = text(a, 1);
-        r.type = text(a, 2);
-        r.bottomAlt = integer(a, 3);
-        r.topAlt = integer(a, 4);
-        r.boundary = parseBoundary(text(a, 5));
-        m_airspaces.append(r);
-    }
-}
-
-void OfflineNavDataProvider::loadCycle(QSqlDatabase& db)
-{
-    m_cycle = CycleInfo();
-    QSqlQuery q = selectRows(db, QStringLiteral("SELECT key, value FROM navdata_meta"));
-    while (q.next()) {
-        const QString key = text(q, 0);
-        if (key == QLatin1String("cycle_major"))
-            m_cycle.cycleMajor = text(q, 1).toInt();
-        else if (key == QLatin1String("cycle_minor"))
-            m_cycle.cycleMinor = text(q, 1).toInt();
-        else if (key == QLatin1String("provider"))
-            m_cycle.provider = text(q, 1);
-    }
+    std::shared_ptr<Content> held(std::move(old));
+    QMetaObject::invokeMethod(
+        this,
+        [held = std::move(held)]() mutable {
+            QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void OfflineNavDataProvider::rebuildSpatialIndex()
 {
-    QWriteLocker locker(&m_lock);
-    rebuildIndexLocked();
-}
-
-void OfflineNavDataProvider::rebuildIndexLocked()
-{
-    m_index->indexAirports(m_airports.values());
-    m_index->indexNavaids(m_navaids);
-    m_index->indexWaypoints(m_waypoints);
-    m_index->indexAirways(m_airways);
+    installChanged([](Content&) {});
 }

@@ -3,18 +3,19 @@
 #include "navdata/inavdataprovider.h"
 
 #include <QMap>
+#include <QMutex>
 #include <QObject>
 #include <QReadWriteLock>
 #include <QSet>
 
-class NavTextPool;
-class QSqlDatabase;
-class SpatialIndex;
+#include <memory>
 
 // The navigation data of offline mode: one load reads a whole navigation database into memory and
-// every query is answered from there. One non-recursive read/write lock guards the data: a load
-// (which may run on a pool thread) and the built-in sample data hold it for writing for their whole
-// run, every query holds it for reading, so readers see either the old or the new content.
+// every query is answered from there. A load (which may run on a pool thread) and the built-in
+// sample data build their new content apart, without blocking anyone, and swap it in under a
+// short write lock; every query holds the non-recursive read/write lock for reading, so readers
+// see either the old or the new content, never a half-built one, and never wait for a load.
+// Loads and sample fills run one after another, in the order they were asked for.
 class OfflineNavDataProvider : public QObject, public INavDataProvider
 {
     Q_OBJECT
@@ -31,14 +32,16 @@ public:
     void loadSampleData();
     void rebuildSpatialIndex();
 
-    // Grid-index box queries. The pointers stay valid only until the next load or sample fill.
+    // Grid-index box queries. The pointers stay valid until the next load or sample fill; content
+    // replaced by a load on another thread is released only after this object's thread has
+    // returned to its event loop, so pointers taken there last at least the current event.
     QList<const AirportRecord*> airportsInBoundsFast(double minLat, double minLon, double maxLat, double maxLon) const;
     QList<const NavaidRecord*> navaidsInBoundsFast(double minLat, double minLon, double maxLat, double maxLon) const;
     QList<const WaypointRecord*> waypointsInBoundsFast(double minLat, double minLon, double maxLat,
                                                        double maxLon) const;
 
     // The box queries of airports, navaids, waypoints and airway legs look through the grid index,
-    // which every load and sample fill rebuild under the write lock; they answer what a scan of the
+    // which every load and sample fill rebuild with their content; they answer what a scan of the
     // records would, in the same order (airports in ICAO order, the others in list order).
     QList<AirportRecord> airports() const override;
     AirportRecord airport(const QString& icao) const override;
@@ -88,41 +91,32 @@ public:
     // Name of the connection the next load registers ("navdata_" + counter).
     static QString nextConnectionName();
 
+    // What one load reads, with its grid index (offlinenavdatacontent.h).
+    struct Content;
+
 Q_SIGNALS:
     void airportDiagramNeeded(const QString& icao);
     void airportDiagramReady(const QString& icao);
 
 private:
-    // Caller holds the write lock.
-    void rebuildIndexLocked();
-    void loadAirports(QSqlDatabase& db);
-    void loadRunways(QSqlDatabase& db, NavTextPool& texts);
-    void loadNavaidsAndWaypoints(QSqlDatabase& db, NavTextPool& texts);
-    void loadProcedures(QSqlDatabase& db, NavTextPool& texts);
-    void loadAirportFacilities(QSqlDatabase& db, NavTextPool& texts);
-    void loadAirwaysAndAirspaces(QSqlDatabase& db, NavTextPool& texts);
-    void loadCycle(QSqlDatabase& db);
+    // Installs the new content under the write lock (with the database path it came from, when
+    // given) and lets the previous one go; see retire().
+    void install(std::unique_ptr<Content> content, const QString* dbPath);
+    // A copy of the current content, changed by `change` and indexed again, then installed.
+    template <typename Change>
+    void installChanged(Change change);
+    void retire(std::unique_ptr<Content> old);
 
-    QMap<QString, AirportRecord> m_airports;
-    QMap<QString, QList<RunwayRecord>> m_runways;
-    QList<NavaidRecord> m_navaids;
-    QList<WaypointRecord> m_waypoints;
-    QList<Procedure> m_procedures;
-    QList<ProcedureLeg> m_procedureLegs;
-    QList<AirwaySegment> m_airways;
-    QList<AirspaceRecord> m_airspaces;
-    QMap<QString, QMap<int, TaxiwayNode>> m_taxiwayNodes;
-    QMap<QString, QList<TaxiwayEdge>> m_taxiwayEdges;
-    QMap<QString, QList<ParkingRecord>> m_parkings;
-    QMap<QString, TowerRecord> m_towers;
-    QMap<QString, QList<FrequencyRecord>> m_frequencies;
-    CycleInfo m_cycle;
+    // Guarded by m_lock. Replaced whole by loads and sample fills; the airport diagram reads
+    // change its taxiway and parking maps in place under the write lock.
+    std::unique_ptr<Content> m_data;
     QString m_dbPath;
     QSet<QString> m_diagramEmpty;
     QSet<QString> m_diagramRequested;
     // Airports whose diagram the current database did not hold when read; emptied when the path
     // changes, per airport when it is injected.
     QSet<QString> m_diagramMissed;
-    SpatialIndex* m_index = nullptr;
     mutable QReadWriteLock m_lock;
+    // Held by a load or sample fill for its whole run, never by a reader.
+    QMutex m_loadMutex;
 };

@@ -1,5 +1,7 @@
 #include "navdata/offlinenavdataprovider.h"
 
+#include "navdata/offlinenavdatacontent.h"
+
 #include <QAtomicInt>
 #include <QDebug>
 #include <QFile>
@@ -57,7 +59,7 @@ TaxiwayEdge edgeFromRow(const QSqlQuery& q)
 bool OfflineNavDataProvider::hasAirportDiagram(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return !m_taxiwayNodes.value(icao).isEmpty() && !m_taxiwayEdges.value(icao).isEmpty();
+    return !m_data->taxiwayNodes.value(icao).isEmpty() && !m_data->taxiwayEdges.value(icao).isEmpty();
 }
 
 bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
@@ -65,7 +67,7 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
     QString path;
     {
         QReadLocker locker(&m_lock);
-        if (!m_taxiwayNodes.value(icao).isEmpty() && !m_taxiwayEdges.value(icao).isEmpty())
+        if (!m_data->taxiwayNodes.value(icao).isEmpty() && !m_data->taxiwayEdges.value(icao).isEmpty())
             return true;
         if (m_diagramEmpty.contains(icao) || m_diagramRequested.contains(icao) || m_diagramMissed.contains(icao))
             return false;
@@ -91,7 +93,7 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
                 }
                 found = found || !map.isEmpty();
                 QWriteLocker locker(&m_lock);
-                m_taxiwayNodes.insert(icao, map);
+                m_data->taxiwayNodes.insert(icao, map);
             }
             QSqlQuery edges(db);
             if (run(edges, edgeSql, icao)) {
@@ -100,7 +102,7 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
                     list.append(edgeFromRow(edges));
                 found = found || !list.isEmpty();
                 QWriteLocker locker(&m_lock);
-                m_taxiwayEdges.insert(icao, list);
+                m_data->taxiwayEdges.insert(icao, list);
             }
             QSqlQuery parkings(db);
             if (run(parkings, parkingSql, icao)) {
@@ -117,7 +119,7 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
                 }
                 found = found || !list.isEmpty();
                 QWriteLocker locker(&m_lock);
-                m_parkings.insert(icao, list);
+                m_data->parkings.insert(icao, list);
             }
             db.close();
         }
@@ -130,7 +132,7 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
         bool hasEdges = false;
         {
             QReadLocker locker(&m_lock);
-            hasEdges = !m_taxiwayEdges.value(icao).isEmpty();
+            hasEdges = !m_data->taxiwayEdges.value(icao).isEmpty();
         }
         if (hasEdges) {
             qInfo() << "loadAirportDiagram:" << icao << "from DB";
@@ -140,8 +142,8 @@ bool OfflineNavDataProvider::loadAirportDiagram(const QString& icao)
         // The parkings stay: many databases hold parkings of airports without a taxi network, and
         // no diagram fetch would bring them back.
         QWriteLocker locker(&m_lock);
-        m_taxiwayNodes.remove(icao);
-        m_taxiwayEdges.remove(icao);
+        m_data->taxiwayNodes.remove(icao);
+        m_data->taxiwayEdges.remove(icao);
     }
 
     {
@@ -161,7 +163,7 @@ bool OfflineNavDataProvider::loadTaxiwayData(const QString& icao)
     QString path;
     {
         QReadLocker locker(&m_lock);
-        if (m_taxiwayNodes.contains(icao))
+        if (m_data->taxiwayNodes.contains(icao))
             return true;
         if (m_diagramEmpty.contains(icao))
             return false;
@@ -191,7 +193,7 @@ bool OfflineNavDataProvider::loadTaxiwayData(const QString& icao)
                 // The entry is created only with rows: an empty one would answer true next time.
                 while (nodes.next()) {
                     const TaxiwayNode n = nodeFromRow(nodes);
-                    m_taxiwayNodes[icao].insert(n.nodeId, n);
+                    m_data->taxiwayNodes[icao].insert(n.nodeId, n);
                     result = true;
                 }
             }
@@ -199,7 +201,7 @@ bool OfflineNavDataProvider::loadTaxiwayData(const QString& icao)
             if (run(edges, QStringLiteral("SELECT from_node_id, to_node_id, direction, restriction, taxiway_name FROM "
                                           "taxiway_edges WHERE airport_icao = ?"), icao)) {
                 while (edges.next()) {
-                    m_taxiwayEdges[icao].append(edgeFromRow(edges));
+                    m_data->taxiwayEdges[icao].append(edgeFromRow(edges));
                     result = true;
                 }
             }

@@ -1,5 +1,7 @@
 #include "navdata/offlinenavdataprovider.h"
 
+#include "navdata/offlinenavdatacontent.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -58,7 +60,7 @@ QList<INavDataProvider::ProcedureLeg> OfflineNavDataProvider::procedureLegs(cons
         return leg.airportIcao == icao && leg.procName == procName && leg.procType == procType;
     };
 
-    for (const Leg& leg : m_procedureLegs) {
+    for (const Leg& leg : m_data->procedureLegs) {
         if (!sameProcedure(leg))
             continue;
         if (leg.runway.isEmpty()) {
@@ -76,7 +78,7 @@ QList<INavDataProvider::ProcedureLeg> OfflineNavDataProvider::procedureLegs(cons
     // Without a runway, a procedure stored only per runway still gives all its legs.
     if (runway.isEmpty() && commonLegs.isEmpty()) {
         QSet<QString> keys;
-        for (const Leg& leg : m_procedureLegs) {
+        for (const Leg& leg : m_data->procedureLegs) {
             if (sameProcedure(leg))
                 appendUnique(commonLegs, keys, leg);
         }

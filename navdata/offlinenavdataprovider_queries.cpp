@@ -1,6 +1,6 @@
 #include "navdata/offlinenavdataprovider.h"
 
-#include "navdata/spatialindex.h"
+#include "navdata/offlinenavdatacontent.h"
 
 #include <type_traits>
 
@@ -44,20 +44,20 @@ Record nearest(const QList<Record>& records, double lat, double lon, Match match
 QList<AirportRecord> OfflineNavDataProvider::airports() const
 {
     QReadLocker locker(&m_lock);
-    return m_airports.values();
+    return m_data->airports.values();
 }
 
 AirportRecord OfflineNavDataProvider::airport(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_airports.value(icao);
+    return m_data->airports.value(icao);
 }
 
 QList<AirportRecord> OfflineNavDataProvider::searchAirports(const QString& query) const
 {
     QReadLocker locker(&m_lock);
     const QString upper = query.toUpper();
-    return selectRecords(m_airports, [&](const AirportRecord& a) {
+    return selectRecords(m_data->airports, [&](const AirportRecord& a) {
         return a.icao.startsWith(upper) || a.name.contains(query, Qt::CaseInsensitive)
             || a.city.contains(query, Qt::CaseInsensitive);
     });
@@ -67,40 +67,40 @@ QList<AirportRecord> OfflineNavDataProvider::airportsInBounds(double minLat, dou
                                                               double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->airportsInBox(minLat, minLon, maxLat, maxLon);
+    return m_data->index.airportsInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<RunwayRecord> OfflineNavDataProvider::runways(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_runways.value(icao);
+    return m_data->runways.value(icao);
 }
 
 QList<NavaidRecord> OfflineNavDataProvider::navaids() const
 {
     QReadLocker locker(&m_lock);
-    return m_navaids;
+    return m_data->navaids;
 }
 
 QList<NavaidRecord> OfflineNavDataProvider::navaidsInBounds(double minLat, double minLon, double maxLat,
                                                             double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->navaidsInBox(minLat, minLon, maxLat, maxLon);
+    return m_data->index.navaidsInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<NavaidRecord> OfflineNavDataProvider::searchNavaids(const QString& query) const
 {
     QReadLocker locker(&m_lock);
     const QString upper = query.toUpper();
-    return selectRecords(m_navaids,
+    return selectRecords(m_data->navaids,
                          [&](const NavaidRecord& n) { return n.ident.startsWith(upper) || n.airportIcao == upper; });
 }
 
 NavaidRecord OfflineNavDataProvider::findNavaid(const QString& ident, const QString& airportIcao) const
 {
     QReadLocker locker(&m_lock);
-    for (const NavaidRecord& n : m_navaids) {
+    for (const NavaidRecord& n : m_data->navaids) {
         if (n.ident == ident && n.airportIcao == airportIcao)
             return n;
     }
@@ -111,7 +111,7 @@ NavaidRecord OfflineNavDataProvider::findNavaidNearest(const QString& ident, dou
                                                        const QString& type) const
 {
     QReadLocker locker(&m_lock);
-    return nearest(m_navaids, lat, lon, [&](const NavaidRecord& n) {
+    return nearest(m_data->navaids, lat, lon, [&](const NavaidRecord& n) {
         return n.ident == ident && (type.isEmpty() || n.type == type);
     });
 }
@@ -119,13 +119,13 @@ NavaidRecord OfflineNavDataProvider::findNavaidNearest(const QString& ident, dou
 QList<WaypointRecord> OfflineNavDataProvider::waypoints() const
 {
     QReadLocker locker(&m_lock);
-    return m_waypoints;
+    return m_data->waypoints;
 }
 
 WaypointRecord OfflineNavDataProvider::waypoint(const QString& ident) const
 {
     QReadLocker locker(&m_lock);
-    for (const WaypointRecord& w : m_waypoints) {
+    for (const WaypointRecord& w : m_data->waypoints) {
         if (w.ident == ident)
             return w;
     }
@@ -140,27 +140,27 @@ WaypointRecord OfflineNavDataProvider::findWaypoint(const QString& ident) const
 WaypointRecord OfflineNavDataProvider::findWaypointNearest(const QString& ident, double lat, double lon) const
 {
     QReadLocker locker(&m_lock);
-    return nearest(m_waypoints, lat, lon, [&](const WaypointRecord& w) { return w.ident == ident; });
+    return nearest(m_data->waypoints, lat, lon, [&](const WaypointRecord& w) { return w.ident == ident; });
 }
 
 QList<WaypointRecord> OfflineNavDataProvider::waypointsInBounds(double minLat, double minLon, double maxLat,
                                                                 double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->waypointsInBox(minLat, minLon, maxLat, maxLon);
+    return m_data->index.waypointsInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<WaypointRecord> OfflineNavDataProvider::searchWaypoints(const QString& query) const
 {
     QReadLocker locker(&m_lock);
     const QString upper = query.toUpper();
-    return selectRecords(m_waypoints, [&](const WaypointRecord& w) { return w.ident.startsWith(upper); });
+    return selectRecords(m_data->waypoints, [&](const WaypointRecord& w) { return w.ident.startsWith(upper); });
 }
 
 QList<INavDataProvider::Procedure> OfflineNavDataProvider::procedures(const QString& icao, const QString& type) const
 {
     QReadLocker locker(&m_lock);
-    return selectRecords(m_procedures, [&](const Procedure& p) {
+    return selectRecords(m_data->procedures, [&](const Procedure& p) {
         return p.airportIcao == icao && (type.isEmpty() || p.type == type);
     });
 }
@@ -168,7 +168,7 @@ QList<INavDataProvider::Procedure> OfflineNavDataProvider::procedures(const QStr
 QList<AirwaySegment> OfflineNavDataProvider::airways() const
 {
     QReadLocker locker(&m_lock);
-    return m_airways;
+    return m_data->airways;
 }
 
 // A segment counts when one of its ends or its midpoint lies in the box.
@@ -176,13 +176,13 @@ QList<AirwaySegment> OfflineNavDataProvider::airwaysInBounds(double minLat, doub
                                                              double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->airwaysInBox(minLat, minLon, maxLat, maxLon);
+    return m_data->index.airwaysInBox(minLat, minLon, maxLat, maxLon);
 }
 
 QList<AirspaceRecord> OfflineNavDataProvider::airspaces() const
 {
     QReadLocker locker(&m_lock);
-    return m_airspaces;
+    return m_data->airspaces;
 }
 
 // An airspace counts when the box overlaps the extent of its polygon, edges included.
@@ -190,7 +190,7 @@ QList<AirspaceRecord> OfflineNavDataProvider::airspacesInBounds(double minLat, d
                                                                 double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return selectRecords(m_airspaces, [=](const AirspaceRecord& a) {
+    return selectRecords(m_data->airspaces, [=](const AirspaceRecord& a) {
         if (a.boundary.isEmpty())
             return false;
         double north = -90.0, south = 90.0, east = -180.0, west = 180.0;
@@ -207,37 +207,37 @@ QList<AirspaceRecord> OfflineNavDataProvider::airspacesInBounds(double minLat, d
 QMap<int, TaxiwayNode> OfflineNavDataProvider::taxiwayNodes(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_taxiwayNodes.value(icao);
+    return m_data->taxiwayNodes.value(icao);
 }
 
 QList<TaxiwayEdge> OfflineNavDataProvider::taxiwayEdges(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_taxiwayEdges.value(icao);
+    return m_data->taxiwayEdges.value(icao);
 }
 
 QList<ParkingRecord> OfflineNavDataProvider::parkings(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_parkings.value(icao);
+    return m_data->parkings.value(icao);
 }
 
 TowerRecord OfflineNavDataProvider::tower(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_towers.value(icao);
+    return m_data->towers.value(icao);
 }
 
 QList<FrequencyRecord> OfflineNavDataProvider::frequencies(const QString& icao) const
 {
     QReadLocker locker(&m_lock);
-    return m_frequencies.value(icao);
+    return m_data->frequencies.value(icao);
 }
 
 INavDataProvider::CycleInfo OfflineNavDataProvider::cycleInfo() const
 {
     QReadLocker locker(&m_lock);
-    return m_cycle;
+    return m_data->cycle;
 }
 
 INavDataProvider::Status OfflineNavDataProvider::status() const
@@ -254,19 +254,19 @@ QList<const AirportRecord*> OfflineNavDataProvider::airportsInBoundsFast(double 
                                                                          double maxLat, double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->queryAirports(minLat, minLon, maxLat, maxLon);
+    return m_data->index.queryAirports(minLat, minLon, maxLat, maxLon);
 }
 
 QList<const NavaidRecord*> OfflineNavDataProvider::navaidsInBoundsFast(double minLat, double minLon, double maxLat,
                                                                        double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->queryNavaids(minLat, minLon, maxLat, maxLon);
+    return m_data->index.queryNavaids(minLat, minLon, maxLat, maxLon);
 }
 
 QList<const WaypointRecord*> OfflineNavDataProvider::waypointsInBoundsFast(double minLat, double minLon,
                                                                            double maxLat, double maxLon) const
 {
     QReadLocker locker(&m_lock);
-    return m_index->queryWaypoints(minLat, minLon, maxLat, maxLon);
+    return m_data->index.queryWaypoints(minLat, minLon, maxLat, maxLon);
 }

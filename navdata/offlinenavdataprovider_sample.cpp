@@ -1,5 +1,7 @@
 #include "navdata/offlinenavdataprovider.h"
 
+#include "navdata/offlinenavdatacontent.h"
+
 namespace {
 
 struct SampleAirport
@@ -128,13 +130,8 @@ AirspaceRecord sampleAirspace(int id, const char* name, const char* type, int to
     return a;
 }
 
-} // namespace
-
-// A small demonstration set so the map and the pages have something to show without a database.
-void OfflineNavDataProvider::loadSampleData()
+void addSampleData(OfflineNavDataProvider::Content& c)
 {
-    QWriteLocker locker(&m_lock);
-
     for (const SampleAirport& s : sampleAirports) {
         AirportRecord a;
         a.icao = QString::fromLatin1(s.icao);
@@ -145,7 +142,7 @@ void OfflineNavDataProvider::loadSampleData()
         a.hasTower = true;
         a.runwayCount = 2;
         a.isHardSurface = true;
-        m_airports.insert(a.icao, a);
+        c.airports.insert(a.icao, a);
     }
 
     for (const SampleRunway& s : sampleRunways) {
@@ -158,7 +155,7 @@ void OfflineNavDataProvider::loadSampleData()
         r.lat = s.lat;
         r.lon = s.lon;
         r.surface = QStringLiteral("ASPH");
-        m_runways[r.airportIcao].append(r);
+        c.runways[r.airportIcao].append(r);
     }
 
     for (const SampleNavaid& s : sampleNavaids) {
@@ -172,7 +169,7 @@ void OfflineNavDataProvider::loadSampleData()
         n.airportIcao = QString::fromLatin1(s.airport);
         n.hasDme = s.hasDme;
         n.magVar = s.magVar;
-        m_navaids.append(n);
+        c.navaids.append(n);
     }
 
     for (const SampleWaypoint& s : sampleWaypoints) {
@@ -181,7 +178,7 @@ void OfflineNavDataProvider::loadSampleData()
         w.lat = s.lat;
         w.lon = s.lon;
         w.type = QStringLiteral("WPT");
-        m_waypoints.append(w);
+        c.waypoints.append(w);
     }
 
     for (const SampleAirway& s : sampleAirways) {
@@ -195,13 +192,19 @@ void OfflineNavDataProvider::loadSampleData()
         a.minAltitude = s.minAltitude;
         a.maxAltitude = s.maxAltitude;
         a.direction = QStringLiteral("BOTH");
-        m_airways.append(a);
+        c.airways.append(a);
     }
 
-    m_airspaces.append(sampleAirspace(1, "Shanghai TMA", "CLASS_C", 6600,
+    c.airspaces.append(sampleAirspace(1, "Shanghai TMA", "CLASS_C", 6600,
                                       {{31.5, 121.0}, {31.5, 122.2}, {30.7, 122.2}, {30.7, 121.0}}));
-    m_airspaces.append(sampleAirspace(2, "R-ALPHA", "RESTRICTED", 10000,
+    c.airspaces.append(sampleAirspace(2, "R-ALPHA", "RESTRICTED", 10000,
                                       {{31.2, 121.6}, {31.2, 121.8}, {31.1, 121.8}, {31.1, 121.6}}));
+}
 
-    rebuildIndexLocked();
+} // namespace
+
+// A small demonstration set so the map and the pages have something to show without a database.
+void OfflineNavDataProvider::loadSampleData()
+{
+    installChanged([](Content& c) { addSampleData(c); });
 }

@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace {
 
 sqlite3* handleOf(const QSqlDatabase& db)
@@ -68,6 +70,35 @@ QVariant SqliteRows::value(int column) const
     default:
         return QVariant(text(column));
     }
+}
+
+double SqliteRows::real(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, column);
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(m_stmt, column));
+    default:
+        return value(column).toDouble();
+    }
+}
+
+int SqliteRows::integer(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
+        const qint64 v = sqlite3_column_int64(m_stmt, column);
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return int(v);
+    }
+    return value(column).toInt();
+}
+
+bool SqliteRows::boolean(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_stmt, column) != 0;
+    return value(column).toBool();
 }
 
 QString SqliteRows::text(int column) const

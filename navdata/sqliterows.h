@@ -23,12 +23,13 @@ public:
     bool ok() const { return m_ok; }
     bool next();
 
-    // The cell as the QSQLITE driver hands it out.
+    // The cell as the QSQLITE driver hands it out, and as the variant's conversions turn it into
+    // a number or a flag; numbers stored as numbers are read without going through a variant.
     QVariant value(int column) const;
     QString text(int column) const;
-    double real(int column) const { return value(column).toDouble(); }
-    int integer(int column) const { return value(column).toInt(); }
-    bool boolean(int column) const { return value(column).toBool(); }
+    double real(int column) const;
+    int integer(int column) const;
+    bool boolean(int column) const;
 
     // The raw UTF-8 bytes of a text cell; null for any other storage class.
     const char* utf8(int column, int* size) const;

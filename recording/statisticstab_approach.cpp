@@ -22,6 +22,16 @@ constexpr double autoMinNm = 1.0;
 constexpr double autoMaxNm = 15.0;
 constexpr double autoMaxAngleDeg = 30.0;
 
+// An aircraft more than twice as high above the field as the 3° glide path at its distance (a
+// path steeper than 6°) is passing over, not approaching: cruising over an airport stays a cruise.
+constexpr double autoMaxGlidePathMultiple = 2.0;
+
+// Height of the 3° glide path above the threshold at that distance, in feet.
+double glidePathHeightFt(double distanceNm)
+{
+    return distanceNm * metresPerNm * tan3Deg * feetPerMetre;
+}
+
 // |a − b| folded onto 0…180 degrees.
 double angleApart(double a, double b)
 {
@@ -193,11 +203,13 @@ void StatisticsTab::checkAutoApproach()
     const double airportNm = distance / metresPerNm;
     if (airportNm < autoMinNm || airportNm > autoMaxNm)
         return;
+    const double heightFt = d.indicatedAltitude - airport.elevation;
     for (const RunwayRecord& r : m_navData->runways(airport.icao)) {
         const double nm = haversineM(d.latitude, d.longitude, r.lat, r.lon) / metresPerNm;
         const double reciprocal = std::fmod(r.heading + 180, 360);
         const double off = angleApart(calcBearing(d.latitude, d.longitude, r.lat, r.lon), reciprocal);
-        if (nm > autoMinNm && nm < autoMaxNm && off < autoMaxAngleDeg) {
+        const bool lowEnough = heightFt <= autoMaxGlidePathMultiple * glidePathHeightFt(nm);
+        if (nm > autoMinNm && nm < autoMaxNm && off < autoMaxAngleDeg && lowEnough) {
             m_airportIcao = airport.icao;
             m_runwayIdent = r.ident;
             m_thresholdLat = r.lat;
@@ -231,7 +243,7 @@ void StatisticsTab::approachSample(const AircraftData& d)
     m_charts[LocChart]->appendPoint(0, nm, dots);
     LineChartWidget* glide = m_charts[GlidePathChart];
     glide->appendPoint(0, nm, d.indicatedAltitude);
-    glide->appendPoint(1, nm, m_elevationFt + nm * metresPerNm * tan3Deg * feetPerMetre);
+    glide->appendPoint(1, nm, m_elevationFt + glidePathHeightFt(nm));
     glide->appendPoint(2, nm, m_elevationFt);
 
     // Too far out to be an approach, or going away again after passing close to the threshold.

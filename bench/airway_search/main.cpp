@@ -1,6 +1,7 @@
 // Route search over a generated global-size airway network: graph build time, then A* (the
 // pathfinder) against a plain Dijkstra with the same node look-ups and distance limit, on the
-// same pairs, and the search that runs into the pop cap. Prints figures; no pass or fail besides
+// same pairs, short (100 to 1,000 NM) and long (5,000 to 8,000 NM), a goal on an island no
+// airway reaches, and the search that would run into the pop cap. Prints figures; no pass or fail besides
 // the route-length check.
 #include "flightplan/airwaypathfinder.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <queue>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -153,37 +155,32 @@ double msSince(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+struct Band
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    std::mt19937 random(20240517);
-
-    // 300 x 120 fixes every 0.5 degrees: 150 degrees of longitude by 60 of latitude.
-    const Network net = grid(300, 120, 0.5, 5.0, -10.0, random);
-    AirwayPathfinder finder;
-    QElapsedTimer timer;
-    timer.start();
-    finder.setSegments(net.legs);
-    const double buildMs = msSince(timer);
-    out << "network: " << net.fixes.size() << " fixes, " << net.legs.size() << " legs; graph " << finder.nodeCount()
-        << " nodes, " << finder.edgeCount() << " adjacency entries\n";
-    out << "setSegments: " << QString::number(buildMs, 'f', 1) << " ms\n";
-
-    const PlainGraph plain = plainGraph(finder, net);
-    QStringList sortedKeys = plain.ids.keys();
-    std::sort(sortedKeys.begin(), sortedKeys.end());
-    std::uniform_int_distribution<size_t> pick(0, net.fixes.size() - 1);
-    Stats astar, lookups, plainStats, airportEnds;
-    int pairs = 0;
+    Stats astar;
+    Stats airportEnds;
     int mismatches = 0;
-    for (int attempt = 0; pairs < 300 && attempt < 1000000; ++attempt) {
+};
+
+// Pairs of fixes between `nearest` and `farthest` NM apart, each searched by the pathfinder (with
+// its fixes' idents and with idents the graph lacks, as airports) and by the plain Dijkstra.
+Band searchBand(const AirwayPathfinder& finder, const Network& net, const PlainGraph& plain,
+                const QStringList& sortedKeys, double nearest, double farthest, int count, std::mt19937& random,
+                QTextStream& out)
+{
+    Band band;
+    QElapsedTimer timer;
+    std::uniform_int_distribution<size_t> pick(0, net.fixes.size() - 1);
+    Stats& astar = band.astar;
+    Stats& airportEnds = band.airportEnds;
+    Stats lookups, plainStats;
+    int& mismatches = band.mismatches;
+    int pairs = 0;
+    for (int attempt = 0; pairs < count && attempt < 1000000; ++attempt) {
         const Fix& a = net.fixes[pick(random)];
         const Fix& b = net.fixes[pick(random)];
         const double direct = AirwayPathfinder::heuristicDistance(a.lat, a.lon, b.lat, b.lon);
-        if (direct < 100 || direct > 1000)
+        if (direct < nearest || direct > farthest)
             continue;
         ++pairs;
         const double limit = 3 * direct;
@@ -202,16 +199,16 @@ int main(int argc, char** argv)
         // in key order.
         {
             double best = 1e18;
-            QString nearest;
+            QString closest;
             for (const QString& key : sortedKeys) {
                 const auto& w = plain.nodes[size_t(plain.ids.value(key))];
                 const double d = AirwayPathfinder::heuristicDistance(a.lat, a.lon, w.lat, w.lon);
                 if (d < best) {
                     best = d;
-                    nearest = key;
+                    closest = key;
                 }
             }
-            if (finder.findNearestNode(QStringLiteral("ZZZZ"), a.lat, a.lon, limit) != nearest) {
+            if (finder.findNearestNode(QStringLiteral("ZZZZ"), a.lat, a.lon, limit) != closest) {
                 ++mismatches;
                 out << "NEAREST MISMATCH near " << a.ident << "\n";
             }
@@ -243,13 +240,72 @@ int main(int argc, char** argv)
                 << " NM\n";
         }
     }
-    out << "pairs: " << pairs << ", 100 to 1000 NM apart, limit 3 x direct\n";
-    out << "look-ups alone:          " << summary(lookups) << "\n";
-    out << "findPath (A*, with look-ups): " << summary(astar) << "\n";
-    out << "findPath, ends not in the graph: " << summary(airportEnds) << "\n";
-    out << "plain Dijkstra (with look-ups): " << summary(plainStats) << "\n";
-    out << "route lengths and nearest nodes agree (lengths within 1e-6 NM): " << (mismatches == 0 ? "yes" : "NO") << " (" << mismatches
-        << " mismatches)\n";
+    out << "pairs: " << pairs << ", " << nearest << " to " << farthest << " NM apart, limit 3 x direct\n";
+    out << "  look-ups alone:          " << summary(lookups) << "\n";
+    out << "  findPath (A*, with look-ups): " << summary(astar) << "\n";
+    out << "  findPath, ends not in the graph: " << summary(airportEnds) << "\n";
+    out << "  plain Dijkstra (with look-ups): " << summary(plainStats) << "\n";
+    return band;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    std::mt19937 random(20240517);
+
+    // 300 x 120 fixes every 0.5 degrees: 150 degrees of longitude by 60 of latitude.
+    const Network net = grid(300, 120, 0.5, 5.0, -10.0, random);
+    AirwayPathfinder finder;
+    QElapsedTimer timer;
+    timer.start();
+    finder.setSegments(net.legs);
+    const double buildMs = msSince(timer);
+    out << "network: " << net.fixes.size() << " fixes, " << net.legs.size() << " legs; graph " << finder.nodeCount()
+        << " nodes, " << finder.edgeCount() << " adjacency entries\n";
+    out << "setSegments: " << QString::number(buildMs, 'f', 1) << " ms\n";
+
+    const PlainGraph plain = plainGraph(finder, net);
+    QStringList sortedKeys = plain.ids.keys();
+    std::sort(sortedKeys.begin(), sortedKeys.end());
+    int mismatches = 0;
+    Stats everySearch;
+    for (const auto& [nearest, farthest, count] : {std::tuple<double, double, int>{100, 1000, 300},
+                                                   std::tuple<double, double, int>{5000, 8000, 100}}) {
+        const Band band = searchBand(finder, net, plain, sortedKeys, nearest, farthest, count, random, out);
+        mismatches += band.mismatches;
+        everySearch.ms.insert(everySearch.ms.end(), band.astar.ms.begin(), band.astar.ms.end());
+        everySearch.ms.insert(everySearch.ms.end(), band.airportEnds.ms.begin(), band.airportEnds.ms.end());
+    }
+
+    // An island beside the network: a goal no airway leads to, with and without a distance limit.
+    {
+        Network islanded = net;
+        islanded.legs.append({"ISLE1", "ISLE2", -40, -40, -40.5, -40.5, "X"});
+        AirwayPathfinder finder2;
+        finder2.setSegments(islanded.legs);
+        Stats unreachable;
+        for (int i = 0; i < 20; ++i) {
+            const Fix& from = net.fixes[size_t(i) * net.fixes.size() / 20];
+            const double direct = AirwayPathfinder::heuristicDistance(from.lat, from.lon, -40.5, -40.5);
+            timer.restart();
+            const auto none = finder2.findPath(from.ident, from.lat, from.lon, "ISLE2", -40.5, -40.5,
+                                               i % 2 ? 0.0 : 3 * direct);
+            unreachable.ms.push_back(msSince(timer));
+            unreachable.expanded.push_back(finder2.lastSearchStats().expanded);
+            if (!none.isEmpty())
+                ++mismatches;
+        }
+        out << "unreachable goal (island), real-size network: " << summary(unreachable) << "\n";
+        everySearch.ms.insert(everySearch.ms.end(), unreachable.ms.begin(), unreachable.ms.end());
+    }
+    std::sort(everySearch.ms.begin(), everySearch.ms.end());
+    out << "every search on the real-size network: max " << QString::number(everySearch.ms.back(), 'f', 3)
+        << " ms over " << everySearch.ms.size() << " searches (goal < 5 ms)\n";
+    out << "route lengths and nearest nodes agree (lengths within 1e-6 NM): " << (mismatches == 0 ? "yes" : "NO")
+        << " (" << mismatches << " mismatches)\n";
 
     // The worst case: a goal that cannot be reached in a network larger than the pop cap.
     {

@@ -10,6 +10,7 @@
 #include "support/testenv.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -101,6 +102,21 @@ private Q_SLOTS:
         QCOMPARE(w.airwayPathfinder()->segments().size(), kept ? 2 : 0);
         if (next != QLatin1String("online"))
             QCOMPARE(enroute(w), kept ? QStringLiteral("BBB/A1 CCC/A1") : QString());
+    }
+
+    // The start-up load builds the graph beside the data, off the GUI thread; once the data are
+    // announced ready the plan follows the airways as after any other load.
+    void startupLoadBringsTheGraph()
+    {
+        TestEnv env(true);
+        database(env.appPath(QStringLiteral("nav.db")), true);
+        TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        MainWindow w;
+        QSignalSpy ready(&w, &MainWindow::navDataReady);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
+        QCOMPARE(w.airwayPathfinder()->nodeCount(), 3);
+        QCOMPARE(w.airwayPathfinder()->segments().size(), 2);
+        QCOMPARE(enroute(w), QStringLiteral("BBB/A1 CCC/A1"));
     }
 
     // Online, each area answer announces itself through dataChanged and the graph follows it.

@@ -1,5 +1,6 @@
 #include "flightplan/airwaypathfinder.h"
 
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
@@ -274,6 +275,60 @@ private Q_SLOTS:
         finder.setSegments(segments);
         const auto path = finder.findPath("A", 0.5, 20, "C", 0.5 + c, 20, limit);
         QCOMPARE(path.size(), found ? 2 : 0);
+    }
+
+    // A goal in another part of the network is answered without a search; one in the same part
+    // still gets one.
+    void otherPartAnsweredAtOnce_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QPointF>("toPos");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<bool>("searched");
+        QTest::newRow("island, no limit") << "F" << QPointF(41, 30) << 0.0 << false;
+        QTest::newRow("island, with limit") << "F" << QPointF(41, 30) << 5000.0 << false;
+        QTest::newRow("same part") << "D" << QPointF(13, 10) << 0.0 << true;
+    }
+    void otherPartAnsweredAtOnce()
+    {
+        QFETCH(QString, to);
+        QFETCH(QPointF, toPos);
+        QFETCH(double, limit);
+        QFETCH(bool, searched);
+        AirwayPathfinder finder;
+        finder.setSegments(legs("A 10 10 B 11 10 J1; B 11 10 C 12 10 J1; C 12 10 D 13 10 J1; E 40 30 F 41 30 J2"));
+        const auto path = finder.findPath("A", 10, 10, to, toPos.x(), toPos.y(), limit);
+        QCOMPARE(path.isEmpty(), !searched);
+        QCOMPARE(finder.lastSearchStats().expanded > 0, searched);
+    }
+
+    // A graph prepared on another thread is taken over only for the list it was built from.
+    void preparedGraph_data()
+    {
+        QTest::addColumn<QString>("prepared");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("same list") << "A 10 10 B 11 10 J1; B 11 10 C 12 10 J2" << "A 10 10 B 11 10 J1; B 11 10 C 12 10 J2"
+                                   << "B/J1 C/J2";
+        QTest::newRow("another list") << "A 10 10 B 11 10 J7; B 11 10 C 12 10 J8"
+                                      << "A 10 10 B 11 10 J1; B 11 10 C 12 10 J2" << "B/J1 C/J2";
+        QTest::newRow("emptied") << "A 10 10 B 11 10 J7; B 11 10 C 12 10 J8" << "" << "";
+    }
+    void preparedGraph()
+    {
+        QFETCH(QString, prepared);
+        QFETCH(QString, given);
+        QFETCH(QString, route);
+        AirwayPathfinder finder;
+        QThread* builder = QThread::create([&finder, prepared] { finder.prepareSegments(legs(prepared)); });
+        builder->start();
+        builder->wait();
+        delete builder;
+        // Preparing leaves the graph in use as it was.
+        QVERIFY(finder.isEmpty());
+        finder.setSegments(legs(given));
+        QCOMPARE(finder.segments(), legs(given));
+        QCOMPARE(describe(finder.findPath("A", 10, 10, "C", 12, 10, 0)), route);
     }
 
     void distances()

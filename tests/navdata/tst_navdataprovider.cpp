@@ -208,6 +208,35 @@ private Q_SLOTS:
         QCOMPARE(icaos(nav.airports()), QStringList({"NEWX"}));
     }
 
+    // A load that cannot get on (its file is locked) holds up no reader: queries on other threads
+    // answer from the data held before until the new data are there whole.
+    void queriesAnswerWhileALoadRuns()
+    {
+        const QString old = database(QStringLiteral("OLDX"));
+        const QString slow = database(QStringLiteral("NEWX"));
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(old));
+        SqliteFileLock lock(slow);
+        QVERIFY(lock.locked());
+        QFuture<bool> load = QtConcurrent::run(QThreadPool::globalInstance(), [&nav, slow] {
+            return nav.loadFromDatabase(slow);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
+
+        QFuture<QStringList> query = QtConcurrent::run([&nav] { return icaos(nav.airportsInBounds(0, 0, 2, 2)); });
+        const bool answered = QTest::qWaitFor([&query] { return query.isFinished(); }, 2000);
+        const QString pathMeanwhile = nav.dbPath();
+        lock.release();
+        load.waitForFinished();
+        query.waitForFinished();
+        QVERIFY(answered);
+        QCOMPARE(query.result(), QStringList({"OLDX"}));
+        QCOMPARE(pathMeanwhile, old);
+        QVERIFY(load.result());
+        QCOMPARE(icaos(nav.airportsInBounds(0, 0, 2, 2)), QStringList({"NEWX"}));
+        QCOMPARE(nav.dbPath(), slow);
+    }
+
     void destroyWhileLoadRuns()
     {
         const QString slow = database(QStringLiteral("OLDX"));

@@ -436,6 +436,35 @@ private Q_SLOTS:
         }
     }
 
+    // Passing over an airport at cruise, lined up with a runway by chance, is no approach. The
+    // test airport lies at 100 ft; 10 NM out the 3° path stands 3,183 ft above runway 36's end,
+    // and 3,693 ft above runway 18's, 1.6 NM farther on the same line.
+    void noAutomaticApproachFromAbove_data()
+    {
+        QTest::addColumn<double>("distanceNm");
+        QTest::addColumn<double>("altitudeFt");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("cruise, 10 NM out") << 10.0 << 35000.0 << false;
+        QTest::newRow("cruise, 2 NM out") << 2.0 << 35000.0 << false;
+        QTest::newRow("high, above twice either end's path") << 10.0 << 7600.0 << false;
+        QTest::newRow("high, within twice the path") << 10.0 << 6400.0 << true;
+        QTest::newRow("on the path") << 10.0 << 3300.0 << true;
+        QTest::newRow("below the path") << 5.0 << 800.0 << true;
+    }
+    void noAutomaticApproachFromAbove()
+    {
+        QFETCH(double, distanceNm);
+        QFETCH(double, altitudeFt);
+        QFETCH(bool, starts);
+        Page page;
+        page.placeOnFinal(distanceNm);
+        page.backend.data.indicatedAltitude = altitudeFt;
+        page.startRecording();
+        page.sample();
+        QCOMPARE(P::approachRunning(page.tab), starts);
+        QCOMPARE(P::points(page.tab, P::Loc).size(), starts ? 1 : 0);
+    }
+
     void recordingDrivesTheRecorder()
     {
         Page page;

@@ -147,3 +147,87 @@ bool GlobalNavDb::generate(const QString& path)
     return ok;
 }
 
+
+bool GlobalNavDb::addProcedures(const QString& path)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("procedures"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            return false;
+        db.transaction();
+        std::mt19937 rng(20240202u);
+        std::uniform_real_distribution<double> unit(-0.5, 0.5);
+        QSqlQuery procedure(db);
+        procedure.prepare(QStringLiteral("INSERT INTO procedures (airport_icao, type, runway_ident, name) "
+                                         "VALUES (?,?,?,?)"));
+        QSqlQuery leg(db);
+        leg.prepare(QStringLiteral("INSERT INTO procedure_legs (airport_icao, proc_name, proc_type, runway, seq, "
+                                   "fix_ident, fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, "
+                                   "altitude, speed_limit) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        QSqlQuery parking(db);
+        parking.prepare(QStringLiteral("INSERT INTO parkings (airport_icao, name, type, lat, lon, heading) "
+                                       "VALUES (?,?,?,?,?,?)"));
+        QSqlQuery frequency(db);
+        frequency.prepare(QStringLiteral("INSERT INTO frequencies (airport_icao, type, frequency, name) "
+                                         "VALUES (?,?,?,?)"));
+        static const char* const kinds[] = {"SID", "SID", "STAR", "STAR", "APPROACH", "APPROACH", "APPROACH",
+                                            "APPROACH"};
+        static const char* const legTypes[] = {"IF", "TF", "TF", "CF", "DF", "TF", "RF", "HM"};
+        for (int i = 0; i < airportCount && ok; i += 3) {
+            const QString icao = ident("A", i);
+            for (int p = 0; p < 8 && ok; ++p) {
+                const QString type = QString::fromLatin1(kinds[p]);
+                const QString name = ident("P", i * 8 + p);
+                const QString runway = QStringLiteral("%1").arg(1 + (i + p) % 36, 2, 10, QLatin1Char('0'));
+                procedure.addBindValue(icao);
+                procedure.addBindValue(type);
+                procedure.addBindValue(runway);
+                procedure.addBindValue(name);
+                ok = procedure.exec();
+                for (int s = 0; s < 14 && ok; ++s) {
+                    leg.addBindValue(icao);
+                    leg.addBindValue(name);
+                    leg.addBindValue(type);
+                    leg.addBindValue(s < 4 ? runway : QString());
+                    leg.addBindValue(s);
+                    leg.addBindValue(ident("W", (i * 13 + p * 7 + s) % 60000));
+                    leg.addBindValue(QStringLiteral("K%1").arg(i % 9));
+                    leg.addBindValue(QStringLiteral("E"));
+                    leg.addBindValue(QStringLiteral("A"));
+                    leg.addBindValue(QStringLiteral("N"));
+                    leg.addBindValue(QString::fromLatin1(legTypes[s % 8]));
+                    leg.addBindValue(unit(rng) * 100.0);
+                    leg.addBindValue(unit(rng) * 300.0);
+                    leg.addBindValue(double(2000 + s * 1000));
+                    leg.addBindValue(s % 3 == 0 ? 210 : 0);
+                    ok = leg.exec();
+                }
+            }
+            for (int k = 0; k < 6 && ok; ++k) {
+                parking.addBindValue(icao);
+                parking.addBindValue(QStringLiteral("G%1").arg(k + 1));
+                parking.addBindValue(QStringLiteral("GATE"));
+                parking.addBindValue(unit(rng) * 100.0);
+                parking.addBindValue(unit(rng) * 300.0);
+                parking.addBindValue(double(k * 60));
+                ok = parking.exec();
+            }
+            for (int k = 0; k < 3 && ok; ++k) {
+                frequency.addBindValue(icao);
+                frequency.addBindValue(QString::fromLatin1(k == 0 ? "TWR" : k == 1 ? "GND" : "ATIS"));
+                frequency.addBindValue(118.0 + k * 0.5 + (i % 40) * 0.025);
+                frequency.addBindValue(QStringLiteral("Airport %1").arg(i));
+                ok = frequency.exec();
+            }
+        }
+        if (ok)
+            db.commit();
+        else
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("procedures"));
+    return ok;
+}

@@ -9,4 +9,8 @@ class GlobalNavDb
 {
 public:
     static bool generate(const QString& path);
+    // Adds what a full navigation-data set holds beside that: procedures of every third airport
+    // with their legs, parkings and frequencies, which bring the database to about 1.8 million
+    // rows.
+    static bool addProcedures(const QString& path);
 };
