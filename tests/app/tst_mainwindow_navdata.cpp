@@ -372,11 +372,19 @@ private Q_SLOTS:
         QCOMPARE(online->source(), NavDataP3D);
         QCOMPARE(changed.size(), 1);
 
-        // The refresh asks for the fixed box after the debounce delay.
+        // The refresh asks for the fixed box after the debounce delay. The map asks for its own view
+        // as well, at a time of its own, so the refresh's request is told by its box.
         online->setDebounceInterval(10);
         Q_EMIT settingsPage(w)->refreshOnlineRequested();
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestsTo(OnlineFixture::apiPath + "query").size(), 1, 3000);
-        const QList<QPair<QString, QString>> items = server.requestsTo(OnlineFixture::apiPath + "query").first().queryItems();
+        const auto refreshItems = [&server] {
+            for (const auto& request : server.requestsTo(OnlineFixture::apiPath + "query")) {
+                if (request.queryItems().value(1).second == QLatin1String("30.000000"))
+                    return request.queryItems();
+            }
+            return QList<QPair<QString, QString>>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!refreshItems().isEmpty(), 3000);
+        const QList<QPair<QString, QString>> items = refreshItems();
         QCOMPARE(items.value(0).second, QStringLiteral("p3d"));
         QCOMPARE(items.value(1).second, QStringLiteral("30.000000"));
         QCOMPARE(items.value(4).second, QStringLiteral("120.000000"));
