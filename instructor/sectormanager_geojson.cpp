@@ -113,6 +113,8 @@ bool SectorManager::loadGeoJson(const QString& path)
     const QLatin1String idKey = openAip ? QLatin1String("_id") : QLatin1String("id");
     const QLatin1String idPattern = openAip ? QLatin1String("oap_%1") : QLatin1String("geo_%1");
 
+    // The file's own part of generated keys, worked out once: it asks the file system.
+    const QString keyPrefix = generatedKey(path, QString());
     int count = 0;
     // Ids the file gives and ids made up are kept apart, as they are stored apart.
     UniqueIds fileIds;
@@ -140,7 +142,7 @@ bool SectorManager::loadGeoJson(const QString& path)
                 setGeoJsonFields(sector, properties);
             if (sector.name.isEmpty())
                 sector.name = sector.id;
-            store(generated ? generatedKey(path, sector.id) : sector.id, sector);
+            store(generated ? keyPrefix + sector.id : sector.id, sector);
             ++count;
         }
     }

@@ -292,12 +292,14 @@ bool SectorManager::loadOpenAir(const QString& path)
         }
     });
 
+    // The file's own part of every key, worked out once: it asks the file system.
+    const QString keyPrefix = generatedKey(path, QString());
     int count = 0;
     for (Airspace& airspace : read) {
         Sector& sector = airspace.sector;
         if (!sectorfile::finishRing(sector.polygon))
             continue;
-        store(generatedKey(path, sector.id), sector);
+        store(keyPrefix + sector.id, sector);
         ++count;
     }
     finishLoad(count, "sectors from OpenAir", path);

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     hostile += QStringLiteral(" 12/08 Q1009");
 
     int valid = 0;
-    for (const QString* text : {&real, &hostile}) {
+    for (const QString* text : {&real, static_cast<const QString*>(&hostile)}) {
         const MinMedian decoded = timeMs(rounds, [&] { valid += decoder.decode(*text).valid ? 1 : 0; });
         qsizetype words = 0;
         const MinMedian split
