@@ -2,15 +2,16 @@
 //
 // Part 1: an agent server in this process with TLS agents on loopback (the agents of agent_load,
 // one full status each); the recorder writes a one-hour recording at 2 Hz into a file on disk by
-// calling its record tick directly, once with one transaction per tick and once with every row
-// committed on its own. Both files get the same rows (a stepping clock gives both runs the same
-// timestamps); prints the median, 99th percentile and worst milliseconds per tick and the total.
+// calling its record tick directly, once as it is (write-ahead log, synchronous=NORMAL) and once
+// with the rollback journal and full sync the file had before (the baseline). Both files get the
+// same rows (a stepping clock gives both runs the same timestamps); prints the median, 99th
+// percentile and worst milliseconds per tick and the total.
 //
 // Part 2: a table of a million rows (50 agents every 500 ms); prints the playback window query and
 // the range query, median and worst, beside the same queries forced to scan the table.
 //
 //   bench_flight_recorder [--agents 50] [--ticks 7200] [--rows 1000000] [--dir <folder on disk>]
-//                         [--no-baseline]   (repeats the per-tick run alone; the baseline takes long)
+//                         [--no-baseline]   (runs the recorder as it is alone)
 #include "benchfigures.h"
 #include "loadagents.h"
 
@@ -58,7 +59,7 @@ QString ms(double value)
 }
 
 // One recording of `ticks` ticks into `path`; the tick times in milliseconds.
-std::vector<double> record(BridgeServer& server, const QString& path, int ticks, bool transactionPerTick,
+std::vector<double> record(BridgeServer& server, const QString& path, int ticks, bool rollbackJournal,
                            SteppingClock& clock, bool& ok)
 {
     std::vector<double> samples;
@@ -66,7 +67,8 @@ std::vector<double> record(BridgeServer& server, const QString& path, int ticks,
     ok = recorder.init(path);
     if (!ok)
         return samples;
-    FlightRecorderProbe::setTransactionPerTick(recorder, transactionPerTick);
+    if (rollbackJournal)
+        FlightRecorderProbe::useRollbackJournal(recorder);
     recorder.setBridgeServer(&server);
     clock.now = T0;
     recorder.startRecording(int(TickMs));
@@ -191,15 +193,15 @@ int main(int argc, char** argv)
     // Part 1: recording.
     SteppingClock clock;
     platform::Clock::setInstance(&clock);
-    const QString perTickPath = dir.filePath(QStringLiteral("transaction_per_tick.db"));
-    const QString perRowPath = dir.filePath(QStringLiteral("autocommit_per_row.db"));
+    const QString perTickPath = dir.filePath(QStringLiteral("write_ahead_log.db"));
+    const QString perRowPath = dir.filePath(QStringLiteral("rollback_journal.db"));
     bool perTickOk = false;
     bool perRowOk = false;
-    std::vector<double> perTick = record(server, perTickPath, ticks, true, clock, perTickOk);
+    std::vector<double> perTick = record(server, perTickPath, ticks, false, clock, perTickOk);
     const bool baseline = !parser.isSet("no-baseline");
     std::vector<double> perRow;
     if (baseline)
-        perRow = record(server, perRowPath, ticks, false, clock, perRowOk);
+        perRow = record(server, perRowPath, ticks, true, clock, perRowOk);
     platform::Clock::setInstance(nullptr);
     const QString perTickDigest = digest(perTickPath);
     // Every agent's row of every tick is there (the digest starts with the row count).
@@ -210,10 +212,10 @@ int main(int argc, char** argv)
     out << "flight recorder: " << agentCount << " TLS agents on loopback, " << ticks << " ticks ("
         << qint64(agentCount) * ticks << " rows per run), files in " << dir.path() << "\n";
     out << "  per tick, ms                      median    p99       worst     total s\n";
-    out << "  one transaction per tick          " << ms(a.median).leftJustified(10) << ms(a.p99).leftJustified(10)
+    out << "  write-ahead log, sync NORMAL      " << ms(a.median).leftJustified(10) << ms(a.p99).leftJustified(10)
         << ms(a.worst).leftJustified(10) << QString::number(a.total / 1000, 'f', 2) << "\n";
     if (baseline) {
-        out << "  one autocommit per row (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
+        out << "  rollback journal, full (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
             << ms(b.worst).leftJustified(10) << QString::number(b.total / 1000, 'f', 2) << "\n";
         out << "  same rows in both files           " << (sameRows ? "yes" : "NO") << "\n";
     } else {
