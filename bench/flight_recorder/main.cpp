@@ -37,6 +37,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,19 @@ QString ms(double value)
     return QString::number(value, 'f', 3);
 }
 
-// One recording of `ticks` ticks into `path`; the tick times in milliseconds.
+// CPU time of the calling thread in milliseconds: on a busy machine the wall time of a tick also
+// holds the time other processes had the core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One recording of `ticks` ticks into `path`; the tick times in milliseconds, wall and (in `cpu`)
+// the thread's CPU time.
 std::vector<double> record(BridgeServer& server, const QString& path, int ticks, bool rollbackJournal,
-                           SteppingClock& clock, bool& ok)
+                           SteppingClock& clock, bool& ok, std::vector<double>& cpu)
 {
     std::vector<double> samples;
     FlightRecorder recorder;
@@ -76,9 +87,11 @@ std::vector<double> record(BridgeServer& server, const QString& path, int ticks,
     QElapsedTimer timer;
     for (int i = 0; i < ticks; ++i) {
         clock.now = T0 + i * TickMs;
+        const double cpuBefore = threadCpuMs();
         timer.start();
         recorder.onRecordTick();
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuBefore);
     }
     recorder.stopRecording();
     return samples;
@@ -197,11 +210,13 @@ int main(int argc, char** argv)
     const QString perRowPath = dir.filePath(QStringLiteral("rollback_journal.db"));
     bool perTickOk = false;
     bool perRowOk = false;
-    std::vector<double> perTick = record(server, perTickPath, ticks, false, clock, perTickOk);
+    std::vector<double> perTickCpu;
+    std::vector<double> perRowCpu;
+    std::vector<double> perTick = record(server, perTickPath, ticks, false, clock, perTickOk, perTickCpu);
     const bool baseline = !parser.isSet("no-baseline");
     std::vector<double> perRow;
     if (baseline)
-        perRow = record(server, perRowPath, ticks, true, clock, perRowOk);
+        perRow = record(server, perRowPath, ticks, true, clock, perRowOk, perRowCpu);
     platform::Clock::setInstance(nullptr);
     const QString perTickDigest = digest(perTickPath);
     // Every agent's row of every tick is there (the digest starts with the row count).
@@ -209,6 +224,8 @@ int main(int argc, char** argv)
                           && (!baseline || (perRowOk && perTickDigest == digest(perRowPath)));
     const Figures a = figures(perTick);
     const Figures b = figures(perRow);
+    const Figures aCpu = figures(perTickCpu);
+    const Figures bCpu = figures(perRowCpu);
     out << "flight recorder: " << agentCount << " TLS agents on loopback, " << ticks << " ticks ("
         << qint64(agentCount) * ticks << " rows per run), files in " << dir.path() << "\n";
     out << "  per tick, ms                      median    p99       worst     total s\n";
@@ -217,6 +234,13 @@ int main(int argc, char** argv)
     if (baseline) {
         out << "  rollback journal, full (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
             << ms(b.worst).leftJustified(10) << QString::number(b.total / 1000, 'f', 2) << "\n";
+    }
+    out << "  thread CPU per tick, ms           median    p99       worst\n";
+    out << "  write-ahead log, sync NORMAL      " << ms(aCpu.median).leftJustified(10) << ms(aCpu.p99).leftJustified(10)
+        << ms(aCpu.worst) << "\n";
+    if (baseline) {
+        out << "  rollback journal, full (baseline) " << ms(bCpu.median).leftJustified(10)
+            << ms(bCpu.p99).leftJustified(10) << ms(bCpu.worst) << "\n";
         out << "  same rows in both files           " << (sameRows ? "yes" : "NO") << "\n";
     } else {
         out << "  every row written                 " << (sameRows ? "yes" : "NO") << "\n";
