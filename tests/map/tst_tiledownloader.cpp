@@ -3,11 +3,9 @@
 #include "support/testclock.h"
 #include "support/tileservers.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -100,8 +98,6 @@ private Q_SLOTS:
     void lateReplyAfterTypeChangeIsDropped();
     void pruneSparesCurrentZoom();
     void pruneBoundsOneZoomLevel();
-    void failedTileHeldBack_data();
-    void failedTileHeldBack();
     void failuresLoggedOncePerMinute();
     void imageSize_data();
     void imageSize();
@@ -282,6 +278,11 @@ void tst_TileDownloader::failedAttempts_data()
     QTest::newRow("truncated png") << reply(200, m_red.left(m_red.size() / 2)) << 1 << invalid;
     QTest::newRow("beyond any tile's size")
         << reply(200, m_red + QByteArray(int(TileDownloader::maxTileBytes), 'x')) << 1 << invalid;
+    // Three attempts of four requests each: the first and three redirects.
+    QTest::newRow("redirect loop") << LocalHttpServer::Reply::redirect(302, TileServers::tilePath + "?again") << 12
+                                   << failed;
+    QTest::newRow("image beyond a tile") << reply(200, TileServers::png(Qt::red, TileDownloader::maxTileSide + 1))
+                                         << 1 << invalid;
 }
 
 void tst_TileDownloader::failedAttempts()
@@ -305,8 +306,19 @@ void tst_TileDownloader::failedAttempts()
     QVERIFY(!d->isPending(1, 1, 4));
     QCOMPARE(d->memoryCacheCount(), 0);
 
-    // A lookup a minute later starts the attempts anew, and they now succeed.
-    clock.advance(TileDownloader::failureHoldMs);
+    // Not asked for on every repaint: 20 s of repaints at 10 a second send nothing more.
+    for (int repaint = 0; repaint < 200; ++repaint) {
+        clock.advance(100);
+        QVERIFY(d->getTile(1, 1, 4).isNull());
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(100);
+    QCOMPARE(m_servers->requestCount(), attempts);
+    QCOMPARE(log.count(QStringLiteral("Tile ")), 1);
+    QVERIFY(!d->isPending(1, 1, 4));
+
+    // A lookup a minute after the failure starts the attempts anew, and they now succeed.
+    clock.advance(TileDownloader::failureHoldMs - 20000);
     m_servers->setTile(m_red);
     QSignalSpy ready(d.get(), &TileDownloader::tileReady);
     QVERIFY(d->getTile(1, 1, 4).isNull());
@@ -460,49 +472,6 @@ void tst_TileDownloader::pruneBoundsOneZoomLevel()
 QTEST_MAIN(tst_TileDownloader)
 #include "tst_tiledownloader.moc"
 
-void tst_TileDownloader::failedTileHeldBack_data()
-{
-    QTest::addColumn<LocalHttpServer::Reply>("answer");
-    QTest::addColumn<QString>("warning");
-    const QString failed = QStringLiteral("Tile download failed (3 retries): street/4/1/1");
-    QTest::newRow("404") << reply(404, m_red) << failed;
-    QTest::newRow("redirect loop") << LocalHttpServer::Reply::redirect(302, TileServers::tilePath + "?again") << failed;
-    QTest::newRow("image beyond a tile") << reply(200, TileServers::png(Qt::red, TileDownloader::maxTileSide + 1))
-                                         << QStringLiteral("Tile data invalid: street/4/1/1");
-}
-
-// A tile that failed is not asked for on every repaint: 20 s of repaints at 10 a second send
-// nothing more, and the lookups start again a minute after the failure.
-void tst_TileDownloader::failedTileHeldBack()
-{
-    QFETCH(LocalHttpServer::Reply, answer);
-    QFETCH(QString, warning);
-    m_servers->setReply(answer);
-    auto d = makeDownloader(300);
-    TestClock clock;
-    WarningLog log;
-    QVERIFY(d->getTile(1, 1, 4).isNull());
-    QVERIFY(QTest::qWaitFor([&] { return log.count(QStringLiteral("Tile ")) > 0; }, 8000));
-    QVERIFY2(log.lines().at(0).startsWith(warning), qPrintable(log.lines().at(0)));
-    const int requests = m_servers->requestCount();
-    QVERIFY(requests > 0);
-
-    for (int repaint = 0; repaint < 200; ++repaint) {
-        clock.advance(100);
-        QVERIFY(d->getTile(1, 1, 4).isNull());
-        QCoreApplication::processEvents();
-    }
-    QTest::qWait(100);
-    QCOMPARE(m_servers->requestCount(), requests);
-    QCOMPARE(log.count(QStringLiteral("Tile ")), 1);
-    QVERIFY(!d->isPending(1, 1, 4));
-
-    clock.advance(TileDownloader::failureHoldMs - 20000);
-    QVERIFY(d->getTile(1, 1, 4).isNull());
-    QVERIFY(d->isPending(1, 1, 4));
-    QTRY_VERIFY(m_servers->requestCount() > requests);
-}
-
 // Failures of many tiles make one line a minute, which then counts the ones not reported.
 void tst_TileDownloader::failuresLoggedOncePerMinute()
 {
@@ -543,12 +512,7 @@ void tst_TileDownloader::imageSize()
     QFETCH(int, width);
     QFETCH(int, height);
     QFETCH(bool, taken);
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    QVERIFY(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
-    m_servers->setTile(png);
+    m_servers->setTile(TileServers::png(Qt::blue, width, height));
     auto d = makeDownloader();
     WarningLog log;
     QSignalSpy ready(d.get(), &TileDownloader::tileReady);
