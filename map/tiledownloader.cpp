@@ -1,7 +1,13 @@
 #include "map/tiledownloader.h"
 
+#include "platform/clock.h"
+
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,9 +15,30 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
+
+// Decodes a tile from `device`, refusing an image beyond the largest tile before its pixels are
+// allocated; the header gives the size. False for anything that is not such an image.
+bool decodeTile(QIODevice* device, QPixmap* pixmap)
+{
+    QImageReader reader(device);
+    // Four bytes per pixel of the largest tile, with room; Qt refuses to allocate more.
+    reader.setAllocationLimit(4);
+    const QSize announced = reader.size();
+    const auto fits = [](const QSize& size) {
+        return size.width() <= TileDownloader::maxTileSide && size.height() <= TileDownloader::maxTileSide;
+    };
+    if (announced.isValid() && !fits(announced))
+        return false;
+    const QImage image = reader.read();
+    if (image.isNull() || !fits(image.size()))
+        return false;
+    *pixmap = QPixmap::fromImage(image);
+    return !pixmap->isNull();
+}
 
 const char* const kUserAgent = "Tolmar/0.3.0 (Qt6; flight-sim-utility)";
 // A tile server has no reason to bounce a request around.
@@ -112,16 +139,17 @@ QPixmap TileDownloader::getTile(int x, int y, int z)
         return hit.value();
 
     const QString path = tileCachePath(x, y, z);
-    const QFileInfo file(path);
-    if (!path.isEmpty() && file.isFile() && file.size() <= maxTileBytes) {
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile() && info.size() <= maxTileBytes) {
+        QFile file(path);
         QPixmap pixmap;
-        if (pixmap.load(path)) {
+        if (file.open(QIODevice::ReadOnly) && decodeTile(&file, &pixmap)) {
             storeInMemory(key, pixmap, z);
             return pixmap;
         }
     }
 
-    if (!pendingTiles.contains(key))
+    if (!pendingTiles.contains(key) && !isHeldBack(key))
         downloadTile(x, y, z);
     return QPixmap();
 }
@@ -154,7 +182,47 @@ void TileDownloader::startRequest(MapType type, int x, int y, int z, int retryCo
             reply->abort();
         }
     });
+    // Each byte restarts the transfer time-out; this bounds the request as a whole.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("timedOut", true);
+        reply->abort();
+    });
+    deadline->start(m_endpoint.requestDeadlineMs);
     connect(reply, &QNetworkReply::finished, this, &TileDownloader::onDownloadFinished);
+}
+
+bool TileDownloader::isHeldBack(const QString& key)
+{
+    const auto failed = m_failedUntil.constFind(key);
+    if (failed == m_failedUntil.constEnd())
+        return false;
+    if (platform::currentMSecsSinceEpoch() < failed.value())
+        return true;
+    m_failedUntil.erase(failed);
+    return false;
+}
+
+void TileDownloader::noteFailure(const QString& key, const QString& message)
+{
+    const qint64 now = platform::currentMSecsSinceEpoch();
+    // Keeps the list from growing while the user pans over an area that cannot be fetched.
+    if (m_failedUntil.size() >= 4 * maxCacheSize)
+        m_failedUntil.removeIf([now](const auto& entry) { return entry.value() <= now; });
+    m_failedUntil.insert(key, now + failureHoldMs);
+
+    if (m_failureLogged && now - m_lastFailureLogMs < failureHoldMs) {
+        ++m_unloggedFailures;
+        return;
+    }
+    const QString earlier = m_unloggedFailures > 0
+        ? QStringLiteral(" (%1 more tile failures since the last report)").arg(m_unloggedFailures)
+        : QString();
+    qWarning().noquote() << message + earlier;
+    m_failureLogged = true;
+    m_lastFailureLogMs = now;
+    m_unloggedFailures = 0;
 }
 
 void TileDownloader::onDownloadFinished()
@@ -180,15 +248,20 @@ void TileDownloader::onDownloadFinished()
         if (retryCount < 2) {
             startRequest(layer, x, y, z, retryCount + 1);
         } else {
-            qWarning().noquote() << "Tile download failed (3 retries):" << key << reply->errorString();
+            const QString reason = reply->property("timedOut").toBool()
+                ? QStringLiteral("no complete answer within %1 ms").arg(m_endpoint.requestDeadlineMs)
+                : reply->errorString();
+            noteFailure(key, QStringLiteral("Tile download failed (3 retries): %1 %2").arg(key, reason));
         }
         return;
     }
 
     const QByteArray body = tooLarge ? QByteArray() : reply->read(maxTileBytes + 1);
+    QBuffer buffer;
+    buffer.setData(body);
     QPixmap pixmap;
-    if (tooLarge || body.size() > maxTileBytes || !pixmap.loadFromData(body)) {
-        qWarning().noquote() << "Tile data invalid:" << key;
+    if (tooLarge || body.size() > maxTileBytes || !buffer.open(QIODevice::ReadOnly) || !decodeTile(&buffer, &pixmap)) {
+        noteFailure(key, QStringLiteral("Tile data invalid: %1").arg(key));
         return;
     }
 

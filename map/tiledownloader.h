@@ -3,6 +3,7 @@
 #include "platform/tileendpoint.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
@@ -25,6 +26,12 @@ public:
 
     // Tile replies and disk files larger than this are not tiles: they are taken as undecodable.
     static constexpr qint64 maxTileBytes = 4 * 1024 * 1024;
+    // An image wider or higher than this is no tile, however small its file: a few kilobytes of
+    // PNG can hold an image of gigabytes.
+    static constexpr int maxTileSide = 512;
+    // A tile whose download failed is not asked for again within this time, and the failures of
+    // all tiles are logged at most once in it.
+    static constexpr qint64 failureHoldMs = 60000;
 
     explicit TileDownloader(QObject* parent = nullptr);
 
@@ -63,6 +70,9 @@ private:
     QString cachePathFor(MapType type, int x, int y, int z) const;
     void startRequest(MapType type, int x, int y, int z, int retryCount);
     void storeInMemory(const QString& key, const QPixmap& pixmap, int z);
+    // Holds the tile back for a while and logs `message`, or counts it when a line went out lately.
+    void noteFailure(const QString& key, const QString& message);
+    bool isHeldBack(const QString& key);
 
     QNetworkAccessManager* networkManager;
     QMap<QString, QPixmap> memoryCache;
@@ -73,4 +83,9 @@ private:
     platform::TileEndpoint m_endpoint;
     // The tile stored last is never evicted by the trim that follows it.
     QString m_protectedKey;
+    // Tiles whose last download failed, by key, with the time until which they are not asked for.
+    QHash<QString, qint64> m_failedUntil;
+    qint64 m_lastFailureLogMs = 0;
+    bool m_failureLogged = false;
+    int m_unloggedFailures = 0;
 };

@@ -115,6 +115,12 @@ qint64 UpdateManager::sizeValue(const QJsonValue& value)
     return size < 0 ? 0 : size;
 }
 
+bool UpdateManager::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 void UpdateManager::onCheckReply(QNetworkReply* reply)
 {
     reply->deleteLater();
@@ -146,14 +152,20 @@ void UpdateManager::onCheckReply(QNetworkReply* reply)
         Q_EMIT updateError(QStringLiteral("Update manifest missing"));
         return;
     }
-    // The manifest address comes from the server too: it may name a web address, never a file of
-    // this machine (the network layer would read "file:" addresses from disk).
+    // Both addresses come from the server: they may name web addresses, never a file of this
+    // machine (the network layer would read "file:" addresses from disk, a FIFO among them).
     const QUrl manifestAddress(manifestUrl);
-    const QString scheme = manifestAddress.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (!isWebAddress(manifestAddress)) {
         const QString reason = QStringLiteral("Protocol \"%1\" is not allowed").arg(manifestAddress.scheme());
         qDebug().noquote() << "[Update] Manifest download failed:" << reason;
         Q_EMIT updateError(QStringLiteral("Manifest download failed: %1").arg(reason));
+        return;
+    }
+    const QUrl packageAddress(offer.fullPackageUrl);
+    if (!offer.fullPackageUrl.isEmpty() && !isWebAddress(packageAddress)) {
+        const QString reason = QStringLiteral("Protocol \"%1\" is not allowed").arg(packageAddress.scheme());
+        qDebug().noquote() << "[Update] Package address refused:" << reason;
+        Q_EMIT updateError(QStringLiteral("Package address refused: %1").arg(reason));
         return;
     }
     QNetworkReply* manifestReply = get(manifestAddress);

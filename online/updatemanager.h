@@ -10,9 +10,6 @@
 #include <functional>
 
 class QNetworkAccessManager;
-namespace tarlisting {
-struct Member;
-}
 class QNetworkReply;
 
 // Asks the update server whether a newer version exists, fetches the Ed25519-signed file manifest
@@ -149,6 +146,7 @@ private:
         bool finished = false;
     };
 
+    static bool isWebAddress(const QUrl& url);
     QNetworkReply* get(const QUrl& url);
     QNetworkReply* download(const QUrl& url, int transferTimeoutMs, qint64 maxBytes);
     void downloadNextFile();
@@ -163,9 +161,6 @@ private:
     // Lists and extracts the package in the private extraction folder and compares it with the
     // verified manifest; the result comes to `done`, asynchronously.
     void checkPackage(const QString& packagePath, std::function<void(bool)> done);
-    // The listing against the verified manifest: plain files and folders only, every name once and
-    // safe, exactly the manifest's files, each with its signed size.
-    bool listingMatchesManifest(const QList<tarlisting::Member>& members) const;
     // The extracted files against the verified manifest, digest by digest.
     bool extractedTreeMatches(const QString& root) const;
 

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -38,8 +39,8 @@ const QString extractName = QStringLiteral("norix-update-extract");
 const QString packageName = QStringLiteral("full-package.tar.gz");
 const QString localManifestName = QStringLiteral("manifest.json");
 const int tarTimeoutMs = 60000;
-// A listing longer than this cannot belong to a package of at most maxPackageFiles members.
-const qint64 maxListingBytes = 64 * 1024 * 1024;
+// A listing line is a mode, owner, size, time and one quoted name; no honest one comes near this.
+const qint64 maxListingLineBytes = 64 * 1024;
 
 QString sha256Hex(const QByteArray& data)
 {
@@ -86,6 +87,99 @@ QHash<QString, QJsonObject> entriesByPath(const QJsonObject& manifest)
     }
     return entries;
 }
+
+// Makes every folder of the tree at `path` writable and searchable by its owner, then removes the
+// tree. A package may carry a read-only folder; left behind, it would break every later update
+// that needs the same folder empty. Links are neither followed nor changed.
+bool removeTree(const QString& path)
+{
+    const std::function<void(const QString&)> openUp = [&openUp](const QString& folder) {
+        struct stat info {};
+        const QByteArray name = QFile::encodeName(folder);
+        if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return;
+        if ((info.st_mode & S_IRWXU) != S_IRWXU)
+            ::chmod(name.constData(), (info.st_mode & 07777) | S_IRWXU);
+        const QStringList children =
+            QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QString& child : children)
+            openUp(folder + QLatin1Char('/') + child);
+    };
+    if (!QFileInfo(path).isSymLink())
+        openUp(path);
+    return QDir(path).removeRecursively();
+}
+
+// Judges a package's listing against the verified manifest one member at a time, so that tar can
+// be stopped at the first line that contradicts it: plain files and folders only, every name
+// once and safe, exactly the manifest's files, each with its signed size.
+class ListingJudge
+{
+public:
+    ListingJudge(const QHash<QString, QJsonObject>& expected, int maxMembers)
+        : m_expected(expected)
+        , m_maxMembers(maxMembers)
+    {
+    }
+
+    bool accept(const tarlisting::Member& member)
+    {
+        if (++m_members > m_maxMembers) {
+            qWarning().noquote() << "[Update] Package holds more than" << m_maxMembers << "members";
+            return false;
+        }
+        QString name = member.name;
+        if (name.startsWith(QLatin1String("./")))
+            name.remove(0, 2);
+        if (member.type == 'd' && name.endsWith(QLatin1Char('/')))
+            name.chop(1);
+        if (name.isEmpty() || name == QLatin1String("."))
+            return true;
+        // Every name once and inside the folder.
+        if (!manifestsignature::isSafePath(name) || m_names.contains(name)) {
+            qWarning().noquote() << "[Update] Package member refused:" << name;
+            return false;
+        }
+        m_names.insert(name);
+        if (member.type == 'd')
+            return true;
+        // Links of either kind, devices and pipes have no place in a package of plain files.
+        if (member.type != '-') {
+            qWarning().noquote() << "[Update] Package member is not a plain file:" << name;
+            return false;
+        }
+        if (name == localManifestName || name == localManifestName + QStringLiteral(".new"))
+            return member.size <= UpdateManager::maxReplyBytes;
+        const auto entry = m_expected.constFind(name);
+        if (entry == m_expected.constEnd()
+            || member.size != UpdateManager::sizeValue(entry->value(QStringLiteral("size")))) {
+            qWarning().noquote() << "[Update] Package member differs from the manifest:" << name << member.size;
+            return false;
+        }
+        m_files.insert(name);
+        return true;
+    }
+
+    bool acceptLine(const QByteArray& line)
+    {
+        tarlisting::Member member;
+        if (!tarlisting::parseLine(line, &member)) {
+            qWarning().noquote() << "[Update] Unreadable package listing line";
+            return false;
+        }
+        return accept(member);
+    }
+
+    // Every file of the manifest was listed.
+    bool complete() const { return m_files.size() == m_expected.size(); }
+
+private:
+    QHash<QString, QJsonObject> m_expected;
+    int m_maxMembers;
+    int m_members = 0;
+    QSet<QString> m_names;
+    QSet<QString> m_files;
+};
 
 QString segmentEncoded(const QString& path)
 {
@@ -144,10 +238,9 @@ bool UpdateManager::resetFolder(const QString& path) const
 {
     if (ensurePrivateRoot().isEmpty())
         return false;
-    QDir folder(path);
     if (QFileInfo(path).isSymLink())
         QFile::remove(path);
-    else if (folder.exists() && !folder.removeRecursively())
+    else if (QFileInfo::exists(path) && !removeTree(path))
         return false;
     return QDir().mkpath(path);
 }
@@ -335,10 +428,11 @@ void UpdateManager::checkPackage(const QString& packagePath, std::function<void(
         done(false);
         return;
     }
-    // tar runs as a child; its end comes through its signals, bounded in time, and its output is
-    // read with a bound.
-    auto runTar = [this](const QStringList& arguments, const QString& dir,
-                         std::function<void(bool, const QByteArray&)> next) {
+    // tar runs as a child; its end comes through its signals, bounded in time. Its output, when
+    // asked for, goes line by line to `onLine`, which stops tar by answering false.
+    using LineCheck = std::function<bool(const QByteArray&)>;
+    auto runTar = [this](const QStringList& arguments, const QString& dir, LineCheck onLine,
+                         std::function<void(bool)> next) {
         auto* tar = new QProcess(this);
         tar->setWorkingDirectory(dir);
         tar->setProcessChannelMode(QProcess::SeparateChannels);
@@ -348,25 +442,50 @@ void UpdateManager::checkPackage(const QString& packagePath, std::function<void(
         tar->setProcessEnvironment(environment);
         auto* timer = new QTimer(tar);
         timer->setSingleShot(true);
-        auto output = std::make_shared<QByteArray>();
+        auto pending = std::make_shared<QByteArray>();
         auto ended = std::make_shared<bool>(false);
-        auto finish = [tar, next, ended, output](bool ok) {
+        auto finish = [tar, next, ended](bool ok) {
             if (*ended)
                 return;
             *ended = true;
-            tar->deleteLater();
-            next(ok, *output);
-        };
-        connect(tar, &QProcess::readyReadStandardOutput, tar, [tar, output, finish] {
-            output->append(tar->readAllStandardOutput());
-            if (output->size() > maxListingBytes) {
+            // A tar that is stopped early goes once it has ended, never while it still runs.
+            if (tar->state() == QProcess::NotRunning) {
+                tar->deleteLater();
+            } else {
                 tar->kill();
-                finish(false);
+                connect(tar, &QProcess::finished, tar, &QObject::deleteLater);
             }
-        });
+            next(ok);
+        };
+        // False once a line was refused (tar is then stopped) or the unfinished line is too long.
+        auto takeLines = [tar, pending, onLine, finish](bool atEnd) {
+            pending->append(tar->readAllStandardOutput());
+            if (!onLine) {
+                pending->clear();
+                return true;
+            }
+            qsizetype start = 0;
+            for (qsizetype newline = pending->indexOf('\n'); newline >= 0; newline = pending->indexOf('\n', start)) {
+                const QByteArray line = pending->mid(start, newline - start);
+                start = newline + 1;
+                if (!line.isEmpty() && !onLine(line)) {
+                    finish(false);
+                    return false;
+                }
+            }
+            pending->remove(0, start);
+            const bool lastLineOk = !atEnd || pending->isEmpty() || onLine(*pending);
+            if (pending->size() > maxListingLineBytes || !lastLineOk) {
+                finish(false);
+                return false;
+            }
+            return true;
+        };
+        connect(tar, &QProcess::readyReadStandardOutput, tar, [takeLines] { takeLines(false); });
         connect(tar, &QProcess::readyReadStandardError, tar, [tar] { tar->readAllStandardError(); });
-        connect(tar, &QProcess::finished, tar, [tar, output, finish](int code, QProcess::ExitStatus status) {
-            output->append(tar->readAllStandardOutput());
+        connect(tar, &QProcess::finished, tar, [tar, ended, takeLines, finish](int code, QProcess::ExitStatus status) {
+            if (*ended || !takeLines(true))
+                return;
             if (code != 0 || status != QProcess::NormalExit)
                 qWarning().noquote() << "[Update] tar refused the package, exit code" << code;
             finish(code == 0 && status == QProcess::NormalExit);
@@ -377,73 +496,31 @@ void UpdateManager::checkPackage(const QString& packagePath, std::function<void(
         });
         connect(timer, &QTimer::timeout, tar, [tar, finish] {
             qWarning().noquote() << "[Update] tar took too long";
-            tar->kill();
             finish(false);
         });
         timer->start(tarTimeoutMs);
         tar->start(QStringLiteral("tar"), arguments);
     };
 
-    // Listed first and judged by the listing alone: a member that would not match the manifest,
-    // above all one larger than its signed size, is refused before tar writes anything.
+    // Listed first and judged line by line: a member that would not match the manifest, above all
+    // one larger than its signed size, stops tar at once, before it writes anything.
+    auto judge = std::make_shared<ListingJudge>(entriesByPath(m_download.manifest), maxPackageFiles * 2);
     runTar(tarlisting::listArguments(packagePath), extractDir,
-           [this, runTar, packagePath, extractDir, done](bool listed, const QByteArray& listing) {
-               QList<tarlisting::Member> members;
-               if (!listed || !tarlisting::parse(listing, maxPackageFiles * 2, &members)
-                   || !listingMatchesManifest(members)) {
-                   QDir(extractDir).removeRecursively();
+           [judge](const QByteArray& line) { return judge->acceptLine(line); },
+           [this, runTar, judge, packagePath, extractDir, done](bool listed) {
+               if (!listed || !judge->complete()) {
+                   removeTree(extractDir);
                    done(false);
                    return;
                }
                runTar({QStringLiteral("-xzf"), packagePath, QStringLiteral("--no-same-owner"),
                        QStringLiteral("--no-same-permissions")},
-                      extractDir, [this, extractDir, done](bool extracted, const QByteArray&) {
+                      extractDir, LineCheck(), [this, extractDir, done](bool extracted) {
                           const bool matches = extracted && extractedTreeMatches(extractDir);
-                          QDir(extractDir).removeRecursively();
+                          removeTree(extractDir);
                           done(matches);
                       });
            });
-}
-
-bool UpdateManager::listingMatchesManifest(const QList<tarlisting::Member>& members) const
-{
-    const QHash<QString, QJsonObject> expected = entriesByPath(m_download.manifest);
-    QSet<QString> names;
-    QSet<QString> files;
-    for (const tarlisting::Member& member : members) {
-        QString name = member.name;
-        if (name.startsWith(QLatin1String("./")))
-            name.remove(0, 2);
-        if (member.type == 'd' && name.endsWith(QLatin1Char('/')))
-            name.chop(1);
-        if (name.isEmpty() || name == QLatin1String("."))
-            continue;
-        // Every name once and inside the folder.
-        if (!manifestsignature::isSafePath(name) || names.contains(name)) {
-            qWarning().noquote() << "[Update] Package member refused:" << name;
-            return false;
-        }
-        names.insert(name);
-        if (member.type == 'd')
-            continue;
-        // Links of either kind, devices and pipes have no place in a package of plain files.
-        if (member.type != '-') {
-            qWarning().noquote() << "[Update] Package member is not a plain file:" << name;
-            return false;
-        }
-        if (name == localManifestName || name == localManifestName + QStringLiteral(".new")) {
-            if (member.size > maxReplyBytes)
-                return false;
-            continue;
-        }
-        const auto entry = expected.constFind(name);
-        if (entry == expected.constEnd() || member.size != sizeValue(entry->value(QStringLiteral("size")))) {
-            qWarning().noquote() << "[Update] Package member differs from the manifest:" << name << member.size;
-            return false;
-        }
-        files.insert(name);
-    }
-    return files.size() == expected.size();
 }
 
 bool UpdateManager::extractedTreeMatches(const QString& root) const
@@ -584,13 +661,13 @@ void UpdateManager::installPendingUpdate()
         tar.kill();
         tar.waitForFinished(1000);
         qWarning().noquote() << "[Update] tar extract timeout";
-        QDir(extractDir).removeRecursively();
+        removeTree(extractDir);
         settings.remove(keys::UpdatePendingFullPackage);
         return;
     }
     if (tar.exitStatus() != QProcess::NormalExit || tar.exitCode() != 0) {
         qWarning().noquote() << "[Update] tar extract failed:" << QString::fromLocal8Bit(tar.readAllStandardError().left(4096));
-        QDir(extractDir).removeRecursively();
+        removeTree(extractDir);
         settings.remove(keys::UpdatePendingFullPackage);
         return;
     }
@@ -634,7 +711,7 @@ void UpdateManager::installPendingUpdate()
     if (count > maxPackageFiles)
         count = maxPackageFiles;
 
-    QDir(extractDir).removeRecursively();
+    removeTree(extractDir);
     QFile::remove(package);
     settings.remove(keys::UpdatePendingFullPackage);
     settings.remove(keys::UpdatePendingVersion);

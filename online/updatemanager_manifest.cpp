@@ -43,6 +43,17 @@ void UpdateManager::onManifestDownloaded(QNetworkReply* reply)
     }
     qDebug().noquote() << "[Update] Manifest signature verified OK";
 
+    // The check reply is not signed; the version it names counts only when the signed manifest
+    // agrees, so a replayed older manifest cannot pass as a newer release.
+    const QJsonValue signedVersion = manifest.value(QStringLiteral("version"));
+    if (!signedVersion.isUndefined() && signedVersion.toString() != offer.latestVersion) {
+        const QString reason = QStringLiteral("the server offers %1, the signed manifest is for %2")
+                                   .arg(offer.latestVersion, signedVersion.toVariant().toString());
+        qWarning().noquote() << "[Update] Version mismatch:" << reason;
+        Q_EMIT updateError(QStringLiteral("Update version mismatch: %1").arg(reason));
+        return;
+    }
+
     // One path that could leave the install folder refuses the whole manifest.
     const QJsonArray files = filesOf(manifest);
     for (const QJsonValue& entry : files) {

@@ -13,8 +13,11 @@ struct TileEndpoint
     QString streetHost;
     QString satelliteHost;
     int transferTimeoutMs = 0;
+    // The whole of one request, however slowly its bytes come: each byte restarts the transfer
+    // time-out, so a server that trickles would otherwise hold a request open for ever.
+    int requestDeadlineMs = 30000;
 
-    // https, the public hosts, 15 s.
+    // https, the public hosts, 15 s without data, 30 s in all.
     static TileEndpoint standard();
     // The installed endpoint, else the standard one. Read by each tile downloader when it is made.
     static TileEndpoint current();

@@ -50,7 +50,7 @@ QString endText(const RecordingSession& session)
 // Minutes are not wrapped into hours: 1 h 2 min 5 s reads 62:05.
 QString durationText(const RecordingSession& session)
 {
-    const qint64 seconds = (session.endTime - session.startTime) / 1000;
+    const qint64 seconds = (recordtime::clamped(session.endTime) - recordtime::clamped(session.startTime)) / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
@@ -293,7 +293,9 @@ void FlightPlaybackDialog::onPlaybackTick(const QList<FlightRecordEntry>& entrie
     const qint64 start = m_rememberedStart;
     const qint64 end = session->endTime;
     if (start < end) {
-        m_timeline->setValue(int(double(time - start) / double(end - start) * SliderMaximum));
+        // Bounded before the conversion: a tick far past the session's end is still the slider's end.
+        const double share = qBound(0.0, double(time - start) / double(end - start), 1.0);
+        m_timeline->setValue(int(share * SliderMaximum));
         m_ticksDriveTimeline = true;
     }
     m_timeLabel->setText(QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss")));

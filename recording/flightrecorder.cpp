@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTimer>
 #include <QVariant>
 
@@ -31,15 +32,82 @@ void releaseConnection(QSqlDatabase& db)
         QSqlDatabase::removeDatabase(name);
 }
 
+// Texts are stored as '' when empty, as the columns' default is, so that a filter on '' finds them.
+QString storedText(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The columns of `table` that the file lacks, or the table itself when it is missing.
+QStringList missingColumns(QSqlDatabase& db, const QString& table, const QStringList& expected)
+{
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table)))
+        return {table};
+    QStringList present;
+    while (info.next())
+        present << info.value(1).toString().toLower();
+    QStringList missing;
+    for (const QString& column : expected) {
+        if (!present.contains(column.toLower()))
+            missing << column;
+    }
+    return missing;
+}
+
+template <size_t N>
+QStringList columnList(const char* const (&names)[N])
+{
+    QStringList list;
+    for (const char* name : names)
+        list << QLatin1String(name);
+    return list;
+}
+
+// Why the file at hand cannot be the flight-record file, or an empty text when it can. Only two
+// plain tables with the expected columns are taken: a view or a trigger runs the file's own code
+// inside every statement of the recorder, and a crafted one never ends.
+QString unusableReason(QSqlDatabase& db)
+{
+    QSqlQuery objects(db);
+    if (!objects.exec(QLatin1String(FlightRecorderSql::Objects)))
+        return objects.lastError().text();
+    const QStringList tables{QStringLiteral("flight_records"), QStringLiteral("recording_sessions")};
+    QStringList existing;
+    while (objects.next()) {
+        const QString type = objects.value(0).toString();
+        const QString name = objects.value(1).toString();
+        if (type != QLatin1String("table") && type != QLatin1String("index"))
+            return QStringLiteral("the file holds a %1 (%2); not a flight-record file").arg(type, name);
+        if (!tables.contains(name, Qt::CaseInsensitive))
+            continue;
+        if (type != QLatin1String("table")
+            || objects.value(2).toString().simplified().startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            return QStringLiteral("%1 is not a plain table; not a flight-record file").arg(name);
+        existing << name.toLower();
+    }
+    const QList<QStringList> expected{columnList(FlightRecorderSql::RecordColumns),
+                                      columnList(FlightRecorderSql::SessionColumns)};
+    for (int i = 0; i < tables.size(); ++i) {
+        if (!existing.contains(tables[i]))
+            continue; // made below
+        const QStringList missing = missingColumns(db, tables[i], expected[i]);
+        if (!missing.isEmpty())
+            return QStringLiteral("%1 lacks the columns %2; not a flight-record file")
+                .arg(tables[i], missing.join(QStringLiteral(", ")));
+    }
+    return {};
+}
+
 // Binds one row in the insert statement's column order.
 void bindRow(QSqlQuery& insert, qint64 timestamp, const QString& agentId, const QString& callsign,
              double lat, double lon, double alt, double heading, double groundSpeed,
              double verticalSpeed, double pitch, double roll, bool onGround, bool paused,
              double fuelTotalKg, double locDeviation, double gsDeviation, const QString& failures)
 {
-    const QVariant values[] = {timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed,
-                               verticalSpeed, pitch, roll, onGround ? 1 : 0, paused ? 1 : 0,
-                               fuelTotalKg, locDeviation, gsDeviation, failures};
+    const QVariant values[] = {timestamp, storedText(agentId), storedText(callsign), lat, lon, alt, heading,
+                               groundSpeed, verticalSpeed, pitch, roll, onGround ? 1 : 0, paused ? 1 : 0,
+                               fuelTotalKg, locDeviation, gsDeviation, storedText(failures)};
     for (int i = 0; i < int(std::size(values)); ++i)
         insert.bindValue(i, values[i]);
 }
@@ -71,11 +139,9 @@ bool FlightRecorder::init(const QString& dbPath)
     if (opened) {
         // The driver opens any file lazily; a file that is not a database only fails at its first
         // statement. Count that as not opened instead of failing every later insert.
-        QSqlQuery probe(m_db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-            error = probe.lastError().text();
+        error = unusableReason(m_db);
+        if (!error.isEmpty()) {
             opened = false;
-            probe.finish();
             m_db.close();
         }
     }
@@ -86,6 +152,8 @@ bool FlightRecorder::init(const QString& dbPath)
     QSqlQuery schema(m_db);
     for (const char* statement : FlightRecorderSql::Schema)
         schema.exec(QLatin1String(statement));
+    for (const char* pragma : FlightRecorderSql::Journal)
+        schema.exec(QLatin1String(pragma));
     qDebug().noquote() << "[FlightRecorder] DB initialized:" << path;
     return true;
 }
@@ -148,8 +216,9 @@ void FlightRecorder::onRecordTick()
     // A back-end whose link is down holds a stale record; nothing is read from it.
     const bool local = aircraft.isEmpty() && m_backend && m_backend->isConnected();
     if (!aircraft.isEmpty() || local) {
-        // Without a transaction (refused, or switched off for comparison) each row commits alone.
-        const bool inTransaction = m_transactionPerTick && m_db.transaction();
+        // One transaction per tick instead of one commit per row; when it is refused each row
+        // commits alone.
+        const bool inTransaction = m_db.transaction();
         QSqlQuery insert(m_db);
         insert.prepare(QLatin1String(FlightRecorderSql::InsertRecord));
         if (!aircraft.isEmpty())

@@ -77,7 +77,7 @@ public Q_SLOTS:
 
 private:
     // Lets the recorder's tests drive the playback tick without waiting for its timer, and its
-    // benchmark write the rows without the per-tick transaction to compare against.
+    // benchmark write with the journal the file had before, to compare against.
     friend struct FlightRecorderProbe;
 
     void onPlaybackTick();
@@ -102,7 +102,4 @@ private:
     qint64 m_playbackEnd = 0;
     qint64 m_cursor = 0;
     int m_step = 100;
-    // One transaction per record tick instead of one autocommit per row: a 50-agent tick
-    // otherwise stalls the GUI thread for tens of milliseconds.
-    bool m_transactionPerTick = true;
 };

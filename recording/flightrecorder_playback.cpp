@@ -21,8 +21,8 @@ void FlightRecorder::startPlayback(qint64 fromMs, int stepMs)
     }
     if (!range.exec() || !range.next())
         return;
-    const qint64 first = range.value(0).toLongLong();
-    const qint64 last = range.value(1).toLongLong();
+    const qint64 first = recordtime::clamped(range.value(0).toLongLong());
+    const qint64 last = recordtime::clamped(range.value(1).toLongLong());
     if (first == 0 || last == 0)
         return;
 
@@ -107,7 +107,7 @@ QList<FlightRecordEntry> FlightRecorder::readEntries(QSqlQuery& query)
     while (query.next()) {
         FlightRecordEntry e;
         e.id = query.value(id).toLongLong();
-        e.timestamp = query.value(timestamp).toLongLong();
+        e.timestamp = recordtime::clamped(query.value(timestamp).toLongLong());
         e.agentId = query.value(agentId).toString();
         e.callsign = query.value(callsign).toString();
         e.lat = query.value(lat).toDouble();
@@ -137,8 +137,8 @@ QList<RecordingSession> FlightRecorder::querySessions() const
         return sessions;
     while (list.next()) {
         RecordingSession s;
-        s.startTime = list.value(1).toLongLong();
-        s.endTime = list.value(2).toLongLong();
+        s.startTime = recordtime::clamped(list.value(1).toLongLong());
+        s.endTime = recordtime::clamped(list.value(2).toLongLong());
         s.recordCount = list.value(3).toInt();
         sessions.append(s);
     }

@@ -17,6 +17,20 @@ inline constexpr const char* Schema[] = {
     "  start_time INTEGER NOT NULL,  end_time INTEGER DEFAULT 0,  record_count INTEGER DEFAULT 0)",
 };
 
+// The columns each table must have for the statements here to work; further columns are left alone.
+inline constexpr const char* RecordColumns[] = {
+    "id", "timestamp", "agentId", "callsign", "lat", "lon", "alt", "heading", "groundSpeed", "verticalSpeed",
+    "pitch", "roll", "onGround", "paused", "fuelTotalKg", "locDeviation", "gsDeviation", "failures",
+};
+inline constexpr const char* SessionColumns[] = {"id", "start_time", "end_time", "record_count"};
+
+// Every object of the file: views and triggers are code that runs inside the file's own statements.
+inline constexpr const char* Objects = "SELECT type, name, sql FROM sqlite_master";
+
+// A commit then waits for the disk only at checkpoints, not at every record tick; a crash may lose
+// the last ticks but never corrupts the file.
+inline constexpr const char* Journal[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"};
+
 inline constexpr const char* InsertRecord =
     "INSERT INTO flight_records (timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed, verticalSpeed,"
     "  pitch, roll, onGround, paused, fuelTotalKg, locDeviation, gsDeviation, failures) VALUES (?, ?, ?, ?, ?, ?, ?,"

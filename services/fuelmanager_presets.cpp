@@ -157,9 +157,14 @@ void FuelManager::deleteUserPreset(const QString& name)
     presets.removeIf([&name](const FuelPreset& p) { return p.name == name; });
     QSettings settings = sectionSettings(PresetSection);
     const QString group = groupOf(name);
-    // An empty key would clear the whole file.
-    if (!group.isEmpty())
-        settings.remove(group);
+    // Only the preset's own keys go: removing its group would also take every preset whose name
+    // continues it after "/" ("a/b" is stored inside "a"). A name without a group stored nothing.
+    if (!group.isEmpty()) {
+        settings.beginGroup(group);
+        settings.remove(TankPercentsKey);
+        settings.remove(PayloadKey);
+        settings.endGroup();
+    }
     writeUserPresetNames(settings);
 }
 

@@ -252,6 +252,14 @@ QJsonObject machineIdMismatchError()
                         QStringLiteral("Agent ID already bound to a different machine")}};
 }
 
+QJsonObject tooManyAgentsError(int maxAgents)
+{
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("error")},
+                       {QStringLiteral("reason"), QStringLiteral("too_many_agents")},
+                       {QStringLiteral("message"),
+                        QStringLiteral("At most %1 agents may register on one connection").arg(maxAgents)}};
+}
+
 QJsonObject handoffRequest(const QString& transferId, const QString& agentId,
                            const QString& callsign, const QString& targetHost, int targetPort)
 {

@@ -56,6 +56,8 @@ QJsonObject commandMessage(const QString& requestId, const QString& action,
 QJsonObject heartbeatAck();
 QJsonObject emptyAgentIdError();
 QJsonObject machineIdMismatchError();
+// The answer to a registration beyond the number of agents one connection may carry.
+QJsonObject tooManyAgentsError(int maxAgents);
 QJsonObject handoffRequest(const QString& transferId, const QString& agentId,
                            const QString& callsign, const QString& targetHost, int targetPort);
 

@@ -18,6 +18,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifndef TOLMAR_AGENT_CA_FINGERPRINT
 #define TOLMAR_AGENT_CA_FINGERPRINT ""
 #endif
@@ -270,8 +272,8 @@ void BridgeServer::onNewConnection()
             qDebug().noquote() << "[Bridge] TLS handshake completed with" << peer;
             m_buffers[socket] = QByteArray();
         });
-        connect(socket, &QSslSocket::readyRead, this, &BridgeServer::onReadyRead);
-        connect(socket, &QSslSocket::disconnected, this, &BridgeServer::onClientDisconnected);
+        connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QSslSocket::disconnected, this, [this, socket] { onClientDisconnected(socket); });
         qDebug().noquote() << "[Bridge] New TLS connection from" << peer;
     }
 }
@@ -294,10 +296,9 @@ void BridgeServer::onSslErrors(QSslSocket* socket, const QList<QSslError>& error
                          << tolerable.size() << "expected";
 }
 
-void BridgeServer::onClientDisconnected()
+void BridgeServer::onClientDisconnected(QTcpSocket* socket)
 {
-    if (auto* socket = qobject_cast<QTcpSocket*>(sender()))
-        forgetConnection(socket);
+    forgetConnection(socket);
 }
 
 // Closing steps of one connection. Every agent id bound to it is forgotten: a connection may
@@ -331,19 +332,42 @@ void BridgeServer::dropReplacedConnection(QTcpSocket* socket)
     forgetConnection(socket);
 }
 
+bool BridgeServer::writeLine(QTcpSocket* socket, const QByteArray& bytes)
+{
+    socket->write(bytes);
+    qint64 queued = socket->bytesToWrite();
+    if (auto* tls = qobject_cast<QSslSocket*>(socket))
+        queued += tls->encryptedBytesToWrite();
+    if (queued <= MaxQueuedBytes)
+        return true;
+    qWarning().noquote() << "[Bridge] Peer reads nothing," << queued << "bytes waiting, closing connection from"
+                         << socket->peerAddress().toString();
+    closeConnection(socket);
+    return false;
+}
+
+int BridgeServer::agentCountOn(const QTcpSocket* socket) const
+{
+    return int(std::count(m_agentSockets.cbegin(), m_agentSockets.cend(), socket));
+}
+
 void BridgeServer::sendToAgent(const QString& agentId, const QJsonObject& message)
 {
     QTcpSocket* socket = m_agentSockets.value(agentId);
     if (!socket)
         return;
-    socket->write(AgentProtocol::encode(message));
+    writeLine(socket, AgentProtocol::encode(message));
 }
 
 void BridgeServer::broadcast(const QJsonObject& message)
 {
     const QByteArray bytes = AgentProtocol::encode(message);
-    for (QTcpSocket* socket : std::as_const(m_agentSockets))
-        socket->write(bytes);
+    // By id, looked up afresh: a peer dropped on the way takes its ids out of the map.
+    const QStringList agentIds = m_agentSockets.keys();
+    for (const QString& agentId : agentIds) {
+        if (QTcpSocket* socket = m_agentSockets.value(agentId))
+            writeLine(socket, bytes);
+    }
 }
 
 void BridgeServer::setInstructionMode(const QString& agentId, const QString& mode)

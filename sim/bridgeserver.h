@@ -26,6 +26,12 @@ public:
     static constexpr int DefaultPort = 19999;
     static constexpr int DefaultHandshakeTimeoutMs = 10000;
     static constexpr qsizetype DefaultMaxLineBytes = 1024 * 1024;
+    // A seat registers one agent, a few at most; one connection that registers thousands only
+    // fills memory.
+    static constexpr int MaxAgentsPerConnection = 16;
+    // Lines queued for a peer that does not read them; beyond this the peer is dropped like a
+    // lost agent instead of the server holding everything sent to it.
+    static constexpr qint64 MaxQueuedBytes = 16 * 1024 * 1024;
 
     explicit BridgeServer(QObject* parent = nullptr);
     ~BridgeServer() override;
@@ -74,10 +80,15 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onNewConnection();
-    void onReadyRead();
-    void onClientDisconnected();
 
 private:
+    // Each connection's signals are bound to its own socket: looking the sender up costs time that
+    // grows with the number of connections, on every message.
+    void onReadyRead(QTcpSocket* socket);
+    void onClientDisconnected(QTcpSocket* socket);
+    // Writes one encoded line; a peer whose unsent lines pass the bound is dropped. False then.
+    bool writeLine(QTcpSocket* socket, const QByteArray& bytes);
+    int agentCountOn(const QTcpSocket* socket) const;
     void loadCertificates();
     void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
     void handleLine(QTcpSocket* socket, const QByteArray& line);

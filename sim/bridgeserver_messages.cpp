@@ -11,17 +11,17 @@
 #include <QPointer>
 #include <QTcpSocket>
 
-void BridgeServer::onReadyRead()
+void BridgeServer::onReadyRead(QTcpSocket* socket)
 {
-    auto* socket = qobject_cast<QTcpSocket*>(sender());
     // Only connections that finished the handshake and are not closed yet have a buffer.
-    if (!socket || !m_buffers.contains(socket))
+    const auto buffer = m_buffers.find(socket);
+    if (buffer == m_buffers.end())
         return;
-    QByteArray& buffer = m_buffers[socket];
-    buffer.append(socket->readAll());
+    buffer->append(socket->readAll());
 
     QList<QByteArray> lines;
-    const bool withinBound = AgentProtocol::takeLines(buffer, lines, m_maxLineBytes);
+    // The handlers below may drop connections; the buffer is not touched after this.
+    const bool withinBound = AgentProtocol::takeLines(*buffer, lines, m_maxLineBytes);
     QPointer<QTcpSocket> guard(socket);
     for (const QByteArray& line : std::as_const(lines)) {
         handleLine(socket, line);
@@ -65,7 +65,14 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
     const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
     if (agentId.isEmpty()) {
         qDebug().noquote() << "[Bridge] Registration rejected: empty agentId";
-        socket->write(AgentProtocol::encode(AgentProtocol::emptyAgentIdError()));
+        writeLine(socket, AgentProtocol::encode(AgentProtocol::emptyAgentIdError()));
+        return;
+    }
+    // A new id beyond the bound is refused; the ids already there keep working.
+    if (m_agentSockets.value(agentId) != socket && agentCountOn(socket) >= MaxAgentsPerConnection) {
+        qWarning().noquote() << "[Bridge] Registration rejected: the connection already carries"
+                             << MaxAgentsPerConnection << "agents:" << agentId;
+        writeLine(socket, AgentProtocol::encode(AgentProtocol::tooManyAgentsError(MaxAgentsPerConnection)));
         return;
     }
 
@@ -105,7 +112,7 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
 
     qDebug().noquote() << "[Bridge] Agent registered:" << agentId << agent.callsign << agent.sim;
     emit agentRegistered(agent);
-    socket->write(AgentProtocol::encode(AgentProtocol::heartbeatAck()));
+    writeLine(socket, AgentProtocol::encode(AgentProtocol::heartbeatAck()));
 
     // The agent came back on a new connection. Its own id has moved, so nothing is reported for
     // it; any other id the old connection carried goes with that connection.
@@ -127,7 +134,9 @@ void BridgeServer::handleHeartbeat(QTcpSocket* socket, const QJsonObject& messag
     if (agentId.isEmpty())
         return;
     m_agents[agentId].lastHeartbeat = platform::currentMSecsSinceEpoch();
-    socket->write(AgentProtocol::encode(AgentProtocol::heartbeatAck()));
+    // The same bytes every time: encoded once.
+    static const QByteArray ack = AgentProtocol::encode(AgentProtocol::heartbeatAck());
+    writeLine(socket, ack);
 }
 
 void BridgeServer::handlePosition(QTcpSocket* socket, const QJsonObject& message)
@@ -135,10 +144,11 @@ void BridgeServer::handlePosition(QTcpSocket* socket, const QJsonObject& message
     const QString agentId = senderAgentId(socket, message);
     if (agentId.isEmpty())
         return;
-    const RemoteAircraft updated = AgentProtocol::applyPosition(
-        m_aircraft.value(agentId), message, m_agents.value(agentId).callsign,
-        platform::currentMSecsSinceEpoch());
-    m_aircraft.insert(agentId, updated);
+    RemoteAircraft& stored = m_aircraft[agentId];
+    stored = AgentProtocol::applyPosition(stored, message, m_agents.constFind(agentId)->callsign,
+                                          platform::currentMSecsSinceEpoch());
+    // A copy: a receiver may stop the server, which empties the map under the reference.
+    const RemoteAircraft updated = stored;
     emit aircraftUpdated(updated);
 }
 
@@ -147,9 +157,9 @@ void BridgeServer::handleStatus(QTcpSocket* socket, const QJsonObject& message)
     const QString agentId = senderAgentId(socket, message);
     if (agentId.isEmpty())
         return;
-    const RemoteAircraft updated = AgentProtocol::applyStatus(
-        m_aircraft.value(agentId), message, platform::currentMSecsSinceEpoch());
-    m_aircraft.insert(agentId, updated);
+    RemoteAircraft& stored = m_aircraft[agentId];
+    stored = AgentProtocol::applyStatus(stored, message, platform::currentMSecsSinceEpoch());
+    const RemoteAircraft updated = stored;
     emit aircraftUpdated(updated);
 }
 

@@ -2,15 +2,16 @@
 //
 // Part 1: an agent server in this process with TLS agents on loopback (the agents of agent_load,
 // one full status each); the recorder writes a one-hour recording at 2 Hz into a file on disk by
-// calling its record tick directly, once with one transaction per tick and once with every row
-// committed on its own. Both files get the same rows (a stepping clock gives both runs the same
-// timestamps); prints the median, 99th percentile and worst milliseconds per tick and the total.
+// calling its record tick directly, once as it is (write-ahead log, synchronous=NORMAL) and once
+// with the rollback journal and full sync the file had before (the baseline). Both files get the
+// same rows (a stepping clock gives both runs the same timestamps); prints the median, 99th
+// percentile and worst milliseconds per tick and the total.
 //
 // Part 2: a table of a million rows (50 agents every 500 ms); prints the playback window query and
 // the range query, median and worst, beside the same queries forced to scan the table.
 //
 //   bench_flight_recorder [--agents 50] [--ticks 7200] [--rows 1000000] [--dir <folder on disk>]
-//                         [--no-baseline]   (repeats the per-tick run alone; the baseline takes long)
+//                         [--no-baseline]   (runs the recorder as it is alone)
 #include "benchfigures.h"
 #include "loadagents.h"
 
@@ -36,6 +37,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -57,16 +59,27 @@ QString ms(double value)
     return QString::number(value, 'f', 3);
 }
 
-// One recording of `ticks` ticks into `path`; the tick times in milliseconds.
-std::vector<double> record(BridgeServer& server, const QString& path, int ticks, bool transactionPerTick,
-                           SteppingClock& clock, bool& ok)
+// CPU time of the calling thread in milliseconds: on a busy machine the wall time of a tick also
+// holds the time other processes had the core.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One recording of `ticks` ticks into `path`; the tick times in milliseconds, wall and (in `cpu`)
+// the thread's CPU time.
+std::vector<double> record(BridgeServer& server, const QString& path, int ticks, bool rollbackJournal,
+                           SteppingClock& clock, bool& ok, std::vector<double>& cpu)
 {
     std::vector<double> samples;
     FlightRecorder recorder;
     ok = recorder.init(path);
     if (!ok)
         return samples;
-    FlightRecorderProbe::setTransactionPerTick(recorder, transactionPerTick);
+    if (rollbackJournal)
+        FlightRecorderProbe::useRollbackJournal(recorder);
     recorder.setBridgeServer(&server);
     clock.now = T0;
     recorder.startRecording(int(TickMs));
@@ -74,9 +87,11 @@ std::vector<double> record(BridgeServer& server, const QString& path, int ticks,
     QElapsedTimer timer;
     for (int i = 0; i < ticks; ++i) {
         clock.now = T0 + i * TickMs;
+        const double cpuBefore = threadCpuMs();
         timer.start();
         recorder.onRecordTick();
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuBefore);
     }
     recorder.stopRecording();
     return samples;
@@ -191,15 +206,17 @@ int main(int argc, char** argv)
     // Part 1: recording.
     SteppingClock clock;
     platform::Clock::setInstance(&clock);
-    const QString perTickPath = dir.filePath(QStringLiteral("transaction_per_tick.db"));
-    const QString perRowPath = dir.filePath(QStringLiteral("autocommit_per_row.db"));
+    const QString perTickPath = dir.filePath(QStringLiteral("write_ahead_log.db"));
+    const QString perRowPath = dir.filePath(QStringLiteral("rollback_journal.db"));
     bool perTickOk = false;
     bool perRowOk = false;
-    std::vector<double> perTick = record(server, perTickPath, ticks, true, clock, perTickOk);
+    std::vector<double> perTickCpu;
+    std::vector<double> perRowCpu;
+    std::vector<double> perTick = record(server, perTickPath, ticks, false, clock, perTickOk, perTickCpu);
     const bool baseline = !parser.isSet("no-baseline");
     std::vector<double> perRow;
     if (baseline)
-        perRow = record(server, perRowPath, ticks, false, clock, perRowOk);
+        perRow = record(server, perRowPath, ticks, true, clock, perRowOk, perRowCpu);
     platform::Clock::setInstance(nullptr);
     const QString perTickDigest = digest(perTickPath);
     // Every agent's row of every tick is there (the digest starts with the row count).
@@ -207,14 +224,23 @@ int main(int argc, char** argv)
                           && (!baseline || (perRowOk && perTickDigest == digest(perRowPath)));
     const Figures a = figures(perTick);
     const Figures b = figures(perRow);
+    const Figures aCpu = figures(perTickCpu);
+    const Figures bCpu = figures(perRowCpu);
     out << "flight recorder: " << agentCount << " TLS agents on loopback, " << ticks << " ticks ("
         << qint64(agentCount) * ticks << " rows per run), files in " << dir.path() << "\n";
     out << "  per tick, ms                      median    p99       worst     total s\n";
-    out << "  one transaction per tick          " << ms(a.median).leftJustified(10) << ms(a.p99).leftJustified(10)
+    out << "  write-ahead log, sync NORMAL      " << ms(a.median).leftJustified(10) << ms(a.p99).leftJustified(10)
         << ms(a.worst).leftJustified(10) << QString::number(a.total / 1000, 'f', 2) << "\n";
     if (baseline) {
-        out << "  one autocommit per row (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
+        out << "  rollback journal, full (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
             << ms(b.worst).leftJustified(10) << QString::number(b.total / 1000, 'f', 2) << "\n";
+    }
+    out << "  thread CPU per tick, ms           median    p99       worst\n";
+    out << "  write-ahead log, sync NORMAL      " << ms(aCpu.median).leftJustified(10) << ms(aCpu.p99).leftJustified(10)
+        << ms(aCpu.worst) << "\n";
+    if (baseline) {
+        out << "  rollback journal, full (baseline) " << ms(bCpu.median).leftJustified(10)
+            << ms(bCpu.p99).leftJustified(10) << ms(bCpu.worst) << "\n";
         out << "  same rows in both files           " << (sameRows ? "yes" : "NO") << "\n";
     } else {
         out << "  every row written                 " << (sameRows ? "yes" : "NO") << "\n";

@@ -1,5 +1,6 @@
 #include "map/tiledownloader.h"
 #include "support/scopedenv.h"
+#include "support/testclock.h"
 #include "support/tileservers.h"
 
 #include <QDir>
@@ -97,9 +98,14 @@ private Q_SLOTS:
     void lateReplyAfterTypeChangeIsDropped();
     void pruneSparesCurrentZoom();
     void pruneBoundsOneZoomLevel();
+    void failuresLoggedOncePerMinute();
+    void imageSize_data();
+    void imageSize();
+    void oversizedDiskFileIsFetchedAgain();
+    void trickleEndsAtDeadline();
 
 private:
-    std::unique_ptr<TileDownloader> makeDownloader(int timeoutMs = 3000);
+    std::unique_ptr<TileDownloader> makeDownloader(int timeoutMs = 3000, int deadlineMs = 30000);
     // Waits until the downloader's network manager has seen `count` replies finish.
     bool waitForReplies(TileDownloader& d, int count);
 
@@ -133,9 +139,11 @@ void tst_TileDownloader::cleanup()
     m_servers.reset();
 }
 
-std::unique_ptr<TileDownloader> tst_TileDownloader::makeDownloader(int timeoutMs)
+std::unique_ptr<TileDownloader> tst_TileDownloader::makeDownloader(int timeoutMs, int deadlineMs)
 {
-    platform::TileEndpoint::install(m_servers->endpoint(timeoutMs));
+    platform::TileEndpoint endpoint = m_servers->endpoint(timeoutMs);
+    endpoint.requestDeadlineMs = deadlineMs;
+    platform::TileEndpoint::install(endpoint);
     return std::make_unique<TileDownloader>();
 }
 
@@ -270,6 +278,11 @@ void tst_TileDownloader::failedAttempts_data()
     QTest::newRow("truncated png") << reply(200, m_red.left(m_red.size() / 2)) << 1 << invalid;
     QTest::newRow("beyond any tile's size")
         << reply(200, m_red + QByteArray(int(TileDownloader::maxTileBytes), 'x')) << 1 << invalid;
+    // Three attempts of four requests each: the first and three redirects.
+    QTest::newRow("redirect loop") << LocalHttpServer::Reply::redirect(302, TileServers::tilePath + "?again") << 12
+                                   << failed;
+    QTest::newRow("image beyond a tile") << reply(200, TileServers::png(Qt::red, TileDownloader::maxTileSide + 1))
+                                         << 1 << invalid;
 }
 
 void tst_TileDownloader::failedAttempts()
@@ -279,6 +292,7 @@ void tst_TileDownloader::failedAttempts()
     QFETCH(QString, warning);
     m_servers->setReply(answer);
     auto d = makeDownloader(300);
+    TestClock clock;
     WarningLog log;
     QVERIFY(d->getTile(1, 1, 4).isNull());
     QVERIFY(QTest::qWaitFor([&] { return log.count(QStringLiteral("Tile ")) > 0; }, 8000));
@@ -292,7 +306,19 @@ void tst_TileDownloader::failedAttempts()
     QVERIFY(!d->isPending(1, 1, 4));
     QCOMPARE(d->memoryCacheCount(), 0);
 
-    // A later lookup starts the attempts anew, and they now succeed.
+    // Not asked for on every repaint: 20 s of repaints at 10 a second send nothing more.
+    for (int repaint = 0; repaint < 200; ++repaint) {
+        clock.advance(100);
+        QVERIFY(d->getTile(1, 1, 4).isNull());
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(100);
+    QCOMPARE(m_servers->requestCount(), attempts);
+    QCOMPARE(log.count(QStringLiteral("Tile ")), 1);
+    QVERIFY(!d->isPending(1, 1, 4));
+
+    // A lookup a minute after the failure starts the attempts anew, and they now succeed.
+    clock.advance(TileDownloader::failureHoldMs - 20000);
     m_servers->setTile(m_red);
     QSignalSpy ready(d.get(), &TileDownloader::tileReady);
     QVERIFY(d->getTile(1, 1, 4).isNull());
@@ -445,3 +471,86 @@ void tst_TileDownloader::pruneBoundsOneZoomLevel()
 
 QTEST_MAIN(tst_TileDownloader)
 #include "tst_tiledownloader.moc"
+
+// Failures of many tiles make one line a minute, which then counts the ones not reported.
+void tst_TileDownloader::failuresLoggedOncePerMinute()
+{
+    m_servers->setReply(reply(404, m_red));
+    auto d = makeDownloader(300);
+    TestClock clock;
+    WarningLog log;
+    for (int x = 0; x < 5; ++x)
+        QVERIFY(d->getTile(x, 1, 4).isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(m_servers->requestCount(), 15, 8000);
+    QTRY_VERIFY(!d->isPending(4, 1, 4) && !d->isPending(0, 1, 4));
+    QCOMPARE(log.count(QStringLiteral("Tile ")), 1);
+
+    clock.advance(TileDownloader::failureHoldMs);
+    QVERIFY(d->getTile(9, 9, 4).isNull());
+    QVERIFY(QTest::qWaitFor([&] { return log.count(QStringLiteral("Tile ")) > 1; }, 8000));
+    QCOMPARE(log.count(QStringLiteral("Tile ")), 2);
+    QVERIFY2(log.lines().at(1).startsWith(QStringLiteral("Tile download failed (3 retries): street/4/9/9")),
+             qPrintable(log.lines().at(1)));
+    QVERIFY2(log.lines().at(1).endsWith(QStringLiteral("(4 more tile failures since the last report)")),
+             qPrintable(log.lines().at(1)));
+}
+
+void tst_TileDownloader::imageSize_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("256 x 256") << 256 << 256 << true;
+    QTest::newRow("512 x 512") << 512 << 512 << true;
+    QTest::newRow("513 wide") << 513 << 256 << false;
+    QTest::newRow("513 high") << 256 << 513 << false;
+}
+
+// A reply is a tile only when its image is at most 512 pixels each way, however small its file.
+void tst_TileDownloader::imageSize()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, taken);
+    m_servers->setTile(TileServers::png(Qt::blue, width, height));
+    auto d = makeDownloader();
+    WarningLog log;
+    QSignalSpy ready(d.get(), &TileDownloader::tileReady);
+    QVERIFY(d->getTile(2, 3, 6).isNull());
+    QVERIFY(QTest::qWaitFor([&] { return !ready.isEmpty() || log.count(QStringLiteral("Tile ")) > 0; }, 8000));
+    QCOMPARE(ready.count(), taken ? 1 : 0);
+    QCOMPARE(d->isInMemory(2, 3, 6), taken);
+    QCOMPARE(QFileInfo::exists(d->tileCachePath(2, 3, 6)), taken);
+    if (!taken)
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("Tile data invalid: street/6/2/3")});
+}
+
+// A file of the disk cache whose image is beyond a tile is not used: the tile is fetched again.
+void tst_TileDownloader::oversizedDiskFileIsFetchedAgain()
+{
+    auto d = makeDownloader();
+    const QString path = d->tileCachePath(3, 3, 5);
+    QVERIFY(writeFile(path, TileServers::png(Qt::green, TileDownloader::maxTileSide + 88)));
+    QSignalSpy ready(d.get(), &TileDownloader::tileReady);
+    QVERIFY(d->getTile(3, 3, 5).isNull());
+    QTRY_COMPARE(ready.count(), 1);
+    QCOMPARE(m_servers->requestCount(), 1);
+    QCOMPARE(readAll(path), m_red);
+}
+
+// A server that sends one byte at a time keeps restarting the transfer time-out; the request still
+// ends at its deadline.
+void tst_TileDownloader::trickleEndsAtDeadline()
+{
+    LocalHttpServer::Reply slow = reply(200, m_red);
+    slow.trickleMs = 20;
+    m_servers->setReply(slow);
+    auto d = makeDownloader(3000, 300);
+    WarningLog log;
+    QVERIFY(d->getTile(1, 1, 4).isNull());
+    QVERIFY(QTest::qWaitFor([&] { return log.count(QStringLiteral("Tile ")) > 0; }, 8000));
+    QCOMPARE(log.lines(),
+             QStringList{QStringLiteral("Tile download failed (3 retries): street/4/1/1 no complete answer within 300 ms")});
+    QCOMPARE(m_servers->requestCount(), 3);
+    QVERIFY(!d->isInMemory(1, 1, 4));
+}

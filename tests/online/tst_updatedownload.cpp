@@ -1,5 +1,6 @@
 #include "core/settingskeys.h"
 #include "online/updatemanager.h"
+#include "support/childrun.h"
 #include "support/localhttpserver.h"
 #include "support/recordinghelperlauncher.h"
 #include "support/scopedenv.h"
@@ -22,9 +23,16 @@
 
 #include <memory>
 
+#include <grp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Set in the environment of the copy of this program that runs one test as an ordinary user; the
+// value names the test.
+const char* const UnprivilegedChildVariable = "TOLMAR_UPDATE_UNPRIVILEGED_CHILD";
 
 const QByteArray checkPath = "/api/v1/check";
 const QByteArray manifestPath = "/manifests/0.4.0.json";
@@ -141,6 +149,8 @@ private Q_SLOTS:
     void applyStartsRealUpdater();
     void installPending_data();
     void installPending();
+    void listingStopsAtFirstContradiction();
+    void readOnlyFolderLeavesNothingBehind();
 
 private:
     std::unique_ptr<UpdateManager> makeManager();
@@ -151,8 +161,12 @@ private:
     // A package of `files` made by GNU tar under the given options; returns its bytes.
     // A symbolic link or a hard link of that name, to a file of the first file's content, is added
     // when asked.
+    // A folder named as `readOnlyFolder` is added as a member of its own, read-only.
     QByteArray package(const QList<QPair<QString, QByteArray>>& files, const QStringList& extra = {},
-                       const QString& symlinkName = QString(), const QString& hardLinkName = QString());
+                       const QString& symlinkName = QString(), const QString& hardLinkName = QString(),
+                       const QString& readOnlyFolder = QString());
+    // Puts a wrapper named tar first on PATH that runs `script` (a shell text; %1 is the real tar).
+    bool wrapTar(const QString& script, std::unique_ptr<ScopedEnv>& path);
 
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<QTemporaryDir> m_installDir;
@@ -225,8 +239,21 @@ void tst_UpdateDownload::serveNewFiles()
         m_server->setReply(filePath(path), body);
 }
 
+bool tst_UpdateDownload::wrapTar(const QString& script, std::unique_ptr<ScopedEnv>& path)
+{
+    const QString realTar = QStandardPaths::findExecutable(QStringLiteral("tar"));
+    const QString wrapper = m_work->filePath(QStringLiteral("bin/tar"));
+    if (realTar.isEmpty() || !writeFile(wrapper, QStringLiteral("#!/bin/sh\n").toUtf8() + script.arg(realTar).toUtf8())
+        || !QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    path = std::make_unique<ScopedEnv>("PATH", QFileInfo(wrapper).absolutePath() + QLatin1Char(':')
+                                                   + qEnvironmentVariable("PATH"));
+    return true;
+}
+
 QByteArray tst_UpdateDownload::package(const QList<QPair<QString, QByteArray>>& files, const QStringList& extra,
-                                       const QString& symlinkName, const QString& hardLinkName)
+                                       const QString& symlinkName, const QString& hardLinkName,
+                                       const QString& readOnlyFolder)
 {
     const QString source = m_work->filePath(QStringLiteral("package-source"));
     QDir(source).removeRecursively();
@@ -251,11 +278,18 @@ QByteArray tst_UpdateDownload::package(const QList<QPair<QString, QByteArray>>& 
             return {};
         names.append(hardLinkName);
     }
+    const QString folder = source + QLatin1Char('/') + readOnlyFolder;
+    if (!readOnlyFolder.isEmpty()) {
+        names.append(readOnlyFolder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther);
+    }
     const QString archive = m_work->filePath(QStringLiteral("package.tar.gz"));
     QFile::remove(archive);
-    if (!runTar(QStringList{QStringLiteral("-czPf"), archive} + extra + names, source))
-        return {};
-    return readFile(archive);
+    const bool made = runTar(QStringList{QStringLiteral("-czPf"), archive} + extra + names, source);
+    if (!readOnlyFolder.isEmpty())
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return made ? readFile(archive) : QByteArray();
 }
 
 void tst_UpdateDownload::changedFilesArriveInOrder()
@@ -379,8 +413,8 @@ void tst_UpdateDownload::downloadKeepsItsOwnOffer()
     manager->downloadUpdate();
     QVERIFY(QTest::qWaitFor([&] { return m_server->heldCount() == 1; }, 20000));
     manager->downloadUpdate();
-    QJsonObject later = manifestOf(QJsonArray{entry(QStringLiteral("other.dll"), sha("x"), 1)});
-    later.insert(QStringLiteral("version"), QStringLiteral("0.5.0"));
+    // Another manifest of the same version, as a server that rebuilt the release would offer.
+    const QJsonObject later = manifestOf(QJsonArray{entry(QStringLiteral("other.dll"), sha("x"), 1)});
     m_server->setHolding(false);
     QVERIFY(offer(*manager, later));
     QCOMPARE(manager->changedFiles(), QStringList{QStringLiteral("other.dll")});
@@ -451,15 +485,9 @@ void tst_UpdateDownload::fullPackage()
     QVERIFY(!body.isEmpty());
     // From here tar runs through a wrapper that notes every call, so the test sees whether the
     // package was extracted.
-    const QString realTar = QStandardPaths::findExecutable(QStringLiteral("tar"));
-    QVERIFY(!realTar.isEmpty());
-    const QString wrapper = m_work->filePath(QStringLiteral("bin/tar"));
     const QString calls = m_work->filePath(QStringLiteral("tar-calls"));
-    QVERIFY(writeFile(wrapper, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\nexec '%2' \"$@\"\n")
-                                   .arg(calls, realTar)
-                                   .toUtf8()));
-    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ScopedEnv path("PATH", QFileInfo(wrapper).absolutePath() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
+    std::unique_ptr<ScopedEnv> path;
+    QVERIFY(wrapTar(QStringLiteral("printf '%s\\n' \"$*\" >> '") + calls + QStringLiteral("'\nexec '%1' \"$@\"\n"), path));
 
     LocalHttpServer::Reply reply;
     reply.body = body;
@@ -665,5 +693,95 @@ void tst_UpdateDownload::installPending()
     }
 }
 
-TOLMAR_TEST_MAIN_WITH_USER_LOCATIONS(QCoreApplication, tst_UpdateDownload)
+// A member larger than its signed size on the listing's first line stops the listing there: tar,
+// wrapped here to go on running after that line as it would through a package that unpacks to
+// gigabytes, is not waited for.
+void tst_UpdateDownload::listingStopsAtFirstContradiction()
+{
+    const QJsonObject manifest = manifestOf(goodEntries());
+    QVERIFY(writeFile(m_installDir->filePath(QStringLiteral("manifest.json")), QJsonDocument(manifest).toJson()));
+    QList<QPair<QString, QByteArray>> files = newFiles;
+    files[0].second += QByteArray(1024, '\0');
+    const QByteArray body = package(files);
+    QVERIFY(!body.isEmpty());
+    std::unique_ptr<ScopedEnv> path;
+    QVERIFY(wrapTar(QStringLiteral("case \"$1\" in --numeric-owner) '%1' \"$@\" | head -n 1; exec sleep 600;; esac\n"
+                                   "exec '%1' \"$@\"\n"),
+                    path));
+    m_server->setReply(packagePath, body);
+
+    auto manager = makeManager();
+    QVERIFY(offer(*manager, manifest, sha(body)));
+    Outcome outcome(manager.get());
+    manager->downloadUpdate();
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.errors.size(), 1, 10000);
+    QCOMPARE(outcome.firstError(), QStringLiteral("Full package SHA256 mismatch"));
+    QCOMPARE(outcome.complete.size(), 0);
+    QVERIFY(!nativeSettings().contains(keys::UpdatePendingFullPackage));
+}
+
+// A package with a read-only folder leaves no extraction folder behind, so the next update finds
+// it empty. Permissions hold only for an ordinary user: run as root, the test runs in a copy of
+// this program that gave up root first.
+void tst_UpdateDownload::readOnlyFolderLeavesNothingBehind()
+{
+    if (::geteuid() == 0) {
+        ScopedEnv leaks("ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+        const ChildRun child = runSelf(UnprivilegedChildVariable, QStringLiteral("readOnlyFolderLeavesNothingBehind"));
+        QVERIFY2(child.succeeded(), qPrintable(child.errorOutput));
+        return;
+    }
+    const QJsonObject manifest = manifestOf(goodEntries());
+    QVERIFY(writeFile(m_installDir->filePath(QStringLiteral("manifest.json")), QJsonDocument(manifest).toJson()));
+    const QByteArray body = package(newFiles, {QStringLiteral("--no-recursion")}, QString(), QString(),
+                                    QStringLiteral("translations"));
+    QVERIFY(!body.isEmpty());
+    m_server->setReply(packagePath, body);
+
+    auto manager = makeManager();
+    const QString extractDir = QFileInfo(manager->stagingDir()).absolutePath() + QStringLiteral("/norix-update-extract");
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(offer(*manager, manifest, sha(body)));
+        Outcome outcome(manager.get());
+        QVERIFY(runDownload(*manager, outcome));
+        QCOMPARE(outcome.firstError(), QString());
+        QCOMPARE(outcome.complete.size(), 1);
+        QVERIFY(!QFileInfo::exists(extractDir));
+    }
+}
+
+namespace {
+
+// Leaves root for the unprivileged user "nobody", for good; true when permissions apply now.
+bool dropPrivileges()
+{
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+        return false;
+    // Changing the user makes the process undumpable, which the leak checker's thread stop needs.
+    ::prctl(PR_SET_DUMPABLE, 1);
+    return ::geteuid() == nobody;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QByteArray childTest = qgetenv(UnprivilegedChildVariable);
+    if (!childTest.isEmpty()) {
+        if (!dropPrivileges())
+            return 3;
+        // The folders the parent made are root's: the copy makes its own.
+        qunsetenv("TMPDIR");
+        qunsetenv(UnprivilegedChildVariable);
+    }
+    UserLocations locations;
+    QCoreApplication app(argc, argv);
+    tst_UpdateDownload test;
+    if (!childTest.isEmpty()) {
+        char* arguments[] = {argv[0], const_cast<char*>(childTest.constData()), nullptr};
+        return QTest::qExec(&test, 2, arguments);
+    }
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_updatedownload.moc"

@@ -419,7 +419,9 @@ void tst_UpdateManager::refusedOffer_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("publicKey"); // empty: the signing key's
-    QTest::addColumn<QByteArray>("dropFromReply"); // or "file:" for a manifest address on this machine
+    // A member dropped from the check reply, or "file:" / "package file:" for a manifest or package
+    // address on this machine.
+    QTest::addColumn<QByteArray>("dropFromReply");
     QTest::addColumn<QString>("error");
 
     const QString failed = QStringLiteral("Manifest signature verification failed");
@@ -475,6 +477,14 @@ void tst_UpdateManager::refusedOffer_data()
     QTest::newRow("manifest address on this machine")
         << compact(manifest) << QString() << QByteArray("file:")
         << "Manifest download failed: Protocol \"file\" is not allowed";
+    QTest::newRow("package address on this machine")
+        << compact(manifest) << QString() << QByteArray("package file:")
+        << "Package address refused: Protocol \"file\" is not allowed";
+    QJsonObject older = sampleManifest();
+    older.insert(QStringLiteral("version"), QStringLiteral("0.3.0"));
+    QTest::newRow("signed manifest of another version")
+        << compact(m_key.signManifest(older)) << QString() << QByteArray()
+        << "Update version mismatch: the server offers 0.4.0, the signed manifest is for 0.3.0";
     QTest::newRow("manifest download fails") << QByteArray("404") << QString() << QByteArray()
                                              << "Manifest download failed: ";
     QTest::newRow("manifest over the bound") << QByteArray("oversize") << QString() << QByteArray()
@@ -513,6 +523,10 @@ void tst_UpdateManager::refusedOffer()
     if (dropFromReply == "file:")
         reply.insert(QStringLiteral("manifestUrl"),
                      QUrl::fromLocalFile(TestEnv::writeFile(dir.filePath(QStringLiteral("m.json")), body)).toString());
+    else if (dropFromReply == "package file:")
+        reply.insert(QStringLiteral("fullPackageUrl"),
+                     QUrl::fromLocalFile(TestEnv::writeFile(dir.filePath(QStringLiteral("p.tar.gz")), "package"))
+                         .toString());
     else if (!dropFromReply.isEmpty())
         reply.remove(QString::fromLatin1(dropFromReply));
     Answers answers(manager.get());
@@ -605,6 +619,7 @@ void tst_UpdateManager::checksInFlightKeepTheirOwnManifest()
     const QByteArray laterPath = "/manifests/0.5.0.json";
     QJsonObject laterManifest = withFiles(sampleManifest(), {fileEntry(QStringLiteral("tolmar.exe"), digestB, 3000)});
     laterManifest.insert(QStringLiteral("baseUrl"), QStringLiteral("/files/0.5.0"));
+    laterManifest.insert(QStringLiteral("version"), QStringLiteral("0.5.0"));
     QJsonObject laterReply = checkReply();
     laterReply.insert(QStringLiteral("latestVersion"), QStringLiteral("0.5.0"));
     laterReply.insert(QStringLiteral("manifestUrl"), m_server->baseAddress() + QString::fromLatin1(laterPath));

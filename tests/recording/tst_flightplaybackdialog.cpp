@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -114,6 +115,8 @@ private Q_SLOTS:
     void deleteSession();
     void deleteWhilePlaying();
     void rangeWithoutRows();
+    void refusedFile();
+    void hugeTimes();
 };
 
 void tst_FlightPlaybackDialog::layout()
@@ -490,3 +493,57 @@ void tst_FlightPlaybackDialog::rangeWithoutRows()
 
 QTEST_MAIN(tst_FlightPlaybackDialog)
 #include "tst_flightplaybackdialog.moc"
+
+// A record file whose session table is a view that never ends: the dialog opens at once, with
+// nothing to list or play.
+void tst_FlightPlaybackDialog::refusedFile()
+{
+    TestEnv env(true);
+    const QString path = env.workPath(QStringLiteral("flight_records.db"));
+    QVERIFY(craftFlightRecordFile(
+        path, flightRecordSchema().mid(0, 3)
+                  << QStringLiteral("CREATE VIEW recording_sessions AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                                    "SELECT x + 1 FROM n) SELECT x AS id, x AS start_time, x AS end_time, "
+                                    "0 AS record_count FROM n")));
+    FlightRecorder recorder;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^\\[FlightRecorder\\] Cannot open DB: .*view \\(recording_sessions\\)")));
+    QVERIFY(!recorder.init(path));
+    FlightPlaybackDialog dialog(&recorder);
+    Controls c(dialog);
+    QVERIFY(c.complete());
+    QCOMPARE(c.list->count(), 1);
+    QCOMPARE(c.list->item(0)->text(), QStringLiteral("暂无录制数据"));
+    c.play->click();
+    QVERIFY(!recorder.isPlaying());
+    QCOMPARE(c.status->text(), QStringLiteral("没有可回放的数据"));
+}
+
+// A session from the start to the end of the 64-bit range is listed and played within bounds.
+void tst_FlightPlaybackDialog::hugeTimes()
+{
+    TestEnv env(true);
+    const qint64 huge = 9000000000000000000;
+    FlightRecordEntry early = seededRow(FirstStart);
+    early.timestamp = -huge;
+    FlightRecordEntry late = early;
+    late.timestamp = huge;
+    QVERIFY(seedFlightRecords(env.workPath(QStringLiteral("flight_records.db")), {early, late}, {{-huge, huge, 2}}));
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(env.workPath(QStringLiteral("flight_records.db"))));
+    FlightPlaybackDialog dialog(&recorder);
+    Controls c(dialog);
+    QVERIFY(c.complete());
+    QCOMPARE(c.list->count(), 1);
+    // 2 × 253402300799.999 s, in whole minutes and seconds.
+    QVERIFY2(c.list->item(0)->text().endsWith(QStringLiteral("(8446743359:59) · 2 条记录")),
+             qPrintable(c.list->item(0)->text()));
+    c.list->setCurrentRow(0);
+    c.timeline->setValue(500);
+    c.play->click();
+    QVERIFY(recorder.isPlaying());
+    FlightRecorderProbe::playbackTick(recorder);
+    emit recorder.playbackTick({late}, recordtime::maxMs);
+    dialog.updateTimeline();
+    QVERIFY(c.timeline->value() >= 0 && c.timeline->value() <= 1000);
+}

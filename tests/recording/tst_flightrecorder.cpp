@@ -4,6 +4,7 @@
 #include "support/agentseats.h"
 #include "support/childrun.h"
 #include "support/flightrecorderprobe.h"
+#include "support/flightrecordseed.h"
 #include "support/recordingsimbackend.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
@@ -18,6 +19,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -133,6 +135,25 @@ private:
     bool m_running = false;
 };
 
+// A view that never ends when read: one row per natural number.
+QString endlessView(const QString& name, const QString& columns)
+{
+    return QStringLiteral("CREATE VIEW %1 AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) "
+                          "SELECT %2 FROM n")
+        .arg(name, columns);
+}
+
+// The bytes of a record file made by `statements`, for files the recorder must refuse.
+QByteArray craftedFile(const QStringList& statements)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("crafted.db"));
+    if (!dir.isValid() || !craftFlightRecordFile(path, statements))
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 const QString RecordColumns = QStringLiteral(
     "SELECT timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed, verticalSpeed, pitch, roll, "
     "onGround, paused, fuelTotalKg, locDeviation, gsDeviation, failures FROM flight_records ORDER BY id");
@@ -167,6 +188,7 @@ private Q_SLOTS:
     void pauseHoldsCursor();
     void playbackTimerRuns();
     void deleteWhileRecording();
+    void hugeTimes();
     void query_data();
     void query();
     void cleanupDeletesOlderRows();
@@ -240,10 +262,41 @@ void tst_FlightRecorder::badFile_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("relativePath");
-    QTest::newRow("parent is a regular file") << QByteArray("plain text") << QStringLiteral("blocker/flight_records.db");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("parent is a regular file") << QByteArray("plain text") << QStringLiteral("blocker/flight_records.db")
+                                              << QString();
     QTest::newRow("not a database") << QByteArray("This is no database, only a line of text that is long enough.\n")
                                                    .repeated(40)
-                                    << QString();
+                                    << QString() << QString();
+
+    // Crafted files: each would hang the recorder's first statement that reads or writes them.
+    const QStringList schema = flightRecordSchema();
+    const QStringList recordsOnly = schema.mid(0, 3);
+    const QStringList sessionsOnly = schema.mid(3);
+    QTest::newRow("sessions an endless view")
+        << craftedFile(recordsOnly
+                       + QStringList{endlessView("recording_sessions",
+                                                 "x AS id, x AS start_time, x AS end_time, 0 AS record_count")})
+        << QString() << "view \\(recording_sessions\\)";
+    QTest::newRow("records an endless view")
+        << craftedFile(sessionsOnly + QStringList{endlessView("flight_records", "x AS id, x AS timestamp, 'a' AS agentId")})
+        << QString() << "view \\(flight_records\\)";
+    QTest::newRow("insert trigger reading an endless view")
+        << craftedFile(schema + QStringList{endlessView("numbers", "x"),
+                                          "CREATE TRIGGER endless AFTER INSERT ON flight_records BEGIN "
+                                          "SELECT count(*) FROM numbers; END"})
+        << QString() << "(view \\(numbers\\)|trigger \\(endless\\))";
+    QTest::newRow("trigger alone")
+        << craftedFile(schema + QStringList{"CREATE TRIGGER wipe AFTER INSERT ON flight_records BEGIN "
+                                          "DELETE FROM recording_sessions; END"})
+        << QString() << "trigger \\(wipe\\)";
+    QTest::newRow("a column missing")
+        << craftedFile(sessionsOnly
+                       + QStringList{"CREATE TABLE flight_records (id INTEGER PRIMARY KEY, timestamp INTEGER, "
+                                     "agentId TEXT, callsign TEXT, lat REAL, lon REAL, alt REAL, heading REAL, "
+                                     "groundSpeed REAL, verticalSpeed REAL, pitch REAL, roll REAL, onGround INTEGER, "
+                                     "paused INTEGER, fuelTotalKg REAL, locDeviation REAL, gsDeviation REAL)"})
+        << QString() << "flight_records lacks the columns failures";
 }
 
 // The file stays as it was, nothing is recorded and nothing plays.
@@ -251,6 +304,8 @@ void tst_FlightRecorder::badFile()
 {
     QFETCH(QByteArray, content);
     QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
+    QVERIFY(!content.isEmpty());
     TestEnv env(true);
     TestClock clock(T0);
     const QString existing = TestEnv::writeFile(env.workPath(relativePath.isEmpty() ? QStringLiteral("flight_records.db")
@@ -261,7 +316,8 @@ void tst_FlightRecorder::badFile()
     backend.goUp();
     {
         FlightRecorder recorder;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Cannot open DB: .+")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Cannot open DB: .*")
+                                                              + (reason.isEmpty() ? QStringLiteral(".") : reason)));
         QVERIFY(!recorder.init(path));
         recorder.setSimBackend(&backend);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Insert failed:")));
@@ -498,6 +554,9 @@ void tst_FlightRecorder::localRow()
              QStringList{QStringLiteral("%1|self|%2|31.125|121.75|4500|95|210|1200|5.5|-12.25|1|0|4100.5|-0.5|0.25|")
                              .arg(T0)
                              .arg(recorded)});
+    // Empty texts are stored as '', never as NULL, so a filter on '' finds them.
+    QCOMPARE(rows(dbPath(), QStringLiteral("SELECT quote(callsign), quote(failures) FROM flight_records")),
+             QStringList{QStringLiteral("'%1'|''").arg(recorded)});
     const QList<FlightRecordEntry> entries = recorder.query(0, 0, QString(), 10);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].callsign, recorded);
@@ -797,6 +856,37 @@ void tst_FlightRecorder::deleteWhileRecording()
     QCOMPARE(sessions[0].endTime, T0 + 23000);
     QCOMPARE(sessions[0].recordCount, 3);
     QCOMPARE(recorder.query(T0 + 20000, 0, QString(), 100).size(), 2);
+}
+
+// Times of a crafted file at the ends of the 64-bit range are bounded before any arithmetic.
+void tst_FlightRecorder::hugeTimes()
+{
+    TestEnv env(true);
+    const qint64 huge = 9000000000000000000;
+    FlightRecordEntry early;
+    early.timestamp = -huge;
+    early.agentId = QStringLiteral("self");
+    FlightRecordEntry late = early;
+    late.timestamp = huge;
+    QVERIFY(seedFlightRecords(dbPath(), {early, late}, {{-huge, huge, 2}}));
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    const QList<RecordingSession> sessions = recorder.querySessions();
+    QCOMPARE(sessions.size(), 1);
+    QCOMPARE(sessions[0].startTime, -recordtime::maxMs);
+    QCOMPARE(sessions[0].endTime, recordtime::maxMs);
+
+    recorder.startPlayback(0, 100);
+    QVERIFY(recorder.isPlaying());
+    QCOMPARE(FlightRecorderProbe::playbackStart(recorder), -recordtime::maxMs);
+    QCOMPARE(FlightRecorderProbe::playbackEnd(recorder), recordtime::maxMs);
+    QCOMPARE(recorder.playbackProgress(), 0.0);
+    FlightRecorderProbe::playbackTick(recorder);
+    QVERIFY(recorder.playbackProgress() > 0.0 && recorder.playbackProgress() < 1e-9);
+    const QList<FlightRecordEntry> entries = recorder.query(0, 0, QString(), 10);
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].timestamp, -recordtime::maxMs);
+    QCOMPARE(entries[1].timestamp, recordtime::maxMs);
 }
 
 void tst_FlightRecorder::query_data()

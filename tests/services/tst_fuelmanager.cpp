@@ -973,19 +973,37 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(env.appPath(QStringLiteral("FuelPresets.ini"))));
     }
 
-    // One group per name: a name's group holds the groups of names that continue it after "/".
-    void deleteRemovesNestedGroup()
+    // A name's group holds the groups of names that continue it after "/"; deleting the shorter
+    // name keeps the longer one's values, whichever was saved first.
+    void deleteKeepsNestedPreset_data()
     {
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("outer saved last") << QStringList{"a/b", "a"} << "a" << "a/b";
+        QTest::newRow("outer saved first") << QStringList{"a", "a/b"} << "a" << "a/b";
+        QTest::newRow("two levels down") << QStringList{"a/b/c", "a"} << "a" << "a/b/c";
+        QTest::newRow("backslash level") << QStringList{"a\\b", "a"} << "a" << "a\\b";
+        QTest::newRow("inner deleted") << QStringList{"a", "a/b"} << "a/b" << "a";
+    }
+    void deleteKeepsNestedPreset()
+    {
+        QFETCH(QStringList, saved);
+        QFETCH(QString, deleted);
+        QFETCH(QString, kept);
         TestEnv env;
-        FuelManager f;
-        f.setTanks(tanksOf({100}));
-        f.loadFuel(60);
-        f.saveUserPreset(QStringLiteral("a/b"));
-        f.saveUserPreset(QStringLiteral("a"));
-        f.deleteUserPreset(QStringLiteral("a"));
+        {
+            FuelManager f;
+            f.setTanks(tanksOf({100, 100}));
+            f.loadTank(0, 60);
+            for (const QString& name : saved)
+                f.saveUserPreset(name);
+            f.deleteUserPreset(deleted);
+        }
         FuelManager after;
-        QCOMPARE(presetNames(after).mid(5), QStringList({"a/b"}));
-        QVERIFY(preset(after, "a/b")->tankPercents.isEmpty());
+        QCOMPARE(presetNames(after).mid(5), QStringList{kept});
+        QCOMPARE(preset(after, kept)->tankPercents, QList<int>({60, 0}));
+        QCOMPARE(preset(after, kept)->payloadKg, QList<double>(5, 0.0));
     }
 
     void presetFile_data()

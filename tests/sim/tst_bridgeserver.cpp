@@ -816,6 +816,63 @@ private Q_SLOTS:
         QCOMPARE(warnings(), 1);
     }
 
+    // One connection carries at most 16 agents: a further id is refused with an error line, and
+    // the connection stays for the ids it has.
+    void manyIdsOnOneConnection()
+    {
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        TlsAgentClient* client = registeredAgent("id-00");
+        QVERIFY(client);
+        for (int i = 1; i < 40; ++i)
+            client->sendRegister(QStringLiteral("id-%1").arg(i, 2, 10, QLatin1Char('0')), "CS", "msfs");
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("error"), 40 - BridgeServer::MaxAgentsPerConnection, Timeout);
+        QCOMPARE(client->count("heartbeat_ack"), BridgeServer::MaxAgentsPerConnection);
+        QCOMPARE(registered.count(), BridgeServer::MaxAgentsPerConnection);
+        QCOMPARE(m_server->connections().size(), BridgeServer::MaxAgentsPerConnection);
+        QCOMPARE(m_server->connections().last().agentId, QStringLiteral("id-15"));
+        QCOMPARE(client->last("error").value("reason").toString(), QStringLiteral("too_many_agents"));
+        QVERIFY(!client->isClosed());
+
+        // The ids it carries go on working, a repeated registration of one of them included.
+        client->sendRegister("id-05", "CS", "msfs");
+        client->send(message("heartbeat", "id-15"));
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), BridgeServer::MaxAgentsPerConnection + 2, Timeout);
+        QCOMPARE(client->count("error"), 40 - BridgeServer::MaxAgentsPerConnection);
+        // Another connection has an allowance of its own.
+        QVERIFY(registeredAgent("other"));
+        QCOMPARE(m_server->connections().size(), BridgeServer::MaxAgentsPerConnection + 1);
+    }
+
+    // A peer that takes nothing off its socket is dropped like a lost agent once more than the
+    // bound waits for it, instead of the server keeping everything sent to it.
+    void peerThatNeverReadsIsDropped()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* good = registeredAgent("A1");
+        TlsAgentClient* deaf = registeredAgent("B1");
+        QVERIFY(good && deaf);
+        QObject::disconnect(deaf->socket(), &QSslSocket::readyRead, deaf, nullptr);
+        deaf->socket()->setReadBufferSize(4096);
+
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        const int chunk = 64 * 1024;
+        const QJsonObject bulky{{"type", "command"}, {"action", "note"}, {"text", QString(chunk, QLatin1Char('x'))}};
+        qint64 sent = 0;
+        while (disconnected.isEmpty() && sent < 4 * BridgeServer::MaxQueuedBytes) {
+            m_server->sendToAgent("B1", bulky);
+            sent += chunk;
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(disconnected.count(), 1);
+        QCOMPARE(disconnected.at(0).at(0).toString(), QStringLiteral("B1"));
+        QVERIFY(m_server->aircraft("B1").agentId.isEmpty());
+        QCOMPARE(m_server->connections().size(), 1);
+
+        good->send(message("heartbeat", "A1"));
+        QTRY_COMPARE_WITH_TIMEOUT(good->count("heartbeat_ack"), 2, Timeout);
+    }
+
     void unresponsivePeersAreClosed()
     {
         QVERIFY(startServer());

@@ -4,10 +4,11 @@
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
 
+#include <QSqlQuery>
 #include <QTimer>
 
 // The flight recorder's internals for its tests and benchmark: the playback tick without waiting
-// for its timer, the state that no public call reports, and the per-tick transaction switch.
+// for its timer, the state that no public call reports, and the journal of the file before.
 // Header only: whoever includes it links the recording library.
 struct FlightRecorderProbe
 {
@@ -27,5 +28,11 @@ struct FlightRecorderProbe
     }
     static BridgeServer* bridgeServer(const FlightRecorder& r) { return r.m_bridgeServer; }
     static ISimBackend* simBackend(const FlightRecorder& r) { return r.m_backend; }
-    static void setTransactionPerTick(FlightRecorder& r, bool on) { r.m_transactionPerTick = on; }
+    // The journal of the file before the write-ahead log: every commit waits for the disk.
+    static void useRollbackJournal(FlightRecorder& r)
+    {
+        QSqlQuery pragma(r.m_db);
+        pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
 };

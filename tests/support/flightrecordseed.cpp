@@ -64,6 +64,34 @@ bool seedFlightRecords(const QString& path, const QList<FlightRecordEntry>& rows
     return ok;
 }
 
+bool craftFlightRecordFile(const QString& path, const QStringList& statements)
+{
+    const QString name = QStringLiteral("flightrecordcraft");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            ok = true;
+            QSqlQuery query(db);
+            for (const QString& statement : statements)
+                ok = ok && query.exec(statement);
+            query.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+QStringList flightRecordSchema()
+{
+    QStringList statements;
+    for (const char* statement : FlightRecorderSql::Schema)
+        statements << QLatin1String(statement);
+    return statements;
+}
+
 FlightRecordEntry seededRow(qint64 timestamp)
 {
     // Seconds into the seeded day give each row its own values.

@@ -72,7 +72,12 @@ void TileServers::clearRequests()
 
 QByteArray TileServers::png(const QColor& colour, int size)
 {
-    QImage image(size, size, QImage::Format_RGB32);
+    return png(colour, size, size);
+}
+
+QByteArray TileServers::png(const QColor& colour, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -33,4 +33,5 @@ struct TileServers
 
     // A PNG of one colour.
     static QByteArray png(const QColor& colour, int size = 256);
+    static QByteArray png(const QColor& colour, int width, int height);
 };
