@@ -139,6 +139,51 @@ private slots:
             QCOMPARE(navaids.first().value(0).toString(), navaidSignal);
     }
 
+    // The card goes with its object: it follows a small move and closes once the object leaves
+    // the view, and on Escape.
+    void cardFollowsOrCloses_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("small pan: follows") << "pan" << true;
+        QTest::newRow("jump far away") << "far" << false;
+        QTest::newRow("zoom out: stays") << "zoom out" << true;
+        QTest::newRow("zoom in past it") << "zoom in" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("other key") << "key" << true;
+    }
+    void cardFollowsOrCloses()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, open);
+        MapWidget w;
+        w.resize(800, 600);
+        w.setMapStyle(MapWidget::Dark);
+        w.setCenter(kCentre);
+        w.setZoom(12);
+        w.setNavData(&m_nav);
+        NavInfoPopup* card = w.infoCard();
+        const QPoint navaid = w.geoToScreen(kNavaid.x(), kNavaid.y()).toPoint();
+        QTest::mouseClick(&w, Qt::LeftButton, {}, navaid);
+        QVERIFY(card->isVisibleTo(&w));
+        const QPoint before = card->pos();
+        if (action == QLatin1String("pan"))
+            w.setCenter(kCentre + QPointF(0.01, 0.01));
+        else if (action == QLatin1String("far"))
+            w.setCenter(QPointF(41.97, -87.90));
+        else if (action == QLatin1String("zoom out"))
+            w.setZoom(11);
+        else if (action == QLatin1String("zoom in"))
+            w.setZoom(18);
+        else if (action == QLatin1String("escape"))
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            QTest::keyClick(&w, Qt::Key_A);
+        QCOMPARE(card->isVisibleTo(&w), open);
+        if (action == QLatin1String("pan"))
+            QVERIFY(card->pos() != before);
+    }
+
     void menu_data()
     {
         QTest::addColumn<QString>("target");
