@@ -5,6 +5,7 @@
 #include "core/settingskeys.h"
 #include "instructor/targetpanel.h"
 #include "platform/tileendpoint.h"
+#include "support/englishtranslation.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/userlocations.h"
@@ -12,11 +13,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -66,6 +69,16 @@ int overflow(const QWidget* widget)
             needed += 4; // the frame
         return std::max(0, needed - button->width());
     }
+    if (const auto* box = qobject_cast<const QComboBox*>(widget)) {
+        // The shown entry beside the drop-down arrow; a typed-in box scrolls its text.
+        if (box->isEditable() || box->currentText().isEmpty())
+            return 0;
+        const int arrow = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+        int needed = textWidth(box, box->currentText()) + arrow + 8;
+        if (!box->itemIcon(box->currentIndex()).isNull())
+            needed += box->iconSize().width() + 4;
+        return std::max(0, needed - box->width());
+    }
     return 0;
 }
 
@@ -76,23 +89,19 @@ QString describe(const QWidget* widget)
         text = label->text();
     else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
         text = button->text();
+    else if (const auto* box = qobject_cast<const QComboBox*>(widget))
+        text = box->currentText();
     return QStringLiteral("%1 \"%2\" (%3 px, %4 px short)")
         .arg(QString::fromLatin1(widget->metaObject()->className()), text.simplified().left(60))
         .arg(widget->width())
         .arg(overflow(widget));
 }
 
-void installEnglish(const TestEnv& env)
-{
-    QDir().mkpath(env.appPath(QStringLiteral("translations")));
-    QFile::copy(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm"),
-                env.appPath(QStringLiteral("translations/tolmar_en_US.qm")));
-}
-
 } // namespace
 
-// Every page of the window at 1280 × 800, in Chinese and in English: no label, button or check box
-// shows a text wider than itself (in its own font), and the page tabs fit without scroll arrows.
+// Every page of the window at 1280 × 800, in Chinese and in English: no label, button, check box or
+// drop-down list shows a text wider than itself (in its own font), and the page tabs fit without
+// scroll arrows.
 // With TOLMAR_LAYOUT_SHOTS naming a folder, each page is also saved there as a picture.
 class tst_PageLayout : public QObject
 {
@@ -102,18 +111,6 @@ private Q_SLOTS:
     {
         // The look the program starts with: its style, style sheet and font.
         startup::applyApplicationLook(*qobject_cast<QApplication*>(QCoreApplication::instance()));
-    }
-    void init()
-    {
-        RecordingBackendScope::install();
-        platform::TileEndpoint::install({QStringLiteral("http"), QStringLiteral("127.0.0.%1:9"),
-                                         QStringLiteral("127.0.0.%1:9"), 1000});
-    }
-    void cleanup()
-    {
-        platform::TileEndpoint::reset();
-        RecordingBackendScope::uninstall();
-        LanguageManager::resetForTesting();
     }
 
     void everyPageFits_data()
@@ -129,8 +126,16 @@ private Q_SLOTS:
     {
         QFETCH(QString, language);
         QFETCH(bool, targetPanelOpen);
+        // No simulator of this machine; the map's tiles are asked for on loopback, where nobody answers.
+        const RecordingBackendScope backends;
+        platform::TileEndpoint::install({QStringLiteral("http"), QStringLiteral("127.0.0.%1:9"),
+                                         QStringLiteral("127.0.0.%1:9"), 1000});
+        const auto restore = qScopeGuard([] {
+            platform::TileEndpoint::reset();
+            LanguageManager::resetForTesting();
+        });
         TestEnv env(true);
-        installEnglish(env);
+        QVERIFY(installEnglishTranslation(env));
         appSettings().setValue(keys::AutoConnect, false);
         appSettings().setValue(keys::Language, language == QLatin1String("en_US") ? 1 : 0);
         LanguageManager::initLanguage(appSettings().value(keys::Language).toString());
@@ -160,10 +165,9 @@ private Q_SLOTS:
                 w.grab().save(QStringLiteral("%1/%2_%3.png").arg(shots, language).arg(page + 1, 2, 10, QLatin1Char('0')));
             }
         }
+        // The bar's size hint is the width of all its tabs side by side.
         QTabBar* bar = tabs->tabBar();
-        int tabsWidth = 0;
-        for (int i = 0; i < bar->count(); ++i)
-            tabsWidth += bar->tabSizeHint(i).width();
+        const int tabsWidth = bar->sizeHint().width();
         if (tabsWidth > bar->width())
             problems << QStringLiteral("the tabs need %1 px, the bar has %2").arg(tabsWidth).arg(bar->width());
         problems.removeDuplicates();

@@ -1,5 +1,6 @@
 #include "instructor/agenteditdialog.h"
 #include "instructor/bridgetab.h"
+#include "platform/appdir.h"
 #include "sim/bridgeserver.h"
 #include "support/agentseats.h"
 #include "support/scriptedprompts.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -135,6 +137,8 @@ private Q_SLOTS:
     // Out of the box there are no certificates: the page says so and names the file it looked for.
     void startWithoutCertificatesSaysWhere()
     {
+        // Afterwards the folder of the other tests, with their certificates, again.
+        const auto restore = qScopeGuard([this] { platform::setApplicationDirectoryOverride(m_env->appDir()); });
         TestEnv bare;
         ScriptedPrompts prompts;
         BridgeServer server;

@@ -60,6 +60,17 @@ QPointF targetOf(const QString& name)
     return kEmpty;
 }
 
+// An 800 x 600 dark map over Pudong at `zoom`, drawing `nav` when given.
+void overPudong(MapWidget& w, int zoom, NavDataProvider* nav)
+{
+    w.resize(800, 600);
+    w.setMapStyle(MapWidget::Dark);
+    w.setCenter(kCentre);
+    w.setZoom(zoom);
+    if (nav)
+        w.setNavData(nav);
+}
+
 void rightClick(MapWidget& w, const QPoint& pos)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, w.mapToGlobal(pos));
@@ -104,12 +115,7 @@ private slots:
         QFETCH(QString, airportSignal);
         QFETCH(QString, navaidSignal);
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(12);
-        if (provider)
-            w.setNavData(&m_nav);
+        overPudong(w, 12, provider ? &m_nav : nullptr);
         QSignalSpy airports(&w, &MapWidget::airportClicked);
         QSignalSpy navaids(&w, &MapWidget::navaidClicked);
         NavInfoPopup* card = w.infoCard();
@@ -157,11 +163,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, open);
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(12);
-        w.setNavData(&m_nav);
+        overPudong(w, 12, &m_nav);
         NavInfoPopup* card = w.infoCard();
         const QPoint navaid = w.geoToScreen(kNavaid.x(), kNavaid.y()).toPoint();
         QTest::mouseClick(&w, Qt::LeftButton, {}, navaid);
@@ -217,11 +219,7 @@ private slots:
         ScriptedPrompts prompts;
         prompts.menuAnswers << choice;
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(12);
-        w.setNavData(&m_nav);
+        overPudong(w, 12, &m_nav);
         QSignalSpy added(&w, &MapWidget::addToFlightPlan);
         const QPointF t = targetOf(target);
         const QPoint pos = w.geoToScreen(t.x(), t.y()).toPoint();
@@ -265,11 +263,7 @@ private slots:
         QFETCH(QPointF, centre);
         ScriptedPrompts prompts;
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(zoom);
-        w.setNavData(&m_nav);
+        overPudong(w, zoom, &m_nav);
         // Off the object, so centring on it is a change.
         w.setCenter(QPointF(kCentre.x() + 0.001, kCentre.y() + 0.001));
         const QPointF t = targetOf(target);

@@ -370,11 +370,13 @@ private Q_SLOTS:
         QTest::newRow("lower-case sid en route") << "route sid ENR" << QRect(150, 298, 200, 5) << enRoute << true;
         QTest::newRow("one-point route draws nothing") << "route one point" << QRect(180, 280, 60, 40) << ownGreen << false;
         QTest::newRow("pilot not finite skipped") << "online not finite" << QRect(180, 230, 60, 40) << traffic << false;
-        QTest::newRow("scale bar white in dark") << "scale dark" << QRect(22, 369, 26, 3) << QColor(Qt::white) << true;
-        QTest::newRow("scale bar not black in dark") << "scale dark" << QRect(22, 369, 26, 3) << QColor(Qt::black) << false;
-        QTest::newRow("scale bar black in light") << "scale light" << QRect(22, 369, 26, 3) << QColor(Qt::black) << true;
-        QTest::newRow("scale bar black in street") << "scale street" << QRect(22, 369, 26, 3) << QColor(Qt::black) << true;
-        QTest::newRow("scale bar 30 px long") << "scale dark" << QRect(52, 369, 10, 3) << QColor(Qt::white) << false;
+        // The bar on rows 369-370, its halo reaching two rows beyond; 0.4 nm/px gives 50 nm in 125 px.
+        QTest::newRow("scale bar white in dark") << "scale dark" << QRect(22, 369, 26, 2) << QColor(Qt::white) << true;
+        QTest::newRow("black halo under it in dark") << "scale dark" << QRect(22, 371, 26, 2) << QColor(Qt::black) << true;
+        QTest::newRow("scale bar black in light") << "scale light" << QRect(22, 369, 26, 2) << QColor(Qt::black) << true;
+        QTest::newRow("scale bar black in street") << "scale street" << QRect(22, 369, 26, 2) << QColor(Qt::black) << true;
+        QTest::newRow("scale bar reaches 125 px") << "scale dark" << QRect(130, 369, 10, 2) << QColor(Qt::white) << true;
+        QTest::newRow("scale bar ends at 125 px") << "scale dark" << QRect(150, 369, 10, 2) << QColor(Qt::white) << false;
         QTest::newRow("ring about the centre") << "ring 20 nm" << QRect(327, 190, 6, 20) << ringColour << true;
         QTest::newRow("ring left of the centre") << "ring 20 nm" << QRect(267, 190, 6, 20) << ringColour << true;
         QTest::newRow("ring through the upper left") << "ring 20 nm" << QRect(262, 162, 30, 25) << ringColour << true;

@@ -253,12 +253,12 @@ private slots:
         QCOMPARE(record.texts.size(), symbols * textsPerAirport);
         if (textsPerAirport > 0 && symbols < 600) {
             // The airports with runways (A000, A001, A003: 10000 ft) first, then the others in
-            // ident order; the rest are left out.
+            // ident order; the rest are left out (A003 was among the first idents anyway).
             QCOMPARE(record.texts.first().text, QStringLiteral("A000"));
             QCOMPARE(record.texts.at(2 * textsPerAirport).text, QStringLiteral("A003"));
             QCOMPARE(record.texts.at(3 * textsPerAirport).text, QStringLiteral("A002"));
             QCOMPARE(record.texts.at((symbols - 1) * textsPerAirport).text,
-                     QStringLiteral("A%1").arg(symbols, 3, 10, QLatin1Char('0')));
+                     QStringLiteral("A%1").arg(symbols - 1, 3, 10, QLatin1Char('0')));
             QCOMPARE(record.texts.first().origin.x(), 10 + AirportPainter::sizeForZoom(zoom) / 2 + 3);
         }
     }

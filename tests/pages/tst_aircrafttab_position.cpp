@@ -177,8 +177,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("line");
-        QTest::newRow("with reciprocal") << 0 << "1158 m × 18 m | ASPHALT | 反跑道: 35R";
-        QTest::newRow("other end") << 1 << "1158 m × 18 m | ASPHALT | 反跑道: 17L";
+        QTest::newRow("with reciprocal") << 0 << "1158 m × 18 m | 沥青 | 反跑道: 35R";
+        QTest::newRow("other end") << 1 << "1158 m × 18 m | 沥青 | 反跑道: 17L";
         QTest::newRow("no surface, no reciprocal") << 2 << "1036 m × 14 m";
     }
     void runwayLine()
@@ -359,7 +359,7 @@ private Q_SLOTS:
         rig.peer.clear();
         rig.locate();
         QVERIFY(rig.status().isEmpty());
-        QCOMPARE(items(rig.box("runwayBox")), QStringList{"34L 340° (3800m)"});
+        QCOMPARE(items(rig.box("runwayBox")), QStringList{"34L 340° (1158 m)"});
 
         // Picked again: the new runway is used.
         rig.locate();
