@@ -271,7 +271,9 @@ private Q_SLOTS:
         const QRect readout(left, d.pfd.tapeCentreY() - 11, 33, 22);
         int labels = 0;
         for (const PaintedText& t : d.texts()) {
-            if (t.origin.x() < left || t.origin.y() < 20 || readout.contains(t.origin.toPoint()))
+            // The strip's own labels: not its caption, readout or the heading tape below it.
+            if (t.origin.x() < left || t.origin.y() < 20 || t.origin.y() > d.pfd.height() - 50
+                || readout.contains(t.origin.toPoint()))
                 continue;
             ++labels;
             QVERIFY2(t.origin.x() + t.width <= width, qPrintable(t.text));
