@@ -3,12 +3,17 @@
 #include "platform/appdir.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QStringList>
 #include <QTimer>
 #include <QTranslator>
 
+#include <utility>
+
 QString LanguageManager::s_currentLocale;
 QTranslator* LanguageManager::s_translator = nullptr;
+QTranslator* LanguageManager::s_qtTranslator = nullptr;
+QString LanguageManager::s_qtLocale;
 bool LanguageManager::s_switchPending = false;
 
 QString LanguageManager::normalize(const QString& language)
@@ -55,11 +60,38 @@ void LanguageManager::switchLanguage(const QString& locale)
     });
 }
 
+void LanguageManager::installQtTranslation(const QString& normalized)
+{
+    if (normalized == s_qtLocale)
+        return;
+    s_qtLocale = normalized;
+    if (s_qtTranslator) {
+        QCoreApplication::removeTranslator(s_qtTranslator);
+        delete s_qtTranslator;
+        s_qtTranslator = nullptr;
+    }
+    if (normalized != QLatin1String("zh_CN"))
+        return;
+    auto* translator = new QTranslator;
+    QStringList directories = translationDirectories();
+    directories << QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& dir : std::as_const(directories)) {
+        if (translator->load(QStringLiteral("qtbase_zh_CN.qm"), dir)) {
+            s_qtTranslator = translator;
+            QCoreApplication::installTranslator(s_qtTranslator);
+            return;
+        }
+    }
+    delete translator;
+}
+
 void LanguageManager::performSwitch(const QString& locale)
 {
     const QString normalized = normalize(locale);
-    if (normalized == s_currentLocale)
+    if (normalized == s_currentLocale) {
+        installQtTranslation(normalized);
         return;
+    }
 
     auto* translator = new QTranslator;
     const QString fileName = QStringLiteral("tolmar_%1.qm").arg(normalized);
@@ -82,6 +114,7 @@ void LanguageManager::performSwitch(const QString& locale)
                 s_translator = nullptr;
             }
             s_currentLocale = normalized;
+            installQtTranslation(normalized);
         }
         return;
     }
@@ -93,6 +126,7 @@ void LanguageManager::performSwitch(const QString& locale)
     s_currentLocale = normalized;
     s_translator = translator;
     QCoreApplication::installTranslator(s_translator);
+    installQtTranslation(normalized);
 }
 
 void LanguageManager::resetForTesting()
@@ -102,6 +136,12 @@ void LanguageManager::resetForTesting()
         delete s_translator;
         s_translator = nullptr;
     }
+    if (s_qtTranslator) {
+        QCoreApplication::removeTranslator(s_qtTranslator);
+        delete s_qtTranslator;
+        s_qtTranslator = nullptr;
+    }
+    s_qtLocale.clear();
     s_currentLocale.clear();
     s_switchPending = false;
 }

@@ -5,7 +5,9 @@
 class QTranslator;
 
 // Installs the translation that matches the chosen language. Source texts are Chinese, so
-// "zh_CN" needs no file: when none loads, the installed translator is simply removed.
+// "zh_CN" needs no file of the program's own: when none loads, the installed translator is simply
+// removed. Qt's own texts (standard buttons, file dialogs) are English at the source, so Chinese
+// installs Qt's Chinese file ("qtbase_zh_CN.qm", shipped beside the program's) and English none.
 class LanguageManager
 {
 public:
@@ -24,8 +26,11 @@ public:
 
 private:
     static void performSwitch(const QString& locale);
+    static void installQtTranslation(const QString& normalized);
 
     static QString s_currentLocale;
     static QTranslator* s_translator;
+    static QTranslator* s_qtTranslator;
+    static QString s_qtLocale;
     static bool s_switchPending;
 };

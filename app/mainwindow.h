@@ -160,6 +160,8 @@ private:
     void onUpdateAvailable(const QString& version, const QString& notes, qlonglong size);
     void onUpdateLinkActivated();
     void installUpdate();
+    // A check the user asked for (menu or settings page); it always ends in an answer shown.
+    void checkForUpdatesAsked();
     void connectSignals();
     void addPage(int index, QWidget* page);
     // Navigation data (mainwindow_navdata.cpp): the session loads and switches; the status bar,
@@ -297,6 +299,7 @@ private:
     QLabel* m_navCycleLabel = nullptr;
     QLabel* m_updateLink = nullptr;
     QString m_offeredVersion;
+    bool m_userCheckPending = false;
     UpdateManager* m_updateManager = nullptr;
     SimBackendManager* m_backendManager = nullptr;
     FlightPlanService* m_flightPlanService = nullptr;

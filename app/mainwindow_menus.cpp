@@ -151,7 +151,9 @@ void MainWindow::importSceneryDatabase()
 void MainWindow::saveScenario()
 {
     if (!m_bridgeServer || m_bridgeServer->aircraftList().isEmpty()) {
-        platform::UserPrompts::information(this, tr("提示"), tr("没有连接的飞机"));
+        // A scenario holds the agents' aircraft; the local simulator is not part of one.
+        platform::UserPrompts::information(this, tr("提示"),
+                                           tr("没有已连接的 Agent 飞机：场景保存的是教员站中各 Agent 的飞机。"));
         return;
     }
     bool ok = false;

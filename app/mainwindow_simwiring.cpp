@@ -53,8 +53,8 @@ void MainWindow::connectSignals()
         QObject::connect(m_settingsTab, &SettingsTab::refreshOnlineRequested, this,
                          &MainWindow::onRefreshOnlineRequested);
         QObject::connect(m_settingsTab, &SettingsTab::clearCacheRequested, this, &MainWindow::onClearCacheRequested);
-        QObject::connect(m_settingsTab, &SettingsTab::checkUpdateRequested, m_updateManager,
-                         &UpdateManager::checkForUpdates);
+        QObject::connect(m_settingsTab, &SettingsTab::checkUpdateRequested, this,
+                         &MainWindow::checkForUpdatesAsked);
     }
 
     // The map takes the one record that changed: handing it every agent's on each report made the

@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 const int firstCheckDelayMs = 5000;
@@ -36,7 +38,19 @@ void MainWindow::setupUpdateSystem()
                 onUpdateAvailable(version, notes, size);
             });
     if (QAction* check = menuBar()->findChild<QAction*>(QStringLiteral("checkUpdatesAction")))
-        connect(check, &QAction::triggered, m_updateManager, &UpdateManager::checkForUpdates);
+        connect(check, &QAction::triggered, this, &MainWindow::checkForUpdatesAsked);
+    // The answers to a check the user asked for; the offer itself comes through updateAvailable.
+    connect(m_updateManager, &UpdateManager::noUpdateAvailable, this, [this] {
+        if (!std::exchange(m_userCheckPending, false))
+            return;
+        platform::UserPrompts::information(this, tr("检查更新"),
+                                           tr("已是最新版本 (%1)。").arg(UpdateManager::runningVersion));
+    });
+    connect(m_updateManager, &UpdateManager::updateError, this, [this](const QString& reason) {
+        if (!std::exchange(m_userCheckPending, false))
+            return;
+        platform::UserPrompts::warning(this, tr("检查更新"), tr("无法检查更新：%1").arg(reason));
+    });
 
     // A timer object rather than QTimer::singleShot, so the first check can be seen before it runs.
     auto* firstCheck = new QTimer(this);
@@ -48,8 +62,19 @@ void MainWindow::setupUpdateSystem()
     firstCheck->start();
 }
 
+void MainWindow::checkForUpdatesAsked()
+{
+    if (m_updateManager->updateServer().isEmpty()) {
+        platform::UserPrompts::information(this, tr("检查更新"), tr("无法检查更新：未配置更新服务器。"));
+        return;
+    }
+    m_userCheckPending = true;
+    m_updateManager->checkForUpdates();
+}
+
 void MainWindow::onUpdateAvailable(const QString& version, const QString& notes, qlonglong size)
 {
+    m_userCheckPending = false;
     m_offeredVersion = version;
     m_updateLink->setText(
         tr("<a href=\"update\" style=\"color:#4caf50; text-decoration:none;\">⬆ 新版本 %1 可用</a>").arg(version));

@@ -153,6 +153,7 @@ QWidget* SettingsTab::buildNavDataGroup()
     modeLine->addWidget(m_fetchModeLabel);
     m_fetchModeCombo = new QComboBox;
     m_fetchModeCombo->setObjectName(QStringLiteral("fetchModeBox"));
+    m_fetchModeCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     modeLine->addWidget(m_fetchModeCombo);
     modeLine->addStretch();
     group->addLayout(modeLine);

@@ -50,6 +50,8 @@ QPalette darkPalette()
     p.setColor(QPalette::Link, QColor(0x2a, 0x82, 0xda));
     p.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
     p.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+    // Placeholders ("ICAO", the folder hints) must read on the dark fields, dimmer than typed text.
+    p.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
     return p;
@@ -63,7 +65,7 @@ QString styleSheet()
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
         " padding: 2px 8px; color: #ddd; }\n"
         "QTabWidget::pane { border: 1px solid #555; }\n"
-        "QTabBar::tab { background: #3a3a3d; color: #ccc; padding: 6px 14px;"
+        "QTabBar::tab { background: #3a3a3d; color: #ccc; padding: 6px 8px;"
         " border: 1px solid #555; border-bottom: none;"
         " border-top-left-radius: 4px; border-top-right-radius: 4px; }\n"
         "QTabBar::tab:selected { background: #2a82da; color: white; }\n"

@@ -1,6 +1,7 @@
 #include "flightplan/airportfrequencywidget.h"
 
 #include "navdata/navdataprovider.h"
+#include "navdata/navtexts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -78,10 +79,9 @@ void AirportFrequencyWidget::onSearch()
         m_table->insertRow(row);
         // NDBs are tuned in kHz; the stored number is handed on as it is.
         const bool ndb = navaid.type == QLatin1String("NDB");
-        const QString shown = ndb ? QStringLiteral("%1 kHz").arg(navaid.freq, 0, 'f', 0)
-                                  : QStringLiteral("%1 MHz").arg(navaid.freq, 0, 'f', 2);
-        auto* frequency = new QTableWidgetItem(shown);
-        frequency->setData(FrequencyRole, ndb ? navaid.freq : QString::number(navaid.freq, 'f', 2).toDouble());
+        const double mhz = navtexts::vhfMegahertz(navaid.freq);
+        auto* frequency = new QTableWidgetItem(navtexts::frequencyText(navaid.type, navaid.freq));
+        frequency->setData(FrequencyRole, ndb ? navaid.freq : QString::number(mhz, 'f', 2).toDouble());
         m_table->setItem(row, 0, new QTableWidgetItem(navaid.type));
         m_table->setItem(row, 1, frequency);
         m_table->setItem(row, 2, new QTableWidgetItem(navaid.ident));

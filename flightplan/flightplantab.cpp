@@ -139,6 +139,8 @@ void FlightPlanTab::setupUI()
     for (int column = 0; column < ColumnCount - 1; ++column)
         m_waypointTable->setColumnWidth(column, columnWidths[column]);
     m_waypointTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The "#" column numbers the rows; the header's own numbers would say it twice.
+    m_waypointTable->verticalHeader()->hide();
     m_waypointTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     waypointLayout->addWidget(m_waypointTable);
     layout->addWidget(m_waypointGroup, 1);
@@ -224,7 +226,11 @@ void FlightPlanTab::retranslateUi()
     m_importButton->setText(QStringLiteral("📂 ") + tr("导入"));
     m_exportButton->setText(QStringLiteral("💾 ") + tr("导出"));
     m_syncButton->setText(QStringLiteral("🔄 ") + tr("同步到模拟器"));
-    m_summaryLabel->setText(summaryPlaceholder());
+    // A plan already shown keeps its figures across a language switch.
+    if (m_summaryShown)
+        showSummary(m_shownPlan);
+    else
+        m_summaryLabel->setText(summaryPlaceholder());
 }
 
 void FlightPlanTab::changeEvent(QEvent* event)
@@ -275,6 +281,13 @@ void FlightPlanTab::onPlanChanged(const FlightPlan& plan)
         m_destCombo->setCurrentText(plan.destination);
     }
     refreshWaypointTable();
+    showSummary(plan);
+}
+
+void FlightPlanTab::showSummary(const FlightPlan& plan)
+{
+    m_summaryShown = true;
+    m_shownPlan = plan;
     const int minutes = plan.estimatedTime();
     m_summaryLabel->setText(tr("总距离: %1 nm | 预计时间: %2:%3 | 预计燃油: %4 kg")
                                 .arg(plan.totalDistance(), 0, 'f', 0)

@@ -68,6 +68,7 @@ private:
     void setupUI();
     void retranslateUi();
     void refreshWaypointTable();
+    void showSummary(const FlightPlan& plan);
     void onMoveUp();
     void onMoveDown();
     void onSimBriefFetch();
@@ -121,6 +122,8 @@ private:
     QLineEdit* m_routeEdit = nullptr;
     QTableWidget* m_waypointTable = nullptr;
     QLabel* m_summaryLabel = nullptr;
+    bool m_summaryShown = false;
+    FlightPlan m_shownPlan; // the plan the summary line was last written for
     QComboBox* m_aircraftCombo = nullptr;
     QSpinBox* m_cruiseAltSpin = nullptr;
 

@@ -63,6 +63,10 @@ AtcPanel::AtcPanel(QWidget* parent)
     m_targetBox->setObjectName(QStringLiteral("atcTarget"));
     m_targetBox->setMinimumWidth(120);
     row->addWidget(m_targetBox);
+    m_targetHint = new QLabel(m_content);
+    m_targetHint->setObjectName(QStringLiteral("atcTargetHint"));
+    m_targetHint->setStyleSheet(QStringLiteral("color: #f0a030;"));
+    row->addWidget(m_targetHint);
     row->addSpacing(10);
 
     row->addWidget(new QLabel(tr("航向:"), m_content));
@@ -113,6 +117,7 @@ AtcPanel::AtcPanel(QWidget* parent)
 
     fillModes();
     retranslateUi();
+    showWhetherATargetIsChosen();
     m_content->setVisible(m_expanded);
 
     connect(m_headerButton, &QPushButton::clicked, this, &AtcPanel::togglePanel);
@@ -121,8 +126,19 @@ AtcPanel::AtcPanel(QWidget* parent)
     connect(m_speedButton, &QPushButton::clicked, this, &AtcPanel::sendSpeed);
     connect(m_directButton, &QPushButton::clicked, this, &AtcPanel::sendDirect);
     connect(m_squawkButton, &QPushButton::clicked, this, &AtcPanel::sendSquawk);
-    connect(m_targetBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { emit targetChanged(m_targetBox->itemData(index).toString()); });
+    connect(m_targetBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        showWhetherATargetIsChosen();
+        emit targetChanged(m_targetBox->itemData(index).toString());
+    });
+}
+
+// Instructions go to an agent only: without one chosen the buttons are off and the bar says why.
+void AtcPanel::showWhetherATargetIsChosen()
+{
+    const bool chosen = !chosenAgent().isEmpty();
+    for (QPushButton* button : {m_headingButton, m_altitudeButton, m_speedButton, m_directButton, m_squawkButton})
+        button->setEnabled(chosen);
+    m_targetHint->setVisible(!chosen);
 }
 
 void AtcPanel::setBridgeServer(BridgeServer* server)
@@ -147,6 +163,7 @@ void AtcPanel::refreshAgentList(const QStringList& agentIds, const QMap<QString,
             break;
         }
     }
+    showWhetherATargetIsChosen();
 }
 
 void AtcPanel::setTarget(const QString& agentId, const QString& text)
@@ -233,6 +250,7 @@ void AtcPanel::retranslateUi()
     m_squawkButton->setText(tr("XPDR"));
     m_waypointEdit->setPlaceholderText(tr("航路点"));
     m_targetBox->setToolTip(tr("选择目标飞机"));
+    m_targetHint->setText(tr("← 先选择一架 Agent 飞机"));
 }
 
 void AtcPanel::changeEvent(QEvent* event)

@@ -8,6 +8,7 @@
 class BridgeServer;
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -57,12 +58,14 @@ private:
     void fillModes();
     QString headerText() const;
     QString chosenAgent() const;
+    void showWhetherATargetIsChosen();
 
     BridgeServer* m_server = nullptr;
     QPushButton* m_headerButton = nullptr;
     QWidget* m_content = nullptr;
     bool m_expanded = false;
     QComboBox* m_targetBox = nullptr;
+    QLabel* m_targetHint = nullptr;
     QDoubleSpinBox* m_headingBox = nullptr;
     QPushButton* m_headingButton = nullptr;
     QDoubleSpinBox* m_altitudeBox = nullptr;

@@ -16,6 +16,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Radar ranges of the range box, by index, in nautical miles.
@@ -102,6 +104,11 @@ void BridgeTab::setHeaderLabels()
 {
     m_tree->setHeaderLabels({tr("Agent ID"), tr("呼号"), tr("模拟器"), tr("主机"), tr("状态"), tr("高度(ft)"),
                              tr("地速(kt)"), tr("模式")});
+    // Each column at least as wide as its heading, so no heading runs under the next one.
+    for (int column = 0; column + 1 < ColumnCount; ++column) {
+        const int heading = m_tree->header()->sectionSizeHint(column);
+        m_tree->header()->resizeSection(column, std::max(m_tree->header()->sectionSize(column), heading));
+    }
     m_startButton->setText(tr("启动服务器"));
     m_stopButton->setText(tr("停止服务器"));
     m_addButton->setText(tr("+ 添加 Agent"));
@@ -133,7 +140,12 @@ void BridgeTab::onStartServer()
         return;
     const int port = m_portSpin->value();
     if (!m_server->start(port)) {
-        platform::UserPrompts::warning(this, tr("错误"), tr("无法启动服务器"));
+        // The page says why, not only that it failed: most often the TLS files are not where
+        // they were looked for.
+        const QString reason = m_server->lastError();
+        const QString text = reason.isEmpty() ? tr("无法启动服务器") : tr("无法启动服务器：%1").arg(reason);
+        m_statusLabel->setText(text);
+        platform::UserPrompts::warning(this, tr("错误"), text);
         return;
     }
     m_runningPort = port;

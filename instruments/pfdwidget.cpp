@@ -148,7 +148,17 @@ void PfdWidget::drawBug(QPainter& painter, double target, double current, double
         return;
     painter.setPen(QPen(QColor(0, 200, 255), 2));
     painter.setBrush(QColor(0, 0, 0, 180));
-    painter.drawRect(QRect(x, by - 4, 40, 8));
+    painter.drawRect(QRect(x, by - 5, BugWidth, 10));
+}
+
+QRect PfdWidget::speedReadout() const
+{
+    return QRect(tapeWidth() - 14 - 52, tapeCentreY() - 11, 52, 22);
+}
+
+QRect PfdWidget::altitudeReadout() const
+{
+    return QRect(width() - tapeWidth() - 35 + 14, tapeCentreY() - 11, 52, 22);
 }
 
 void PfdWidget::drawReadouts(QPainter& painter)

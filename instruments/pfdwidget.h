@@ -32,6 +32,11 @@ public:
     int tapeCentreY() const;
     // Left edge of the vertical-speed tape, right of the altitude tape.
     int vsTapeLeft() const;
+    // The speed and altitude readouts on their tapes; the target bugs run in the tick column
+    // beside them, BugWidth pixels wide, and never cover them.
+    QRect speedReadout() const;
+    QRect altitudeReadout() const;
+    static constexpr int BugWidth = 8;
 
     // The attitude sphere (sky, ground, horizon and pitch ladder inside the circle) is painted
     // into a layer of its own and drawn from there; with caching on, the layer is painted again

@@ -51,8 +51,10 @@ void PfdWidget::drawSpeedTape(QPainter& painter)
                              QString::number(k * 10));
         }
     }
-    drawTapeValueBox(painter, QRect(tw - 55, cy - 11, 52, 22), gaugemath::integerText(ias));
-    drawBug(painter, speedBug, ias, 3, tw - 42);
+    // The bug runs in the tick column beside the readout, so the speed stays readable when the two
+    // agree.
+    drawTapeValueBox(painter, speedReadout(), gaugemath::integerText(ias));
+    drawBug(painter, speedBug, ias, 3, tw - 10);
     drawCaption(painter, QRect(0, 0, tw, 16), 8, captionColour, QStringLiteral("IAS kt"));
 }
 
@@ -79,7 +81,7 @@ void PfdWidget::drawAltTape(QPainter& painter)
                              QString::number(k * step));
         }
     }
-    drawTapeValueBox(painter, QRect(xa + 3, cy - 11, 52, 22), gaugemath::integerText(altitude));
+    drawTapeValueBox(painter, altitudeReadout(), gaugemath::integerText(altitude));
     drawBug(painter, altitudeBug, altitude, 0.15, xa + 2);
     drawCaption(painter, QRect(xa, 0, tw, 16), 8, captionColour, QStringLiteral("ALT ft"));
 }
@@ -98,8 +100,12 @@ void PfdWidget::drawVsTape(QPainter& painter)
         const int y = tapeY(cy, v, verticalSpeed, 0.08);
         painter.setPen(QPen(labelColour, 1));
         painter.drawLine(QPointF(xv + 3, y), QPointF(xv + 12, y));
+        // Whole thousands only, written in thousands ("1", "-2") as on a real display: four
+        // digits do not fit the strip.
+        if (k % 2 != 0)
+            continue;
         painter.setPen(QColor(140, 140, 140));
-        painter.drawText(QRect(xv + 14, y - 6, 19, 12), Qt::AlignLeft | Qt::AlignVCenter, QString::number(k * 500));
+        painter.drawText(QRect(xv + 14, y - 6, 19, 12), Qt::AlignLeft | Qt::AlignVCenter, QString::number(k / 2));
     }
     drawTapeValueBox(painter, QRect(xv, cy - 11, 33, 22), gaugemath::integerText(verticalSpeed));
     int zeroOffset = 0;

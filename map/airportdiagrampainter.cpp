@@ -4,7 +4,11 @@
 #include "navdata/navrecords.h"
 
 #include <QFont>
+#include <QHash>
+#include <QLineF>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +82,11 @@ void AirportDiagramPainter::drawTaxiways(QPainter& painter, const QString& icao,
         return;
     painter.setBrush(Qt::NoBrush);
     const QColor nameColour = styled(ctx.dark, QColor(200, 200, 200), QColor(60, 60, 60));
+    // A taxiway or runway is many short edges: its name is written on one edge and again only
+    // where it is this far (pixels) from every place it was written, so "C" reads once or a few
+    // times along its length rather than on every edge.
+    constexpr double nameSpacing = 200.0;
+    QHash<QString, QList<QPointF>> written;
     for (const TaxiwayEdge& edge : edges) {
         const auto from = nodes.constFind(edge.fromNodeId);
         const auto to = nodes.constFind(edge.toNodeId);
@@ -91,8 +100,16 @@ void AirportDiagramPainter::drawTaxiways(QPainter& painter, const QString& icao,
             continue;
         painter.setPen(pen);
         painter.drawLine(a, b);
-        if (ctx.zoom >= namesFromZoom && !edge.taxiwayName.isEmpty())
-            drawLabel(painter, (a + b) / 2 + QPointF(3, -3), edge.taxiwayName, 6, nameColour);
+        if (ctx.zoom < namesFromZoom || edge.taxiwayName.isEmpty())
+            continue;
+        const QPointF middle = (a + b) / 2;
+        QList<QPointF>& places = written[edge.taxiwayName];
+        const bool near = std::any_of(places.cbegin(), places.cend(),
+                                      [&](const QPointF& p) { return QLineF(p, middle).length() < nameSpacing; });
+        if (near)
+            continue;
+        places.append(middle);
+        drawLabel(painter, middle + QPointF(3, -3), edge.taxiwayName, 6, nameColour);
     }
 }
 

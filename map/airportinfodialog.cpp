@@ -2,6 +2,7 @@
 
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
+#include "navdata/navtexts.h"
 #include "platform/userprompts.h"
 
 #include <QApplication>
@@ -58,14 +59,10 @@ QString megahertz(double frequency)
 
 QString AirportInfoDialog::positionText(double lat, double lon)
 {
-    return QStringLiteral("%1°%2, %3°%4")
-        .arg(std::abs(lat), 0, 'f', 4)
-        .arg(lat < 0 ? QStringLiteral("S") : QStringLiteral("N"))
-        .arg(std::abs(lon), 0, 'f', 4)
-        .arg(lon < 0 ? QStringLiteral("W") : QStringLiteral("E"));
+    return navtexts::positionText(lat, lon);
 }
 
-// Lengths are feet in every source; the width keeps its text, its unit follows the source data.
+// Lengths are feet in every source; the width is shown in metres whatever the source stored.
 QStringList AirportInfoDialog::runwayRow(const RunwayRecord& runway)
 {
     const QString ils = runway.ilsFreq > 0
@@ -73,9 +70,9 @@ QStringList AirportInfoDialog::runwayRow(const RunwayRecord& runway)
                             : QStringLiteral("-");
     return {runway.ident,
             QStringLiteral("%1 ft").arg(runway.length),
-            QStringLiteral("%1 m").arg(runway.width),
+            navtexts::runwayWidthText(runway),
             QStringLiteral("%1°").arg(runway.heading, 0, 'f', 0),
-            runway.surface,
+            navtexts::runwaySurfaceText(runway.surface),
             ils};
 }
 

@@ -43,14 +43,28 @@ QString AirportPainter::shownName(const QString& name)
     return name.size() > 20 ? name.left(18) + QStringLiteral("..") : name;
 }
 
+void AirportPainter::keepMostImportant(QList<AirportRecord>& airports, int cap)
+{
+    if (cap < 0 || airports.size() <= cap)
+        return;
+    const auto moreImportant = [](const AirportRecord& a, const AirportRecord& b) {
+        if (a.longestRunwayLength != b.longestRunwayLength)
+            return a.longestRunwayLength > b.longestRunwayLength;
+        return a.icao < b.icao;
+    };
+    std::partial_sort(airports.begin(), airports.begin() + cap, airports.end(), moreImportant);
+    airports.resize(cap);
+}
+
 void AirportPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx))
         return;
     const QRectF& box = ctx.geoBounds;
-    const QList<AirportRecord> airports =
+    QList<AirportRecord> airports =
         ctx.navData->airportsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
-    const int count = std::min<int>(int(airports.size()), capForZoom(ctx.zoom));
+    keepMostImportant(airports, capForZoom(ctx.zoom));
+    const int count = int(airports.size());
     const float size = sizeForZoom(ctx.zoom);
     for (int i = 0; i < count; ++i) {
         const AirportRecord& airport = airports.at(i);

@@ -2,6 +2,8 @@
 
 #include "map/navoverlaypainter.h"
 
+#include <QList>
+
 struct AirportRecord;
 
 // Airports as small chart symbols whose colour and marks tell the kind of field, labelled with
@@ -19,6 +21,9 @@ public:
 
     // The most airports one repaint draws, and their symbol size in pixels, at a zoom level.
     static int capForZoom(int zoom) { return zoom <= 7 ? 200 : 500; }
+    // Keeps the `cap` most important airports of `airports`, most important first: the longest
+    // runway first, then the ident. The first idents would be small strips ("0IL") at a wide view.
+    static void keepMostImportant(QList<AirportRecord>& airports, int cap);
     static float sizeForZoom(int zoom);
     // The colour of the whole symbol: the first matching kind decides.
     static QColor symbolColour(const AirportRecord& airport, bool dark);

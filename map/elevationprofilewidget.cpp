@@ -124,7 +124,7 @@ void ElevationProfileWidget::paintEvent(QPaintEvent*)
     if (altitudes.size() < 2) {
         painter.setPen(QColor(100, 100, 100));
         painter.drawText(plot, Qt::AlignCenter,
-                         QCoreApplication::translate("ElevationProfileWidget", "航路剖面 (加载导航数据后可用)"));
+                         QCoreApplication::translate("ElevationProfileWidget", "航路剖面 (航路有两个以上航路点时显示)"));
         return;
     }
 

@@ -134,25 +134,31 @@ void MapTab::buildBar()
 
     m_searchEdit = new QLineEdit(this);
     m_searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    m_searchEdit->setMinimumWidth(180);
     m_searchEdit->setMaximumWidth(300);
     bar->addWidget(m_searchEdit);
     m_searchButton = new QPushButton(this);
     m_searchButton->setObjectName(QStringLiteral("searchButton"));
-    m_searchButton->setFixedWidth(60);
+    m_searchButton->setMinimumWidth(60);
     bar->addWidget(m_searchButton);
     bar->addStretch();
 
     m_styleBox = new QComboBox(this);
     m_styleBox->setObjectName(QStringLiteral("styleBox"));
-    m_styleBox->setFixedWidth(100);
+    m_styleBox->setMinimumWidth(100);
     fillStyleList(false);
     bar->addWidget(m_styleBox);
+
+    // The layer switches get a row of their own: beside the search they would be cut at 1280 px.
+    auto* layers = new QHBoxLayout;
+    layers->setSpacing(6);
+    static_cast<QVBoxLayout*>(layout())->addLayout(layers);
 
     for (const LayerBox& layer : layerBoxes) {
         auto* box = new QCheckBox(layer.translated ? QString() : QString::fromLatin1(layer.text), this);
         box->setObjectName(layerKey(layer));
         box->setChecked(true);
-        bar->addWidget(box);
+        layers->addWidget(box);
         m_layerBoxes.append(box);
     }
     m_airportsBox = m_layerBoxes.at(0);
@@ -165,7 +171,7 @@ void MapTab::buildBar()
     m_remoteBox = new QCheckBox(this);
     m_remoteBox->setObjectName(QStringLiteral("remoteBox"));
     m_remoteBox->setToolTip(tr("显示 Tolmar Bridge 远程飞机"));
-    bar->addWidget(m_remoteBox);
+    layers->addWidget(m_remoteBox);
 
     struct Option
     {
@@ -184,7 +190,7 @@ void MapTab::buildBar()
         box->setChecked(option.checked);
         box->setToolTip(option.tip);
         box->hide();
-        bar->addWidget(box);
+        layers->addWidget(box);
         *option.box = box;
     }
 
@@ -195,12 +201,13 @@ void MapTab::buildBar()
     m_radarRangeBox->setCurrentIndex(initialRadarRange);
     m_radarRangeBox->setFixedWidth(70);
     m_radarRangeBox->hide();
-    bar->addWidget(m_radarRangeBox);
+    layers->addWidget(m_radarRangeBox);
 
     m_locateButton = new QPushButton(this);
     m_locateButton->setObjectName(QStringLiteral("locateButton"));
-    m_locateButton->setFixedWidth(60);
+    m_locateButton->setMinimumWidth(60);
     bar->addWidget(m_locateButton);
+    layers->addStretch();
 
     applyTexts();
 }

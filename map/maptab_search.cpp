@@ -6,6 +6,7 @@
 #include "map/airportinfodialog.h"
 #include "map/mapwidget.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/navtexts.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,12 +16,9 @@ namespace {
 constexpr int kResultListHeight = 150;
 constexpr int kResultZoom = 11;
 
-// NDB frequencies are kHz and whole; every other navaid's are MHz.
 QString navaidItemText(const NavaidRecord& navaid)
 {
-    if (navaid.type == QLatin1String("NDB"))
-        return QStringLiteral("[NDB] %1 %2kHz").arg(navaid.ident).arg(navaid.freq, 0, 'f', 0);
-    return QStringLiteral("[%1] %2 %3MHz").arg(navaid.type, navaid.ident).arg(navaid.freq, 0, 'f', 1);
+    return QStringLiteral("[%1] %2 %3").arg(navaid.type, navaid.ident, navtexts::frequencyText(navaid.type, navaid.freq));
 }
 
 void addResult(QListWidget* list, const QString& text, double lat, double lon)
@@ -64,8 +62,12 @@ void MapTab::runSearch(bool userStarted)
     }
     m_searchResults->clear();
     const QList<AirportRecord> airports = m_navData->searchAirports(query);
-    for (const AirportRecord& a : airports)
-        addResult(m_searchResults, tr("[机场] %1 - %2 (%3)").arg(a.icao, a.name, a.city), a.lat, a.lon);
+    for (const AirportRecord& a : airports) {
+        // Many sources give no city: the brackets go with it.
+        const QString text = a.city.isEmpty() ? tr("[机场] %1 - %2").arg(a.icao, a.name)
+                                              : tr("[机场] %1 - %2 (%3)").arg(a.icao, a.name, a.city);
+        addResult(m_searchResults, text, a.lat, a.lon);
+    }
     const QList<WaypointRecord> waypoints = m_navData->searchWaypoints(query);
     for (const WaypointRecord& w : waypoints)
         addResult(m_searchResults, tr("[航路点] %1").arg(w.ident), w.lat, w.lon);
@@ -91,6 +93,8 @@ void MapTab::onResultClicked(QListWidgetItem* item)
     const double lat = item->data(Qt::UserRole).toDouble();
     const double lon = item->data(Qt::UserRole + 1).toDouble();
     if (lat != 0.0 || lon != 0.0) {
+        // The card belongs to the place the user leaves.
+        m_map->closeInfoCard();
         m_map->setCenter(QPointF(lat, lon));
         m_map->setZoom(kResultZoom);
     }

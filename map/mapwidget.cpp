@@ -16,6 +16,7 @@
 #include "navdata/navdataprovider.h"
 
 #include <QPainter>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
 
@@ -70,6 +71,38 @@ MapWidget::MapWidget(QWidget* parent)
     connect(tileDownloader, &TileDownloader::tileReady, this, [this] { update(); });
     infoPopup = new NavInfoPopup(this);
     infoPopup->hide();
+    // Escape reaches the map once it was clicked.
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &MapWidget::centerChanged, this, &MapWidget::followInfoCard);
+    connect(this, &MapWidget::zoomChanged, this, &MapWidget::followInfoCard);
+}
+
+void MapWidget::closeInfoCard()
+{
+    infoPopup->dismiss();
+}
+
+void MapWidget::followInfoCard()
+{
+    if (infoPopup->isHidden())
+        return;
+    const QPointF place = infoPopup->place();
+    const QPointF pixel = geoToScreen(place.x(), place.y());
+    if (!std::isfinite(pixel.x()) || !std::isfinite(pixel.y()) || !QRectF(rect()).contains(pixel)) {
+        infoPopup->dismiss();
+        return;
+    }
+    infoPopup->placeNear(pixel.toPoint());
+}
+
+void MapWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && !infoPopup->isHidden()) {
+        infoPopup->dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 MapWidget::~MapWidget() = default;
@@ -345,5 +378,6 @@ void MapWidget::drawCrosshair(QPainter& painter)
 void MapWidget::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    followInfoCard();
     update();
 }

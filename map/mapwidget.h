@@ -123,8 +123,16 @@ public:
     // "FL50" for an online pilot; empty at 0 ft and below.
     static QString onlineLevelLabel(double altitudeFt);
     // The scale bar's length in pixels and its label for a given scale.
+    // The scale bar shows 1, 2 or 5 × 10ⁿ nautical miles (tenths below 1 nm), the longest such
+    // length whose bar stays within 150 px, at least 0.1 nm; its length in pixels and its label.
+    static double scaleBarMiles(double nmPerPixel);
     static int scaleBarLength(double nmPerPixel);
     static QString scaleBarLabel(double nmPerPixel);
+    // The bar's colour and the halo under it, so it reads on every style and on satellite tiles.
+    static QColor scaleBarColour(MapStyle style);
+    // The VATSIM traffic labels' colour on a style.
+    static QColor onlineLabelColour(MapStyle style);
+    static QColor scaleBarHalo(MapStyle style);
     static QColor routeSegmentColour(const QString& fromType, const QString& toType);
     static QColor routePointColour(const QString& type);
     static QColor targetColour(const RemoteAircraftDisplay& target);
@@ -143,6 +151,8 @@ public:
     TileDownloader* tiles() const { return tileDownloader; }
     // The card a click fills with what it hit (a child of this widget).
     NavInfoPopup* infoCard() const { return infoPopup; }
+    // Closes the card, as a jump to another place or Escape does.
+    void closeInfoCard();
 
     // The name of a user waypoint added at a position: "31.14N121.81E", signs kept ("-33.95N151.18E").
     static QString userWaypointName(double lat, double lon);
@@ -163,6 +173,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -183,6 +194,8 @@ private:
     void drawTrack(QPainter& painter);
     void drawCompass(QPainter& painter);
     void drawScaleBar(QPainter& painter);
+    // Keeps the card beside its object after the view moved, or closes it once the object left.
+    void followInfoCard();
     bool isNearView(const QPointF& pixel, double margin) const;
     // A box of WGS-84 positions round the view, wide enough that every position whose pixel lies
     // within `margin` of the view is inside it: the traffic is sifted with it before the exact,

@@ -10,6 +10,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPair>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -86,24 +88,50 @@ QString MapWidget::onlineLevelLabel(double altitudeFt)
     return QStringLiteral("FL%1").arg(truncated(altitudeFt / 100.0));
 }
 
+double MapWidget::scaleBarMiles(double nmPerPixel)
+{
+    constexpr double maxPixels = 150.0;
+    double miles = 0.1;
+    if (!(nmPerPixel > 0) || !std::isfinite(nmPerPixel))
+        return miles;
+    const double fits = maxPixels * nmPerPixel * (1.0 + 1e-9);
+    for (int exponent = -1; exponent <= 5; ++exponent) {
+        for (const double step : {1.0, 2.0, 5.0}) {
+            const double candidate = step * std::pow(10.0, exponent);
+            if (candidate <= fits)
+                miles = candidate;
+        }
+    }
+    return miles;
+}
+
 int MapWidget::scaleBarLength(double nmPerPixel)
 {
-    double nominal = 500.0;
-    if (nmPerPixel <= 0.5)
-        nominal = 10.0;
-    else if (nmPerPixel <= 2.0)
-        nominal = 50.0;
-    else if (nmPerPixel <= 5.0)
-        nominal = 100.0;
-    else if (nmPerPixel <= 20.0)
-        nominal = 200.0;
-    const double length = std::round(qBound(-1.0e6, nominal / nmPerPixel, 1.0e6));
-    return qBound(30, int(length), 200);
+    if (!(nmPerPixel > 0) || !std::isfinite(nmPerPixel))
+        return 0;
+    return int(std::lround(qMin(scaleBarMiles(nmPerPixel) / nmPerPixel, 1.0e6)));
 }
 
 QString MapWidget::scaleBarLabel(double nmPerPixel)
 {
-    return QStringLiteral("%1 nm").arg(scaleBarLength(nmPerPixel) * nmPerPixel, 0, 'f', 0);
+    const double miles = scaleBarMiles(nmPerPixel);
+    return QStringLiteral("%1 nm").arg(miles, 0, 'f', miles < 1.0 ? 1 : 0);
+}
+
+QColor MapWidget::onlineLabelColour(MapStyle style)
+{
+    // Light pink reads on the dark styles and satellite tiles; the light ones need a dark red.
+    return style == Dark || style == Satellite ? QColor(255, 150, 150) : QColor(170, 30, 30);
+}
+
+QColor MapWidget::scaleBarColour(MapStyle style)
+{
+    return style == Dark || style == Satellite ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor MapWidget::scaleBarHalo(MapStyle style)
+{
+    return style == Dark || style == Satellite ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QColor MapWidget::routeSegmentColour(const QString& fromType, const QString& toType)
@@ -388,8 +416,12 @@ void MapWidget::drawOnlineAircraft(QPainter& painter)
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     painter.save();
     painter.setFont(monospace(6));
-    painter.setPen(QColor(255, 150, 150));
+    painter.setPen(onlineLabelColour(mapStyle));
     const GeoBox nearView = nearViewBox(30);
+    // Where traffic crowds, one label block per cell of the screen: the others would pile up.
+    constexpr int cellWidth = 60;
+    constexpr int cellHeight = 22;
+    QSet<QPair<int, int>> labelled;
     for (const OnlineAircraft& pilot : onlineAircraft) {
         if (!finite({pilot.lat, pilot.lon, pilot.altitude}) || !nearView.holds(pilot.lat, pilot.lon))
             continue;
@@ -398,6 +430,10 @@ void MapWidget::drawOnlineAircraft(QPainter& painter)
             continue;
         const QPointF corner(std::round(p.x()) - SymbolSprites::half, std::round(p.y()) - SymbolSprites::half);
         painter.drawImage(corner, caches.onlineSymbols.sprite(shape, pilot.heading, pen, brush, ratio));
+        const QPair<int, int> cell(int(std::floor(p.x() / cellWidth)), int(std::floor(p.y() / cellHeight)));
+        if (labelled.contains(cell))
+            continue;
+        labelled.insert(cell);
         caches.onlineLabels.draw(painter, QPointF(p.x() + 6, p.y() - 2), pilot.callsign);
         caches.onlineLabels.draw(painter, QPointF(p.x() + 6, p.y() + 8), onlineLevelLabel(pilot.altitude));
     }
@@ -533,14 +569,20 @@ void MapWidget::drawScaleBar(QPainter& painter)
         return;
     const int length = scaleBarLength(nmpp);
     const int h = height();
-    const QColor colour = mapStyle == Dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QLineF lines[] = {{20.0, h - 30.0, 20.0 + length, h - 30.0},
+                            {20.0, h - 35.0, 20.0, h - 25.0},
+                            {20.0 + length, h - 35.0, 20.0 + length, h - 25.0}};
+    const QString label = scaleBarLabel(nmpp);
+    const QPointF labelAt(20, h - 38);
     painter.save();
-    painter.setPen(QPen(colour, 2));
-    painter.drawLine(20, h - 30, 20 + length, h - 30);
-    painter.drawLine(20, h - 35, 20, h - 25);
-    painter.drawLine(20 + length, h - 35, 20 + length, h - 25);
-    painter.setPen(QPen(colour, 1));
-    painter.setFont(monospace(8));
-    painter.drawText(QPointF(20, h - 38), scaleBarLabel(nmpp));
+    // The halo first, then the bar and its label on it.
+    painter.setPen(QPen(scaleBarHalo(mapStyle), 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(lines, 3);
+    painter.setFont(monospace(8, QFont::Bold));
+    for (const QPointF offset : {QPointF(-1, -1), QPointF(1, -1), QPointF(-1, 1), QPointF(1, 1)})
+        painter.drawText(labelAt + offset, label);
+    painter.setPen(QPen(scaleBarColour(mapStyle), 2));
+    painter.drawLines(lines, 3);
+    painter.drawText(labelAt, label);
     painter.restore();
 }

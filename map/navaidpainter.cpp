@@ -2,6 +2,7 @@
 
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
+#include "navdata/navtexts.h"
 
 #include <QFont>
 #include <QPainter>
@@ -192,12 +193,12 @@ QString NavaidPainter::vorFrequencyText(const NavaidRecord& navaid)
         kind = QStringLiteral("DME");
     else if (navaid.hasDme)
         kind = QStringLiteral("VOR/DME");
-    return QStringLiteral("%1 %2").arg(QString::number(navaid.freq, 'f', 2), kind);
+    return QStringLiteral("%1 %2").arg(navtexts::frequencyText(navaid.type, navaid.freq), kind);
 }
 
 QString NavaidPainter::ndbFrequencyText(const NavaidRecord& navaid)
 {
-    return QStringLiteral("%1 kHz").arg(QString::number(navaid.freq, 'f', 0));
+    return navtexts::frequencyText(QStringLiteral("NDB"), navaid.freq);
 }
 
 void NavaidPainter::drawLabels(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,

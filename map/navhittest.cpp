@@ -1,5 +1,7 @@
 #include "map/navhittest.h"
 
+#include "navdata/navtexts.h"
+
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 
@@ -79,9 +81,7 @@ NavHitResult pointTest(const QPointF& point, const PaintContext& ctx, double rad
 
 QString NavHitTest::navaidText(const QString& type, double frequency)
 {
-    if (type == QLatin1String("NDB"))
-        return QStringLiteral("NDB %1 kHz").arg(frequency, 0, 'f', 0);
-    return QStringLiteral("%1 %2 MHz").arg(type).arg(frequency, 0, 'f', 2);
+    return type + QLatin1Char(' ') + navtexts::frequencyText(type, frequency);
 }
 
 QString NavHitTest::airspaceText(const QString& type, int lower, int upper)

@@ -1,5 +1,7 @@
 #include "map/navinfopopup.h"
 
+#include "navdata/navtexts.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -65,10 +67,10 @@ QString NavInfoPopup::kindColour(int type)
     return QString();
 }
 
-// The letters stay N and E whatever the hemisphere: the sign tells south and west.
 QString NavInfoPopup::detailText(const NavHitResult& hit)
 {
-    return hit.name + QStringLiteral("\n%1°N %2°E").arg(hit.lat, 0, 'f', 4).arg(hit.lon, 0, 'f', 4);
+    return hit.name + QLatin1Char('\n') + navtexts::latitudeText(hit.lat) + QLatin1Char(' ')
+           + navtexts::longitudeText(hit.lon);
 }
 
 void NavInfoPopup::showHit(const NavHitResult& hit, const QPoint& pos)
@@ -81,8 +83,15 @@ void NavInfoPopup::showHit(const NavHitResult& hit, const QPoint& pos)
     typeLabel->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(kindColour(hit.type)));
     identLabel->setText(hit.ident);
     detailLabel->setText(detailText(hit));
+    m_hit = hit;
     adjustSize();
+    placeNear(pos);
+    show();
+    raise();
+}
 
+void NavInfoPopup::placeNear(const QPoint& pos)
+{
     const int w = width();
     const int h = height();
     int x = pos.x() + 15;
@@ -94,8 +103,6 @@ void NavInfoPopup::showHit(const NavHitResult& hit, const QPoint& pos)
             y = pos.y() + 15;
     }
     move(x, y);
-    show();
-    raise();
 }
 
 void NavInfoPopup::dismiss()

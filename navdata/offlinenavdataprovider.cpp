@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -298,6 +299,19 @@ void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
     }
 }
 
+// Each airport's longest runway (feet), from its runway ends where they are longer than what the
+// airport row gave: the map ranks airports by it.
+void noteLongestRunways(Content& c)
+{
+    for (auto it = c.runways.cbegin(); it != c.runways.cend(); ++it) {
+        const auto airport = c.airports.find(it.key());
+        if (airport == c.airports.end())
+            continue;
+        for (const RunwayRecord& end : it.value())
+            airport->longestRunwayLength = std::max(airport->longestRunwayLength, end.length);
+    }
+}
+
 void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
     c.navaids.clear();
@@ -476,6 +490,7 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             NavTextPool texts;
             loadAirports(c, db);
             loadRunways(c, db, texts);
+            noteLongestRunways(c);
             loadNavaidsAndWaypoints(c, db, texts);
             loadProcedures(c, db, texts);
             loadAirportFacilities(c, db, texts);

@@ -109,7 +109,9 @@ bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
     row.ident = f[7];
     row.lat = toDouble(f[1]);
     row.lon = toDouble(f[2]);
-    row.freq = toDouble(f[4]);
+    // X-Plane writes NDBs in kHz and every VHF aid in 10 kHz units (11690 is 116.90 MHz); the
+    // database holds MHz for them, as the BGL import does.
+    row.freq = row.type == "NDB" ? toDouble(f[4]) : toDouble(f[4]) / 100.0;
     row.rangeNm = toDouble(f[5]);
     row.region = f[9];
     return true;

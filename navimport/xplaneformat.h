@@ -65,7 +65,7 @@ struct NavaidRow
     QByteArrayView type;
     double lat = 0.0;
     double lon = 0.0;
-    double freq = 0.0;
+    double freq = 0.0; // kHz for NDBs, MHz for the others
     double rangeNm = 0.0;
     QByteArrayView region;
 };

@@ -45,6 +45,7 @@ public:
     explicit UpdateManager(QObject* parent = nullptr);
 
     void setUpdateServer(const QString& url);
+    QString updateServer() const { return m_updateServer; }
     void setProduct(const QString& product);
     void setPlatform(const QString& platform);
     void setInstallDir(const QString& dir);

@@ -210,7 +210,6 @@ void AircraftTab::buildAutopilotGroup(QGridLayout* grid)
         connect(button, &QPushButton::clicked, this, &AircraftTab::onAutopilotButtonClicked);
         m_apButtons[k] = button;
     }
-    m_apButtons[0]->setStyleSheet(buttonStyle + QStringLiteral("QPushButton { background-color: #3498db; color: white; }"));
 
     for (int k = 0; k < 4; ++k) {
         const AutopilotTarget& t = autopilotTargets[k];

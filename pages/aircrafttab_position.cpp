@@ -4,6 +4,7 @@
 #include "pages/aircrafttab.h"
 
 #include "navdata/navdataprovider.h"
+#include "navdata/navtexts.h"
 #include "services/positionaircraft.h"
 #include "sim/simoperationdispatcher.h"
 
@@ -106,7 +107,8 @@ void AircraftTab::buildPositionGroup(QVBoxLayout* column)
     runwayLayout->addWidget(addCaption(QT_TR_NOOP("跑道:")));
     m_runwayBox = new QComboBox;
     m_runwayBox->setObjectName(QStringLiteral("runwayBox"));
-    m_runwayBox->setMaximumWidth(100);
+    // As wide as its longest entry ("07C 70° (3989 m)").
+    m_runwayBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     runwayLayout->addWidget(m_runwayBox);
     m_runwayLine = new QLabel;
     m_runwayLine->setObjectName(QStringLiteral("runwayLine"));
@@ -210,14 +212,16 @@ QList<RunwayRecord> AircraftTab::distinctRunways(const QList<RunwayRecord>& runw
 
 QString AircraftTab::runwayEntryText(const RunwayRecord& runway)
 {
-    return QStringLiteral("%1 %2° (%3m)").arg(runway.ident, QString::number(runway.heading, 'f', 0)).arg(runway.length);
+    return QStringLiteral("%1 %2° (%3)")
+        .arg(runway.ident, QString::number(runway.heading, 'f', 0), navtexts::runwayLengthText(runway.length));
 }
 
 QString AircraftTab::runwayDetails(const RunwayRecord& runway)
 {
-    QStringList parts{QStringLiteral("%1m × %2m").arg(runway.length).arg(runway.width)};
+    QStringList parts{navtexts::runwayLengthText(runway.length) + QStringLiteral(" × ")
+                      + navtexts::runwayWidthText(runway)};
     if (!runway.surface.isEmpty())
-        parts << runway.surface;
+        parts << navtexts::runwaySurfaceText(runway.surface);
     if (runway.ilsFreq > 0)
         parts << QStringLiteral("ILS %1 %2").arg(QString::number(runway.ilsFreq, 'f', 2), runway.ilsIdent);
     if (!runway.reciprocalIdent.isEmpty())

@@ -109,7 +109,8 @@ void FailuresTab::setupUI()
     m_filterLabel = new QLabel(leftPane);
     m_categoryFilter = new QComboBox(leftPane);
     m_categoryFilter->setObjectName(QStringLiteral("categoryFilter"));
-    m_categoryFilter->setFixedWidth(100);
+    m_categoryFilter->setMinimumWidth(100);
+    m_categoryFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     filterRow->addWidget(m_filterLabel);
     filterRow->addWidget(m_categoryFilter);
     filterRow->addStretch();
@@ -149,7 +150,8 @@ void FailuresTab::setupUI()
     m_whenLabel = new QLabel(m_conditionGroup);
     m_parameterBox = new QComboBox(m_conditionGroup);
     m_parameterBox->setObjectName(QStringLiteral("parameterBox"));
-    m_parameterBox->setFixedWidth(120);
+    m_parameterBox->setMinimumWidth(120);
+    m_parameterBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_comparisonBox = new QComboBox(m_conditionGroup);
     m_comparisonBox->setObjectName(QStringLiteral("comparisonBox"));
     m_comparisonBox->addItems({QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("=")});
@@ -162,7 +164,8 @@ void FailuresTab::setupUI()
     m_thenLabel = new QLabel(m_conditionGroup);
     m_conditionFailureBox = new QComboBox(m_conditionGroup);
     m_conditionFailureBox->setObjectName(QStringLiteral("conditionFailureBox"));
-    m_conditionFailureBox->setFixedWidth(120);
+    m_conditionFailureBox->setMinimumWidth(120);
+    m_conditionFailureBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_addConditionButton = new QPushButton(m_conditionGroup);
     m_addConditionButton->setObjectName(QStringLiteral("addCondition"));
     m_clearConditionsButton = new QPushButton(m_conditionGroup);

@@ -94,7 +94,6 @@ Database: %5</translation></message>
     <message><source>无法安装更新：%1</source><translation>Cannot install the update: %1</translation></message>
     <message><source>关于 Tolmar</source><translation>About Tolmar</translation></message>
     <message><source>提示</source><translation>Notice</translation></message>
-    <message><source>没有连接的飞机</source><translation>No aircraft connected</translation></message>
     <message><source>保存场景</source><translation>Save Scenario</translation></message>
     <message><source>场景名称:</source><translation>Scenario name:</translation></message>
     <message><source>保存失败</source><translation>Save failed</translation></message>
@@ -120,6 +119,11 @@ Supports MSFS/P3D/FSX/X-Plane</translation></message>
     <message><source>扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)</source><translation>Sector files (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;All files (*)</translation></message>
     <message><source>已加载扇区: %1</source><translation>Sectors loaded: %1</translation></message>
     <message><source>无法加载扇区文件: %1</source><translation>Cannot load sector file: %1</translation></message>
+    <message><source>检查更新</source><translation>Check for Updates</translation></message>
+    <message><source>已是最新版本 (%1)。</source><translation>You have the latest version (%1).</translation></message>
+    <message><source>无法检查更新：%1</source><translation>Could not check for updates: %1</translation></message>
+    <message><source>无法检查更新：未配置更新服务器。</source><translation>Could not check for updates: no update server is configured.</translation></message>
+    <message><source>没有已连接的 Agent 飞机：场景保存的是教员站中各 Agent 的飞机。</source><translation>No agent aircraft is connected: a scenario saves the aircraft of the agents connected to the instructor station.</translation></message>
 </context>
 <context>
     <name>SettingsTab</name>
@@ -245,6 +249,7 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>自动</source><translation>Auto</translation></message>
     <message><source>显示</source><translation>Display</translation></message>
     <message><source>已连接</source><translation>Connected</translation></message>
+    <message><source>无法启动服务器：%1</source><translation>Cannot start the server: %1</translation></message>
 </context>
 <context>
     <name>AgentEditDialog</name>
@@ -284,6 +289,7 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>XPDR</source><translation>XPDR</translation></message>
     <message><source>航路点</source><translation>Waypoint</translation></message>
     <message><source>选择目标飞机</source><translation>Choose the target aircraft</translation></message>
+    <message><source>← 先选择一架 Agent 飞机</source><translation>← Choose an agent aircraft first</translation></message>
 </context>
 <context>
     <name>MapTab</name>
@@ -314,10 +320,11 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>[机场] %1 - %2 (%3)</source><translation>[Airport] %1 - %2 (%3)</translation></message>
     <message><source>[航路点] %1</source><translation>[Waypoint] %1</translation></message>
     <message><source>[机场]</source><translation>[Airport]</translation></message>
+    <message><source>[机场] %1 - %2</source><translation>[Airport] %1 - %2</translation></message>
 </context>
 <context>
     <name>ElevationProfileWidget</name>
-    <message><source>航路剖面 (加载导航数据后可用)</source><translation>Route profile (available once navigation data is loaded)</translation></message>
+    <message><source>航路剖面 (航路有两个以上航路点时显示)</source><translation>Route profile (shown once the route has two or more waypoints)</translation></message>
 </context>
 <context>
     <name>QWidget</name>
@@ -867,5 +874,32 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
 %1 — %2
 %3 records</translation></message>
     <message><source>已删除</source><translation>Deleted</translation></message>
+</context>
+<context>
+    <name>RunwaySurface</name>
+    <message><source>沥青</source><translation>Asphalt</translation></message>
+    <message><source>混凝土</source><translation>Concrete</translation></message>
+    <message><source>草地</source><translation>Grass</translation></message>
+    <message><source>土质</source><translation>Dirt</translation></message>
+    <message><source>砾石</source><translation>Gravel</translation></message>
+    <message><source>沙地</source><translation>Sand</translation></message>
+    <message><source>干湖床</source><translation>Dry lakebed</translation></message>
+    <message><source>水面</source><translation>Water</translation></message>
+    <message><source>冰雪</source><translation>Snow or ice</translation></message>
+    <message><source>透明</source><translation>Transparent</translation></message>
+    <message><source>黏土</source><translation>Clay</translation></message>
+    <message><source>珊瑚</source><translation>Coral</translation></message>
+    <message><source>木板</source><translation>Planks</translation></message>
+</context>
+<context>
+    <name>BridgeServer</name>
+    <message><source>无法读取 CA 证书 %1：%2</source><translation>Cannot read the CA certificate %1: %2</translation></message>
+    <message><source>%1 不是 PEM 格式的证书</source><translation>%1 is not a PEM certificate</translation></message>
+    <message><source>本程序构建时未指定 CA 证书的指纹，不信任 %1（SHA-256 %2）</source><translation>This build names no CA fingerprint, so %1 (SHA-256 %2) is not trusted</translation></message>
+    <message><source>CA 证书 %1 的指纹 %2 与本程序构建时指定的 %3 不符</source><translation>The fingerprint %2 of the CA certificate %1 does not match %3, the one this build trusts</translation></message>
+    <message><source>无法读取服务器证书 %1：%2</source><translation>Cannot read the server certificate %1: %2</translation></message>
+    <message><source>无法读取服务器私钥 %1：%2</source><translation>Cannot read the server key %1: %2</translation></message>
+    <message><source>%1 不是 PEM 格式的证书，或 %2 不是未加密的 PEM 格式 RSA 私钥</source><translation>%1 is not a PEM certificate, or %2 is not an unencrypted PEM RSA key</translation></message>
+    <message><source>无法在端口 %1 上监听：%2</source><translation>Cannot listen on port %1: %2</translation></message>
 </context>
 </TS>

@@ -3,7 +3,7 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake ninja-build g++ ccache pkg-config qt6-base-dev qt6-base-dev-tools qt6-tools-dev
-          qt6-tools-dev-tools qt6-l10n-tools libqt6sql6-sqlite libsqlite3-dev libgl-dev libssl-dev openssl
+          qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev libgl-dev libssl-dev openssl
           fonts-wqy-microhei fonts-noto-color-emoji)
 
 ensure_packages() {

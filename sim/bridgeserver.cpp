@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -130,6 +131,7 @@ void BridgeServer::loadCertificates()
     QString error;
     if (!readTlsFile(caPath, pem, error)) {
         qWarning().noquote() << "[Bridge] Cannot open CA cert:" << error;
+        m_tlsProblem = tr("无法读取 CA 证书 %1：%2").arg(QDir::toNativeSeparators(caPath), error);
         return;
     }
     const QSslCertificate ca(pem, QSsl::Pem);
@@ -141,25 +143,37 @@ void BridgeServer::loadCertificates()
         qWarning().noquote() << "[Bridge] CA certificate FINGERPRINT MISMATCH — possible tampering!";
         qWarning().noquote() << "[Bridge] Expected:" << expected;
         qWarning().noquote() << "[Bridge] Got:     " << actual;
+        if (ca.isNull())
+            m_tlsProblem = tr("%1 不是 PEM 格式的证书").arg(QDir::toNativeSeparators(caPath));
+        else if (expected.isEmpty())
+            m_tlsProblem = tr("本程序构建时未指定 CA 证书的指纹，不信任 %1（SHA-256 %2）")
+                               .arg(QDir::toNativeSeparators(caPath), actual);
+        else
+            m_tlsProblem = tr("CA 证书 %1 的指纹 %2 与本程序构建时指定的 %3 不符")
+                               .arg(QDir::toNativeSeparators(caPath), actual, expected);
         return;
     }
     qDebug().noquote() << "[Bridge] CA certificate fingerprint verified";
 
     if (!readTlsFile(certPath, pem, error)) {
         qWarning().noquote() << "[Bridge] Cannot open server cert:" << error;
+        m_tlsProblem = tr("无法读取服务器证书 %1：%2").arg(QDir::toNativeSeparators(certPath), error);
         return;
     }
     const QSslCertificate cert(pem, QSsl::Pem);
 
     if (!readTlsFile(keyPath, pem, error)) {
         qWarning().noquote() << "[Bridge] Cannot open server key:" << error;
+        m_tlsProblem = tr("无法读取服务器私钥 %1：%2").arg(QDir::toNativeSeparators(keyPath), error);
         return;
     }
     warnIfReadableByOthers(keyPath, QStringLiteral("Agent server key file"));
     const QSslKey key(pem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
 
-    if (ca.isNull() || cert.isNull() || key.isNull()) {
+    if (cert.isNull() || key.isNull()) {
         qWarning().noquote() << "[Bridge] Invalid certificate or key";
+        m_tlsProblem = tr("%1 不是 PEM 格式的证书，或 %2 不是未加密的 PEM 格式 RSA 私钥")
+                           .arg(QDir::toNativeSeparators(certPath), QDir::toNativeSeparators(keyPath));
         return;
     }
 
@@ -172,6 +186,7 @@ void BridgeServer::loadCertificates()
     m_sslConfiguration = configuration;
     m_listener->setSslConfiguration(configuration);
     m_tlsReady = true;
+    m_tlsProblem.clear();
     qDebug().noquote() << "[Bridge] TLS certificates loaded successfully";
 }
 
@@ -185,15 +200,18 @@ bool BridgeServer::start(int port)
     if (!m_tlsReady) {
         const QString error = QStringLiteral("No TLS certificates loaded");
         qWarning().noquote() << "[Bridge] Cannot start server:" << error;
+        m_lastError = m_tlsProblem;
         emit serverError(error);
         return false;
     }
     if (!m_listener->listen(QHostAddress::Any, quint16(port))) {
         const QString error = m_listener->errorString();
         qWarning().noquote() << "[Bridge] Cannot start server:" << error;
+        m_lastError = tr("无法在端口 %1 上监听：%2").arg(port).arg(error);
         emit serverError(error);
         return false;
     }
+    m_lastError.clear();
     // Port 0 asks the system for a free port; keep the one actually bound.
     m_port = m_listener->serverPort();
     qDebug().noquote() << "[Bridge] TLS server started on port" << m_port;

@@ -37,6 +37,9 @@ public:
     ~BridgeServer() override;
 
     bool start(int port);
+    // Why the last start failed, in words for the user: which TLS file was missing or unusable and
+    // where it was looked for, or why the port could not be opened. Empty after a start that worked.
+    QString lastError() const { return m_lastError; }
     void stop();
     bool isRunning() const;
     int port() const;
@@ -113,6 +116,8 @@ private:
     QMap<QString, QString> m_machineBindings;
     int m_port = DefaultPort;
     bool m_tlsReady = false;
+    QString m_tlsProblem;
+    QString m_lastError;
     int m_handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
     qsizetype m_maxLineBytes = DefaultMaxLineBytes;
 };

@@ -233,7 +233,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");   // expected file under scenarios/; "" none
         QTest::addColumn<QString>("box");    // expected box "title|text"; "" none
 
-        QTest::newRow("no agent") << "no agent" << "x" << "" << "提示|没有连接的飞机";
+        QTest::newRow("no agent") << "no agent" << "x" << "" << "提示|没有已连接的 Agent 飞机：场景保存的是教员站中各 Agent 的飞机。";
         QTest::newRow("blanks trimmed and collapsed") << "" << "  my   plan  " << "my_plan.scenario.json" << "";
         QTest::newRow("slash") << "" << "../up/x" << ".._up_x.scenario.json" << "";
         QTest::newRow("colon") << "" << "c:x" << "c_x.scenario.json" << "";

@@ -87,6 +87,7 @@ private Q_SLOTS:
     {
         TestEnv env(true);
         appSettings().setValue(keys::AutoConnect, false);
+        ScriptedPrompts prompts;
         MainWindow window;
         auto* timer = window.findChild<QTimer*>(QStringLiteral("updateCheckTimer"));
         QVERIFY(timer);
@@ -102,6 +103,59 @@ private Q_SLOTS:
         window.menuBar()->findChild<QAction*>(QStringLiteral("checkUpdatesAction"))->trigger();
         QVERIFY(QTest::qWaitFor([&] { return none.size() == 1; }, 20000));
         QVERIFY(!updateLink(window));
+        QCOMPARE(prompts.asked.size(), 1);
+
+        // A check the program starts by itself answers nothing but an offer.
+        manager->checkForUpdates();
+        QVERIFY(QTest::qWaitFor([&] { return none.size() == 2; }, 20000));
+        QCOMPARE(prompts.asked.size(), 1);
+    }
+
+    // A check the user starts from the menu or the settings page always ends in an answer: up to
+    // date, why it could not check, or that no update server is configured.
+    void userCheckAnswers_data()
+    {
+        QTest::addColumn<QString>("server"); // "loopback", "none" or "refusing"
+        QTest::addColumn<QString>("from");   // "menu" or "button"
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("text");
+        const int information = int(platform::UserPrompts::Icon::Information);
+        const int warning = int(platform::UserPrompts::Icon::Warning);
+        QTest::newRow("up to date, menu") << "loopback" << "menu" << information << "已是最新版本 (0.3.0)。";
+        QTest::newRow("up to date, settings page") << "loopback" << "button" << information << "已是最新版本 (0.3.0)。";
+        QTest::newRow("no server, menu") << "none" << "menu" << information << "无法检查更新：未配置更新服务器。";
+        QTest::newRow("no server, settings page") << "none" << "button" << information
+                                                  << "无法检查更新：未配置更新服务器。";
+        QTest::newRow("server unreachable") << "refusing" << "menu" << warning << "无法检查更新：";
+    }
+    void userCheckAnswers()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, from);
+        QFETCH(int, icon);
+        QFETCH(QString, text);
+        TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
+        ScriptedPrompts prompts;
+        MainWindow window;
+        UpdateManager* manager = configure(window);
+        QVERIFY(manager);
+        if (server == QLatin1String("none"))
+            manager->setUpdateServer(QString());
+        else if (server == QLatin1String("refusing"))
+            manager->setUpdateServer(QStringLiteral("http://127.0.0.1:1"));
+        m_server.setReply(checkPath, QJsonDocument(QJsonObject{{QStringLiteral("hasUpdate"), false}}).toJson());
+        if (from == QLatin1String("menu"))
+            window.menuBar()->findChild<QAction*>(QStringLiteral("checkUpdatesAction"))->trigger();
+        else
+            window.findChild<QAbstractButton*>(QStringLiteral("checkUpdateButton"))->click();
+        QVERIFY(QTest::qWaitFor([&] { return !prompts.asked.isEmpty(); }, 20000));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().kind, QStringLiteral("message"));
+        QCOMPARE(int(prompts.asked.first().icon), icon);
+        QVERIFY2(prompts.asked.first().text.startsWith(text), qPrintable(prompts.asked.first().text));
+        if (server == QLatin1String("refusing"))
+            QVERIFY(prompts.asked.first().text.size() > text.size());
     }
 
     void offer_data()

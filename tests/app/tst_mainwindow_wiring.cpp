@@ -25,6 +25,7 @@
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
 #include "support/agentseats.h"
+#include "support/englishtranslation.h"
 #include "support/flightrecorderprobe.h"
 #include "support/recordingsimbackend.h"
 #include "support/statisticstabprobe.h"
@@ -289,13 +290,6 @@ const QStringList keptFromStartUp = {
     QStringLiteral("应用"), QStringLiteral("删除"), QStringLiteral("加载载重"), QStringLiteral("总计: --"),
     QStringLiteral("空重: -- kg"), QStringLiteral("燃油: -- kg"), QStringLiteral("总重: -- kg")};
 
-void installEnglish(const TestEnv& env)
-{
-    QDir().mkpath(env.appPath(QStringLiteral("translations")));
-    QFile::copy(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm"),
-                env.appPath(QStringLiteral("translations/tolmar_en_US.qm")));
-}
-
 } // namespace
 
 // The window's wiring seen from outside: what it shows, which link each holder keeps, where one
@@ -456,7 +450,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, atStartUp);
         TestEnv env(true);
-        installEnglish(env);
+        installEnglishTranslation(env);
         appSettings().setValue(keys::AutoConnect, false);
         if (atStartUp) {
             appSettings().setValue(keys::Language, 1);

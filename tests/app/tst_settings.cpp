@@ -147,6 +147,25 @@ private Q_SLOTS:
         QCOMPARE(LanguageManager::currentLocale(), QStringLiteral("zh_CN"));
     }
 
+    // Qt's own texts follow: Chinese buttons and file dialogs in Chinese, English in English; the
+    // Chinese file is shipped beside the program's translations.
+    void qtTextsFollowTheLanguage()
+    {
+        QVERIFY(QFile::exists(TestEnv::buildBinDir() + QStringLiteral("/translations/qtbase_zh_CN.qm")));
+        const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+        TestEnv env;
+        installQm(env.appPath(QStringLiteral("translations")));
+        LanguageManager::initLanguage(QStringLiteral("zh_CN"));
+        QCOMPARE(cancel(), QStringLiteral("取消"));
+        LanguageManager::switchLanguage(QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(LanguageManager::currentLocale(), QStringLiteral("en_US"), 2000);
+        QCOMPARE(cancel(), QStringLiteral("Cancel"));
+        QCOMPARE(translatedMap(), QStringLiteral("Map"));
+        LanguageManager::switchLanguage(QStringLiteral("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(cancel(), QStringLiteral("取消"), 2000);
+    }
+
     void deferredSwitchTakesFirstRequest()
     {
         TestEnv env;

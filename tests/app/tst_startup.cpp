@@ -67,6 +67,13 @@ private Q_SLOTS:
         QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x2d, 0x2d, 0x30));
         QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::Text), QColor(0x80, 0x80, 0x80));
         QCOMPARE(QApplication::font().pointSize(), 9);
+        // Placeholder texts stand out from the dark field (a lightness step of at least 100 of 255)
+        // and stay dimmer than typed text.
+        const QPalette palette = QApplication::palette();
+        const int field = palette.color(QPalette::Base).lightness();
+        const int placeholder = palette.color(QPalette::PlaceholderText).lightness();
+        QVERIFY2(placeholder - field >= 100, qPrintable(QString::number(placeholder - field)));
+        QVERIFY(placeholder < palette.color(QPalette::Text).lightness());
     }
 
     void screenshotNames()

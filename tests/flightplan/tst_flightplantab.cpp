@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,9 +195,29 @@ private Q_SLOTS:
         plan.waypoints = {point(QStringLiteral("ZSPD"), FlightWaypoint::Origin), last};
         f.page.onPlanChanged(plan);
         QCOMPARE(summary(f.page), text);
+        // A language switch writes the same figures again, never the placeholder.
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(&f.page, &change);
-        QCOMPARE(summary(f.page), none);
+        QCOMPARE(summary(f.page), text);
+    }
+
+    // After a switch to English the plan's figures stay, in English; the table numbers each row once.
+    void summaryAfterLanguageSwitch()
+    {
+        Fixture f;
+        FlightPlan plan;
+        FlightWaypoint last = point(QStringLiteral("ZBAA"), FlightWaypoint::Destination);
+        last.cumulativeDistance = 1000.0;
+        plan.waypoints = {point(QStringLiteral("ZSPD"), FlightWaypoint::Origin), last};
+        f.page.onPlanChanged(plan);
+        QTranslator english;
+        QVERIFY(english.load(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm")));
+        QCoreApplication::installTranslator(&english);
+        QTRY_COMPARE(summary(f.page), QStringLiteral("Total distance: 1000 nm | Est. time: 2:28 | Est. fuel: 4928 kg"));
+        QCoreApplication::removeTranslator(&english);
+        auto* table = f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"));
+        QVERIFY(table->verticalHeader()->isHidden());
+        QCOMPARE(table->horizontalHeaderItem(0)->text(), QStringLiteral("#"));
     }
 
     // The page follows the language: the English file replaces its texts, the fixed ones stay.

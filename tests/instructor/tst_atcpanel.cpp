@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -147,6 +148,39 @@ private Q_SLOTS:
         clickAll(panel);
         QCOMPARE(spies.instructions(), 0);
         QCOMPARE(spies.target.count(), 0);
+    }
+
+    // Without an agent chosen the send buttons are off and the bar says a target is needed.
+    void buttonsNeedATarget_data()
+    {
+        QTest::addColumn<QStringList>("agents");
+        QTest::addColumn<QString>("chosen"); // "" keeps this machine
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("no agent listed") << QStringList() << "" << false;
+        QTest::newRow("this machine chosen") << QStringList{"A1"} << "" << false;
+        QTest::newRow("agent chosen") << QStringList{"A1"} << "A1" << true;
+    }
+    void buttonsNeedATarget()
+    {
+        QFETCH(QStringList, agents);
+        QFETCH(QString, chosen);
+        QFETCH(bool, enabled);
+        AtcPanel panel;
+        panel.togglePanel();
+        panel.show();
+        if (!agents.isEmpty())
+            panel.refreshAgentList(agents, {});
+        if (!chosen.isEmpty())
+            panel.setTarget(chosen, QString());
+        for (const char* name : sendButtons)
+            QCOMPARE(control<QPushButton>(panel, name)->isEnabled(), enabled);
+        auto* hint = control<QLabel>(panel, "atcTargetHint");
+        QCOMPARE(hint->isVisible(), !enabled);
+        QCOMPARE(hint->text(), QStringLiteral("← 先选择一架 Agent 飞机"));
+        // The agent goes: the buttons are off again.
+        panel.refreshAgentList({}, {});
+        QVERIFY(!control<QPushButton>(panel, "atcHeadingButton")->isEnabled());
+        QVERIFY(hint->isVisible());
     }
 
     void sends_data()

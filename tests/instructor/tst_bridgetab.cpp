@@ -1,16 +1,20 @@
 #include "instructor/agenteditdialog.h"
 #include "instructor/bridgetab.h"
+#include "platform/appdir.h"
 #include "sim/bridgeserver.h"
 #include "support/agentseats.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -130,6 +134,25 @@ private Q_SLOTS:
         QCOMPARE(range->itemText(5), QStringLiteral("160nm"));
     }
 
+    // Out of the box there are no certificates: the page says so and names the file it looked for.
+    void startWithoutCertificatesSaysWhere()
+    {
+        // Afterwards the folder of the other tests, with their certificates, again.
+        const auto restore = qScopeGuard([this] { platform::setApplicationDirectoryOverride(m_env->appDir()); });
+        TestEnv bare;
+        ScriptedPrompts prompts;
+        BridgeServer server;
+        BridgeTab page;
+        page.setBridgeServer(&server);
+        QTest::mouseClick(control<QPushButton>(page, "startButton"), Qt::LeftButton);
+        QCOMPARE(prompts.asked.size(), 1);
+        const QString text = prompts.asked.at(0).text;
+        const QString where = QDir::toNativeSeparators(bare.appPath(QStringLiteral("certs/tolmar-ca.crt")));
+        QVERIFY2(text.startsWith(QStringLiteral("无法启动服务器：无法读取 CA 证书 %1：").arg(where)), qPrintable(text));
+        QCOMPARE(statusText(page), text);
+        QVERIFY(control<QPushButton>(page, "startButton")->isEnabled());
+    }
+
     // Start on a free or a taken port, then stop; the page follows only its own buttons.
     void startAndStop_data()
     {
@@ -163,12 +186,14 @@ private Q_SLOTS:
             QCOMPARE(prompts.asked.at(0).kind, QStringLiteral("message"));
             QCOMPARE(prompts.asked.at(0).icon, platform::UserPrompts::Icon::Warning);
             QCOMPARE(prompts.asked.at(0).title, QStringLiteral("错误"));
-            QCOMPARE(prompts.asked.at(0).text, QStringLiteral("无法启动服务器"));
+            // The reason is shown: the port that could not be opened.
+            const QString text = prompts.asked.at(0).text;
+            QVERIFY2(text.startsWith(QStringLiteral("无法启动服务器：无法在端口 %1 上监听：").arg(port)), qPrintable(text));
             QCOMPARE(prompts.asked.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             QVERIFY(control<QPushButton>(page, "startButton")->isEnabled());
             QVERIFY(control<QSpinBox>(page, "portSpin")->isEnabled());
             QVERIFY(!control<QPushButton>(page, "stopButton")->isEnabled());
-            QCOMPARE(statusText(page), QStringLiteral("服务器未启动"));
+            QCOMPARE(statusText(page), text);
             return;
         }
         QVERIFY(prompts.asked.isEmpty());
@@ -453,6 +478,11 @@ private Q_SLOTS:
         QCOMPARE(control<QPushButton>(page, "addButton")->text(), QStringLiteral("+ Add Agent"));
         QCOMPARE(control<QPushButton>(page, "removeButton")->text(), QStringLiteral("- Remove"));
         QCOMPARE(tree(page)->headerItem()->text(1), QStringLiteral("Callsign"));
+        // Every heading but the stretched last one has room for its English text.
+        QHeaderView* header = tree(page)->header();
+        for (int column = 0; column + 1 < header->count(); ++column)
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(tree(page)->headerItem()->text(column)));
         QCOMPARE(modeBox(page, 0)->itemText(0), QStringLiteral("自动"));
         QCOMPARE(control<QComboBox>(page, "rangeCombo")->toolTip(), QStringLiteral("雷达量程"));
 

@@ -143,13 +143,14 @@ private Q_SLOTS:
         QTest::newRow("nothing above 50000 ft") << "altitude" << 50000.0 << QList<double>{49500, 49000}
                                                 << QList<double>{50500, 51000} << QStringList{"49000"}
                                                 << QStringList{"51000", "52000"} << "50000";
+        // Vertical speed: a tick every 500 fpm, a label at each whole thousand, in thousands.
         QTest::newRow("climbing past 6000 fpm") << "vs" << 8000.0 << QList<double>{6000, 5500} << QList<double>{6500, 7000}
-                                                << QStringList{"6000", "5500"} << QStringList{"6500", "7000"} << "8000";
+                                                << QStringList{"6", "5"} << QStringList{"7", "6000", "5500"} << "8000";
         QTest::newRow("descending past 6000 fpm") << "vs" << -7000.0 << QList<double>{-6000, -5500}
-                                                  << QList<double>{-6500, -7500} << QStringList{"-6000"}
-                                                  << QStringList{"-6500", "-7500"} << "-7000";
+                                                  << QList<double>{-6500, -7500} << QStringList{"-6"}
+                                                  << QStringList{"-7", "-6000"} << "-7000";
         QTest::newRow("vs box truncates") << "vs" << -700.9 << QList<double>{-1500, 0} << QList<double>{}
-                                          << QStringList{"0", "-1000"} << QStringList{} << "-700";
+                                          << QStringList{"0", "-1"} << QStringList{"-1000", "-500"} << "-700";
     }
     void tapeTicks()
     {
@@ -222,6 +223,62 @@ private Q_SLOTS:
         const QImage image = d.image();
         const int found = pixelsOfColour(image, bugColour, QRect(t.left, 0, t.right - t.left, d.pfd.height() - 50));
         QCOMPARE(found > 0, fetch<bool>("drawn") ? true : false);
+    }
+
+    // A bug at the value it marks sits beside the readout, never over it.
+    void bugBesideTheReadout_data()
+    {
+        QTest::addColumn<QString>("tape");
+        QTest::addColumn<double>("value");
+        QTest::newRow("speed") << "speed" << 250.0;
+        QTest::newRow("altitude") << "altitude" << 10000.0;
+    }
+    void bugBesideTheReadout()
+    {
+        QFETCH(QString, tape);
+        QFETCH(double, value);
+        Pfd d(1280 - 400, 560);
+        valueOf(d.pfd, tape) = value;
+        const bool speed = tape == QLatin1String("speed");
+        (speed ? d.pfd.speedBug : d.pfd.altitudeBug) = value;
+        const QRect readout = speed ? d.pfd.speedReadout() : d.pfd.altitudeReadout();
+        const Tape t = tapeOf(d.pfd, tape);
+        const QImage image = d.image();
+        QCOMPARE(pixelsOfColour(image, bugColour, readout.adjusted(1, 1, -1, -1)), 0);
+        QVERIFY(pixelsOfColour(image, bugColour, QRect(t.left, readout.top(), t.right - t.left, readout.height())) > 0);
+        // The readout's number is painted whole.
+        QVERIFY(textsBetween(d.texts(), readout.left(), readout.right()).contains(QString::number(value)));
+    }
+
+    // Every label of the vertical-speed strip ends inside the display, at the widths the page
+    // gives it in a 1280 and a 1400 pixel window.
+    void verticalSpeedLabelsFit_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("vs");
+        for (const int width : {880, 1000}) {
+            for (const double vs : {0.0, 1000.0, -1000.0, -5800.0, 5800.0})
+                QTest::newRow(qPrintable(QStringLiteral("%1 px, %2 fpm").arg(width).arg(vs))) << width << vs;
+        }
+    }
+    void verticalSpeedLabelsFit()
+    {
+        QFETCH(int, width);
+        QFETCH(double, vs);
+        Pfd d(width, 600);
+        d.pfd.verticalSpeed = vs;
+        const int left = d.pfd.vsTapeLeft();
+        const QRect readout(left, d.pfd.tapeCentreY() - 11, 33, 22);
+        int labels = 0;
+        for (const PaintedText& t : d.texts()) {
+            // The strip's own labels: not its caption, readout or the heading tape below it.
+            if (t.origin.x() < left || t.origin.y() < 20 || t.origin.y() > d.pfd.height() - 50
+                || readout.contains(t.origin.toPoint()))
+                continue;
+            ++labels;
+            QVERIFY2(t.origin.x() + t.width <= width, qPrintable(t.text));
+        }
+        QVERIFY(labels > 0);
     }
 
     void headingTape_data()

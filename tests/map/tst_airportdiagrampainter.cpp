@@ -85,11 +85,39 @@ private slots:
             "INSERT INTO towers (airport_icao, lat, lon, frequency) VALUES ('ZERO',31.151,121.809,120.0)",
             "INSERT INTO towers (airport_icao, lat, lon, frequency) VALUES ('ZNOD',31.161,121.819,0)",
         };
-        const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), rows);
+        // ZLNG, far from the others: taxiway C as 25 edges of 20 px in a row at zoom 15.
+        QStringList all = rows;
+        all << "INSERT INTO airports (icao, name, lat, lon, runway_count) VALUES ('ZLNG','Long',35.0,120.0,1)";
+        for (int i = 0; i <= 25; ++i)
+            all << QStringLiteral("INSERT INTO taxiway_nodes (airport_icao, node_id, lat, lon) VALUES ('ZLNG',%1,35.0,%2)")
+                       .arg(100 + i)
+                       .arg(120.0 + 0.001 * i, 0, 'f', 3);
+        for (int i = 0; i < 25; ++i)
+            all << QStringLiteral("INSERT INTO taxiway_edges (airport_icao, from_node_id, to_node_id, restriction, "
+                                  "taxiway_name) VALUES ('ZLNG',%1,%2,'','C')")
+                       .arg(100 + i)
+                       .arg(101 + i);
+        const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), all);
         QVERIFY(!path.isEmpty());
         QVERIFY(m_nav.loadFromDatabase(path));
         m_nav.setDbPath(path);
         m_path = path;
+    }
+
+    // A taxiway's name is written once or a few times along it, not on each of its edges.
+    void taxiwayNamedAFewTimes()
+    {
+        PaintContext ctx = diagramContext(&m_nav, 15);
+        ctx.geoBounds = QRectF(119.99, 34.99, 0.04, 0.02);
+        ctx.geoToScreen = [](double lat, double lon) { return QPointF((lon - 120.0) * 20000 + 50, (35.01 - lat) * 20000); };
+        PaintRecord record;
+        for (int i = 0; i < 3 && record.lines == 0; ++i) {
+            record = paintDiagrams(ctx);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(record.lines, 25);
+        const int names = int(record.textStrings().count(QStringLiteral("C")));
+        QVERIFY2(names >= 1 && names <= 3, qPrintable(QString::number(names)));
     }
 
     void offlineRepaints_data()

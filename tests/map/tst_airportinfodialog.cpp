@@ -137,8 +137,9 @@ private slots:
         QTest::addColumn<double>("ilsFreq");
         QTest::addColumn<QString>("ilsIdent");
         QTest::addColumn<QStringList>("cells");
-        QTest::newRow("with ILS") << 110.5 << "IPD" << QStringList{"35L", "11155 ft", "60 m", "346°", "CONC", "IPD 110.50"};
-        QTest::newRow("without ILS") << 0.0 << "" << QStringList{"35L", "11155 ft", "60 m", "346°", "CONC", "-"};
+        // A BGL runway: width in feet, shown in metres; the surface by its name.
+        QTest::newRow("with ILS") << 110.5 << "IPD" << QStringList{"35L", "11155 ft", "18 m", "346°", "混凝土", "IPD 110.50"};
+        QTest::newRow("without ILS") << 0.0 << "" << QStringList{"35L", "11155 ft", "18 m", "346°", "混凝土", "-"};
     }
     // Neither provider fills the ILS fields, so the row is formatted from a record built here.
     void runwayRow()

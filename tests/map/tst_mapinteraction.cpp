@@ -60,6 +60,17 @@ QPointF targetOf(const QString& name)
     return kEmpty;
 }
 
+// An 800 x 600 dark map over Pudong at `zoom`, drawing `nav` when given.
+void overPudong(MapWidget& w, int zoom, NavDataProvider* nav)
+{
+    w.resize(800, 600);
+    w.setMapStyle(MapWidget::Dark);
+    w.setCenter(kCentre);
+    w.setZoom(zoom);
+    if (nav)
+        w.setNavData(nav);
+}
+
 void rightClick(MapWidget& w, const QPoint& pos)
 {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, w.mapToGlobal(pos));
@@ -104,12 +115,7 @@ private slots:
         QFETCH(QString, airportSignal);
         QFETCH(QString, navaidSignal);
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(12);
-        if (provider)
-            w.setNavData(&m_nav);
+        overPudong(w, 12, provider ? &m_nav : nullptr);
         QSignalSpy airports(&w, &MapWidget::airportClicked);
         QSignalSpy navaids(&w, &MapWidget::navaidClicked);
         NavInfoPopup* card = w.infoCard();
@@ -137,6 +143,47 @@ private slots:
         QCOMPARE(navaids.size(), navaidSignal.isEmpty() ? 0 : 1);
         if (!navaidSignal.isEmpty())
             QCOMPARE(navaids.first().value(0).toString(), navaidSignal);
+    }
+
+    // The card goes with its object: it follows a small move and closes once the object leaves
+    // the view, and on Escape.
+    void cardFollowsOrCloses_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("small pan: follows") << "pan" << true;
+        QTest::newRow("jump far away") << "far" << false;
+        QTest::newRow("zoom out: stays") << "zoom out" << true;
+        QTest::newRow("zoom in past it") << "zoom in" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("other key") << "key" << true;
+    }
+    void cardFollowsOrCloses()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, open);
+        MapWidget w;
+        overPudong(w, 12, &m_nav);
+        NavInfoPopup* card = w.infoCard();
+        const QPoint navaid = w.geoToScreen(kNavaid.x(), kNavaid.y()).toPoint();
+        QTest::mouseClick(&w, Qt::LeftButton, {}, navaid);
+        QVERIFY(card->isVisibleTo(&w));
+        const QPoint before = card->pos();
+        if (action == QLatin1String("pan"))
+            w.setCenter(kCentre + QPointF(0.01, 0.01));
+        else if (action == QLatin1String("far"))
+            w.setCenter(QPointF(41.97, -87.90));
+        else if (action == QLatin1String("zoom out"))
+            w.setZoom(11);
+        else if (action == QLatin1String("zoom in"))
+            w.setZoom(18);
+        else if (action == QLatin1String("escape"))
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            QTest::keyClick(&w, Qt::Key_A);
+        QCOMPARE(card->isVisibleTo(&w), open);
+        if (action == QLatin1String("pan"))
+            QVERIFY(card->pos() != before);
     }
 
     void menu_data()
@@ -172,11 +219,7 @@ private slots:
         ScriptedPrompts prompts;
         prompts.menuAnswers << choice;
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(12);
-        w.setNavData(&m_nav);
+        overPudong(w, 12, &m_nav);
         QSignalSpy added(&w, &MapWidget::addToFlightPlan);
         const QPointF t = targetOf(target);
         const QPoint pos = w.geoToScreen(t.x(), t.y()).toPoint();
@@ -220,11 +263,7 @@ private slots:
         QFETCH(QPointF, centre);
         ScriptedPrompts prompts;
         MapWidget w;
-        w.resize(800, 600);
-        w.setMapStyle(MapWidget::Dark);
-        w.setCenter(kCentre);
-        w.setZoom(zoom);
-        w.setNavData(&m_nav);
+        overPudong(w, zoom, &m_nav);
         // Off the object, so centring on it is a change.
         w.setCenter(QPointF(kCentre.x() + 0.001, kCentre.y() + 0.001));
         const QPointF t = targetOf(target);

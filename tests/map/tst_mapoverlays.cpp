@@ -261,11 +261,16 @@ private Q_SLOTS:
         QTest::newRow("online 0 ft") << "online" << 0.0 << 0.0 << "";
         QTest::newRow("online 5000 ft") << "online" << 5000.0 << 0.0 << "FL50";
         QTest::newRow("online below sea level") << "online" << -100.0 << 0.0 << "";
-        QTest::newRow("0.4 nm/px clamps to 30 px") << "scale" << 0.4 << 0.0 << "30 12 nm";
-        QTest::newRow("0.05 nm/px clamps to 200 px") << "scale" << 0.05 << 0.0 << "200 10 nm";
-        QTest::newRow("1 nm/px: 50 nm") << "scale" << 1.0 << 0.0 << "50 50 nm";
-        QTest::newRow("3 nm/px: 33 px") << "scale" << 3.0 << 0.0 << "33 99 nm";
-        QTest::newRow("30 nm/px: 500 nm") << "scale" << 30.0 << 0.0 << "30 900 nm";
+        // 1, 2 or 5 × 10ⁿ nm, the longest within 150 px; tenths below 1 nm, never less than 0.1 nm.
+        QTest::newRow("0.4 nm/px: 50 nm") << "scale" << 0.4 << 0.0 << "125 50 nm";
+        QTest::newRow("0.05 nm/px: 5 nm") << "scale" << 0.05 << 0.0 << "100 5 nm";
+        QTest::newRow("1 nm/px: 100 nm") << "scale" << 1.0 << 0.0 << "100 100 nm";
+        QTest::newRow("3 nm/px: 200 nm") << "scale" << 3.0 << 0.0 << "67 200 nm";
+        QTest::newRow("30 nm/px: 2000 nm") << "scale" << 30.0 << 0.0 << "67 2000 nm";
+        QTest::newRow("exactly 150 px of 1 nm") << "scale" << 1.0 / 150 << 0.0 << "150 1 nm";
+        QTest::newRow("0.005 nm/px: 0.5 nm") << "scale" << 0.005 << 0.0 << "100 0.5 nm";
+        QTest::newRow("0.0015 nm/px: 0.2 nm") << "scale" << 0.0015 << 0.0 << "133 0.2 nm";
+        QTest::newRow("zoom 18 at the equator: 0.1 nm") << "scale" << 0.000322 << 0.0 << "311 0.1 nm";
     }
     void texts()
     {
@@ -279,6 +284,46 @@ private Q_SLOTS:
             QCOMPARE(MapWidget::onlineLevelLabel(a), text);
         else
             QCOMPARE(QStringLiteral("%1 %2").arg(MapWidget::scaleBarLength(a)).arg(MapWidget::scaleBarLabel(a)), text);
+    }
+
+    // Light bars on the dark styles (satellite tiles are dark), dark ones on the light styles, and
+    // a halo of the other colour under each, so the bar reads on whatever the tiles show.
+    void scaleBarOnEveryStyle_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QColor>("bar");
+        QTest::addColumn<QColor>("halo");
+        QTest::addColumn<QColor>("traffic"); // the VATSIM labels
+        const QColor white(Qt::white);
+        const QColor black(Qt::black);
+        const QColor pink(255, 150, 150);
+        const QColor darkRed(170, 30, 30);
+        QTest::newRow("dark") << int(MapWidget::Dark) << white << black << pink;
+        QTest::newRow("light") << int(MapWidget::Light) << black << white << darkRed;
+        QTest::newRow("street") << int(MapWidget::Street) << black << white << darkRed;
+        QTest::newRow("satellite") << int(MapWidget::Satellite) << white << black << pink;
+    }
+    void scaleBarOnEveryStyle()
+    {
+        QFETCH(int, style);
+        QFETCH(QColor, bar);
+        QFETCH(QColor, halo);
+        QFETCH(QColor, traffic);
+        const auto mapStyle = MapWidget::MapStyle(style);
+        QCOMPARE(MapWidget::onlineLabelColour(mapStyle), traffic);
+        QCOMPARE(MapWidget::scaleBarColour(mapStyle), bar);
+        QCOMPARE(MapWidget::scaleBarHalo(mapStyle), halo);
+        // Painted on the plain ground of the style (no tiles): both colours lie in the bar's corner
+        // wherever the ground is neither of them.
+        MapWidget w;
+        w.resize(400, 300);
+        w.setMapStyle(mapStyle);
+        w.setLayerVisible(QStringLiteral("tiles"), false);
+        const QImage image = render(w);
+        const QRect corner(10, 300 - 55, 200, 35);
+        QVERIFY(pixelsOfColour(image, bar, corner) > 0);
+        if (mapStyle == MapWidget::Dark || mapStyle == MapWidget::Light)
+            QVERIFY(pixelsOfColour(image, halo, corner) > 0);
     }
 
     void targetColour_data()
@@ -325,11 +370,13 @@ private Q_SLOTS:
         QTest::newRow("lower-case sid en route") << "route sid ENR" << QRect(150, 298, 200, 5) << enRoute << true;
         QTest::newRow("one-point route draws nothing") << "route one point" << QRect(180, 280, 60, 40) << ownGreen << false;
         QTest::newRow("pilot not finite skipped") << "online not finite" << QRect(180, 230, 60, 40) << traffic << false;
-        QTest::newRow("scale bar white in dark") << "scale dark" << QRect(22, 369, 26, 3) << QColor(Qt::white) << true;
-        QTest::newRow("scale bar not black in dark") << "scale dark" << QRect(22, 369, 26, 3) << QColor(Qt::black) << false;
-        QTest::newRow("scale bar black in light") << "scale light" << QRect(22, 369, 26, 3) << QColor(Qt::black) << true;
-        QTest::newRow("scale bar black in street") << "scale street" << QRect(22, 369, 26, 3) << QColor(Qt::black) << true;
-        QTest::newRow("scale bar 30 px long") << "scale dark" << QRect(52, 369, 10, 3) << QColor(Qt::white) << false;
+        // The bar on rows 369-370, its halo reaching two rows beyond; 0.4 nm/px gives 50 nm in 125 px.
+        QTest::newRow("scale bar white in dark") << "scale dark" << QRect(22, 369, 26, 2) << QColor(Qt::white) << true;
+        QTest::newRow("black halo under it in dark") << "scale dark" << QRect(22, 371, 26, 2) << QColor(Qt::black) << true;
+        QTest::newRow("scale bar black in light") << "scale light" << QRect(22, 369, 26, 2) << QColor(Qt::black) << true;
+        QTest::newRow("scale bar black in street") << "scale street" << QRect(22, 369, 26, 2) << QColor(Qt::black) << true;
+        QTest::newRow("scale bar reaches 125 px") << "scale dark" << QRect(130, 369, 10, 2) << QColor(Qt::white) << true;
+        QTest::newRow("scale bar ends at 125 px") << "scale dark" << QRect(150, 369, 10, 2) << QColor(Qt::white) << false;
         QTest::newRow("ring about the centre") << "ring 20 nm" << QRect(327, 190, 6, 20) << ringColour << true;
         QTest::newRow("ring left of the centre") << "ring 20 nm" << QRect(267, 190, 6, 20) << ringColour << true;
         QTest::newRow("ring through the upper left") << "ring 20 nm" << QRect(262, 162, 30, 25) << ringColour << true;

@@ -1,5 +1,6 @@
 #include "map/maptab.h"
 #include "map/mapwidget.h"
+#include "map/navinfopopup.h"
 #include "navdata/navdataprovider.h"
 #include "support/navfixturedb.h"
 #include "support/onlinefixture.h"
@@ -55,6 +56,8 @@ private slots:
             "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('PKWPT',30.5,120.5,'WPT')",
             "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('PK','NDB',31.0,121.0,352)",
             "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('PVG','VOR',31.15,121.8,113.9)",
+            "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('XPV','VOR',31.2,121.7,11690)",
+            "INSERT INTO airports (icao, name, lat, lon, city) VALUES ('ZNOC','No City',31.3,121.6,'')",
             "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('ORIGIN',0,0,'WPT')",
         };
         const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), rows);
@@ -68,8 +71,10 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("trimmed, lower case") << "  zspd  " << QStringList{"[机场] ZSPD - Pudong (Shanghai)"};
         QTest::newRow("airports, waypoints, navaids")
-            << "PK" << QStringList{"[机场] PKAA - Field (Beijing)", "[航路点] PKWPT", "[NDB] PK 352kHz"};
-        QTest::newRow("VOR in MHz") << "PVG" << QStringList{"[VOR] PVG 113.9MHz"};
+            << "PK" << QStringList{"[机场] PKAA - Field (Beijing)", "[航路点] PKWPT", "[NDB] PK 352 kHz"};
+        QTest::newRow("VOR in MHz") << "PVG" << QStringList{"[VOR] PVG 113.90 MHz"};
+        QTest::newRow("VOR in X-Plane's 10 kHz units") << "XPV" << QStringList{"[VOR] XPV 116.90 MHz"};
+        QTest::newRow("airport without a city") << "ZNOC" << QStringList{"[机场] ZNOC - No City"};
         QTest::newRow("no match") << "NOPE" << QStringList();
         QTest::newRow("odd characters") << "../?%" << QStringList();
     }
@@ -110,24 +115,34 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QPointF>("centre");
-        QTest::newRow("airport") << "ZSPD" << QPointF(31.1443, 121.8083);
-        QTest::newRow("at 0, 0 the view stays") << "ORIGIN" << QPointF(10, 20);
+        QTest::addColumn<bool>("cardOpen"); // a card shown before the click
+        QTest::newRow("airport") << "ZSPD" << QPointF(31.1443, 121.8083) << false;
+        QTest::newRow("at 0, 0 the view stays") << "ORIGIN" << QPointF(10, 20) << true;
     }
     void clickCentres()
     {
         QFETCH(QString, query);
         QFETCH(QPointF, centre);
+        QFETCH(bool, cardOpen);
         TestEnv env;
         MapTab page;
         page.setNavData(&m_nav);
         page.mapWidget()->setCenter(QPointF(10, 20));
         page.mapWidget()->setZoom(4);
+        // A card of the place the jump goes to: it belongs to the earlier view all the same.
+        NavHitResult hit;
+        hit.type = NavHitResult::Airport;
+        hit.ident = QStringLiteral("ZSPD");
+        hit.lat = 31.1443;
+        hit.lon = 121.8083;
+        page.mapWidget()->infoCard()->showHit(hit, QPoint(100, 100));
         search(page, query);
         QListWidget* list = resultList(page);
         QCOMPARE(list->count(), 1);
         Q_EMIT list->itemClicked(list->item(0));
         QCOMPARE(page.mapWidget()->centerLatLon(), centre);
         QCOMPARE(page.mapWidget()->zoomLevel(), centre == QPointF(10, 20) ? 4 : 11);
+        QCOMPARE(page.mapWidget()->infoCard()->isVisibleTo(page.mapWidget()), cardOpen);
         QVERIFY(searchBox(page)->text().isEmpty());
         QVERIFY(!list->isVisibleTo(&page));
         QCOMPARE(list->maximumHeight(), 0);

@@ -588,7 +588,8 @@ private Q_SLOTS:
                 right = std::max(right, t.origin.x() + t.width);
                 QCOMPARE(t.colour, QColor(100, 100, 100));
             }
-            QCOMPARE(line, QCoreApplication::translate("ElevationProfileWidget", "航路剖面 (加载导航数据后可用)"));
+            // It tells what is missing: a route, not the navigation data.
+            QCOMPARE(line, QCoreApplication::translate("ElevationProfileWidget", "航路剖面 (航路有两个以上航路点时显示)"));
             QVERIFY2(std::abs((left + right) / 2 - 240.0) < 1.0, qPrintable(QStringLiteral("%1 %2").arg(left).arg(right)));
             return;
         }

@@ -89,6 +89,8 @@ private slots:
         QTest::newRow("20 px is no hit") << "APT ZSPD 20 0" << 100.0 << 0 << "" << "" << 0.0;
         QTest::newRow("outside the bounds is no hit") << "APT ZSPD 6 0" << 4.0 << 0 << "" << "" << 0.0;
         QTest::newRow("NDB in kHz") << "NAV PK 3 4 NDB 352" << 100.0 << 2 << "PK" << "NDB 352 kHz" << 5.0;
+        QTest::newRow("VOR in X-Plane's 10 kHz units") << "NAV SEA 3 4 VOR 11690" << 100.0 << 2 << "SEA"
+                                                      << "VOR 116.90 MHz" << 5.0;
         QTest::newRow("unknown type code") << "NAV XX 3 4 UNKNOWN 1.5" << 100.0 << 2 << "XX" << "UNKNOWN 1.50 MHz"
                                            << 5.0;
         QTest::newRow("airspace fallback") << "APT ZSPD 25 0; ASP R1 D 0 2500 30" << 100.0 << 5 << "R1"
@@ -154,14 +156,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("detail");
         QTest::newRow("airport") << 1 << "✈ AIRPORT" << "#6496C8" << "Sydney"
-                                 << "Sydney\n-33.9461°N 151.1772°E";
+                                 << "Sydney\n33.9461°S 151.1772°E";
         QTest::newRow("navaid") << 2 << "📡 NAVAID" << "#A078FF" << "VOR 113.90 MHz"
-                                << "VOR 113.90 MHz\n-33.9461°N 151.1772°E";
+                                << "VOR 113.90 MHz\n33.9461°S 151.1772°E";
         QTest::newRow("waypoint, empty name") << 3 << "📍 WAYPOINT" << "#00C8FF" << ""
-                                              << "\n-33.9461°N 151.1772°E";
+                                              << "\n33.9461°S 151.1772°E";
         QTest::newRow("airspace") << 5 << "🛫 AIRSPACE" << "#FF8000" << "D 0-2500ft"
-                                  << "D 0-2500ft\n-33.9461°N 151.1772°E";
-        QTest::newRow("unknown kind") << 4 << "UNKNOWN" << "" << "x" << "x\n-33.9461°N 151.1772°E";
+                                  << "D 0-2500ft\n33.9461°S 151.1772°E";
+        QTest::newRow("unknown kind") << 4 << "UNKNOWN" << "" << "x" << "x\n33.9461°S 151.1772°E";
     }
     void card()
     {

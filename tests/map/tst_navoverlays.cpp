@@ -251,13 +251,48 @@ private slots:
             recordPainting(QSize(1000, 600), [&](QPainter& p) { painter.paint(p, contextAt(&m_nav, zoom, hitTest)); });
         QCOMPARE(record.ellipses, symbols);
         QCOMPARE(record.texts.size(), symbols * textsPerAirport);
-        if (textsPerAirport > 0) {
-            // The first airports of the provider's ICAO-ordered list, the rest left out.
+        if (textsPerAirport > 0 && symbols < 600) {
+            // The airports with runways (A000, A001, A003: 10000 ft) first, then the others in
+            // ident order; the rest are left out (A003 was among the first idents anyway).
             QCOMPARE(record.texts.first().text, QStringLiteral("A000"));
+            QCOMPARE(record.texts.at(2 * textsPerAirport).text, QStringLiteral("A003"));
+            QCOMPARE(record.texts.at(3 * textsPerAirport).text, QStringLiteral("A002"));
             QCOMPARE(record.texts.at((symbols - 1) * textsPerAirport).text,
                      QStringLiteral("A%1").arg(symbols - 1, 3, 10, QLatin1Char('0')));
             QCOMPARE(record.texts.first().origin.x(), 10 + AirportPainter::sizeForZoom(zoom) / 2 + 3);
         }
+    }
+
+    // A wide view keeps the big airports: longest runway first, then the ident.
+    void airportCapOrder_data()
+    {
+        QTest::addColumn<QStringList>("airports"); // ident:longest runway in feet
+        QTest::addColumn<int>("cap");
+        QTest::addColumn<QStringList>("kept");
+        const QStringList chicago{"0IL:2000", "1IL:0", "C09:3500", "KMDW:6522", "KORD:13000", "KRFD:10004"};
+        QTest::newRow("strips give way") << chicago << 3 << QStringList{"KORD", "KRFD", "KMDW"};
+        QTest::newRow("equal runways by ident") << QStringList{"ZSSS:11000", "ZSPD:11000", "AAAA:0"} << 2
+                                                << QStringList{"ZSPD", "ZSSS"};
+        QTest::newRow("under the cap: all, as listed") << chicago.mid(0, 2) << 3 << QStringList{"0IL", "1IL"};
+        QTest::newRow("cap 0") << chicago << 0 << QStringList();
+    }
+    void airportCapOrder()
+    {
+        QFETCH(QStringList, airports);
+        QFETCH(int, cap);
+        QFETCH(QStringList, kept);
+        QList<AirportRecord> list;
+        for (const QString& entry : airports) {
+            AirportRecord a;
+            a.icao = entry.section(QLatin1Char(':'), 0, 0);
+            a.longestRunwayLength = entry.section(QLatin1Char(':'), 1).toInt();
+            list.append(a);
+        }
+        AirportPainter::keepMostImportant(list, cap);
+        QStringList idents;
+        for (const AirportRecord& a : list)
+            idents << a.icao;
+        QCOMPARE(idents, kept);
     }
 
     void airportNothingWithoutProviderOrProjection_data()
@@ -555,11 +590,12 @@ private slots:
         QTest::addColumn<double>("freq");
         QTest::addColumn<int>("flags"); // 1 has DME, 2 DME only, 4 TACAN, 8 VORTAC
         QTest::addColumn<QString>("text");
-        QTest::newRow("VOR") << "VOR" << 113.1 << 0 << "113.10 VOR";
-        QTest::newRow("VOR/DME") << "VOR" << 113.1 << 1 << "113.10 VOR/DME";
-        QTest::newRow("DME only") << "DME" << 113.1 << 3 << "113.10 DME";
-        QTest::newRow("TACAN") << "VOR" << 113.1 << 5 << "113.10 TACAN";
-        QTest::newRow("VORTAC") << "VOR" << 113.1 << 15 << "113.10 VORTAC";
+        QTest::newRow("VOR") << "VOR" << 113.1 << 0 << "113.10 MHz VOR";
+        QTest::newRow("VOR/DME") << "VOR" << 113.1 << 1 << "113.10 MHz VOR/DME";
+        QTest::newRow("DME only") << "DME" << 113.1 << 3 << "113.10 MHz DME";
+        QTest::newRow("TACAN") << "VOR" << 113.1 << 5 << "113.10 MHz TACAN";
+        QTest::newRow("VORTAC") << "VOR" << 113.1 << 15 << "113.10 MHz VORTAC";
+        QTest::newRow("X-Plane's 10 kHz units") << "VOR" << 11690.0 << 1 << "116.90 MHz VOR/DME";
         QTest::newRow("NDB") << "NDB" << 352.0 << 0 << "352 kHz";
     }
 

@@ -84,6 +84,9 @@ private Q_SLOTS:
         QCOMPARE(rwy.first().ilsWidth, 5.0);
         QCOMPARE(rwy.first().ilsFreq, 0.0);
         QVERIFY(rwy.first().reciprocalIdent.isEmpty());
+        // The map ranks airports by their longest runway: taken from the runway ends.
+        QCOMPARE(p.airport(QStringLiteral("ZSPD")).longestRunwayLength, 13123);
+        QCOMPARE(b.longestRunwayLength, 0);
 
         const NavaidRecord n = p.navaids().value(0);
         QCOMPARE(n.ident, QStringLiteral("PD"));

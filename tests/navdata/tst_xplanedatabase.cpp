@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // One runway row of apt.dat: both ends with designator and threshold position.
@@ -90,7 +92,13 @@ private Q_SLOTS:
     void airportsAndMetadataFallback()
     {
         QCOMPARE(m_nav.airport(QStringLiteral("EDDF")).name, QStringLiteral("Frankfurt Main"));
-        QCOMPARE(m_nav.airport(QStringLiteral("EDDF")).longestRunwayLength, 0);
+        // The longest runway comes from the airport's own runway ends, not from the metadata row.
+        int longest = 0;
+        for (const RunwayRecord& end : m_nav.runways(QStringLiteral("EDDF")))
+            longest = std::max(longest, end.length);
+        QVERIFY(longest > 0);
+        QCOMPARE(m_nav.airport(QStringLiteral("EDDF")).longestRunwayLength, longest);
+        QVERIFY(longest != 13123);
         const AirportRecord egelsbach = m_nav.airport(QStringLiteral("EDFE"));
         QCOMPARE(egelsbach.name, QStringLiteral("EDFE"));
         QCOMPARE(egelsbach.city, QStringLiteral("ED"));

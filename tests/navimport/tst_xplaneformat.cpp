@@ -224,25 +224,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("freq"); // MHz, kHz for NDBs
         QTest::newRow("VOR, ten fields")
-            << QByteArray("3  47.435 -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC") << true << "VOR";
-        QTest::newRow("VOR, nine fields") << QByteArray("3 47.4 -122.3 354 11680 130 19.0 SEA ENRT") << false << "";
-        QTest::newRow("NDB") << QByteArray("2 47.4 -122.3 0 362 50 0.0 BF ENRT K1 NOLLA NDB") << true << "NDB";
+            << QByteArray("3  47.435 -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC") << true << "VOR" << 116.8;
+        QTest::newRow("VOR, nine fields") << QByteArray("3 47.4 -122.3 354 11680 130 19.0 SEA ENRT") << false << "" << 0.0;
+        QTest::newRow("NDB") << QByteArray("2 47.4 -122.3 0 362 50 0.0 BF ENRT K1 NOLLA NDB") << true << "NDB" << 362.0;
         QTest::newRow("ILS") << QByteArray("4 47.4 -122.3 0 11030 18 180.0 ISEA KSEA K1 16L ILS-cat-I") << true
-                             << "ILS";
-        QTest::newRow("DME") << QByteArray("11 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << true << "DME";
+                             << "ILS" << 110.3;
+        QTest::newRow("DME") << QByteArray("11 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << true << "DME" << 116.8;
         QTest::newRow("glide slope") << QByteArray("6 47.4 -122.3 0 11030 10 300180.0 ISEA KSEA K1 16L GS") << false
-                                     << "";
-        QTest::newRow("code 12") << QByteArray("12 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "";
-        QTest::newRow("code 13") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "";
-        QTest::newRow("header mark") << QByteArray("I") << false << "";
-        QTest::newRow("end mark") << QByteArray("99") << false << "";
+                                     << "" << 0.0;
+        QTest::newRow("code 12") << QByteArray("12 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "" << 0.0;
+        QTest::newRow("code 13") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "" << 0.0;
+        QTest::newRow("header mark") << QByteArray("I") << false << "" << 0.0;
+        QTest::newRow("end mark") << QByteArray("99") << false << "" << 0.0;
     }
     void navaidRows()
     {
         QFETCH(QByteArray, line);
         QFETCH(bool, accepted);
         QFETCH(QString, type);
+        QFETCH(double, freq);
         xplane::NavaidRow row;
         Fields f;
         QCOMPARE(xplane::parseNavaidLine(line, row, f), accepted);
@@ -250,6 +252,7 @@ private Q_SLOTS:
             QCOMPARE(s(row.type), type);
             QCOMPARE(s(row.region), QStringLiteral("K1"));
             QCOMPARE(row.lat, 47.4 + (type == "VOR" ? 0.035 : 0.0));
+            QCOMPARE(row.freq, freq);
         }
     }
 

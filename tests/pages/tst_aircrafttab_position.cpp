@@ -154,10 +154,13 @@ private Q_SLOTS:
         QVERIFY(rig.loaded);
         rig.setMode(GateMode);
         rig.setCode(QStringLiteral(" zspd "));
-        const QStringList entries{"17L 170° (3800m)", "35R 350° (3800m)", "16 160° (3400m)"};
+        // Lengths are stored in feet and shown in metres.
+        const QStringList entries{"17L 170° (1158 m)", "35R 350° (1158 m)", "16 160° (1036 m)"};
         QCOMPARE(items(rig.box("runwayBox")), entries);
         QCOMPARE(items(rig.box("gateBox")), (QStringList{"G12", "Remote 7"}));
         QCOMPARE(rig.box("runwayBox")->currentIndex(), 0);
+        // The box may grow to its entries' width.
+        QVERIFY(rig.box("runwayBox")->maximumWidth() >= rig.box("runwayBox")->sizeHint().width());
 
         // An incomplete code keeps the last airport's lists.
         rig.setCode(QStringLiteral("ZSS"));
@@ -166,7 +169,7 @@ private Q_SLOTS:
 
         // An airport without parkings empties the gate list.
         rig.setCode(QStringLiteral("zsss"));
-        QCOMPARE(items(rig.box("runwayBox")), QStringList{"18 180° (3300m)"});
+        QCOMPARE(items(rig.box("runwayBox")), QStringList{"18 180° (1006 m)"});
         QCOMPARE(rig.box("gateBox")->count(), 0);
     }
 
@@ -174,9 +177,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("line");
-        QTest::newRow("with reciprocal") << 0 << "3800m × 60m | ASPHALT | 反跑道: 35R";
-        QTest::newRow("other end") << 1 << "3800m × 60m | ASPHALT | 反跑道: 17L";
-        QTest::newRow("no surface, no reciprocal") << 2 << "3400m × 45m";
+        QTest::newRow("with reciprocal") << 0 << "1158 m × 18 m | 沥青 | 反跑道: 35R";
+        QTest::newRow("other end") << 1 << "1158 m × 18 m | 沥青 | 反跑道: 17L";
+        QTest::newRow("no surface, no reciprocal") << 2 << "1036 m × 14 m";
     }
     void runwayLine()
     {
@@ -196,9 +199,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("surface");
         QTest::addColumn<QString>("reciprocal");
         QTest::addColumn<QString>("line");
-        QTest::newRow("everything") << 110.5 << "ASPHALT" << "35R" << "3800m × 60m | ASPHALT | ILS 110.50 IPD | 反跑道: 35R";
-        QTest::newRow("ILS only") << 109.1 << "" << "" << "3800m × 60m | ILS 109.10 IPD";
-        QTest::newRow("no ILS") << 0.0 << "GRASS" << "" << "3800m × 60m | GRASS";
+        // X-Plane stores a surface code and the width in metres; the other sources a name and feet.
+        QTest::newRow("everything") << 110.5 << "1" << "35R" << "1158 m × 60 m | 沥青 | ILS 110.50 IPD | 反跑道: 35R";
+        QTest::newRow("ILS only") << 109.1 << "" << "" << "1158 m × 18 m | ILS 109.10 IPD";
+        QTest::newRow("BGL turf") << 0.0 << "TURF" << "" << "1158 m × 18 m | 草地";
+        QTest::newRow("MSFS 2024 concrete") << 0.0 << "Concrete" << "" << "1158 m × 18 m | 混凝土";
+        QTest::newRow("X-Plane water") << 0.0 << "13" << "" << "1158 m × 60 m | 水面";
+        QTest::newRow("unknown name kept") << 0.0 << "Resurfaced" << "" << "1158 m × 18 m | Resurfaced";
     }
     void runwayDetails()
     {
@@ -352,7 +359,7 @@ private Q_SLOTS:
         rig.peer.clear();
         rig.locate();
         QVERIFY(rig.status().isEmpty());
-        QCOMPARE(items(rig.box("runwayBox")), QStringList{"34L 340° (3800m)"});
+        QCOMPARE(items(rig.box("runwayBox")), QStringList{"34L 340° (1158 m)"});
 
         // Picked again: the new runway is used.
         rig.locate();

@@ -437,6 +437,16 @@ private slots:
         QVERIFY(box(page, QStringLiteral("com1Active"))->isHidden());
     }
 
+    // Before any record (no simulator) no autopilot button looks engaged: AP is drawn as HDG is.
+    void autopilotButtonsStartDisengaged()
+    {
+        LocalPage local(XPlane12);
+        const QString plain = child<QPushButton>(local.page, QStringLiteral("autopilotHDG"))->styleSheet();
+        for (const char* name : {"autopilotAP", "autopilotALT", "autopilotVNAV"})
+            QCOMPARE(child<QPushButton>(local.page, QLatin1String(name))->styleSheet(), plain);
+        QVERIFY(!plain.contains(QLatin1String("#27ae60")));
+    }
+
     // Values from a record never travel back to the simulator; the heading box wraps.
     void refreshSendsNothingAndHeadingWraps()
     {

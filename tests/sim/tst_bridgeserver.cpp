@@ -686,21 +686,28 @@ private Q_SLOTS:
     void withoutTlsMaterialStartFails_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("fingerprint mismatch") << 0;
-        QTest::newRow("missing CA file") << 1;
-        QTest::newRow("missing key file") << 2;
-        QTest::newRow("unparsable server certificate") << 3;
+        QTest::addColumn<QString>("reason"); // the start of lastError(), then the file it names
+        QTest::newRow("fingerprint mismatch") << 0 << "CA 证书 %1/certs/tolmar-ca.crt 的指纹";
+        QTest::newRow("missing CA file") << 1 << "无法读取 CA 证书 %1/absent/none.pem：";
+        QTest::newRow("missing key file") << 2 << "无法读取服务器私钥 %1/absent/none.pem：";
+        QTest::newRow("unparsable server certificate") << 3 << "%1/broken.pem 不是 PEM 格式的证书";
+        QTest::newRow("no fingerprint built in") << 4 << "本程序构建时未指定 CA 证书的指纹，不信任 %1/certs/tolmar-ca.crt";
     }
 
     void withoutTlsMaterialStartFails()
     {
         QFETCH(int, fault);
+        QFETCH(QString, reason);
         QSettings settings = appSettings();
         const QString broken = m_env->appPath("broken.pem");
         TestEnv::writeFile(broken, "not a certificate");
         const QString missing = m_env->appPath("absent/none.pem");
         if (fault == 0)
             BridgeServer::setExpectedCaFingerprint(QString(64, QLatin1Char('0')));
+        else if (fault == 4)
+            BridgeServer::setExpectedCaFingerprint(QString());
+        if (fault == 4 && !BridgeServer::expectedCaFingerprint().isEmpty())
+            QSKIP("this build carries a CA fingerprint");
         else if (fault == 1)
             settings.setValue("agentCaCertFile", missing);
         else if (fault == 2)
@@ -720,6 +727,9 @@ private Q_SLOTS:
         QVERIFY(!server.isRunning());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(started.count(), 0);
+        // The user is told which file and why, not only that the start failed.
+        const QString expected = reason.arg(QDir::toNativeSeparators(m_env->appDir()));
+        QVERIFY2(server.lastError().startsWith(expected), qPrintable(server.lastError()));
     }
 
     // A settings value may name something that is not a small PEM file: reading it must neither
