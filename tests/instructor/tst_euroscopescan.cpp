@@ -19,11 +19,11 @@ QPointF pointOf(const QRegularExpressionMatch& match)
     return QPointF(part(match, 5, "W"), part(match, 1, "S"));
 }
 
-// "name|x y|x y" as the expressions read it; "" when they do not match.
+// "name|x y|x y" as the expressions read it; "" when they do not match. A name may hold blanks.
 QString bySegmentExpression(const QString& line)
 {
     static const QRegularExpression segment(
-        QStringLiteral("^(\\S+)\\s+([NS]\\d+\\.\\d+\\.[\\d.]+\\s+[EW]\\d+\\.\\d+\\.[\\d.]+)\\s+"
+        QStringLiteral("^(\\S+(?:\\s+\\S+)*?)\\s+([NS]\\d+\\.\\d+\\.[\\d.]+\\s+[EW]\\d+\\.\\d+\\.[\\d.]+)\\s+"
                        "([NS]\\d+\\.\\d+\\.[\\d.]+\\s+[EW]\\d+\\.\\d+\\.[\\d.]+)"));
     static const QRegularExpression point(QString::fromLatin1(pointPattern));
     const QRegularExpressionMatch match = segment.match(line);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -620,6 +621,8 @@ void tst_MapWidget::trafficNearTheViewDrawn()
     }
     places << QPointF(89.9, centre.y()) << QPointF(-89.9, centre.y()) << QPointF(centre.x(), centre.y() + 170);
     QStringList expected;
+    // Pilots' labels go one per 60 x 22 px cell of the screen, the first pilot of a cell keeping it.
+    QSet<QPair<int, int>> labelledCells;
     for (int i = 0; i < places.size(); ++i) {
         const QPointF geo = places.at(i);
         const QString pilot = QStringLiteral("P%1").arg(i);
@@ -633,8 +636,17 @@ void tst_MapWidget::trafficNearTheViewDrawn()
         agents << target;
         const QPointF p = w->geoToScreen(geo.x(), geo.y());
         for (double margin : {30.0, 50.0}) {
-            if (p.x() >= -margin && p.x() <= kWidth + margin && p.y() >= -margin && p.y() <= kHeight + margin)
-                expected << (margin == 30.0 ? pilot : agent);
+            if (p.x() < -margin || p.x() > kWidth + margin || p.y() < -margin || p.y() > kHeight + margin)
+                continue;
+            if (margin == 50.0) {
+                expected << agent;
+                continue;
+            }
+            const QPair<int, int> cell(int(std::floor(p.x() / 60)), int(std::floor(p.y() / 22)));
+            if (!labelledCells.contains(cell)) {
+                labelledCells.insert(cell);
+                expected << pilot;
+            }
         }
     }
     w->setOnlineAircraft(pilots);

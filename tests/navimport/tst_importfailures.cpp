@@ -28,7 +28,7 @@ namespace {
 enum class Target { NotADatabase, ReadOnly, Locked, RefusesWrites };
 
 // Short, so that the locked rows stay quick; the import must not wait for it more than once.
-constexpr int kBusyTimeoutMs = 1000;
+constexpr int kBusyTimeoutMs = 2500;
 
 struct Importer
 {
