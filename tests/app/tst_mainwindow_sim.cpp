@@ -101,6 +101,10 @@ private Q_SLOTS:
         QVERIFY(QFile::copy(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm"),
                             env.appPath(QStringLiteral("translations/tolmar_en_US.qm"))));
         appSettings().setValue(QStringLiteral("autoConnect"), false);
+        // The peer answers once: a long silence time-out keeps a slow machine from losing the link
+        // before the label is read.
+        SimBackendManager::setBackendFactory(
+            [](SimType type, QObject* parent) { return fastXPlaneBackend(type, parent, 60000); });
         XPlanePeer peer;
         appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
         MainWindow w;
@@ -110,7 +114,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(statusTexts(w).contains(QStringLiteral("模拟器: X-Plane 12 已连接")), 2000);
         LanguageManager::initLanguage(QStringLiteral("zh_CN"));
         LanguageManager::switchLanguage(QStringLiteral("1"));
-        QTRY_VERIFY_WITH_TIMEOUT(statusTexts(w).contains(QStringLiteral("Simulator: X-Plane 12 connected")), 2000);
+        QTRY_VERIFY2_WITH_TIMEOUT(statusTexts(w).contains(QStringLiteral("Simulator: X-Plane 12 connected")),
+                                  qPrintable(statusTexts(w).join(QLatin1Char('|'))), 2000);
         QVERIFY(statusTexts(w).contains(QStringLiteral("Position: --")));
     }
 
