@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPointF>
 
+class QImage;
 class QPainter;
 
 // Drawing pieces shared by the flight display's attitude indicator and the stand-alone one:
@@ -17,6 +18,16 @@ QFont font(int pointSize, bool bold = false);
 // The caller has translated and rotated the painter; `p` beyond ±e shows all sky or all ground.
 // `p` must be finite.
 void drawSkyGround(QPainter& painter, double e, double p);
+
+// drawSkyGround's picture for a painter translated to `centre` (in the image's logical pixels) and
+// rotated by −`turned` degrees, computed pixel by pixel into the opaque `image` (its device pixel
+// ratio respected): each pixel takes the gradients' own colour at its centre, and a pixel the
+// horizon crosses blends the two over `under` by the share each side covers, as the antialiased
+// edges of the two fills do. Only the pixels within `radius` + 1 of the centre are written. A
+// gradient turned by the bank costs the painter a fetch per pixel handed out to its pool threads;
+// this is one plain pass. `p` must be finite.
+void fillSkyGround(QImage& image, const QPointF& centre, double radius, double turned, double e, double p,
+                   const QColor& under);
 
 // Pitch rungs every 5° from −30° to +30° (none at 0), at y = offset − q × pxPerDegree in the
 // painter's current (rotated) frame; rungs at multiples of 10 are long, with end ticks and a

@@ -18,10 +18,11 @@ constexpr double minFdGroundSpeed = 30;
 constexpr double maxFdPitch = 15;
 constexpr double maxFdBank = 25;
 
-const QColor frameColour(15, 15, 20);
 const QColor faceColour(10, 10, 15);
 
 } // namespace
+
+const QColor PfdWidget::FrameColour(15, 15, 20);
 
 PfdWidget::PfdWidget(QWidget* parent)
     : QWidget(parent)
@@ -69,6 +70,7 @@ void PfdWidget::setLayerCaching(bool on)
 {
     m_layerCaching = on;
     m_sphere = QImage();
+    m_sphereLayered = false;
     update();
 }
 
@@ -113,7 +115,7 @@ void PfdWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), frameColour);
+    painter.fillRect(rect(), FrameColour);
     drawSpeedTape(painter);
     drawAltTape(painter);
     drawVsTape(painter);

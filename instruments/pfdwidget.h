@@ -38,11 +38,11 @@ public:
     QRect altitudeReadout() const;
     static constexpr int BugWidth = 8;
 
-    // The attitude sphere (sky, ground, horizon and pitch ladder inside the circle) is painted
-    // into a layer of its own and drawn from there; with caching on, the layer is painted again
-    // only when the pitch, the bank or the geometry changed, so a steady attitude costs one
-    // image draw. Off paints it afresh every frame (the benchmark's baseline); the picture is
-    // the same either way.
+    // The attitude sphere (sky, ground, horizon and pitch ladder inside the circle): with caching
+    // on, an attitude that held since the last frame is kept in a layer of its own and drawn from
+    // there, so a steady attitude costs one image draw; while the pitch, the bank or the geometry
+    // changes it is painted straight onto the widget. Off paints it afresh every frame (the
+    // benchmark's baseline); the picture is the same either way.
     void setLayerCaching(bool on);
     bool layerCaching() const { return m_layerCaching; }
 
@@ -77,7 +77,10 @@ private:
     void drawVsTape(QPainter& painter);
     void drawAiBackground(QPainter& painter);
     void drawAiSphere(QPainter& painter, const QPointF& c, int r, double turned);
-    void drawAiSkyGround(QPainter& painter, int r, double p);
+    // Clips to the circle and paints the sphere in the painter's own coordinates.
+    void paintSphere(QPainter& painter, const QPointF& c, int r, double turned);
+    // Top left of the sphere's square, on a whole pixel.
+    static QPoint sphereOrigin(const QPointF& c, int r);
     void drawAiHorizonLine(QPainter& painter);
     void drawAiPitchLadder(QPainter& painter);
     void drawAiAircraftSymbol(QPainter& painter);
@@ -109,7 +112,11 @@ private:
         }
     };
 
+    static const QColor FrameColour;
+
     bool m_layerCaching = true;
+    QImage m_skyGround;             // the sky and ground of the last sphere painted
     QImage m_sphere;
-    SphereKey m_sphereKey;
+    bool m_sphereLayered = false;   // m_sphere holds the sphere of m_sphereKey
+    SphereKey m_sphereKey;          // the sphere of the last frame
 };

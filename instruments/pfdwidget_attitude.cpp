@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QtMath>
 
 #include <cmath>
@@ -42,15 +43,28 @@ void PfdWidget::drawAiBackground(QPainter& painter)
     painter.drawEllipse(c, r + 1, r + 1);
 }
 
+// While the attitude moves, a layer painted now would be drawn once and thrown away: the sphere
+// goes straight onto the widget. Once the attitude held for a frame it is painted into the layer,
+// and from then on drawn from there until it moves again.
+//
 // The layer sits at a whole-pixel offset and is painted in the widget's own coordinates, so
 // every shape lands on the same pixels as when painted straight onto the widget.
 void PfdWidget::drawAiSphere(QPainter& painter, const QPointF& c, int r, double turned)
 {
-    const QPoint origin(int(std::floor(c.x())) - r - 3, int(std::floor(c.y())) - r - 3);
-    const int side = 2 * r + 7;
     const qreal ratio = painter.device()->devicePixelRatioF();
     const SphereKey key{pitch, turned, c, r, ratio, logicalDpiX()};
-    if (!m_layerCaching || m_sphere.isNull() || !(key == m_sphereKey)) {
+    const bool held = key == m_sphereKey;
+    m_sphereKey = key;
+    if (!m_layerCaching || !held) {
+        m_sphereLayered = false;
+        painter.save();
+        paintSphere(painter, c, r, turned);
+        painter.restore();
+        return;
+    }
+    const QPoint origin = sphereOrigin(c, r);
+    if (!m_sphereLayered) {
+        const int side = 2 * r + 7;
         const QSize pixels(qCeil(side * ratio), qCeil(side * ratio));
         if (m_sphere.size() != pixels)
             m_sphere = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -62,22 +76,44 @@ void PfdWidget::drawAiSphere(QPainter& painter, const QPointF& c, int r, double 
         QPainter layer(&m_sphere);
         layer.setRenderHint(QPainter::Antialiasing);
         layer.translate(-origin);
-        QPainterPath circle;
-        circle.addEllipse(c, r, r);
-        layer.setClipPath(circle);
-        layer.translate(c);
-        layer.rotate(-turned);
-        drawAiSkyGround(layer, r, pitch * pxPerDegree);
-        drawAiHorizonLine(layer);
-        drawAiPitchLadder(layer);
-        m_sphereKey = key;
+        paintSphere(layer, c, r, turned);
+        m_sphereLayered = true;
     }
     painter.drawImage(origin, m_sphere);
 }
 
-void PfdWidget::drawAiSkyGround(QPainter& painter, int r, double p)
+// The sky and ground are computed into an image of their own (the frame's colour under the
+// horizon's edge, as the widget has there) and drawn through the circle; the horizon and the
+// ladder are painted over them.
+void PfdWidget::paintSphere(QPainter& painter, const QPointF& c, int r, double turned)
 {
-    gaugepaint::drawSkyGround(painter, r + sphereMargin, p);
+    const QPoint origin = sphereOrigin(c, r);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const int side = 2 * r + 7;
+    const QSize pixels(qCeil(side * ratio), qCeil(side * ratio));
+    if (m_skyGround.size() != pixels) {
+        m_skyGround = QImage(pixels, QImage::Format_RGB32);
+        m_skyGround.fill(FrameColour);
+    }
+    m_skyGround.setDevicePixelRatio(ratio);
+    gaugepaint::fillSkyGround(m_skyGround, c - QPointF(origin), r, turned, r + sphereMargin, pitch * pxPerDegree,
+                              FrameColour);
+    // A region, not a path: its edge is aliased, each pixel is the sphere's or not, so the sphere
+    // comes out the same whether painted here or into the layer and drawn from there (a path's
+    // edge pixels would be blended twice on the second way). The bezel covers the edge.
+    QPainterPath circle;
+    circle.addEllipse(c, r, r);
+    painter.setClipRegion(QRegion(circle.toFillPolygon().toPolygon()));
+    painter.drawImage(origin, m_skyGround);
+    painter.translate(c);
+    painter.rotate(-turned);
+    drawAiHorizonLine(painter);
+    drawAiPitchLadder(painter);
+}
+
+QPoint PfdWidget::sphereOrigin(const QPointF& c, int r)
+{
+    return QPoint(int(std::floor(c.x())) - r - 3, int(std::floor(c.y())) - r - 3);
 }
 
 // Beyond the limit every rung and the horizon lie outside the circle, as they would at the

@@ -1,6 +1,7 @@
 #include "recording/flightrecorder.h"
 
 #include "recording/flightrecordersql.h"
+#include "recording/walcheckpointer.h"
 
 #include "platform/clock.h"
 #include "sim/bridgeserver.h"
@@ -125,13 +126,37 @@ FlightRecorder::FlightRecorder(QObject* parent)
 
 FlightRecorder::~FlightRecorder()
 {
+    closeDatabase();
+}
+
+void FlightRecorder::closeDatabase()
+{
+    // The checkpointer's connection goes first, so that ours is the last on the file: its close
+    // copies what is left of the log into the file and removes the log.
+    m_checkpointer.reset();
+    m_rowsSinceCheckpoint = 0;
+    m_ticksSinceCheckpoint = 0;
     releaseConnection(m_db);
+}
+
+// Called after a commit (or a deletion) of `rows` rows on our connection.
+void FlightRecorder::committed(int rows)
+{
+    if (!m_checkpointer)
+        return;
+    m_rowsSinceCheckpoint += rows;
+    ++m_ticksSinceCheckpoint;
+    if (m_rowsSinceCheckpoint >= CheckpointRows || m_ticksSinceCheckpoint >= CheckpointTicks) {
+        m_rowsSinceCheckpoint = 0;
+        m_ticksSinceCheckpoint = 0;
+        m_checkpointer->request();
+    }
 }
 
 bool FlightRecorder::init(const QString& dbPath)
 {
     const QString path = dbPath.isEmpty() ? QDir::currentPath() + QStringLiteral("/flight_records.db") : dbPath;
-    releaseConnection(m_db);
+    closeDatabase();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(ConnectionName));
     m_db.setDatabaseName(path);
     bool opened = m_db.open();
@@ -154,6 +179,13 @@ bool FlightRecorder::init(const QString& dbPath)
         schema.exec(QLatin1String(statement));
     for (const char* pragma : FlightRecorderSql::Journal)
         schema.exec(QLatin1String(pragma));
+    // A file system without shared memory keeps the rollback journal; each commit then writes the
+    // file itself and there is no log to copy.
+    if (schema.exec(QLatin1String(FlightRecorderSql::JournalMode)) && schema.next()
+        && schema.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+        && schema.exec(QLatin1String(FlightRecorderSql::NoAutoCheckpoint)))
+        m_checkpointer = std::make_unique<WalCheckpointer>(path);
+    schema.finish();
     qDebug().noquote() << "[FlightRecorder] DB initialized:" << path;
     return true;
 }
@@ -230,6 +262,7 @@ void FlightRecorder::onRecordTick()
             qWarning().noquote() << "[FlightRecorder] Insert failed:" << m_db.lastError().text();
             m_db.rollback();
         }
+        committed(local ? 1 : int(aircraft.size()));
     }
     ++m_recordCount;
     m_lastTick = platform::currentMSecsSinceEpoch();

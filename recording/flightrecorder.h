@@ -10,17 +10,22 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 class BridgeServer;
 class ISimBackend;
 class QSqlQuery;
 class QTimer;
+class WalCheckpointer;
 
 // Keeps the flight-record database ("flight_records.db"): while a recording runs it writes, every
 // interval, one row per agent aircraft the agent server holds, or one row for the local aircraft
 // when no agent is there; each recording is a session row. It plays recorded rows back on a timer,
 // one time window per tick, and lists and deletes recordings.
 //
-// GUI thread only: the timers, the signals and the database connection all live there. The agent
+// GUI thread only: the timers, the signals and the database connection all live there; a tick's rows
+// are committed before the tick returns. Only copying the write-ahead log back into the file (which
+// waits for the disk) runs on a thread of its own, over a connection of its own. The agent
 // server and the back-end are borrowed; the owner hands in a new back-end (or none) whenever it
 // changes. Only one recorder may be open at a time: the connection name is fixed, and the
 // destructor releases it.
@@ -31,6 +36,10 @@ public:
     static constexpr const char* ConnectionName = "FlightRecorderDB";
     static constexpr int MinRecordIntervalMs = 500;
     static constexpr int MinPlaybackStepMs = 50;
+    // The log is copied back into the file after this many rows or ticks, whichever comes first
+    // (at 100 agents about 450 pages of log, under SQLite's own 1000).
+    static constexpr int CheckpointRows = 1000;
+    static constexpr int CheckpointTicks = 100;
 
     explicit FlightRecorder(QObject* parent = nullptr);
     ~FlightRecorder() override;
@@ -81,6 +90,8 @@ private:
     friend struct FlightRecorderProbe;
 
     void onPlaybackTick();
+    void closeDatabase();
+    void committed(int rows);
     void writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft);
     void writeLocalRow(QSqlQuery& insert);
     static void execInsert(QSqlQuery& insert);
@@ -91,6 +102,9 @@ private:
     QTimer* m_recordTimer = nullptr;
     QTimer* m_playbackTimer = nullptr;
     QSqlDatabase m_db;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;   // only while the file is in write-ahead mode
+    int m_rowsSinceCheckpoint = 0;
+    int m_ticksSinceCheckpoint = 0;
     bool m_recording = false;
     bool m_playing = false;
     bool m_paused = false;

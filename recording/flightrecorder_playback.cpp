@@ -1,6 +1,7 @@
 #include "recording/flightrecorder.h"
 
 #include "recording/flightrecordersql.h"
+#include "recording/walcheckpointer.h"
 
 #include <QDebug>
 #include <QSqlQuery>
@@ -157,6 +158,8 @@ bool FlightRecorder::deleteRecords(qint64 startMs, qint64 endMs) const
     sessions.addBindValue(startMs);
     sessions.addBindValue(endMs);
     sessions.exec();
+    if (m_checkpointer)
+        m_checkpointer->request();
     return ok;
 }
 
@@ -195,5 +198,7 @@ int FlightRecorder::cleanup(qint64 beforeMs) const
     rows.addBindValue(beforeMs);
     if (!rows.exec())
         return 0;
+    if (m_checkpointer)
+        m_checkpointer->request();
     return rows.numRowsAffected();
 }

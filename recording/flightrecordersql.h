@@ -30,6 +30,12 @@ inline constexpr const char* Objects = "SELECT type, name, sql FROM sqlite_maste
 // A commit then waits for the disk only at checkpoints, not at every record tick; a crash may lose
 // the last ticks but never corrupts the file.
 inline constexpr const char* Journal[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"};
+inline constexpr const char* JournalMode = "PRAGMA journal_mode";
+// The log is copied back into the file by a connection on another thread (the copy waits for the
+// disk); the connection that commits the ticks never does it itself.
+inline constexpr const char* NoAutoCheckpoint = "PRAGMA wal_autocheckpoint=0";
+inline constexpr const char* Checkpoint = "PRAGMA wal_checkpoint(PASSIVE)";
+inline constexpr const char* CheckpointTruncate = "PRAGMA wal_checkpoint(TRUNCATE)";
 
 inline constexpr const char* InsertRecord =
     "INSERT INTO flight_records (timestamp, agentId, callsign, lat, lon, alt, heading, groundSpeed, verticalSpeed,"

@@ -2,16 +2,18 @@
 //
 // Part 1: an agent server in this process with TLS agents on loopback (the agents of agent_load,
 // one full status each); the recorder writes a one-hour recording at 2 Hz into a file on disk by
-// calling its record tick directly, once as it is (write-ahead log, synchronous=NORMAL) and once
-// with the rollback journal and full sync the file had before (the baseline). Both files get the
-// same rows (a stepping clock gives both runs the same timestamps); prints the median, 99th
-// percentile and worst milliseconds per tick and the total.
+// calling its record tick directly: as it is (write-ahead log, synchronous=NORMAL, the log copied
+// back into the file on the checkpoint thread), with the log copied by the recording connection
+// itself (the baseline: the write-ahead log as first used), and with the rollback journal and full
+// sync the file had before. Every file gets the same rows (a stepping clock gives every run the same
+// timestamps); prints the median, 99th percentile and worst milliseconds per tick on the recording
+// thread, wall and CPU, the checkpoint thread's time, and what stop and close took.
 //
 // Part 2: a table of a million rows (50 agents every 500 ms); prints the playback window query and
 // the range query, median and worst, beside the same queries forced to scan the table.
 //
 //   bench_flight_recorder [--agents 50] [--ticks 7200] [--rows 1000000] [--dir <folder on disk>]
-//                         [--no-baseline]   (runs the recorder as it is alone)
+//                         [--runs 1] [--no-baseline]   (runs the recorder as it is alone)
 #include "benchfigures.h"
 #include "loadagents.h"
 
@@ -28,6 +30,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -68,33 +71,57 @@ double threadCpuMs()
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-// One recording of `ticks` ticks into `path`; the tick times in milliseconds, wall and (in `cpu`)
-// the thread's CPU time.
-std::vector<double> record(BridgeServer& server, const QString& path, int ticks, bool rollbackJournal,
-                           SteppingClock& clock, bool& ok, std::vector<double>& cpu)
+// How the file is written: as the recorder does it (write-ahead log, copied back into the file on
+// the checkpoint thread), with the log copied by the recording connection itself (the log as first
+// used: the baseline), and with the rollback journal and full sync the file had before that.
+enum class Journal { Worker, InlineCheckpoint, Rollback };
+
+struct Recording
 {
-    std::vector<double> samples;
-    FlightRecorder recorder;
-    ok = recorder.init(path);
-    if (!ok)
-        return samples;
-    if (rollbackJournal)
-        FlightRecorderProbe::useRollbackJournal(recorder);
-    recorder.setBridgeServer(&server);
+    bool ok = false;
+    std::vector<double> wall;        // per tick, on the recording (GUI) thread
+    std::vector<double> cpu;         // the same thread's CPU time per tick
+    std::vector<double> checkpoints; // per checkpoint on the worker
+    double stopMs = 0;               // stopRecording plus closing the file
+};
+
+// One recording of `ticks` ticks into `path`.
+Recording record(BridgeServer& server, const QString& path, int ticks, Journal journal, SteppingClock& clock)
+{
+    Recording r;
+    auto recorder = std::make_unique<FlightRecorder>();
+    r.ok = recorder->init(path);
+    if (!r.ok)
+        return r;
+    if (journal == Journal::Rollback)
+        FlightRecorderProbe::useRollbackJournal(*recorder);
+    else if (journal == Journal::InlineCheckpoint)
+        FlightRecorderProbe::checkpointOnRecordThread(*recorder);
+    else
+        r.ok = FlightRecorderProbe::checkpointsOnWorker(*recorder);
+    recorder->setBridgeServer(&server);
     clock.now = T0;
-    recorder.startRecording(int(TickMs));
-    samples.reserve(size_t(ticks));
+    recorder->startRecording(int(TickMs));
+    r.wall.reserve(size_t(ticks));
+    r.cpu.reserve(size_t(ticks));
     QElapsedTimer timer;
     for (int i = 0; i < ticks; ++i) {
         clock.now = T0 + i * TickMs;
         const double cpuBefore = threadCpuMs();
         timer.start();
-        recorder.onRecordTick();
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpu.push_back(threadCpuMs() - cpuBefore);
+        recorder->onRecordTick();
+        r.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        r.cpu.push_back(threadCpuMs() - cpuBefore);
+        // A checkpoint asked for after a tick ends long before the next one, half a second later.
+        FlightRecorderProbe::waitForCheckpoints(*recorder);
     }
-    recorder.stopRecording();
-    return samples;
+    const QList<double> done = FlightRecorderProbe::finishCheckpoints(*recorder);
+    r.checkpoints.assign(done.begin(), done.end());
+    timer.start();
+    recorder->stopRecording();
+    recorder.reset();
+    r.stopMs = double(timer.nsecsElapsed()) / 1e6;
+    return r;
 }
 
 // What both recordings must agree on: row count and sums over every recorded column.
@@ -160,12 +187,14 @@ int main(int argc, char** argv)
     parser.addOption({"agents", "Number of agents.", "n", "50"});
     parser.addOption({"ticks", "Record ticks per run (7200: one hour at 2 Hz).", "n", "7200"});
     parser.addOption({"rows", "Rows of the playback table.", "n", "1000000"});
-    parser.addOption({"no-baseline", "Skip the run with one autocommit per row."});
+    parser.addOption({"no-baseline", "Run the recorder as it is alone."});
+    parser.addOption({"runs", "Recordings of each kind, interleaved.", "n", "1"});
     parser.addOption({"dir", "Folder on disk for the database files (default: a new folder here).", "path"});
     parser.process(app);
     const int agentCount = parser.value("agents").toInt();
     const int ticks = parser.value("ticks").toInt();
     const int rowCount = parser.value("rows").toInt();
+    const int runs = qMax(1, parser.value("runs").toInt());
     QTextStream out(stdout);
 
     const QString base = parser.isSet("dir") ? parser.value("dir") : QDir::currentPath();
@@ -203,48 +232,56 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Part 1: recording.
+    // Part 1: recording, the runs of each kind interleaved.
     SteppingClock clock;
     platform::Clock::setInstance(&clock);
-    const QString perTickPath = dir.filePath(QStringLiteral("write_ahead_log.db"));
-    const QString perRowPath = dir.filePath(QStringLiteral("rollback_journal.db"));
-    bool perTickOk = false;
-    bool perRowOk = false;
-    std::vector<double> perTickCpu;
-    std::vector<double> perRowCpu;
-    std::vector<double> perTick = record(server, perTickPath, ticks, false, clock, perTickOk, perTickCpu);
     const bool baseline = !parser.isSet("no-baseline");
-    std::vector<double> perRow;
-    if (baseline)
-        perRow = record(server, perRowPath, ticks, true, clock, perRowOk, perRowCpu);
-    platform::Clock::setInstance(nullptr);
-    const QString perTickDigest = digest(perTickPath);
-    // Every agent's row of every tick is there (the digest starts with the row count).
-    const bool sameRows = perTickOk && perTickDigest.section(QLatin1Char('|'), 0, 0).toLongLong() == qint64(agentCount) * ticks
-                          && (!baseline || (perRowOk && perTickDigest == digest(perRowPath)));
-    const Figures a = figures(perTick);
-    const Figures b = figures(perRow);
-    const Figures aCpu = figures(perTickCpu);
-    const Figures bCpu = figures(perRowCpu);
+    struct Kind
+    {
+        Journal journal;
+        const char* name;
+        const char* file;
+    };
+    std::vector<Kind> kinds{{Journal::Worker, "write-ahead log, checkpoint thread ", "checkpoint_thread.db"}};
+    if (baseline) {
+        kinds.push_back({Journal::InlineCheckpoint, "  log copied on the GUI (baseline) ", "inline_checkpoint.db"});
+        kinds.push_back({Journal::Rollback, "  rollback journal, full sync      ", "rollback_journal.db"});
+    }
     out << "flight recorder: " << agentCount << " TLS agents on loopback, " << ticks << " ticks ("
         << qint64(agentCount) * ticks << " rows per run), files in " << dir.path() << "\n";
-    out << "  per tick, ms                      median    p99       worst     total s\n";
-    out << "  write-ahead log, sync NORMAL      " << ms(a.median).leftJustified(10) << ms(a.p99).leftJustified(10)
-        << ms(a.worst).leftJustified(10) << QString::number(a.total / 1000, 'f', 2) << "\n";
-    if (baseline) {
-        out << "  rollback journal, full (baseline) " << ms(b.median).leftJustified(10) << ms(b.p99).leftJustified(10)
-            << ms(b.worst).leftJustified(10) << QString::number(b.total / 1000, 'f', 2) << "\n";
+    bool sameRows = true;
+    for (int run = 1; run <= runs; ++run) {
+        out << "run " << run << "\n";
+        out << "  GUI thread per tick, ms             wall median  p99      worst     CPU median  p99      worst    "
+               "stop+close ms\n";
+        QString firstDigest;
+        for (const Kind& kind : kinds) {
+            const QString path = dir.filePath(QString::number(run) + QLatin1Char('_') + QLatin1String(kind.file));
+            Recording r = record(server, path, ticks, kind.journal, clock);
+            const QString rowsDigest = digest(path);
+            // Every agent's row of every tick is there (the digest starts with the row count), the
+            // same in every file.
+            sameRows = sameRows && r.ok
+                       && rowsDigest.section(QLatin1Char('|'), 0, 0).toLongLong() == qint64(agentCount) * ticks
+                       && (firstDigest.isEmpty() || rowsDigest == firstDigest);
+            if (firstDigest.isEmpty())
+                firstDigest = rowsDigest;
+            const Figures w = figures(r.wall);
+            const Figures c = figures(r.cpu);
+            out << "  " << kind.name << "  " << ms(w.median).leftJustified(13) << ms(w.p99).leftJustified(9)
+                << ms(w.worst).leftJustified(10) << ms(c.median).leftJustified(12) << ms(c.p99).leftJustified(9)
+                << ms(c.worst).leftJustified(9) << ms(r.stopMs) << "\n";
+            if (kind.journal == Journal::Worker) {
+                const Figures k = figures(r.checkpoints);
+                out << "    checkpoint thread: " << r.checkpoints.size() << " checkpoints, ms median "
+                    << ms(k.median) << ", worst " << ms(k.worst) << ", total " << ms(k.total) << "\n";
+            }
+            QFile::remove(path);
+        }
+        out.flush();
     }
-    out << "  thread CPU per tick, ms           median    p99       worst\n";
-    out << "  write-ahead log, sync NORMAL      " << ms(aCpu.median).leftJustified(10) << ms(aCpu.p99).leftJustified(10)
-        << ms(aCpu.worst) << "\n";
-    if (baseline) {
-        out << "  rollback journal, full (baseline) " << ms(bCpu.median).leftJustified(10)
-            << ms(bCpu.p99).leftJustified(10) << ms(bCpu.worst) << "\n";
-        out << "  same rows in both files           " << (sameRows ? "yes" : "NO") << "\n";
-    } else {
-        out << "  every row written                 " << (sameRows ? "yes" : "NO") << "\n";
-    }
+    platform::Clock::setInstance(nullptr);
+    out << "  every row written, the same in every file  " << (sameRows ? "yes" : "NO") << "\n";
     out.flush();
     agents.clear();
     server.stop();

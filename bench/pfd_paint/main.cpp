@@ -1,8 +1,10 @@
 // Paints the primary flight display offscreen, frame after frame with changing values, and
-// compares it with the same frames painted with every layer afresh (the attitude layer painted
-// again each frame), in the same run: once with every value moving, once with a steady
-// attitude and moving tapes (cruise on the autopilot), where the kept layer is drawn as it is. Each stand-alone gauge is painted the same way beside a plain fill of an image of
-// its size, the floor any painting of that area pays.
+// compares it with the same frames painted with the attitude layer off (the sphere painted straight
+// onto the widget every frame), in the same run: once with every value moving, where the display
+// itself paints the sphere straight onto the widget, and once with a steady attitude and moving
+// tapes (cruise on the autopilot), where the kept layer is drawn as it is. Each stand-alone gauge is
+// painted the same way beside a plain fill of an image of its size, the floor any painting of that
+// area pays. The display as it was before is measured by running this bench built from that code.
 //
 //   QT_QPA_PLATFORM=offscreen bench_pfd_paint [frames]   (1000 when not given)
 

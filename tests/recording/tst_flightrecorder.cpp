@@ -192,6 +192,9 @@ private Q_SLOTS:
     void query_data();
     void query();
     void cleanupDeletesOlderRows();
+    void longRecording_data();
+    void longRecording();
+    void logReachesTheFileWhileRecording();
 };
 
 void tst_FlightRecorder::schema_data()
@@ -948,6 +951,94 @@ void tst_FlightRecorder::cleanupDeletesOlderRows()
     QCOMPARE(recorder.cleanup(T0 + 2000), 0);
     QCOMPARE(rows(dbPath(), "SELECT timestamp FROM flight_records"),
              (QStringList{QString::number(T0 + 2000), QString::number(T0 + 3000)}));
+}
+
+void tst_FlightRecorder::longRecording_data()
+{
+    QTest::addColumn<int>("agents");
+    QTest::addColumn<int>("ticks");
+    // The log is copied back after every hundred ticks, or after every thousand rows.
+    QTest::newRow("local aircraft") << 0 << 1500;
+    QTest::newRow("agents") << 12 << 300;
+}
+
+// Every row of every tick is in the file once the recording stops, in order, while the log is
+// copied back into the file beside the recording; closing leaves the rows in the file alone.
+void tst_FlightRecorder::longRecording()
+{
+    QFETCH(int, agents);
+    QFETCH(int, ticks);
+    TestEnv env(true);
+    TestClock clock(T0);
+    AgentFleet fleet(env);
+    QVERIFY(fleet.isRunning());
+    QStringList ids;
+    for (int i = 0; i < agents; ++i) {
+        ids << QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY(fleet.add(ids.last(), AgentFleet::status(30 + i, QStringLiteral("CS%1").arg(i))));
+    }
+    RecordingSimBackend backend;
+    backend.goUp();
+
+    QStringList expected;
+    {
+        FlightRecorder recorder;
+        QVERIFY(recorder.init(QString()));
+        recorder.setBridgeServer(fleet.server());
+        recorder.setSimBackend(&backend);
+        recorder.startRecording(500);
+        for (int tick = 0; tick < ticks; ++tick) {
+            // The local aircraft moves on every tick, so that each of its rows differs.
+            backend.data.latitude = 20 + tick / 1024.0;
+            backend.data.altitude = tick;
+            recorder.onRecordTick();
+            if (ids.isEmpty())
+                expected << QStringLiteral("%1|self|%2|%3")
+                                .arg(T0 + tick * 500)
+                                .arg(QString::number(backend.data.latitude, 'g', QLocale::FloatingPointShortest))
+                                .arg(tick);
+            for (int i = 0; i < ids.size(); ++i)
+                expected << QStringLiteral("%1|%2|%3|3500").arg(T0 + tick * 500).arg(ids[i]).arg(30 + i);
+            clock.advance(500);
+        }
+        recorder.stopRecording();
+        QCOMPARE(rows(dbPath(), "SELECT timestamp, agentId, lat, alt FROM flight_records ORDER BY id"), expected);
+        QCOMPARE(rows(dbPath(), "SELECT record_count FROM recording_sessions"), QStringList{QString::number(ticks)});
+    }
+    QVERIFY(!QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
+    QCOMPARE(rows(dbPath(), "SELECT timestamp, agentId, lat, alt FROM flight_records ORDER BY id"), expected);
+}
+
+// While a recording runs, its rows reach the database file itself, not only its log: a copy of the
+// file alone (as a backup or a crash without the log leaves it) holds the ticks up to a recent one.
+void tst_FlightRecorder::logReachesTheFileWhileRecording()
+{
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    recorder.startRecording(500);
+    recordAt(recorder, clock, [] {
+        QList<qint64> times;
+        for (int tick = 0; tick < FlightRecorder::CheckpointTicks; ++tick)
+            times << T0 + tick * 500;
+        return times;
+    }());
+    const QString copy = env.workPath(QStringLiteral("copy/flight_records.db"));
+    QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+    const auto copiedRows = [&] {
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-wal"));
+        QFile::remove(copy + QStringLiteral("-shm"));
+        if (!QFile::copy(dbPath(), copy))
+            return QStringList{QStringLiteral("no copy")};
+        return rows(copy, "SELECT count(*) FROM flight_records");
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(copiedRows(), QStringList{QString::number(FlightRecorder::CheckpointTicks)}, 10000);
+    recorder.stopRecording();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording/flightrecorder.h"
+#include "recording/walcheckpointer.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
 
@@ -31,8 +32,33 @@ struct FlightRecorderProbe
     // The journal of the file before the write-ahead log: every commit waits for the disk.
     static void useRollbackJournal(FlightRecorder& r)
     {
+        r.m_checkpointer.reset();
         QSqlQuery pragma(r.m_db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    }
+    // The write-ahead log as it was first used: the connection that commits the ticks also copies
+    // the log back into the file, every 1000 pages, waiting for the disk.
+    static void checkpointOnRecordThread(FlightRecorder& r)
+    {
+        r.m_checkpointer.reset();
+        QSqlQuery(r.m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
+    }
+    static bool checkpointsOnWorker(const FlightRecorder& r) { return r.m_checkpointer != nullptr; }
+    // Returns once the checkpoints asked for so far have ended, as they do between two ticks half a
+    // second apart.
+    static void waitForCheckpoints(FlightRecorder& r)
+    {
+        if (r.m_checkpointer)
+            r.m_checkpointer->waitUntilIdle();
+    }
+    // Lets the worker's queued checkpoints end; the milliseconds each took. The recorder copies
+    // nothing more until it is closed.
+    static QList<double> finishCheckpoints(FlightRecorder& r)
+    {
+        if (!r.m_checkpointer)
+            return {};
+        r.m_checkpointer->stop();
+        return r.m_checkpointer->durations();
     }
 };
