@@ -12,24 +12,36 @@
 // points and closing rings.
 namespace sectorfile {
 
-// Reads the whole file (read-only, text mode) into `content`, at most `maxBytes`. A file that
-// cannot be opened, cannot be read or is larger gives false and a warning line.
+// Reads the whole file (read-only, text mode: every carriage return left out) into `content`, at
+// most `maxBytes`. A file that cannot be opened, cannot be read or is larger gives false and a
+// warning line.
 bool readFile(const QString& path, qint64 maxBytes, QByteArray* content);
+// The same file, the same verdict and the same lines through forEachLine(), but the carriage
+// returns stay in `content`: text mode would copy the whole file once more to take them out.
+bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content);
 
 // Calls `handle(line)` for every line trimmed of ASCII white space at both ends (the CR of CR LF
-// files included), skipping empty ones. The line is still UTF-8 bytes.
+// files included), skipping empty ones. A carriage return inside a line is left out, as text mode
+// reads it. The line is still UTF-8 bytes.
 template <typename Handler>
 void forEachLine(const QByteArray& content, Handler&& handle)
 {
+    QByteArray joined;
     const char* at = content.constData();
     const char* const end = at + content.size();
     while (at < end) {
         const void* found = std::memchr(at, '\n', size_t(end - at));
         const char* lineEnd = found ? static_cast<const char*>(found) : end;
         QByteArrayView line = QByteArrayView(at, lineEnd - at).trimmed();
-        if (!line.isEmpty())
-            handle(line);
         at = lineEnd + 1;
+        if (line.isEmpty())
+            continue;
+        if (std::memchr(line.data(), '\r', size_t(line.size()))) {
+            joined = line.toByteArray();
+            joined.removeIf([](char c) { return c == '\r'; });
+            line = joined;
+        }
+        handle(line);
     }
 }
 
@@ -46,6 +58,10 @@ bool samePoint(const QPointF& a, const QPointF& b);
 // Drops a ring of fewer than three distinct points (false); otherwise closes it when its last
 // point differs from its first.
 bool finishRing(QPolygonF& ring);
+
+// The value of plain decimal digits with an optional fraction ("47", "30.25"), as
+// QByteArrayView::toDouble() gives it.
+double decimalValue(QByteArrayView digits);
 
 // Arcs and circles as polygon points, on a sphere, in nautical miles and degrees true; points are
 // x = longitude, y = latitude. No step along an arc spans more than 2 degrees of its centre.

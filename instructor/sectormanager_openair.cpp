@@ -2,10 +2,8 @@
 
 #include "instructor/sectorfile.h"
 
-#include <QRegularExpression>
-
-#include <cctype>
 #include <optional>
+#include <vector>
 
 // OpenAir airspace text: class, name, frequency, limits, and the boundary as real files draw it:
 // points ("DP"), arcs ("DA" by radius and angles, "DB" between two points) and circles ("DC")
@@ -15,63 +13,139 @@ namespace {
 
 enum class Record { None, Class, Name, Frequency, Upper, Lower, Point, Variable, ArcAngles, ArcPoints, Circle };
 
-struct Keyword
-{
-    const char* text;
-    Record record;
-};
-
-constexpr Keyword keywords[] = {
-    {"AC ", Record::Class},    {"AN ", Record::Name},      {"AF ", Record::Frequency},
-    {"AH ", Record::Upper},    {"AL ", Record::Lower},     {"DP ", Record::Point},
-    {"V ", Record::Variable},  {"DA ", Record::ArcAngles}, {"DB ", Record::ArcPoints},
-    {"DC ", Record::Circle},
-};
-
 struct Keyed
 {
     Record record = Record::None;
     int length = 0;
 };
 
+// The record a line starts with: its two letters in any case and a blank ("DP ", "V "). Looked up
+// by the letters, as every line of a national file asks.
 Keyed recordOf(QByteArrayView line)
 {
-    for (const Keyword& keyword : keywords) {
-        const QByteArrayView text(keyword.text);
-        if (line.size() >= text.size() && qstrnicmp(line.data(), text.data(), size_t(text.size())) == 0)
-            return {keyword.record, int(text.size())};
+    if (line.size() < 2)
+        return {};
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const char first = upper(line[0]);
+    const char second = upper(line[1]);
+    if (first == 'V')
+        return second == ' ' ? Keyed{Record::Variable, 2} : Keyed{};
+    if (line.size() < 3 || line[2] != ' ')
+        return {};
+    Record record = Record::None;
+    if (first == 'A') {
+        switch (second) {
+        case 'C': record = Record::Class; break;
+        case 'N': record = Record::Name; break;
+        case 'F': record = Record::Frequency; break;
+        case 'H': record = Record::Upper; break;
+        case 'L': record = Record::Lower; break;
+        default: break;
+        }
+    } else if (first == 'D') {
+        switch (second) {
+        case 'P': record = Record::Point; break;
+        case 'A': record = Record::ArcAngles; break;
+        case 'B': record = Record::ArcPoints; break;
+        case 'C': record = Record::Circle; break;
+        default: break;
+        }
     }
-    return {};
+    return record == Record::None ? Keyed{} : Keyed{record, 3};
 }
 
-void setClassColours(Sector& sector, const QString& airspaceClass)
+// Restricted, prohibited and danger areas red, controlled airspace blue, the rest green. The
+// colour texts are made once and shared by every sector.
+void setClassColours(Sector& sector, QByteArrayView airspaceClass)
 {
-    static const QStringList restricted = {QStringLiteral("R"), QStringLiteral("Q"), QStringLiteral("P")};
-    static const QStringList controlled = {QStringLiteral("C"), QStringLiteral("CTR"), QStringLiteral("D")};
-    QString border = QStringLiteral("#00aa00");
-    if (restricted.contains(airspaceClass))
-        border = QStringLiteral("#ff0000");
-    else if (controlled.contains(airspaceClass))
-        border = QStringLiteral("#0000ff");
-    sector.borderColor = border;
-    sector.fillColor = border + QStringLiteral("20");
+    static const QString colours[][2] = {{QStringLiteral("#ff0000"), QStringLiteral("#ff000020")},
+                                         {QStringLiteral("#0000ff"), QStringLiteral("#0000ff20")},
+                                         {QStringLiteral("#00aa00"), QStringLiteral("#00aa0020")}};
+    int kind = 2;
+    if (airspaceClass == "R" || airspaceClass == "Q" || airspaceClass == "P")
+        kind = 0;
+    else if (airspaceClass == "C" || airspaceClass == "CTR" || airspaceClass == "D")
+        kind = 1;
+    sector.borderColor = colours[kind][0];
+    sector.fillColor = colours[kind][1];
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits with an optional fraction ("95", "2500.5") from `at` on; false when there are none.
+bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals = true)
+{
+    const qsizetype start = at;
+    while (at < text.size() && isDigit(text[at]))
+        ++at;
+    if (at == start)
+        return false;
+    if (decimals && at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) {
+        ++at;
+        while (at < text.size() && isDigit(text[at]))
+            ++at;
+    }
+    *out = sectorfile::decimalValue(text.sliced(start, at - start));
+    return true;
 }
 
 // A limit in feet: a flight level is hundreds of feet ("FL95" is 9,500 ft); otherwise the first
 // number, whatever words follow it ("2500ft MSL"). Nothing when the text holds no number
 // ("GND", "UNL").
-std::optional<double> limitFeet(const QString& rest)
+std::optional<double> limitFeet(QByteArrayView rest)
 {
-    static const QRegularExpression flightLevel(QStringLiteral("^FL\\s*(\\d+(?:\\.\\d+)?)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression number(QStringLiteral("(\\d+\\.?\\d*)"));
-    const QRegularExpressionMatch level = flightLevel.match(rest);
-    if (level.hasMatch())
-        return level.captured(1).toDouble() * 100.0;
-    const QRegularExpressionMatch match = number.match(rest);
-    if (match.hasMatch())
-        return match.captured(1).toDouble();
-    return std::nullopt;
+    double value = 0.0;
+    if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f') && (rest[1] == 'L' || rest[1] == 'l')) {
+        qsizetype at = 2;
+        while (at < rest.size() && (rest[at] == ' ' || (rest[at] >= '\t' && rest[at] <= '\r')))
+            ++at;
+        if (scanNumber(rest, at, &value))
+            return value * 100.0;
+    }
+    // The first digits in the text, with what follows them up to one point and more digits.
+    qsizetype at = 0;
+    while (at < rest.size() && !isDigit(rest[at]))
+        ++at;
+    if (at == rest.size())
+        return std::nullopt;
+    const qsizetype start = at;
+    while (at < rest.size() && isDigit(rest[at]))
+        ++at;
+    if (at < rest.size() && rest[at] == '.') {
+        ++at;
+        while (at < rest.size() && isDigit(rest[at]))
+            ++at;
+    }
+    return sectorfile::decimalValue(rest.sliced(start, at - start));
+}
+
+// Whether the limit is a bare number, which needs no text of its own: the whole text reads as one.
+// The usual limits ("FL95", "2500ft AMSL", "GND") are told apart without the full conversion.
+bool bareNumber(QByteArrayView rest)
+{
+    const auto letter = [](char c, bool (*also)(char)) {
+        const char lower = char(c | 0x20);
+        return lower >= 'a' && lower <= 'z' && also(lower);
+    };
+    qsizetype at = 0;
+    double value = 0.0;
+    if (scanNumber(rest, at, &value)) {
+        if (at == rest.size() && at <= 15)
+            return true;
+        // Only an exponent could go on after the digits.
+        if (at < rest.size()
+            && (rest[at] == ' ' || rest[at] == '\t'
+                || letter(rest[at], [](char c) { return c != 'e' && c != 'x'; })))
+            return false;
+    } else if (letter(rest.isEmpty() ? 0 : rest[0], [](char c) { return c != 'i' && c != 'n'; })) {
+        return false; // neither "inf" nor "nan"
+    }
+    bool bare = false;
+    (void)rest.toDouble(&bare);
+    return bare;
 }
 
 // Coordinates as the files write them: degrees, minutes and optional seconds separated by colons,
@@ -105,24 +179,9 @@ public:
     }
 
 private:
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-    bool number(qsizetype& at, bool decimals, double* out) const
-    {
-        const qsizetype start = at;
-        while (at < m_text.size() && isDigit(m_text[at]))
-            ++at;
-        if (at == start)
-            return false;
-        if (decimals && at + 1 < m_text.size() && m_text[at] == '.' && isDigit(m_text[at + 1])) {
-            ++at;
-            while (at < m_text.size() && isDigit(m_text[at]))
-                ++at;
-        }
-        *out = m_text.sliced(start, at - start).toDouble();
-        return true;
-    }
+    bool number(qsizetype& at, bool decimals, double* out) const { return scanNumber(m_text, at, out, decimals); }
 
     void blanks(qsizetype& at) const
     {
@@ -148,7 +207,7 @@ private:
         blanks(at);
         if (at >= m_text.size())
             return false;
-        const char hemisphere = char(std::toupper(static_cast<unsigned char>(m_text[at])));
+        const char hemisphere = m_text[at] >= 'a' && m_text[at] <= 'z' ? char(m_text[at] - 'a' + 'A') : m_text[at];
         if (hemisphere != positive && hemisphere != negative)
             return false;
         ++at;
@@ -214,15 +273,15 @@ void appendArcByPoints(Airspace& airspace, QByteArrayView rest)
     if (!airspace.centre || points.size() != 2)
         return;
     const QPointF& centre = *airspace.centre;
-    QPolygonF arc;
-    sectorfile::appendArc(arc, centre, sectorfile::bearingDeg(centre, points[0]),
+    QPolygonF& polygon = airspace.sector.polygon;
+    const qsizetype first = polygon.size();
+    sectorfile::appendArc(polygon, centre, sectorfile::bearingDeg(centre, points[0]),
                           sectorfile::distanceNm(centre, points[0]), sectorfile::bearingDeg(centre, points[1]),
                           sectorfile::distanceNm(centre, points[1]), airspace.clockwise);
-    if (arc.isEmpty())
+    if (polygon.size() == first)
         return;
-    arc.first() = points[0];
-    arc.last() = points[1];
-    airspace.sector.polygon += arc;
+    polygon[first] = points[0];
+    polygon.last() = points[1];
 }
 
 void appendCircle(Airspace& airspace, QByteArrayView rest)
@@ -238,27 +297,26 @@ void appendCircle(Airspace& airspace, QByteArrayView rest)
 bool SectorManager::loadOpenAir(const QString& path)
 {
     QByteArray content;
-    if (!sectorfile::readFile(path, MaxFileBytes, &content))
+    if (!sectorfile::readFileForLines(path, MaxFileBytes, &content))
         return false;
 
     // Built whole before anything is stored; the number in an id counts the airspaces read so
     // far, so an airspace dropped later leaves a gap instead of shifting the ones after it.
-    QList<Airspace> read;
+    std::vector<Airspace> read;
     sectorfile::forEachLine(content, [&read](QByteArrayView line) {
         if (line.startsWith('*'))
             return;
         const Keyed keyed = recordOf(line);
-        if (keyed.record == Record::None || (keyed.record != Record::Class && read.isEmpty()))
+        if (keyed.record == Record::None || (keyed.record != Record::Class && read.empty()))
             return;
         const QByteArrayView rest = line.sliced(keyed.length).trimmed();
         if (keyed.record == Record::Class) {
-            Airspace airspace;
-            airspace.sector.id = QStringLiteral("sector_%1").arg(read.size());
-            setClassColours(airspace.sector, sectorfile::text(rest));
-            read.append(airspace);
+            Airspace& airspace = read.emplace_back();
+            airspace.sector.id = QLatin1String("sector_") + QString::number(read.size() - 1);
+            setClassColours(airspace.sector, rest);
             return;
         }
-        Airspace& current = read.last();
+        Airspace& current = read.back();
         Sector& sector = current.sector;
         switch (keyed.record) {
         case Record::Name: sector.name = sectorfile::text(rest); break;
@@ -266,15 +324,13 @@ bool SectorManager::loadOpenAir(const QString& path)
         case Record::Upper:
             // The map shows the limit as the file wrote it ("FL95"); the alerts compare feet. A
             // bare number is feet and needs no text of its own.
-            if (const auto feet = limitFeet(sectorfile::text(rest))) {
+            if (const auto feet = limitFeet(rest)) {
                 sector.upper = *feet;
-                bool bare = false;
-                (void)rest.toDouble(&bare);
-                sector.upperText = bare ? QString() : sectorfile::text(rest);
+                sector.upperText = bareNumber(rest) ? QString() : sectorfile::text(rest);
             }
             break;
         case Record::Lower:
-            if (const auto feet = limitFeet(sectorfile::text(rest)))
+            if (const auto feet = limitFeet(rest))
                 sector.lower = *feet;
             break;
         case Record::Point: {
