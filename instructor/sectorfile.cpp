@@ -97,35 +97,6 @@ bool finishRing(QPolygonF& ring)
     return true;
 }
 
-double decimalValue(QByteArrayView digits)
-{
-    // Up to 15 digits both the digits as a whole number and the power of ten are exact doubles, so
-    // the one division rounds the true value as a full conversion does, at a fraction of its cost.
-    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    constexpr qsizetype maxDigits = 15;
-    if (digits.size() > maxDigits + 1)
-        return digits.toDouble();
-    qint64 whole = 0;
-    qsizetype count = 0;
-    qsizetype fraction = -1;
-    for (const char c : digits) {
-        if (c == '.' && fraction < 0) {
-            fraction = 0;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            return digits.toDouble();
-        whole = whole * 10 + (c - '0');
-        ++count;
-        if (fraction >= 0)
-            ++fraction;
-    }
-    if (count == 0 || count > maxDigits || fraction == 0)
-        return digits.toDouble();
-    return fraction > 0 ? double(whole) / powersOfTen[fraction] : double(whole);
-}
-
 namespace {
 
 constexpr double earthRadiusNm = 3440.065;
@@ -288,6 +259,7 @@ void appendCircle(QPolygonF& ring, const QPointF& centre, double radiusNm)
     const double sinAngle = std::sin(angle);
     Rotation bearing(0.0, 2.0 * M_PI / steps);
     const qsizetype first = ring.size();
+    ring.reserve(first + steps + 1); // and the point that closes the ring
     ring.resize(first + steps);
     QPointF* out = ring.data() + first;
     for (int k = 0; k <= steps / 2; ++k) {

@@ -59,10 +59,6 @@ bool samePoint(const QPointF& a, const QPointF& b);
 // point differs from its first.
 bool finishRing(QPolygonF& ring);
 
-// The value of plain decimal digits with an optional fraction ("47", "30.25"), as
-// QByteArrayView::toDouble() gives it.
-double decimalValue(QByteArrayView digits);
-
 // Arcs and circles as polygon points, on a sphere, in nautical miles and degrees true; points are
 // x = longitude, y = latitude. No step along an arc spans more than 2 degrees of its centre.
 QPointF destination(const QPointF& centre, double bearingDeg, double distanceNm);

@@ -204,12 +204,27 @@ bool SectorManager::couldBeEse(const QString& path)
     return endsWith(path, ".ese");
 }
 
+SectorManager::Stored SectorManager::stored(const Sector& sector)
+{
+    return Stored{sector, searchBox(sector.polygon.boundingRect()), boxDecides(sector.polygon)};
+}
+
 void SectorManager::store(const QString& key, const Sector& sector)
 {
-    Stored& stored = m_store[key];
-    stored.sector = sector;
-    stored.box = searchBox(sector.polygon.boundingRect());
-    stored.boxDecides = boxDecides(sector.polygon);
+    m_store[key] = stored(sector);
+    m_indexStale = true;
+}
+
+void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<const Sector*> sectors)
+{
+    std::sort(sectors.begin(), sectors.end(), [](const Sector* a, const Sector* b) { return a->id < b->id; });
+    // A wrong hint (the first key, when other files' keys sort after this file's) costs the
+    // search it would have saved.
+    QMap<QString, Stored>::const_iterator next = m_store.constEnd();
+    for (const Sector* sector : sectors) {
+        const auto inserted = m_store.insert(next, keyPrefix + sector->id, stored(*sector));
+        next = std::next(QMap<QString, Stored>::const_iterator(inserted));
+    }
     m_indexStale = true;
 }
 

@@ -13,6 +13,11 @@ namespace {
 
 enum class Record { None, Class, Name, Frequency, Upper, Lower, Point, Variable, ArcAngles, ArcPoints, Circle };
 
+char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
 struct Keyed
 {
     Record record = Record::None;
@@ -25,9 +30,8 @@ Keyed recordOf(QByteArrayView line)
 {
     if (line.size() < 2)
         return {};
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    const char first = upper(line[0]);
-    const char second = upper(line[1]);
+    const char first = asciiUpper(line[0]);
+    const char second = asciiUpper(line[1]);
     if (first == 'V')
         return second == ' ' ? Keyed{Record::Variable, 2} : Keyed{};
     if (line.size() < 3 || line[2] != ' ')
@@ -75,26 +79,48 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// Digits with an optional fraction ("95", "2500.5") from `at` on; false when there are none.
-bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals = true)
+double bytesToDouble(QByteArrayView text)
 {
+    return text.toDouble();
+}
+
+double textToDouble(QByteArrayView text)
+{
+    return QString::fromLatin1(text).toDouble();
+}
+
+// Digits with an optional fraction ("95", "2500.5") from `at` on; false when there are none. Up to
+// 15 digits both the digits as a whole number and the power of ten are exact doubles, so one
+// division rounds the true value as a full conversion does; longer numbers are left to `convert`.
+bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals = true,
+                double (*convert)(QByteArrayView) = bytesToDouble)
+{
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const qsizetype start = at;
+    quint64 whole = 0;
     while (at < text.size() && isDigit(text[at]))
-        ++at;
+        whole = whole * 10 + quint64(text[at++] - '0');
     if (at == start)
         return false;
+    qsizetype fraction = 0;
     if (decimals && at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) {
-        ++at;
+        const qsizetype point = ++at;
         while (at < text.size() && isDigit(text[at]))
-            ++at;
+            whole = whole * 10 + quint64(text[at++] - '0');
+        fraction = at - point;
     }
-    *out = sectorfile::decimalValue(text.sliced(start, at - start));
+    const qsizetype digits = at - start - (fraction > 0 ? 1 : 0);
+    if (digits > 15)
+        *out = convert(text.sliced(start, at - start));
+    else
+        *out = fraction > 0 ? double(whole) / powersOfTen[fraction] : double(whole);
     return true;
 }
 
 // A limit in feet: a flight level is hundreds of feet ("FL95" is 9,500 ft); otherwise the first
-// number, whatever words follow it ("2500ft MSL"). Nothing when the text holds no number
-// ("GND", "UNL").
+// number, whatever words follow it ("2500ft MSL"; a point without digits after it changes
+// nothing). Nothing when the text holds no number ("GND", "UNL").
 std::optional<double> limitFeet(QByteArrayView rest)
 {
     double value = 0.0;
@@ -102,24 +128,15 @@ std::optional<double> limitFeet(QByteArrayView rest)
         qsizetype at = 2;
         while (at < rest.size() && (rest[at] == ' ' || (rest[at] >= '\t' && rest[at] <= '\r')))
             ++at;
-        if (scanNumber(rest, at, &value))
+        if (scanNumber(rest, at, &value, true, textToDouble))
             return value * 100.0;
     }
-    // The first digits in the text, with what follows them up to one point and more digits.
     qsizetype at = 0;
     while (at < rest.size() && !isDigit(rest[at]))
         ++at;
-    if (at == rest.size())
+    if (!scanNumber(rest, at, &value, true, textToDouble))
         return std::nullopt;
-    const qsizetype start = at;
-    while (at < rest.size() && isDigit(rest[at]))
-        ++at;
-    if (at < rest.size() && rest[at] == '.') {
-        ++at;
-        while (at < rest.size() && isDigit(rest[at]))
-            ++at;
-    }
-    return sectorfile::decimalValue(rest.sliced(start, at - start));
+    return value;
 }
 
 // Whether the limit is a bare number, which needs no text of its own: the whole text reads as one.
@@ -207,7 +224,7 @@ private:
         blanks(at);
         if (at >= m_text.size())
             return false;
-        const char hemisphere = m_text[at] >= 'a' && m_text[at] <= 'z' ? char(m_text[at] - 'a' + 'A') : m_text[at];
+        const char hemisphere = asciiUpper(m_text[at]);
         if (hemisphere != positive && hemisphere != negative)
             return false;
         ++at;
@@ -348,16 +365,15 @@ bool SectorManager::loadOpenAir(const QString& path)
         }
     });
 
-    // The file's own part of every key, worked out once: it asks the file system.
-    const QString keyPrefix = generatedKey(path, QString());
-    int count = 0;
+    std::vector<const Sector*> finished;
+    finished.reserve(read.size());
     for (Airspace& airspace : read) {
-        Sector& sector = airspace.sector;
-        if (!sectorfile::finishRing(sector.polygon))
-            continue;
-        store(keyPrefix + sector.id, sector);
-        ++count;
+        if (sectorfile::finishRing(airspace.sector.polygon))
+            finished.push_back(&airspace.sector);
     }
+    const int count = int(finished.size());
+    // The file's own part of every key, worked out once: it asks the file system.
+    storeUnderPrefix(generatedKey(path, QString()), std::move(finished));
     finishLoad(count, "sectors from OpenAir", path);
     return true;
 }
