@@ -205,7 +205,11 @@ public:
         }
         const double sinLat2 = m_sinLat * cosAngle + m_cosLat * sinAngle * cosBearing;
         *lat = std::asin(sinLat2);
-        *dLon = std::atan2(sinBearing * sinAngle * m_cosLat, cosAngle - m_sinLat * sinLat2);
+        // Short of the pole the second term is positive and the plain arc tangent, cheaper than
+        // atan2, gives the same angle.
+        const double east = sinBearing * sinAngle * m_cosLat;
+        const double north = cosAngle - m_sinLat * sinLat2;
+        *dLon = north > 0.0 ? std::atan(east / north) : std::atan2(east, north);
     }
 
     QPointF point(double lat, double dLon) const { return QPointF((m_lon + dLon) / toRadians, lat / toRadians); }

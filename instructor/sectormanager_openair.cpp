@@ -256,6 +256,50 @@ struct Airspace
     bool clockwise = true;
 };
 
+// The airspaces read so far. The one being drawn grows its ring in a buffer that outlives it: each
+// ring is then allocated once at its final size (with room for the point that closes it) rather
+// than growing step by step.
+class AirspaceList
+{
+public:
+    bool empty() const { return m_read.empty(); }
+    Airspace& current() { return m_read.back(); }
+
+    Airspace& start()
+    {
+        finishRing();
+        Airspace& airspace = m_read.emplace_back();
+        airspace.sector.polygon = std::move(m_buffer);
+        m_buffer = QPolygonF();
+        return airspace;
+    }
+
+    std::vector<Airspace>& finished()
+    {
+        finishRing();
+        return m_read;
+    }
+
+private:
+    void finishRing()
+    {
+        if (m_read.empty())
+            return;
+        QPolygonF& ring = m_read.back().sector.polygon;
+        if (ring.capacity() <= ring.size() + 1)
+            return;
+        QPolygonF exact;
+        exact.reserve(ring.size() + 1);
+        exact.append(ring);
+        m_buffer = std::move(ring);
+        m_buffer.clear();
+        ring = std::move(exact);
+    }
+
+    std::vector<Airspace> m_read;
+    QPolygonF m_buffer;
+};
+
 void setVariable(Airspace& airspace, QByteArrayView rest)
 {
     const QString assignment = sectorfile::text(rest).simplified().remove(QLatin1Char(' '));
@@ -319,8 +363,9 @@ bool SectorManager::loadOpenAir(const QString& path)
 
     // Built whole before anything is stored; the number in an id counts the airspaces read so
     // far, so an airspace dropped later leaves a gap instead of shifting the ones after it.
-    std::vector<Airspace> read;
-    sectorfile::forEachLine(content, [&read](QByteArrayView line) {
+    AirspaceList read;
+    int started = 0;
+    sectorfile::forEachLine(content, [&read, &started](QByteArrayView line) {
         if (line.startsWith('*'))
             return;
         const Keyed keyed = recordOf(line);
@@ -328,12 +373,12 @@ bool SectorManager::loadOpenAir(const QString& path)
             return;
         const QByteArrayView rest = line.sliced(keyed.length).trimmed();
         if (keyed.record == Record::Class) {
-            Airspace& airspace = read.emplace_back();
-            airspace.sector.id = QLatin1String("sector_") + QString::number(read.size() - 1);
+            Airspace& airspace = read.start();
+            airspace.sector.id = QLatin1String("sector_") + QString::number(started++);
             setClassColours(airspace.sector, rest);
             return;
         }
-        Airspace& current = read.back();
+        Airspace& current = read.current();
         Sector& sector = current.sector;
         switch (keyed.record) {
         case Record::Name: sector.name = sectorfile::text(rest); break;
@@ -365,9 +410,10 @@ bool SectorManager::loadOpenAir(const QString& path)
         }
     });
 
+    std::vector<Airspace>& airspaces = read.finished();
     std::vector<const Sector*> finished;
-    finished.reserve(read.size());
-    for (Airspace& airspace : read) {
+    finished.reserve(airspaces.size());
+    for (Airspace& airspace : airspaces) {
         if (sectorfile::finishRing(airspace.sector.polygon))
             finished.push_back(&airspace.sector);
     }
