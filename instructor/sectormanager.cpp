@@ -33,8 +33,9 @@ bool boxDecides(const QPolygonF& ring, QRectF* box)
         const double x = point->x();
         const double y = point->y();
         const double previousY = point[-1].y();
-        finite = finite && std::isfinite(x) && std::isfinite(y);
-        nearlyLevel = nearlyLevel || (previousY != y && qFuzzyCompare(previousY, y));
+        // Without early exits: rings are mostly finite and never nearly level.
+        finite &= std::isfinite(x) & std::isfinite(y);
+        nearlyLevel |= (previousY != y) & qFuzzyCompare(previousY, y);
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);
@@ -217,11 +218,11 @@ bool SectorManager::couldBeEse(const QString& path)
     return endsWith(path, ".ese");
 }
 
-SectorManager::Stored SectorManager::stored(const Sector& sector)
+SectorManager::Stored SectorManager::stored(Sector sector)
 {
     QRectF box;
     const bool decides = boxDecides(sector.polygon, &box);
-    return Stored{sector, searchBox(box), decides};
+    return Stored{std::move(sector), searchBox(box), decides};
 }
 
 void SectorManager::store(const QString& key, const Sector& sector)
@@ -230,14 +231,20 @@ void SectorManager::store(const QString& key, const Sector& sector)
     m_indexStale = true;
 }
 
-void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<const Sector*> sectors)
+void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors)
 {
-    std::sort(sectors.begin(), sectors.end(), [](const Sector* a, const Sector* b) { return a->id < b->id; });
+    std::vector<Stored*> ordered;
+    ordered.reserve(sectors.size());
+    for (Stored& sector : sectors)
+        ordered.push_back(&sector);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Stored* a, const Stored* b) { return a->sector.id < b->sector.id; });
     // A wrong hint (the first key, when other files' keys sort after this file's) costs the
     // search it would have saved.
     QMap<QString, Stored>::const_iterator next = m_store.constEnd();
-    for (const Sector* sector : sectors) {
-        const auto inserted = m_store.insert(next, keyPrefix + sector->id, stored(*sector));
+    for (Stored* sector : ordered) {
+        const auto inserted = m_store.insert(next, keyPrefix + sector->sector.id, Stored());
+        *inserted = std::move(*sector);
         next = std::next(QMap<QString, Stored>::const_iterator(inserted));
     }
     m_indexStale = true;

@@ -87,8 +87,9 @@ private:
     // Stores each sector under `keyPrefix` + its id. Taken in key order, every key goes in right
     // after the one before it; looked for from the top, each would be compared, long common
     // prefix and all, with a dozen others.
-    void storeUnderPrefix(const QString& keyPrefix, std::vector<const Sector*> sectors);
-    static Stored stored(const Sector& sector);
+    void storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors);
+    // The sector with its box, ready to be stored.
+    static Stored stored(Sector sector);
     // Emits sectorsChanged() and writes the "Loaded" debug line.
     void finishLoad(int count, const char* kind, const QString& path);
     static QString generatedKey(const QString& path, const QString& id);

@@ -114,7 +114,7 @@ bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals =
     if (digits > 15)
         *out = convert(text.sliced(start, at - start));
     else
-        *out = fraction > 0 ? double(whole) / powersOfTen[fraction] : double(whole);
+        *out = fraction > 0 ? double(qint64(whole)) / powersOfTen[fraction] : double(qint64(whole));
     return true;
 }
 
@@ -256,75 +256,113 @@ struct Airspace
     bool clockwise = true;
 };
 
-// The airspaces read so far. The one being drawn grows its ring in a buffer that outlives it: each
-// ring is then allocated once at its final size (with room for the point that closes it) rather
-// than growing step by step.
-class AirspaceList
+// The airspace being read. Its ring grows in a buffer handed on from airspace to airspace; a
+// finished ring is copied out at its final size (with room for the point that closes it), while
+// its points are still at hand, instead of growing step by step in memory of its own.
+class Drawing
 {
 public:
-    bool empty() const { return m_read.empty(); }
-    Airspace& current() { return m_read.back(); }
+    bool started() const { return m_started; }
+    Airspace& airspace() { return m_airspace; }
 
-    Airspace& start()
+    void start()
     {
-        finishRing();
-        Airspace& airspace = m_read.emplace_back();
-        airspace.sector.polygon = std::move(m_buffer);
+        m_airspace = Airspace();
+        m_airspace.sector.polygon = std::move(m_buffer);
         m_buffer = QPolygonF();
-        return airspace;
+        m_started = true;
     }
 
-    std::vector<Airspace>& finished()
+    Sector finish()
     {
-        finishRing();
-        return m_read;
-    }
-
-private:
-    void finishRing()
-    {
-        if (m_read.empty())
-            return;
-        QPolygonF& ring = m_read.back().sector.polygon;
-        if (ring.capacity() <= ring.size() + 1)
-            return;
+        QPolygonF& ring = m_airspace.sector.polygon;
         QPolygonF exact;
         exact.reserve(ring.size() + 1);
         exact.append(ring);
         m_buffer = std::move(ring);
         m_buffer.clear();
         ring = std::move(exact);
+        m_started = false;
+        return std::move(m_airspace.sector);
     }
 
-    std::vector<Airspace> m_read;
+private:
+    Airspace m_airspace;
     QPolygonF m_buffer;
+    bool m_started = false;
 };
 
-void setVariable(Airspace& airspace, QByteArrayView rest)
+void setCentre(Airspace& airspace, QByteArrayView rest)
 {
-    const QString assignment = sectorfile::text(rest).simplified().remove(QLatin1Char(' '));
-    if (assignment.startsWith(QLatin1String("D="), Qt::CaseInsensitive)) {
-        airspace.clockwise = !assignment.mid(2).startsWith(QLatin1Char('-'));
-    } else if (assignment.startsWith(QLatin1String("X="), Qt::CaseInsensitive)) {
-        const QList<QPointF> points = pointsIn(rest);
-        if (!points.isEmpty())
-            airspace.centre = points.first();
-    }
+    QPointF point;
+    if (CoordinateScanner(rest).next(&point))
+        airspace.centre = point;
 }
 
-// "DA radius, start angle, end angle": nautical miles and degrees true from the centre.
+// "V D=-" / "V X=…", blanks anywhere ("D = -"): told by the first three characters that are not
+// blanks. Only plain ASCII is looked at byte by byte; anything else goes through the text, whose
+// blanks include more than ASCII's.
+void setVariable(Airspace& airspace, QByteArrayView rest)
+{
+    char head[3] = {};
+    int count = 0;
+    for (const char c : rest) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QString assignment = sectorfile::text(rest).simplified().remove(QLatin1Char(' '));
+            if (assignment.startsWith(QLatin1String("D="), Qt::CaseInsensitive))
+                airspace.clockwise = !assignment.mid(2).startsWith(QLatin1Char('-'));
+            else if (assignment.startsWith(QLatin1String("X="), Qt::CaseInsensitive))
+                setCentre(airspace, rest);
+            return;
+        }
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        head[count++] = c;
+        if (count == 3)
+            break;
+    }
+    if (head[1] != '=')
+        return;
+    if (asciiUpper(head[0]) == 'D')
+        airspace.clockwise = head[2] != '-';
+    else if (asciiUpper(head[0]) == 'X')
+        setCentre(airspace, rest);
+}
+
+// A whole text that is one plain number ("5", " 12.5 "), read by hand; false for anything else.
+bool plainNumber(QByteArrayView text, double* out)
+{
+    text = text.trimmed();
+    qsizetype at = 0;
+    return text.size() <= 15 && scanNumber(text, at, out) && at == text.size();
+}
+
+// "DA radius, start angle, end angle": nautical miles and degrees true from the centre. Plain
+// numbers are read by hand; anything else through the text, as it always was.
 void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
 {
-    const QStringList parts = sectorfile::text(rest).split(QLatin1Char(','));
-    if (!airspace.centre || parts.size() != 3)
+    if (!airspace.centre)
         return;
+    double values[3] = {0.0, 0.0, 0.0};
     bool ok[3] = {false, false, false};
-    const double radius = parts[0].trimmed().toDouble(&ok[0]);
-    const double from = parts[1].trimmed().toDouble(&ok[1]);
-    const double to = parts[2].trimmed().toDouble(&ok[2]);
+    const qsizetype first = rest.indexOf(',');
+    const qsizetype second = first < 0 ? -1 : rest.indexOf(',', first + 1);
+    if (second > 0 && rest.indexOf(',', second + 1) < 0 && plainNumber(rest.first(first), &values[0])
+        && plainNumber(rest.sliced(first + 1, second - first - 1), &values[1])
+        && plainNumber(rest.sliced(second + 1), &values[2])) {
+        ok[0] = ok[1] = ok[2] = true;
+    } else {
+        const QStringList texts = sectorfile::text(rest).split(QLatin1Char(','));
+        if (texts.size() != 3)
+            return;
+        for (int i = 0; i < 3; ++i)
+            values[i] = texts[i].trimmed().toDouble(&ok[i]);
+    }
+    const double radius = values[0];
     if (!ok[0] || !ok[1] || !ok[2] || !(radius > 0.0))
         return;
-    sectorfile::appendArc(airspace.sector.polygon, *airspace.centre, from, radius, to, radius, airspace.clockwise);
+    sectorfile::appendArc(airspace.sector.polygon, *airspace.centre, values[1], radius, values[2], radius,
+                          airspace.clockwise);
 }
 
 // "DB start, end": the arc between two points on it, both kept exactly.
@@ -347,8 +385,11 @@ void appendArcByPoints(Airspace& airspace, QByteArrayView rest)
 
 void appendCircle(Airspace& airspace, QByteArrayView rest)
 {
-    bool ok = false;
-    const double radius = rest.toDouble(&ok);
+    // A plain radius ("5", "2.5") is read by hand; anything else by the full conversion.
+    double radius = 0.0;
+    bool ok = plainNumber(rest, &radius);
+    if (!ok)
+        radius = rest.toDouble(&ok);
     if (airspace.centre && ok)
         sectorfile::appendCircle(airspace.sector.polygon, *airspace.centre, radius);
 }
@@ -362,23 +403,34 @@ bool SectorManager::loadOpenAir(const QString& path)
         return false;
 
     // Built whole before anything is stored; the number in an id counts the airspaces read so
-    // far, so an airspace dropped later leaves a gap instead of shifting the ones after it.
-    AirspaceList read;
+    // far, so an airspace dropped later leaves a gap instead of shifting the ones after it. Each
+    // airspace is finished as the next begins, while its points are still in the cache.
+    std::vector<Stored> read;
+    Drawing drawing;
     int started = 0;
-    sectorfile::forEachLine(content, [&read, &started](QByteArrayView line) {
+    const auto finish = [&read, &drawing] {
+        if (!drawing.started())
+            return;
+        Sector sector = drawing.finish();
+        if (sectorfile::finishRing(sector.polygon))
+            read.push_back(stored(std::move(sector)));
+    };
+    sectorfile::forEachLine(content, [&](QByteArrayView line) {
         if (line.startsWith('*'))
             return;
         const Keyed keyed = recordOf(line);
-        if (keyed.record == Record::None || (keyed.record != Record::Class && read.empty()))
+        if (keyed.record == Record::None || (keyed.record != Record::Class && !drawing.started()))
             return;
         const QByteArrayView rest = line.sliced(keyed.length).trimmed();
         if (keyed.record == Record::Class) {
-            Airspace& airspace = read.start();
-            airspace.sector.id = QLatin1String("sector_") + QString::number(started++);
-            setClassColours(airspace.sector, rest);
+            finish();
+            drawing.start();
+            Sector& sector = drawing.airspace().sector;
+            sector.id = QLatin1String("sector_") + QString::number(started++);
+            setClassColours(sector, rest);
             return;
         }
-        Airspace& current = read.current();
+        Airspace& current = drawing.airspace();
         Sector& sector = current.sector;
         switch (keyed.record) {
         case Record::Name: sector.name = sectorfile::text(rest); break;
@@ -409,17 +461,11 @@ bool SectorManager::loadOpenAir(const QString& path)
         case Record::None: break;
         }
     });
+    finish();
 
-    std::vector<Airspace>& airspaces = read.finished();
-    std::vector<const Sector*> finished;
-    finished.reserve(airspaces.size());
-    for (Airspace& airspace : airspaces) {
-        if (sectorfile::finishRing(airspace.sector.polygon))
-            finished.push_back(&airspace.sector);
-    }
-    const int count = int(finished.size());
+    const int count = int(read.size());
     // The file's own part of every key, worked out once: it asks the file system.
-    storeUnderPrefix(generatedKey(path, QString()), std::move(finished));
+    storeUnderPrefix(generatedKey(path, QString()), std::move(read));
     finishLoad(count, "sectors from OpenAir", path);
     return true;
 }
