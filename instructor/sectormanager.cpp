@@ -237,8 +237,12 @@ void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Store
     ordered.reserve(sectors.size());
     for (Stored& sector : sectors)
         ordered.push_back(&sector);
-    std::sort(ordered.begin(), ordered.end(),
-              [](const Stored* a, const Stored* b) { return a->sector.id < b->sector.id; });
+    // The order of QString's operator<, UTF-16 unit by unit, without its call for every pair.
+    std::sort(ordered.begin(), ordered.end(), [](const Stored* a, const Stored* b) {
+        const QString& x = a->sector.id;
+        const QString& y = b->sector.id;
+        return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend());
+    });
     // A wrong hint (the first key, when other files' keys sort after this file's) costs the
     // search it would have saved.
     QMap<QString, Stored>::const_iterator next = m_store.constEnd();

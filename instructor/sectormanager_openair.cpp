@@ -92,8 +92,8 @@ double textToDouble(QByteArrayView text)
 // Digits with an optional fraction ("95", "2500.5") from `at` on; false when there are none. Up to
 // 15 digits both the digits as a whole number and the power of ten are exact doubles, so one
 // division rounds the true value as a full conversion does; longer numbers are left to `convert`.
-bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals = true,
-                double (*convert)(QByteArrayView) = bytesToDouble)
+Q_ALWAYS_INLINE bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals = true,
+                                double (*convert)(QByteArrayView) = bytesToDouble)
 {
     static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
