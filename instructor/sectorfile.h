@@ -16,33 +16,41 @@ namespace sectorfile {
 // most `maxBytes`. A file that cannot be opened, cannot be read or is larger gives false and a
 // warning line.
 bool readFile(const QString& path, qint64 maxBytes, QByteArray* content);
-// The same file, the same verdict and the same lines through forEachLine(), but the carriage
-// returns stay in `content`: text mode would copy the whole file once more to take them out.
+// The same file and the same verdict, but the carriage returns stay in `content` (text mode would
+// copy the whole file once more to take them out); forEachReadLine() gives text mode's lines.
 bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content);
 
 // Calls `handle(line)` for every line trimmed of ASCII white space at both ends (the CR of CR LF
-// files included), skipping empty ones. A carriage return inside a line is left out, as text mode
-// reads it. The line is still UTF-8 bytes.
+// files included), skipping empty ones. The line is still UTF-8 bytes.
 template <typename Handler>
 void forEachLine(const QByteArray& content, Handler&& handle)
 {
-    QByteArray joined;
     const char* at = content.constData();
     const char* const end = at + content.size();
     while (at < end) {
         const void* found = std::memchr(at, '\n', size_t(end - at));
         const char* lineEnd = found ? static_cast<const char*>(found) : end;
         QByteArrayView line = QByteArrayView(at, lineEnd - at).trimmed();
+        if (!line.isEmpty())
+            handle(line);
         at = lineEnd + 1;
-        if (line.isEmpty())
-            continue;
+    }
+}
+
+// forEachLine() for content from readFileForLines(): the lines text mode would have given, a
+// carriage return inside a line left out (those at its ends go with the trim).
+template <typename Handler>
+void forEachReadLine(const QByteArray& content, Handler&& handle)
+{
+    QByteArray joined;
+    forEachLine(content, [&](QByteArrayView line) {
         if (std::memchr(line.data(), '\r', size_t(line.size()))) {
             joined = line.toByteArray();
             joined.removeIf([](char c) { return c == '\r'; });
             line = joined;
         }
         handle(line);
-    }
+    });
 }
 
 inline QString text(QByteArrayView line)

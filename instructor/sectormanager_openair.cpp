@@ -415,7 +415,7 @@ bool SectorManager::loadOpenAir(const QString& path)
         if (sectorfile::finishRing(sector.polygon))
             read.push_back(stored(std::move(sector)));
     };
-    sectorfile::forEachLine(content, [&](QByteArrayView line) {
+    sectorfile::forEachReadLine(content, [&](QByteArrayView line) {
         if (line.startsWith('*'))
             return;
         const Keyed keyed = recordOf(line);
