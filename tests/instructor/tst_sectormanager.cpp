@@ -184,15 +184,17 @@ private Q_SLOTS:
     void readForLines_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("read");
-        QTest::newRow("CR LF, a CR inside a line") << QByteArray("AC R\r\nAN A\rB\r\n") << true;
-        QTest::newRow("beyond the bound only with its CRs") << QByteArray("AC R\r\r\r\nAN AB\r\r\r\n") << true;
-        QTest::newRow("beyond the bound") << QByteArray("AC R\nAN ABCDEFGHIJ\n") << false;
+        QTest::addColumn<QList<QByteArray>>("lines"); // none: refused
+        const QList<QByteArray> twoLines = {"AC R", "AN AB"};
+        QTest::newRow("CR LF, a CR inside a line") << QByteArray("AC R\r\nAN A\rB\r\n") << twoLines;
+        QTest::newRow("beyond the bound only with its CRs") << QByteArray("AC R\r\r\r\nAN AB\r\r\r\n") << twoLines;
+        QTest::newRow("beyond the bound") << QByteArray("AC R\nAN ABCDEFGHIJ\n") << QList<QByteArray>();
     }
     void readForLines()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, read);
+        QFETCH(QList<QByteArray>, lines);
+        const bool read = !lines.isEmpty();
         TestEnv env;
         const QString path = TestEnv::writeFile(env.workPath("file.txt"), content);
         const QString tooLarge = QStringLiteral("[SectorManager] File too large: \"%1\"").arg(path);
@@ -208,12 +210,12 @@ private Q_SLOTS:
             QCOMPARE(forLines, QByteArray("kept"));
             return;
         }
-        QList<QByteArray> expected;
-        sectorfile::forEachLine(textMode, [&](QByteArrayView line) { expected << line.toByteArray(); });
-        QList<QByteArray> lines;
-        sectorfile::forEachReadLine(forLines, [&](QByteArrayView line) { lines << line.toByteArray(); });
-        QCOMPARE(lines, expected);
-        QCOMPARE(lines, QList<QByteArray>({"AC R", "AN AB"}));
+        QList<QByteArray> textModeLines;
+        sectorfile::forEachLine(textMode, [&](QByteArrayView line) { textModeLines << line.toByteArray(); });
+        QList<QByteArray> readLines;
+        sectorfile::forEachReadLine(forLines, [&](QByteArrayView line) { readLines << line.toByteArray(); });
+        QCOMPARE(textModeLines, lines);
+        QCOMPARE(readLines, lines);
     }
 
     // An empty or comment-only file opens: it stores nothing and still tells the listeners.
