@@ -342,7 +342,8 @@ private Q_SLOTS:
                                 << none << none;
         QTest::newRow("circle south of the equator")
             << QByteArray("V X=33:56:46 S 151:10:37 E\nDC 3.5\n")
-            << QPointF(151 + 10 / 60.0 + 37 / 3600.0, -(33 + 56 / 60.0 + 46 / 3600.0)) << 0.0 << 3.5 << 360.0 << 3.5 << true << none << none;
+            << QPointF(151 + 10 / 60.0 + 37 / 3600.0, -(33 + 56 / 60.0 + 46 / 3600.0)) << 0.0 << 3.5 << 360.0 << 3.5
+            << true << none << none;
         QTest::newRow("clockwise through north") << atShanghai + "DA 10,350,10\n" << shanghai << 350.0 << 10.0
                                                  << 10.0 << 10.0 << true << none << none;
         QTest::newRow("anticlockwise through north") << "V D=-\n" + atShanghai + "DA 10,10,350\n" << shanghai
