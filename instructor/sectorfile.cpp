@@ -7,37 +7,59 @@
 
 namespace sectorfile {
 
-bool readFile(const QString& path, qint64 maxBytes, QByteArray* content)
+namespace {
+
+enum class Read { Done, CannotOpen, CannotRead, TooLarge };
+
+Read readBounded(QFile& file, QIODevice::OpenMode mode, qint64 maxBytes, QByteArray* content)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning() << "[SectorManager] Cannot open:" << path;
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly | mode))
+        return Read::CannotOpen;
     // One byte past the bound tells a file that is too large from one that just fits.
     QByteArray bytes;
     bytes.resize(qMin(file.size(), maxBytes) + 1);
     qint64 filled = 0;
     for (;;) {
         const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            qWarning() << "[SectorManager] Cannot read:" << path << file.errorString();
-            return false;
-        }
+        if (got < 0)
+            return Read::CannotRead;
         if (got == 0)
             break;
         filled += got;
         if (filled == bytes.size()) {
-            if (filled > maxBytes) {
-                qWarning() << "[SectorManager] File too large:" << path;
-                return false;
-            }
+            if (filled > maxBytes)
+                return Read::TooLarge;
             bytes.resize(qMin(bytes.size() * 2, maxBytes + 1));
         }
     }
     bytes.truncate(filled);
     *content = std::move(bytes);
-    return true;
+    return Read::Done;
+}
+
+} // namespace
+
+bool readFile(const QString& path, qint64 maxBytes, QByteArray* content)
+{
+    QFile file(path);
+    switch (readBounded(file, QIODevice::Text, maxBytes, content)) {
+    case Read::Done: return true;
+    case Read::CannotOpen: qWarning() << "[SectorManager] Cannot open:" << path; break;
+    case Read::CannotRead: qWarning() << "[SectorManager] Cannot read:" << path << file.errorString(); break;
+    case Read::TooLarge: qWarning() << "[SectorManager] File too large:" << path; break;
+    }
+    return false;
+}
+
+bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content)
+{
+    {
+        QFile file(path);
+        if (readBounded(file, QIODevice::NotOpen, maxBytes, content) == Read::Done)
+            return true;
+    }
+    // Text mode counts the bound without the carriage returns, and the warnings are its own.
+    return readFile(path, maxBytes, content);
 }
 
 bool fuzzyEqual(double a, double b)
@@ -118,6 +140,88 @@ double distanceNm(const QPointF& from, const QPointF& to)
     return earthRadiusNm * 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
 }
 
+namespace {
+
+// A sine and cosine carried along a series of evenly spaced angles by rotation: one sine and
+// cosine for the whole series instead of one per angle. Each turn is pulled back onto the unit
+// circle so rounding does not build up along a long arc.
+class Rotation
+{
+public:
+    Rotation(double startRad, double stepRad)
+        : m_cos(std::cos(startRad))
+        , m_sin(std::sin(startRad))
+        , m_stepCos(std::cos(stepRad))
+        , m_stepSin(std::sin(stepRad))
+    {
+    }
+
+    double cos() const { return m_cos; }
+    double sin() const { return m_sin; }
+    // Whether the angle is a whole number of half turns, as far as rounding tells.
+    bool nearHalfTurn() const { return std::abs(m_sin) < 1e-9; }
+
+    void turn()
+    {
+        const double c = m_cos * m_stepCos - m_sin * m_stepSin;
+        const double s = m_sin * m_stepCos + m_cos * m_stepSin;
+        const double scale = 1.5 - 0.5 * (c * c + s * s); // 1 / |(c, s)| to second order
+        m_cos = c * scale;
+        m_sin = s * scale;
+    }
+
+private:
+    double m_cos;
+    double m_sin;
+    double m_stepCos;
+    double m_stepSin;
+};
+
+// destination() from one centre for many points, the centre's own sines and cosines worked out
+// once. The point's latitude comes out of its sine directly, so the sine is not taken again.
+class Destinations
+{
+public:
+    explicit Destinations(const QPointF& centre)
+        : m_lon(centre.x() * toRadians)
+        , m_sinLat(std::sin(centre.y() * toRadians))
+        , m_cosLat(std::cos(centre.y() * toRadians))
+    {
+    }
+
+    // The latitude (radians) and the longitude east of the centre (radians) of the point at the
+    // bearing and angular distance given by their cosines and sines. Due north or south the
+    // bearing's sine is nearly 0 and its sign alone decides on which side of the date line a
+    // point beyond the pole lands, so there it is taken from the bearing in degrees as
+    // destination() takes it.
+    void offset(const Rotation& bearing, double bearingDeg, double cosAngle, double sinAngle, double* lat,
+                double* dLon) const
+    {
+        double cosBearing = bearing.cos();
+        double sinBearing = bearing.sin();
+        if (bearing.nearHalfTurn()) {
+            cosBearing = std::cos(bearingDeg * toRadians);
+            sinBearing = std::sin(bearingDeg * toRadians);
+        }
+        const double sinLat2 = m_sinLat * cosAngle + m_cosLat * sinAngle * cosBearing;
+        *lat = std::asin(sinLat2);
+        // Short of the pole the second term is positive and the plain arc tangent, cheaper than
+        // atan2, gives the same angle.
+        const double east = sinBearing * sinAngle * m_cosLat;
+        const double north = cosAngle - m_sinLat * sinLat2;
+        *dLon = north > 0.0 ? std::atan(east / north) : std::atan2(east, north);
+    }
+
+    QPointF point(double lat, double dLon) const { return QPointF((m_lon + dLon) / toRadians, lat / toRadians); }
+
+private:
+    double m_lon;
+    double m_sinLat;
+    double m_cosLat;
+};
+
+} // namespace
+
 void appendArc(QPolygonF& ring, const QPointF& centre, double fromDeg, double fromNm, double toDeg, double toNm,
                bool clockwise)
 {
@@ -127,9 +231,21 @@ void appendArc(QPolygonF& ring, const QPointF& centre, double fromDeg, double fr
         return;
     const int steps = std::max(1, int(std::ceil(sweep / maxStepDeg)));
     const double direction = clockwise ? 1.0 : -1.0;
+    const Destinations destinations(centre);
+    Rotation bearing(fromDeg * toRadians, direction * sweep / steps * toRadians);
+    Rotation angle(fromNm / earthRadiusNm, (toNm - fromNm) / steps / earthRadiusNm);
+    const qsizetype first = ring.size();
+    ring.resize(first + steps + 1);
+    QPointF* out = ring.data() + first;
     for (int k = 0; k <= steps; ++k) {
+        double lat = 0.0;
+        double dLon = 0.0;
         const double t = double(k) / steps;
-        ring.append(destination(centre, fromDeg + direction * sweep * t, fromNm + (toNm - fromNm) * t));
+        destinations.offset(bearing, fromDeg + direction * sweep * t, angle.cos(), angle.sin(), &lat, &dLon);
+        out[k] = destinations.point(lat, dLon);
+        bearing.turn();
+        if (toNm != fromNm)
+            angle.turn();
     }
 }
 
@@ -137,9 +253,28 @@ void appendCircle(QPolygonF& ring, const QPointF& centre, double radiusNm)
 {
     if (!std::isfinite(radiusNm) || radiusNm <= 0.0)
         return;
-    const int steps = int(std::ceil(360.0 / maxStepDeg));
-    for (int k = 0; k < steps; ++k)
-        ring.append(destination(centre, 360.0 * k / steps, radiusNm));
+    // From north clockwise round. A point west of the centre mirrors the one as far east of it
+    // (same latitude, the longitude offset turned round), so only the eastern half is worked out.
+    constexpr int steps = int(360.0 / maxStepDeg);
+    static_assert(steps % 2 == 0 && steps * maxStepDeg == 360.0);
+    const Destinations destinations(centre);
+    const double angle = radiusNm / earthRadiusNm;
+    const double cosAngle = std::cos(angle);
+    const double sinAngle = std::sin(angle);
+    Rotation bearing(0.0, 2.0 * M_PI / steps);
+    const qsizetype first = ring.size();
+    ring.reserve(first + steps + 1); // and the point that closes the ring
+    ring.resize(first + steps);
+    QPointF* out = ring.data() + first;
+    for (int k = 0; k <= steps / 2; ++k) {
+        double lat = 0.0;
+        double dLon = 0.0;
+        destinations.offset(bearing, 360.0 * k / steps, cosAngle, sinAngle, &lat, &dLon);
+        out[k] = destinations.point(lat, dLon);
+        if (k > 0 && k < steps / 2)
+            out[steps - k] = destinations.point(lat, -dLon);
+        bearing.turn();
+    }
 }
 
 } // namespace sectorfile

@@ -12,9 +12,13 @@
 // points and closing rings.
 namespace sectorfile {
 
-// Reads the whole file (read-only, text mode) into `content`, at most `maxBytes`. A file that
-// cannot be opened, cannot be read or is larger gives false and a warning line.
+// Reads the whole file (read-only, text mode: every carriage return left out) into `content`, at
+// most `maxBytes`. A file that cannot be opened, cannot be read or is larger gives false and a
+// warning line.
 bool readFile(const QString& path, qint64 maxBytes, QByteArray* content);
+// The same file and the same verdict, but the carriage returns stay in `content` (text mode would
+// copy the whole file once more to take them out); forEachReadLine() gives text mode's lines.
+bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content);
 
 // Calls `handle(line)` for every line trimmed of ASCII white space at both ends (the CR of CR LF
 // files included), skipping empty ones. The line is still UTF-8 bytes.
@@ -31,6 +35,22 @@ void forEachLine(const QByteArray& content, Handler&& handle)
             handle(line);
         at = lineEnd + 1;
     }
+}
+
+// forEachLine() for content from readFileForLines(): the lines text mode would have given, a
+// carriage return inside a line left out (those at its ends go with the trim).
+template <typename Handler>
+void forEachReadLine(const QByteArray& content, Handler&& handle)
+{
+    QByteArray joined;
+    forEachLine(content, [&](QByteArrayView line) {
+        if (std::memchr(line.data(), '\r', size_t(line.size()))) {
+            joined = line.toByteArray();
+            joined.removeIf([](char c) { return c == '\r'; });
+            line = joined;
+        }
+        handle(line);
+    });
 }
 
 inline QString text(QByteArrayView line)

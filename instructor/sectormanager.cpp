@@ -10,27 +10,41 @@
 
 namespace {
 
-// Whether a point outside the box is certainly outside the polygon by Qt's odd-even test, so the
-// box may answer for it. That test skips edges whose ends have nearly (not exactly) equal
-// latitudes and closes a ring whose ends are only nearly equal by itself; either could leave an
-// odd count far from the polygon, and such sectors are always tested point by point.
-bool boxDecides(const QPolygonF& ring)
+// The ring's bounding box, and whether a point outside that box is certainly outside the polygon
+// by Qt's odd-even test, so the box may answer for it; one walk over the ring for both. That test
+// skips edges whose ends have nearly (not exactly) equal latitudes and closes a ring whose ends
+// are only nearly equal by itself; either could leave an odd count far from the polygon, and such
+// sectors are always tested point by point, as are rings with a point that is not a number (their
+// box is never asked).
+bool boxDecides(const QPolygonF& ring, QRectF* box)
 {
-    for (const QPointF& p : ring) {
-        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
-            return false;
+    *box = QRectF();
+    if (ring.isEmpty())
+        return false;
+    const QPointF* point = ring.constData();
+    const QPointF* const end = point + ring.size();
+    double left = point->x();
+    double right = left;
+    double top = point->y();
+    double bottom = top;
+    bool finite = std::isfinite(left) && std::isfinite(top);
+    bool nearlyLevel = false;
+    for (++point; point != end; ++point) {
+        const double x = point->x();
+        const double y = point->y();
+        const double previousY = point[-1].y();
+        // Without early exits: rings are mostly finite and never nearly level.
+        finite &= std::isfinite(x) & std::isfinite(y);
+        nearlyLevel |= (previousY != y) & qFuzzyCompare(previousY, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
+    *box = QRectF(left, top, right - left, bottom - top);
     const QPointF& first = ring.constFirst();
     const QPointF& last = ring.constLast();
-    if (first.x() != last.x() || first.y() != last.y())
-        return false;
-    for (qsizetype i = 1; i < ring.size(); ++i) {
-        const double y1 = ring.at(i - 1).y();
-        const double y2 = ring.at(i).y();
-        if (y1 != y2 && qFuzzyCompare(y1, y2))
-            return false;
-    }
-    return true;
+    return finite && !nearlyLevel && first.x() == last.x() && first.y() == last.y();
 }
 
 // A box keeps its corner and its size, so its right and bottom edges are sums that rounding can
@@ -204,12 +218,39 @@ bool SectorManager::couldBeEse(const QString& path)
     return endsWith(path, ".ese");
 }
 
+SectorManager::Stored SectorManager::stored(Sector sector)
+{
+    QRectF box;
+    const bool decides = boxDecides(sector.polygon, &box);
+    return Stored{std::move(sector), searchBox(box), decides};
+}
+
 void SectorManager::store(const QString& key, const Sector& sector)
 {
-    Stored& stored = m_store[key];
-    stored.sector = sector;
-    stored.box = searchBox(sector.polygon.boundingRect());
-    stored.boxDecides = boxDecides(sector.polygon);
+    m_store[key] = stored(sector);
+    m_indexStale = true;
+}
+
+void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors)
+{
+    std::vector<Stored*> ordered;
+    ordered.reserve(sectors.size());
+    for (Stored& sector : sectors)
+        ordered.push_back(&sector);
+    // The order of QString's operator<, UTF-16 unit by unit, without its call for every pair.
+    std::sort(ordered.begin(), ordered.end(), [](const Stored* a, const Stored* b) {
+        const QString& x = a->sector.id;
+        const QString& y = b->sector.id;
+        return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend());
+    });
+    // A wrong hint (the first key, when other files' keys sort after this file's) costs the
+    // search it would have saved.
+    QMap<QString, Stored>::const_iterator next = m_store.constEnd();
+    for (Stored* sector : ordered) {
+        const auto inserted = m_store.insert(next, keyPrefix + sector->sector.id, Stored());
+        *inserted = std::move(*sector);
+        next = std::next(QMap<QString, Stored>::const_iterator(inserted));
+    }
     m_indexStale = true;
 }
 

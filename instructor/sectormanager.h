@@ -84,6 +84,12 @@ private:
     void buildIndex() const;
 
     void store(const QString& key, const Sector& sector);
+    // Stores each sector under `keyPrefix` + its id. Taken in key order, every key goes in right
+    // after the one before it; looked for from the top, each would be compared, long common
+    // prefix and all, with a dozen others.
+    void storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors);
+    // The sector with its box, ready to be stored.
+    static Stored stored(Sector sector);
     // Emits sectorsChanged() and writes the "Loaded" debug line.
     void finishLoad(int count, const char* kind, const QString& path);
     static QString generatedKey(const QString& path, const QString& id);

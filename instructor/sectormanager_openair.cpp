@@ -2,10 +2,8 @@
 
 #include "instructor/sectorfile.h"
 
-#include <QRegularExpression>
-
-#include <cctype>
 #include <optional>
+#include <vector>
 
 // OpenAir airspace text: class, name, frequency, limits, and the boundary as real files draw it:
 // points ("DP"), arcs ("DA" by radius and angles, "DB" between two points) and circles ("DC")
@@ -15,18 +13,10 @@ namespace {
 
 enum class Record { None, Class, Name, Frequency, Upper, Lower, Point, Variable, ArcAngles, ArcPoints, Circle };
 
-struct Keyword
+char asciiUpper(char c)
 {
-    const char* text;
-    Record record;
-};
-
-constexpr Keyword keywords[] = {
-    {"AC ", Record::Class},    {"AN ", Record::Name},      {"AF ", Record::Frequency},
-    {"AH ", Record::Upper},    {"AL ", Record::Lower},     {"DP ", Record::Point},
-    {"V ", Record::Variable},  {"DA ", Record::ArcAngles}, {"DB ", Record::ArcPoints},
-    {"DC ", Record::Circle},
-};
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 struct Keyed
 {
@@ -34,44 +24,145 @@ struct Keyed
     int length = 0;
 };
 
+// The record a line starts with: its two letters in any case and a blank ("DP ", "V "). Looked up
+// by the letters, as every line of a national file asks.
 Keyed recordOf(QByteArrayView line)
 {
-    for (const Keyword& keyword : keywords) {
-        const QByteArrayView text(keyword.text);
-        if (line.size() >= text.size() && qstrnicmp(line.data(), text.data(), size_t(text.size())) == 0)
-            return {keyword.record, int(text.size())};
+    if (line.size() < 2)
+        return {};
+    const char first = asciiUpper(line[0]);
+    const char second = asciiUpper(line[1]);
+    if (first == 'V')
+        return second == ' ' ? Keyed{Record::Variable, 2} : Keyed{};
+    if (line.size() < 3 || line[2] != ' ')
+        return {};
+    Record record = Record::None;
+    if (first == 'A') {
+        switch (second) {
+        case 'C': record = Record::Class; break;
+        case 'N': record = Record::Name; break;
+        case 'F': record = Record::Frequency; break;
+        case 'H': record = Record::Upper; break;
+        case 'L': record = Record::Lower; break;
+        default: break;
+        }
+    } else if (first == 'D') {
+        switch (second) {
+        case 'P': record = Record::Point; break;
+        case 'A': record = Record::ArcAngles; break;
+        case 'B': record = Record::ArcPoints; break;
+        case 'C': record = Record::Circle; break;
+        default: break;
+        }
     }
-    return {};
+    return record == Record::None ? Keyed{} : Keyed{record, 3};
 }
 
-void setClassColours(Sector& sector, const QString& airspaceClass)
+// Restricted, prohibited and danger areas red, controlled airspace blue, the rest green. The
+// colour texts are made once and shared by every sector.
+void setClassColours(Sector& sector, QByteArrayView airspaceClass)
 {
-    static const QStringList restricted = {QStringLiteral("R"), QStringLiteral("Q"), QStringLiteral("P")};
-    static const QStringList controlled = {QStringLiteral("C"), QStringLiteral("CTR"), QStringLiteral("D")};
-    QString border = QStringLiteral("#00aa00");
-    if (restricted.contains(airspaceClass))
-        border = QStringLiteral("#ff0000");
-    else if (controlled.contains(airspaceClass))
-        border = QStringLiteral("#0000ff");
-    sector.borderColor = border;
-    sector.fillColor = border + QStringLiteral("20");
+    static const QString colours[][2] = {{QStringLiteral("#ff0000"), QStringLiteral("#ff000020")},
+                                         {QStringLiteral("#0000ff"), QStringLiteral("#0000ff20")},
+                                         {QStringLiteral("#00aa00"), QStringLiteral("#00aa0020")}};
+    int kind = 2;
+    if (airspaceClass == "R" || airspaceClass == "Q" || airspaceClass == "P")
+        kind = 0;
+    else if (airspaceClass == "C" || airspaceClass == "CTR" || airspaceClass == "D")
+        kind = 1;
+    sector.borderColor = colours[kind][0];
+    sector.fillColor = colours[kind][1];
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+double bytesToDouble(QByteArrayView text)
+{
+    return text.toDouble();
+}
+
+double textToDouble(QByteArrayView text)
+{
+    return QString::fromLatin1(text).toDouble();
+}
+
+// Digits with an optional fraction ("95", "2500.5") from `at` on; false when there are none. Up to
+// 15 digits both the digits as a whole number and the power of ten are exact doubles, so one
+// division rounds the true value as a full conversion does; longer numbers are left to `convert`.
+Q_ALWAYS_INLINE bool scanNumber(QByteArrayView text, qsizetype& at, double* out, bool decimals = true,
+                                double (*convert)(QByteArrayView) = bytesToDouble)
+{
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const qsizetype start = at;
+    quint64 whole = 0;
+    while (at < text.size() && isDigit(text[at]))
+        whole = whole * 10 + quint64(text[at++] - '0');
+    if (at == start)
+        return false;
+    qsizetype fraction = 0;
+    if (decimals && at + 1 < text.size() && text[at] == '.' && isDigit(text[at + 1])) {
+        const qsizetype point = ++at;
+        while (at < text.size() && isDigit(text[at]))
+            whole = whole * 10 + quint64(text[at++] - '0');
+        fraction = at - point;
+    }
+    const qsizetype digits = at - start - (fraction > 0 ? 1 : 0);
+    if (digits > 15)
+        *out = convert(text.sliced(start, at - start));
+    else
+        *out = fraction > 0 ? double(qint64(whole)) / powersOfTen[fraction] : double(qint64(whole));
+    return true;
 }
 
 // A limit in feet: a flight level is hundreds of feet ("FL95" is 9,500 ft); otherwise the first
-// number, whatever words follow it ("2500ft MSL"). Nothing when the text holds no number
-// ("GND", "UNL").
-std::optional<double> limitFeet(const QString& rest)
+// number, whatever words follow it ("2500ft MSL"; a point without digits after it changes
+// nothing). Nothing when the text holds no number ("GND", "UNL").
+std::optional<double> limitFeet(QByteArrayView rest)
 {
-    static const QRegularExpression flightLevel(QStringLiteral("^FL\\s*(\\d+(?:\\.\\d+)?)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression number(QStringLiteral("(\\d+\\.?\\d*)"));
-    const QRegularExpressionMatch level = flightLevel.match(rest);
-    if (level.hasMatch())
-        return level.captured(1).toDouble() * 100.0;
-    const QRegularExpressionMatch match = number.match(rest);
-    if (match.hasMatch())
-        return match.captured(1).toDouble();
-    return std::nullopt;
+    double value = 0.0;
+    if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f') && (rest[1] == 'L' || rest[1] == 'l')) {
+        qsizetype at = 2;
+        while (at < rest.size() && (rest[at] == ' ' || (rest[at] >= '\t' && rest[at] <= '\r')))
+            ++at;
+        if (scanNumber(rest, at, &value, true, textToDouble))
+            return value * 100.0;
+    }
+    qsizetype at = 0;
+    while (at < rest.size() && !isDigit(rest[at]))
+        ++at;
+    if (!scanNumber(rest, at, &value, true, textToDouble))
+        return std::nullopt;
+    return value;
+}
+
+// Whether the limit is a bare number, which needs no text of its own: the whole text reads as one.
+// The usual limits ("FL95", "2500ft AMSL", "GND") are told apart without the full conversion.
+bool bareNumber(QByteArrayView rest)
+{
+    const auto letter = [](char c, bool (*also)(char)) {
+        const char lower = char(c | 0x20);
+        return lower >= 'a' && lower <= 'z' && also(lower);
+    };
+    qsizetype at = 0;
+    double value = 0.0;
+    if (scanNumber(rest, at, &value)) {
+        if (at == rest.size() && at <= 15)
+            return true;
+        // Only an exponent could go on after the digits.
+        if (at < rest.size()
+            && (rest[at] == ' ' || rest[at] == '\t'
+                || letter(rest[at], [](char c) { return c != 'e' && c != 'x'; })))
+            return false;
+    } else if (letter(rest.isEmpty() ? 0 : rest[0], [](char c) { return c != 'i' && c != 'n'; })) {
+        return false; // neither "inf" nor "nan"
+    }
+    bool bare = false;
+    (void)rest.toDouble(&bare);
+    return bare;
 }
 
 // Coordinates as the files write them: degrees, minutes and optional seconds separated by colons,
@@ -105,24 +196,9 @@ public:
     }
 
 private:
-    static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-    bool number(qsizetype& at, bool decimals, double* out) const
-    {
-        const qsizetype start = at;
-        while (at < m_text.size() && isDigit(m_text[at]))
-            ++at;
-        if (at == start)
-            return false;
-        if (decimals && at + 1 < m_text.size() && m_text[at] == '.' && isDigit(m_text[at + 1])) {
-            ++at;
-            while (at < m_text.size() && isDigit(m_text[at]))
-                ++at;
-        }
-        *out = m_text.sliced(start, at - start).toDouble();
-        return true;
-    }
+    bool number(qsizetype& at, bool decimals, double* out) const { return scanNumber(m_text, at, out, decimals); }
 
     void blanks(qsizetype& at) const
     {
@@ -148,7 +224,7 @@ private:
         blanks(at);
         if (at >= m_text.size())
             return false;
-        const char hemisphere = char(std::toupper(static_cast<unsigned char>(m_text[at])));
+        const char hemisphere = asciiUpper(m_text[at]);
         if (hemisphere != positive && hemisphere != negative)
             return false;
         ++at;
@@ -180,31 +256,113 @@ struct Airspace
     bool clockwise = true;
 };
 
-void setVariable(Airspace& airspace, QByteArrayView rest)
+// The airspace being read. Its ring grows in a buffer handed on from airspace to airspace; a
+// finished ring is copied out at its final size (with room for the point that closes it), while
+// its points are still at hand, instead of growing step by step in memory of its own.
+class Drawing
 {
-    const QString assignment = sectorfile::text(rest).simplified().remove(QLatin1Char(' '));
-    if (assignment.startsWith(QLatin1String("D="), Qt::CaseInsensitive)) {
-        airspace.clockwise = !assignment.mid(2).startsWith(QLatin1Char('-'));
-    } else if (assignment.startsWith(QLatin1String("X="), Qt::CaseInsensitive)) {
-        const QList<QPointF> points = pointsIn(rest);
-        if (!points.isEmpty())
-            airspace.centre = points.first();
+public:
+    bool started() const { return m_started; }
+    Airspace& airspace() { return m_airspace; }
+
+    void start()
+    {
+        m_airspace = Airspace();
+        m_airspace.sector.polygon = std::move(m_buffer);
+        m_buffer = QPolygonF();
+        m_started = true;
     }
+
+    Sector finish()
+    {
+        QPolygonF& ring = m_airspace.sector.polygon;
+        QPolygonF exact;
+        exact.reserve(ring.size() + 1);
+        exact.append(ring);
+        m_buffer = std::move(ring);
+        m_buffer.clear();
+        ring = std::move(exact);
+        m_started = false;
+        return std::move(m_airspace.sector);
+    }
+
+private:
+    Airspace m_airspace;
+    QPolygonF m_buffer;
+    bool m_started = false;
+};
+
+void setCentre(Airspace& airspace, QByteArrayView rest)
+{
+    QPointF point;
+    if (CoordinateScanner(rest).next(&point))
+        airspace.centre = point;
 }
 
-// "DA radius, start angle, end angle": nautical miles and degrees true from the centre.
+// "V D=-" / "V X=…", blanks anywhere ("D = -"): told by the first three characters that are not
+// blanks. Only plain ASCII is looked at byte by byte; anything else goes through the text, whose
+// blanks include more than ASCII's.
+void setVariable(Airspace& airspace, QByteArrayView rest)
+{
+    char head[3] = {};
+    int count = 0;
+    for (const char c : rest) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            const QString assignment = sectorfile::text(rest).simplified().remove(QLatin1Char(' '));
+            if (assignment.startsWith(QLatin1String("D="), Qt::CaseInsensitive))
+                airspace.clockwise = !assignment.mid(2).startsWith(QLatin1Char('-'));
+            else if (assignment.startsWith(QLatin1String("X="), Qt::CaseInsensitive))
+                setCentre(airspace, rest);
+            return;
+        }
+        if (c == ' ' || (c >= '\t' && c <= '\r'))
+            continue;
+        head[count++] = c;
+        if (count == 3)
+            break;
+    }
+    if (head[1] != '=')
+        return;
+    if (asciiUpper(head[0]) == 'D')
+        airspace.clockwise = head[2] != '-';
+    else if (asciiUpper(head[0]) == 'X')
+        setCentre(airspace, rest);
+}
+
+// A whole text that is one plain number ("5", " 12.5 "), read by hand; false for anything else.
+bool plainNumber(QByteArrayView text, double* out)
+{
+    text = text.trimmed();
+    qsizetype at = 0;
+    return text.size() <= 15 && scanNumber(text, at, out) && at == text.size();
+}
+
+// "DA radius, start angle, end angle": nautical miles and degrees true from the centre. Plain
+// numbers are read by hand; anything else through the text, as it always was.
 void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
 {
-    const QStringList parts = sectorfile::text(rest).split(QLatin1Char(','));
-    if (!airspace.centre || parts.size() != 3)
+    if (!airspace.centre)
         return;
+    double values[3] = {0.0, 0.0, 0.0};
     bool ok[3] = {false, false, false};
-    const double radius = parts[0].trimmed().toDouble(&ok[0]);
-    const double from = parts[1].trimmed().toDouble(&ok[1]);
-    const double to = parts[2].trimmed().toDouble(&ok[2]);
+    const qsizetype first = rest.indexOf(',');
+    const qsizetype second = first < 0 ? -1 : rest.indexOf(',', first + 1);
+    if (second > 0 && rest.indexOf(',', second + 1) < 0 && plainNumber(rest.first(first), &values[0])
+        && plainNumber(rest.sliced(first + 1, second - first - 1), &values[1])
+        && plainNumber(rest.sliced(second + 1), &values[2])) {
+        ok[0] = ok[1] = ok[2] = true;
+    } else {
+        const QStringList texts = sectorfile::text(rest).split(QLatin1Char(','));
+        if (texts.size() != 3)
+            return;
+        for (int i = 0; i < 3; ++i)
+            values[i] = texts[i].trimmed().toDouble(&ok[i]);
+    }
+    const double radius = values[0];
     if (!ok[0] || !ok[1] || !ok[2] || !(radius > 0.0))
         return;
-    sectorfile::appendArc(airspace.sector.polygon, *airspace.centre, from, radius, to, radius, airspace.clockwise);
+    sectorfile::appendArc(airspace.sector.polygon, *airspace.centre, values[1], radius, values[2], radius,
+                          airspace.clockwise);
 }
 
 // "DB start, end": the arc between two points on it, both kept exactly.
@@ -214,21 +372,24 @@ void appendArcByPoints(Airspace& airspace, QByteArrayView rest)
     if (!airspace.centre || points.size() != 2)
         return;
     const QPointF& centre = *airspace.centre;
-    QPolygonF arc;
-    sectorfile::appendArc(arc, centre, sectorfile::bearingDeg(centre, points[0]),
+    QPolygonF& polygon = airspace.sector.polygon;
+    const qsizetype first = polygon.size();
+    sectorfile::appendArc(polygon, centre, sectorfile::bearingDeg(centre, points[0]),
                           sectorfile::distanceNm(centre, points[0]), sectorfile::bearingDeg(centre, points[1]),
                           sectorfile::distanceNm(centre, points[1]), airspace.clockwise);
-    if (arc.isEmpty())
+    if (polygon.size() == first)
         return;
-    arc.first() = points[0];
-    arc.last() = points[1];
-    airspace.sector.polygon += arc;
+    polygon[first] = points[0];
+    polygon.last() = points[1];
 }
 
 void appendCircle(Airspace& airspace, QByteArrayView rest)
 {
-    bool ok = false;
-    const double radius = rest.toDouble(&ok);
+    // A plain radius ("5", "2.5") is read by hand; anything else by the full conversion.
+    double radius = 0.0;
+    bool ok = plainNumber(rest, &radius);
+    if (!ok)
+        radius = rest.toDouble(&ok);
     if (airspace.centre && ok)
         sectorfile::appendCircle(airspace.sector.polygon, *airspace.centre, radius);
 }
@@ -238,27 +399,38 @@ void appendCircle(Airspace& airspace, QByteArrayView rest)
 bool SectorManager::loadOpenAir(const QString& path)
 {
     QByteArray content;
-    if (!sectorfile::readFile(path, MaxFileBytes, &content))
+    if (!sectorfile::readFileForLines(path, MaxFileBytes, &content))
         return false;
 
     // Built whole before anything is stored; the number in an id counts the airspaces read so
-    // far, so an airspace dropped later leaves a gap instead of shifting the ones after it.
-    QList<Airspace> read;
-    sectorfile::forEachLine(content, [&read](QByteArrayView line) {
+    // far, so an airspace dropped later leaves a gap instead of shifting the ones after it. Each
+    // airspace is finished as the next begins, while its points are still in the cache.
+    std::vector<Stored> read;
+    Drawing drawing;
+    int started = 0;
+    const auto finish = [&read, &drawing] {
+        if (!drawing.started())
+            return;
+        Sector sector = drawing.finish();
+        if (sectorfile::finishRing(sector.polygon))
+            read.push_back(stored(std::move(sector)));
+    };
+    sectorfile::forEachReadLine(content, [&](QByteArrayView line) {
         if (line.startsWith('*'))
             return;
         const Keyed keyed = recordOf(line);
-        if (keyed.record == Record::None || (keyed.record != Record::Class && read.isEmpty()))
+        if (keyed.record == Record::None || (keyed.record != Record::Class && !drawing.started()))
             return;
         const QByteArrayView rest = line.sliced(keyed.length).trimmed();
         if (keyed.record == Record::Class) {
-            Airspace airspace;
-            airspace.sector.id = QStringLiteral("sector_%1").arg(read.size());
-            setClassColours(airspace.sector, sectorfile::text(rest));
-            read.append(airspace);
+            finish();
+            drawing.start();
+            Sector& sector = drawing.airspace().sector;
+            sector.id = QLatin1String("sector_") + QString::number(started++);
+            setClassColours(sector, rest);
             return;
         }
-        Airspace& current = read.last();
+        Airspace& current = drawing.airspace();
         Sector& sector = current.sector;
         switch (keyed.record) {
         case Record::Name: sector.name = sectorfile::text(rest); break;
@@ -266,15 +438,13 @@ bool SectorManager::loadOpenAir(const QString& path)
         case Record::Upper:
             // The map shows the limit as the file wrote it ("FL95"); the alerts compare feet. A
             // bare number is feet and needs no text of its own.
-            if (const auto feet = limitFeet(sectorfile::text(rest))) {
+            if (const auto feet = limitFeet(rest)) {
                 sector.upper = *feet;
-                bool bare = false;
-                (void)rest.toDouble(&bare);
-                sector.upperText = bare ? QString() : sectorfile::text(rest);
+                sector.upperText = bareNumber(rest) ? QString() : sectorfile::text(rest);
             }
             break;
         case Record::Lower:
-            if (const auto feet = limitFeet(sectorfile::text(rest)))
+            if (const auto feet = limitFeet(rest))
                 sector.lower = *feet;
             break;
         case Record::Point: {
@@ -291,17 +461,11 @@ bool SectorManager::loadOpenAir(const QString& path)
         case Record::None: break;
         }
     });
+    finish();
 
+    const int count = int(read.size());
     // The file's own part of every key, worked out once: it asks the file system.
-    const QString keyPrefix = generatedKey(path, QString());
-    int count = 0;
-    for (Airspace& airspace : read) {
-        Sector& sector = airspace.sector;
-        if (!sectorfile::finishRing(sector.polygon))
-            continue;
-        store(keyPrefix + sector.id, sector);
-        ++count;
-    }
+    storeUnderPrefix(generatedKey(path, QString()), std::move(read));
     finishLoad(count, "sectors from OpenAir", path);
     return true;
 }

@@ -7,9 +7,11 @@
 //    points of its own;
 //  - store: 5,000 rings of 100 points about 1 degree across in a 60 x 40 degree area.
 // Load times stand beside a plain read of the same lines (trim and UTF-8 decode only); the median
-// msaAt latency beside a plain polygon test of every sector.
+// msaAt latency beside a plain polygon test of every sector. OpenAir loads also stand beside the
+// least any reader does: the file's bytes read and split into trimmed lines, nothing decoded.
 //
-//   bench_sector_load [folder]   (a temporary folder when not given)
+//   bench_sector_load [--openair] [folder]   (a temporary folder when not given; --openair runs
+//                                             the OpenAir loads only, for profiling)
 
 #include "sectorstore.h"
 
@@ -19,12 +21,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace sectorstore;
@@ -162,7 +167,7 @@ QByteArray generateOpenAir(std::mt19937& rng, int airspaces)
     return out;
 }
 
-// The floor for any reader: lines split, trimmed and decoded, nothing more.
+// A plain reader: lines split, trimmed and decoded, nothing more.
 qint64 plainReadUs(const QString& path, qint64* lines)
 {
     QElapsedTimer timer;
@@ -185,6 +190,29 @@ qint64 plainReadUs(const QString& path, qint64* lines)
     return timer.nsecsElapsed() / 1000;
 }
 
+// The floor for any reader: the bytes read and split into trimmed lines.
+qint64 bytesSplitUs(const QString& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray content = file.readAll();
+    qint64 count = 0;
+    const char* at = content.constData();
+    const char* const end = at + content.size();
+    while (at < end) {
+        const void* found = std::memchr(at, '\n', size_t(end - at));
+        const char* lineEnd = found ? static_cast<const char*>(found) : end;
+        count += QByteArrayView(at, lineEnd - at).trimmed().isEmpty() ? 0 : 1;
+        at = lineEnd + 1;
+    }
+    volatile qint64 lines = count;
+    (void)lines;
+    return timer.nsecsElapsed() / 1000;
+}
+
 template <typename Load>
 qint64 loadMs(Load&& load)
 {
@@ -192,6 +220,42 @@ qint64 loadMs(Load&& load)
     timer.start();
     load();
     return timer.elapsed();
+}
+
+// Several loads of an OpenAir file, each followed by both baselines: min and median of each.
+bool benchOpenAir(const QString& path, int rounds)
+{
+    std::vector<qint64> loads;
+    std::vector<qint64> reads;
+    std::vector<qint64> splits;
+    int sectors = 0;
+    qint64 lines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SectorManager manager;
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = manager.loadOpenAir(path);
+        loads.push_back(timer.nsecsElapsed() / 1000);
+        reads.push_back(plainReadUs(path, &lines));
+        splits.push_back(bytesSplitUs(path));
+        sectors = int(manager.sectors().size());
+        if (!ok || sectors == 0) {
+            std::fprintf(stderr, "OpenAir load failed\n");
+            return false;
+        }
+    }
+    const auto minMedian = [](std::vector<qint64>& values) {
+        std::sort(values.begin(), values.end());
+        return std::pair(values.front() / 1000.0, values[values.size() / 2] / 1000.0);
+    };
+    const auto [loadMin, loadMedian] = minMedian(loads);
+    const auto [readMin, readMedian] = minMedian(reads);
+    const auto [splitMin, splitMedian] = minMedian(splits);
+    std::printf("OpenAir  %8lld lines %6.1f MB  load min %6.1f median %6.1f ms (%d sectors)  plain read min %6.1f "
+                "median %6.1f ms  bytes split min %5.1f median %5.1f ms\n",
+                static_cast<long long>(lines), QFile(path).size() / 1e6, loadMin, loadMedian, sectors, readMin,
+                readMedian, splitMin, splitMedian);
+    return true;
 }
 
 double median(std::vector<qint64> values)
@@ -207,7 +271,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     QTemporaryDir temporary;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temporary.path();
+    QStringList arguments = app.arguments().mid(1);
+    const bool openAirOnly = arguments.removeAll(QStringLiteral("--openair")) > 0;
+    const QString folder = arguments.isEmpty() ? temporary.path() : arguments.first();
     std::mt19937 rng(20261217u);
 
     const QString sctPath = folder + QStringLiteral("/bench.sct");
@@ -215,11 +281,23 @@ int main(int argc, char** argv)
     const QString storePath = folder + QStringLiteral("/bench.geojson");
     const QString openAirPaths[2] = {folder + QStringLiteral("/national-2000.txt"),
                                      folder + QStringLiteral("/national-4000.txt")};
-    if (!writeFile(sctPath, generateSct(rng)) || !writeFile(esePath, generateEse())
-        || !writeFile(storePath, generateStore(rng)) || !writeFile(openAirPaths[0], generateOpenAir(rng, 2000))
-        || !writeFile(openAirPaths[1], generateOpenAir(rng, 4000))) {
+    // Every file is generated in the same order either way, so the OpenAir files stay the same.
+    const QByteArray sct = generateSct(rng);
+    const QByteArray store = generateStore(rng);
+    const QByteArray openAir2000 = generateOpenAir(rng, 2000);
+    const QByteArray openAir4000 = generateOpenAir(rng, 4000);
+    if (!writeFile(openAirPaths[0], openAir2000) || !writeFile(openAirPaths[1], openAir4000)
+        || (!openAirOnly
+            && (!writeFile(sctPath, sct) || !writeFile(esePath, generateEse()) || !writeFile(storePath, store)))) {
         std::fprintf(stderr, "cannot write the generated files in %s\n", qPrintable(folder));
         return 1;
+    }
+    if (openAirOnly) {
+        for (const QString& path : openAirPaths) {
+            if (!benchOpenAir(path, 25))
+                return 1;
+        }
+        return 0;
     }
 
     const auto report = [](const char* what, const QString& path, qint64 loaded, int sectors) {
@@ -248,30 +326,8 @@ int main(int argc, char** argv)
     }
 
     for (const QString& path : openAirPaths) {
-        // Several loads each: min and median beside the plain read's.
-        std::vector<qint64> loads;
-        std::vector<qint64> reads;
-        int sectors = 0;
-        qint64 lines = 0;
-        for (int round = 0; round < 7; ++round) {
-            SectorManager manager;
-            bool ok = false;
-            QElapsedTimer timer;
-            timer.start();
-            ok = manager.loadOpenAir(path);
-            loads.push_back(timer.nsecsElapsed() / 1000);
-            reads.push_back(plainReadUs(path, &lines));
-            sectors = int(manager.sectors().size());
-            if (!ok || sectors == 0)
-                return std::fprintf(stderr, "OpenAir load failed\n"), 1;
-        }
-        std::sort(loads.begin(), loads.end());
-        std::sort(reads.begin(), reads.end());
-        std::printf("OpenAir  %8lld lines %6.1f MB  load min %6.1f median %6.1f ms (%d sectors)  plain read min %6.1f "
-                    "median %6.1f ms\n",
-                    static_cast<long long>(lines), QFile(path).size() / 1e6, loads.front() / 1000.0,
-                    loads[loads.size() / 2] / 1000.0, sectors, reads.front() / 1000.0,
-                    reads[reads.size() / 2] / 1000.0);
+        if (!benchOpenAir(path, 7))
+            return 1;
     }
 
     SectorManager manager;

@@ -179,6 +179,45 @@ private Q_SLOTS:
         QCOMPARE(content, read ? QByteArray(size, 'x') : QByteArray("kept"));
     }
 
+    // Read for its lines, a file keeps its carriage returns but gives text mode's verdict (the
+    // bound counted without them) and text mode's lines.
+    void readForLines_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QList<QByteArray>>("lines"); // none: refused
+        const QList<QByteArray> twoLines = {"AC R", "AN AB"};
+        QTest::newRow("CR LF, a CR inside a line") << QByteArray("AC R\r\nAN A\rB\r\n") << twoLines;
+        QTest::newRow("beyond the bound only with its CRs") << QByteArray("AC R\r\r\r\nAN AB\r\r\r\n") << twoLines;
+        QTest::newRow("beyond the bound") << QByteArray("AC R\nAN ABCDEFGHIJ\n") << QList<QByteArray>();
+    }
+    void readForLines()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QList<QByteArray>, lines);
+        const bool read = !lines.isEmpty();
+        TestEnv env;
+        const QString path = TestEnv::writeFile(env.workPath("file.txt"), content);
+        const QString tooLarge = QStringLiteral("[SectorManager] File too large: \"%1\"").arg(path);
+        QByteArray textMode;
+        if (!read)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(tooLarge));
+        QCOMPARE(sectorfile::readFile(path, 16, &textMode), read);
+        QByteArray forLines = "kept";
+        if (!read)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(tooLarge));
+        QCOMPARE(sectorfile::readFileForLines(path, 16, &forLines), read);
+        if (!read) {
+            QCOMPARE(forLines, QByteArray("kept"));
+            return;
+        }
+        QList<QByteArray> textModeLines;
+        sectorfile::forEachLine(textMode, [&](QByteArrayView line) { textModeLines << line.toByteArray(); });
+        QList<QByteArray> readLines;
+        sectorfile::forEachReadLine(forLines, [&](QByteArrayView line) { readLines << line.toByteArray(); });
+        QCOMPARE(textModeLines, lines);
+        QCOMPARE(readLines, lines);
+    }
+
     // An empty or comment-only file opens: it stores nothing and still tells the listeners.
     void emptyFiles_data()
     {

@@ -50,6 +50,8 @@ private Q_SLOTS:
                                                         << "" << "" << 0.0 << 0.0 << "#0000ff";
         QTest::newRow("CR LF and trailing blanks") << QByteArray("AC R \r\nAN crlf\r\nAH 700 \r\n") << "crlf" << ""
                                                    << 700.0 << 0.0 << "#ff0000";
+        QTest::newRow("carriage returns inside lines left out") << QByteArray("AC R\r\r\nAN A\rB \r\nAF 12\r1.5\r\n")
+                                                                << "AB" << "121.5" << 0.0 << 0.0 << "#ff0000";
         QTest::newRow("bytes that are not UTF-8") << QByteArray("AC R\nAN Z\xff\xfeRICH\n")
                                                   << QString::fromUtf8("Z\xef\xbf\xbd\xef\xbf\xbdRICH") << "" << 0.0
                                                   << 0.0 << "#ff0000";
@@ -122,6 +124,10 @@ private Q_SLOTS:
             << QByteArray("DP 45:39:57 N00:47:20 W") << true << -(47 / 60.0 + 20 / 3600.0)
             << 45 + 39 / 60.0 + 57 / 3600.0;
         QTest::newRow("no blanks at all") << QByteArray("DP 47:30:00N008:15:30E") << true << lon << 47.5;
+        QTest::newRow("more digits than a double holds")
+            << QByteArray("DP 47:30:00.12345678901234567 N 008:15:30 E") << true << lon
+            << 47.5 + QByteArray("00.12345678901234567").toDouble() / 3600.0;
+        QTest::newRow("carriage return inside") << QByteArray("DP 47:30:00 N\r 008:15:30 E") << true << lon << 47.5;
         QTest::newRow("decimal degrees") << QByteArray("DP 47.5 8.25") << false << 0.0 << 0.0;
         QTest::newRow("tab after DP") << QByteArray("DP\t47:30:00 N 008:15:30 E") << false << 0.0 << 0.0;
         QTest::newRow("latitude 99") << QByteArray("DP 99:00:00 N 008:15:30 E") << true << lon << 99.0;
@@ -313,6 +319,123 @@ private Q_SLOTS:
         QCOMPARE(f.manager.msaAt(beyond.y(), beyond.x()), 0.0);
     }
 
+    // Every point of an arc or circle lies where the great-circle formula puts it: evenly spaced
+    // bearings no more than 2 degrees apart, the radius going evenly from one end to the other.
+    // Arcs through north and south, both ways round, across the date line and south of the
+    // equator.
+    void curvePoints_data()
+    {
+        QTest::addColumn<QByteArray>("drawing");
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<double>("from"); // bearing, degrees; NaN: towards `fromPoint`
+        QTest::addColumn<double>("fromNm");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<double>("toNm");
+        QTest::addColumn<bool>("clockwise");
+        QTest::addColumn<QPointF>("fromPoint");
+        QTest::addColumn<QPointF>("toPoint");
+        const QPointF shanghai(121 + 47 / 60.0 + 34 / 3600.0, 31 + 8 / 60.0 + 37 / 3600.0);
+        const QByteArray atShanghai = "V X=31:08:37 N 121:47:34 E\n";
+        const double nan = qQNaN();
+        const QPointF none;
+        QTest::newRow("circle") << atShanghai + "DC 10\n" << shanghai << 0.0 << 10.0 << 360.0 << 10.0 << true
+                                << none << none;
+        QTest::newRow("circle south of the equator")
+            << QByteArray("V X=33:56:46 S 151:10:37 E\nDC 3.5\n")
+            << QPointF(151 + 10 / 60.0 + 37 / 3600.0, -(33 + 56 / 60.0 + 46 / 3600.0)) << 0.0 << 3.5 << 360.0 << 3.5
+            << true << none << none;
+        QTest::newRow("clockwise through north") << atShanghai + "DA 10,350,10\n" << shanghai << 350.0 << 10.0
+                                                 << 10.0 << 10.0 << true << none << none;
+        QTest::newRow("anticlockwise through north") << "V D=-\n" + atShanghai + "DA 10,10,350\n" << shanghai
+                                                     << 10.0 << 10.0 << 350.0 << 10.0 << false << none << none;
+        QTest::newRow("clockwise through south") << atShanghai + "DA 8,170,190\n" << shanghai << 170.0 << 8.0
+                                                 << 190.0 << 8.0 << true << none << none;
+        QTest::newRow("anticlockwise three quarters") << "V D=-\n" + atShanghai + "DA 5,0,90\n" << shanghai << 0.0
+                                                      << 5.0 << 90.0 << 5.0 << false << none << none;
+        QTest::newRow("across the date line")
+            << QByteArray("V X=52:00:00 N 179:55:00 E\nDA 20,0,180\n") << QPointF(179 + 55 / 60.0, 52.0) << 0.0
+            << 20.0 << 180.0 << 20.0 << true << none << none;
+        const QPointF north(shanghai.x(), 31 + 18 / 60.0 + 37 / 3600.0);
+        const QPointF east(121 + 53 / 60.0 + 34 / 3600.0, shanghai.y());
+        QTest::newRow("through points clockwise, radius changing")
+            << atShanghai + "DB 31:18:37 N 121:47:34 E, 31:08:37 N 121:53:34 E\n" << shanghai << nan << 0.0 << nan
+            << 0.0 << true << north << east;
+        QTest::newRow("through points anticlockwise, radius changing")
+            << "V D=-\n" + atShanghai + "DB 31:08:37 N 121:53:34 E, 31:18:37 N 121:47:34 E\n" << shanghai << nan
+            << 0.0 << nan << 0.0 << false << east << north;
+    }
+    void curvePoints()
+    {
+        QFETCH(QByteArray, drawing);
+        QFETCH(QPointF, centre);
+        QFETCH(double, from);
+        QFETCH(double, fromNm);
+        QFETCH(double, to);
+        QFETCH(double, toNm);
+        QFETCH(bool, clockwise);
+        QFETCH(QPointF, fromPoint);
+        QFETCH(QPointF, toPoint);
+        constexpr double earthRadiusNm = 3440.065;
+        constexpr double radians = M_PI / 180.0;
+        const double lat1 = centre.y() * radians;
+        const auto exact = [&](double bearingDeg, double nm) {
+            const double a = nm / earthRadiusNm;
+            const double b = bearingDeg * radians;
+            const double lat2 = std::asin(std::sin(lat1) * std::cos(a) + std::cos(lat1) * std::sin(a) * std::cos(b));
+            const double dLon = std::atan2(std::sin(b) * std::sin(a) * std::cos(lat1),
+                                           std::cos(a) - std::sin(lat1) * std::sin(lat2));
+            return QPointF(centre.x() + dLon / radians, lat2 / radians);
+        };
+        const bool throughPoints = std::isnan(from);
+        if (throughPoints) {
+            const auto bearing = [&](const QPointF& p) {
+                const double lat2 = p.y() * radians;
+                const double dLon = (p.x() - centre.x()) * radians;
+                return std::atan2(std::sin(dLon) * std::cos(lat2),
+                                  std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon))
+                       / radians;
+            };
+            const auto distance = [&](const QPointF& p) {
+                const double lat2 = p.y() * radians;
+                return earthRadiusNm
+                       * std::acos(std::sin(lat1) * std::sin(lat2)
+                                   + std::cos(lat1) * std::cos(lat2) * std::cos((p.x() - centre.x()) * radians));
+            };
+            from = bearing(fromPoint);
+            fromNm = distance(fromPoint);
+            to = bearing(toPoint);
+            toNm = distance(toPoint);
+        }
+        // A circle (from 0 to 360) has 180 points and is closed by the ring; an arc has both ends.
+        const bool circle = to - from == 360.0;
+        const double sweep
+            = circle ? 360.0 : std::fmod(std::fmod(clockwise ? to - from : from - to, 360.0) + 360.0, 360.0);
+        const int steps = std::max(1, int(std::ceil(sweep / 2.0)));
+        const int points = circle ? steps : steps + 1;
+
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("curve.txt"), "AC D\nAN CURVE\n" + drawing));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        const QPolygonF ring = f.manager.sectors().constFirst().polygon;
+        QCOMPARE(ring.size(), points + 1);
+        QCOMPARE(ring.constLast(), ring.constFirst());
+        for (int k = 0; k < points; ++k) {
+            const double t = double(k) / steps;
+            QPointF expected = exact(from + (clockwise ? 1 : -1) * sweep * t, fromNm + (toNm - fromNm) * t);
+            if (throughPoints && k == 0)
+                expected = fromPoint;
+            if (throughPoints && k == points - 1)
+                expected = toPoint;
+            QVERIFY2(std::abs(ring[k].x() - expected.x()) < 1e-9 && std::abs(ring[k].y() - expected.y()) < 1e-9,
+                     qPrintable(QStringLiteral("point %1: %2 %3 against %4 %5")
+                                    .arg(k)
+                                    .arg(ring[k].x(), 0, 'g', 17)
+                                    .arg(ring[k].y(), 0, 'g', 17)
+                                    .arg(expected.x(), 0, 'g', 17)
+                                    .arg(expected.y(), 0, 'g', 17)));
+        }
+    }
+
     // The limit as the file wrote it, for the map's label; the number in feet for the alerts.
     void limitAsWritten_data()
     {
@@ -323,6 +446,10 @@ private Q_SLOTS:
         QTest::newRow("feet") << QByteArray("AH 2500ft") << 2500.0 << "2500ft";
         QTest::newRow("feet above sea level") << QByteArray("AH  2500 ft AMSL ") << 2500.0 << "2500 ft AMSL";
         QTest::newRow("bare number, feet by default") << QByteArray("AH 2500") << 2500.0 << "";
+        QTest::newRow("bare decimal number") << QByteArray("AH 2500.5") << 2500.5 << "";
+        QTest::newRow("lower-case flight level") << QByteArray("AH fl 95") << 9500.0 << "fl 95";
+        QTest::newRow("more digits than a double holds")
+            << QByteArray("AH 123456789012345678901") << 123456789012345678901.0 << "";
         QTest::newRow("unlimited") << QByteArray("AH UNL") << 0.0 << "";
     }
     void limitAsWritten()
