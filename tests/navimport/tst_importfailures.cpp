@@ -8,13 +8,15 @@
 #include "support/sqlitefilelock.h"
 #include "support/testenv.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -37,6 +39,29 @@ struct Importer
     std::function<bool(DatabaseBuilder&, const QString& db)> run;
     bool refusalApplies = true;
 };
+
+// SQLite's busy handler waits through the file layer's sleep. A layer that notes what it is asked
+// to sleep (and sleeps it) tells how long an import chose to wait, whatever a loaded machine adds
+// to each sleep.
+sqlite3_vfs g_countingVfs;
+int (*g_realSleep)(sqlite3_vfs*, int) = nullptr;
+std::atomic<qint64> g_requestedSleepUs{0};
+
+int countingSleep(sqlite3_vfs* vfs, int microseconds)
+{
+    g_requestedSleepUs += microseconds;
+    return g_realSleep(vfs, microseconds);
+}
+
+void registerCountingVfs()
+{
+    sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+    g_countingVfs = *base;
+    g_countingVfs.zName = "tolmar-counting-sleep";
+    g_realSleep = base->xSleep;
+    g_countingVfs.xSleep = countingSleep;
+    sqlite3_vfs_register(&g_countingVfs, 1);
+}
 
 QStringList g_messages;
 QtMessageHandler g_previousHandler = nullptr;
@@ -112,6 +137,7 @@ private:
 private slots:
     void initTestCase()
     {
+        registerCountingVfs();
         QVERIFY(m_inputs.isValid());
         const QByteArray nav = "I\n1150 Version\n3 50.1 8.1 0 11480 130 1.0 FFM ENRT ED FRANKFURT VOR\n99\n";
         const QString aptDat = input("apt.dat", "I\n1000 Version\n1 364 1 0 EDDF Frankfurt Main\n"
@@ -200,7 +226,11 @@ private slots:
         NavDbConnection::setBusyTimeoutMs(kBusyTimeoutMs);
     }
 
-    void cleanupTestCase() { NavDbConnection::setBusyTimeoutMs(5000); }
+    void cleanupTestCase()
+    {
+        NavDbConnection::setBusyTimeoutMs(5000);
+        sqlite3_vfs_unregister(&g_countingVfs);
+    }
 
     void cleanup()
     {
@@ -265,10 +295,9 @@ private slots:
         QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
         g_messages.clear();
         g_previousHandler = qInstallMessageHandler(recordMessage);
-        QElapsedTimer clock;
-        clock.start();
+        g_requestedSleepUs = 0;
         const bool ok = under.run(builder, db);
-        const qint64 elapsed = clock.elapsed();
+        const qint64 waitedMs = g_requestedSleepUs / 1000;
         qInstallMessageHandler(g_previousHandler);
         g_previousHandler = nullptr;
         NavDbConnection::setOpenHook({});
@@ -285,10 +314,12 @@ private slots:
             QVERIFY2(!message.contains(QLatin1String("imported"), Qt::CaseInsensitive), qPrintable(message));
             QVERIFY2(!message.contains(QLatin1String(": done")), qPrintable(message));
         }
-        // One wait for the whole import. Waiting per statement would take three waits or more
-        // (every import here runs at least three statements); the rest is room for a loaded machine.
-        if (target == Target::Locked)
-            QVERIFY2(elapsed < 3 * kBusyTimeoutMs, qPrintable(QString::number(elapsed)));
+        // One wait per connection of the import. Waiting per statement would take three waits or
+        // more (every import here runs at least three statements).
+        if (target == Target::Locked) {
+            QVERIFY2(waitedMs > 0, "the import never met the lock");
+            QVERIFY2(waitedMs < 3 * kBusyTimeoutMs, qPrintable(QString::number(waitedMs)));
+        }
 
         if (target == Target::NotADatabase) {
             QFile file(db);
