@@ -17,7 +17,11 @@ void BridgeServer::onReadyRead(QTcpSocket* socket)
     const auto buffer = m_buffers.find(socket);
     if (buffer == m_buffers.end())
         return;
-    buffer->append(socket->readAll());
+    // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as they are.
+    if (buffer->isEmpty())
+        *buffer = socket->readAll();
+    else
+        buffer->append(socket->readAll());
 
     QList<QByteArray> lines;
     // The handlers below may drop connections; the buffer is not touched after this.
@@ -123,7 +127,9 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
 QString BridgeServer::senderAgentId(QTcpSocket* socket, const QJsonObject& message) const
 {
     const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
-    if (agentId.isEmpty() || !m_agents.contains(agentId) || m_agentSockets.value(agentId) != socket)
+    // An id is in m_agentSockets exactly while it is in m_agents: one look-up answers both.
+    const auto bound = m_agentSockets.constFind(agentId);
+    if (agentId.isEmpty() || bound == m_agentSockets.constEnd() || bound.value() != socket)
         return QString();
     return agentId;
 }
@@ -145,8 +151,8 @@ void BridgeServer::handlePosition(QTcpSocket* socket, const QJsonObject& message
     if (agentId.isEmpty())
         return;
     RemoteAircraft& stored = m_aircraft[agentId];
-    stored = AgentProtocol::applyPosition(stored, message, m_agents.constFind(agentId)->callsign,
-                                          platform::currentMSecsSinceEpoch());
+    AgentProtocol::applyPositionTo(stored, message, m_agents.constFind(agentId)->callsign,
+                                   platform::currentMSecsSinceEpoch());
     // A copy: a receiver may stop the server, which empties the map under the reference.
     const RemoteAircraft updated = stored;
     emit aircraftUpdated(updated);
@@ -158,7 +164,7 @@ void BridgeServer::handleStatus(QTcpSocket* socket, const QJsonObject& message)
     if (agentId.isEmpty())
         return;
     RemoteAircraft& stored = m_aircraft[agentId];
-    stored = AgentProtocol::applyStatus(stored, message, platform::currentMSecsSinceEpoch());
+    AgentProtocol::applyStatusTo(stored, message, platform::currentMSecsSinceEpoch());
     const RemoteAircraft updated = stored;
     emit aircraftUpdated(updated);
 }

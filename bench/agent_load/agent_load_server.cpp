@@ -81,7 +81,7 @@ double protocolBaseline(int agents)
         QJsonObject message;
         QString error;
         AgentProtocol::parseLine(lines[agent], message, error);
-        aircraft[agent] = AgentProtocol::applyStatus(aircraft[agent], message, i);
+        AgentProtocol::applyStatusTo(aircraft[agent], message, i);
     }
     return (cpuSeconds() - start) / rounds;
 }
