@@ -14,9 +14,10 @@
 void BridgeServer::onReadyRead(QTcpSocket* socket)
 {
     // Only connections that finished the handshake and are not closed yet have a buffer.
-    const auto buffer = m_buffers.find(socket);
-    if (buffer == m_buffers.end())
+    const auto connection = m_connections.find(socket);
+    if (connection == m_connections.end())
         return;
+    QByteArray* buffer = &connection->buffer;
     // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as they are.
     if (buffer->isEmpty())
         *buffer = socket->readAll();
@@ -99,6 +100,14 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
     if (previous == socket)
         previous = nullptr;
     m_agentSockets.insert(agentId, socket);
+    if (previous) {
+        const auto old = m_connections.find(previous);
+        if (old != m_connections.end())
+            old->agentIds.removeOne(agentId);
+    }
+    const auto connection = m_connections.find(socket);
+    if (connection != m_connections.end() && !connection->agentIds.contains(agentId))
+        connection->agentIds.append(agentId);
 
     const qint64 now = platform::currentMSecsSinceEpoch();
     AgentConnection agent;
@@ -126,10 +135,13 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
 
 QString BridgeServer::senderAgentId(QTcpSocket* socket, const QJsonObject& message) const
 {
+    // The connection's own ids are the registered ids bound to it: a look-up by socket instead of
+    // one by id among every agent's.
+    const auto connection = m_connections.constFind(socket);
+    if (connection == m_connections.constEnd())
+        return QString();
     const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
-    // An id is in m_agentSockets exactly while it is in m_agents: one look-up answers both.
-    const auto bound = m_agentSockets.constFind(agentId);
-    if (agentId.isEmpty() || bound == m_agentSockets.constEnd() || bound.value() != socket)
+    if (agentId.isEmpty() || !connection->agentIds.contains(agentId))
         return QString();
     return agentId;
 }
