@@ -347,10 +347,9 @@ void BridgeServer::dropReplacedConnection(QTcpSocket* socket)
 
 bool BridgeServer::writeLine(QTcpSocket* socket, const QByteArray& bytes)
 {
+    // Not flushed here: flushing a TLS socket also reads what arrived meanwhile and reports it at
+    // once, so a line's handler would run inside the handling of an earlier line of that peer.
     socket->write(bytes);
-    // Handed to the system now: left to the event loop, every line would take extra turns of it,
-    // each of which looks at every connection.
-    socket->flush();
     qint64 queued = socket->bytesToWrite();
     if (auto* tls = qobject_cast<QSslSocket*>(socket))
         queued += tls->encryptedBytesToWrite();
