@@ -6,6 +6,8 @@
 #include <QJsonValue>
 #include <QUuid>
 
+#include <utility>
+
 namespace AgentProtocol {
 
 QString readString(const QJsonObject& message, const QString& key)
@@ -51,9 +53,17 @@ bool takeLines(QByteArray& buffer, QList<QByteArray>& lines, qsizetype maxLineBy
             buffer.clear();
             return false;
         }
-        const QByteArray line = buffer.mid(start, newline - start).trimmed();
+        QByteArray line;
+        if (start == 0 && newline == buffer.size() - 1) {
+            // The buffer is one whole line, as a read mostly brings: the line takes its bytes.
+            line = std::exchange(buffer, QByteArray());
+            line.chop(1);
+            line = std::move(line).trimmed();
+        } else {
+            line = buffer.mid(start, newline - start).trimmed();
+        }
         if (!line.isEmpty())
-            lines.append(line);
+            lines.append(std::move(line));
         start = newline + 1;
     }
     buffer.remove(0, start);
@@ -95,37 +105,49 @@ void applyBools(bool (&field)[4], const QJsonValue& value)
 
 } // namespace
 
+// Keys are looked up as Latin-1 views: a QString made for every key of every message would cost
+// an allocation each, some seventy per status.
+void applyPositionTo(RemoteAircraft& a, const QJsonObject& message, const QString& registeredCallsign,
+                     qint64 nowMs)
+{
+    const auto number = [&message](const char* key) {
+        return message.value(QLatin1StringView(key)).toDouble(0.0);
+    };
+    a.agentId = message.value(QLatin1StringView("agentId")).toString();
+    a.callsign = registeredCallsign;
+    a.lat = number("lat");
+    a.lon = number("lon");
+    a.alt = number("alt");
+    a.hdg = number("hdg");
+    a.gs = number("gs");
+    a.vs = number("vs");
+    a.pitch = number("pitch");
+    a.roll = number("roll");
+    a.lastUpdate = nowMs;
+}
+
 RemoteAircraft applyPosition(const RemoteAircraft& current, const QJsonObject& message,
                              const QString& registeredCallsign, qint64 nowMs)
 {
     RemoteAircraft a = current;
-    a.agentId = readString(message, QStringLiteral("agentId"));
-    a.callsign = registeredCallsign;
-    a.lat = readNumber(message, QStringLiteral("lat"));
-    a.lon = readNumber(message, QStringLiteral("lon"));
-    a.alt = readNumber(message, QStringLiteral("alt"));
-    a.hdg = readNumber(message, QStringLiteral("hdg"));
-    a.gs = readNumber(message, QStringLiteral("gs"));
-    a.vs = readNumber(message, QStringLiteral("vs"));
-    a.pitch = readNumber(message, QStringLiteral("pitch"));
-    a.roll = readNumber(message, QStringLiteral("roll"));
-    a.lastUpdate = nowMs;
+    applyPositionTo(a, message, registeredCallsign, nowMs);
     return a;
 }
 
-RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& message, qint64 nowMs)
+void applyStatusTo(RemoteAircraft& a, const QJsonObject& message, qint64 nowMs)
 {
-    RemoteAircraft a = current;
-    a.agentId = readString(message, QStringLiteral("agentId"));
-    const QJsonValue callsign = message.value(QStringLiteral("callsign"));
+    const auto value = [&message](const char* key) { return message.value(QLatin1StringView(key)); };
+    a.agentId = value("agentId").toString();
+    const QJsonValue callsign = value("callsign");
     if (callsign.isString())
         a.callsign = callsign.toString();
 
     // Kinematics only when the agent sent them, so a status without a position keeps the last one.
-    const auto kinematic = [&message](const char* key, double& field) {
-        const QString k = QLatin1String(key);
-        if (message.contains(k))
-            field = message.value(k).toDouble(0.0);
+    // A key that is there never reads as undefined.
+    const auto kinematic = [&value](const char* key, double& field) {
+        const QJsonValue v = value(key);
+        if (!v.isUndefined())
+            field = v.toDouble(0.0);
     };
     kinematic("lat", a.lat);
     kinematic("lon", a.lon);
@@ -137,12 +159,12 @@ RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& mes
     kinematic("vs", a.vs);
     kinematic("pitch", a.pitch);
     kinematic("roll", a.roll);
-    if (message.contains(QStringLiteral("on_ground")))
-        a.on_ground = readBool(message, QStringLiteral("on_ground"));
+    if (const QJsonValue onGround = value("on_ground"); !onGround.isUndefined())
+        a.on_ground = onGround.toBool(false);
 
-    const auto flag = [&message](const char* key) { return readBool(message, QLatin1String(key)); };
-    const auto number = [&message](const char* key) { return readNumber(message, QLatin1String(key)); };
-    const auto integer = [&message](const char* key) { return readInt(message, QLatin1String(key)); };
+    const auto flag = [&value](const char* key) { return value(key).toBool(false); };
+    const auto number = [&value](const char* key) { return value(key).toDouble(0.0); };
+    const auto integer = [&value](const char* key) { return value(key).toInt(0); };
 
     a.paused = flag("paused");
     a.frozen_pos = flag("frozen_pos");
@@ -188,7 +210,7 @@ RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& mes
     a.baro = number("baro");
     a.wind_dir = number("wind_dir");
     a.wind_spd = number("wind_spd");
-    a.g_force = readNumber(message, QStringLiteral("g_force"), 1.0);
+    a.g_force = value("g_force").toDouble(1.0);
 
     a.eng_count = integer("eng_count");
     a.eng_type = integer("eng_type");
@@ -196,22 +218,28 @@ RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& mes
     a.brake = integer("brake");
     a.xpdr_mode = integer("xpdr_mode");
 
-    applyBools(a.eng_running, message.value(QStringLiteral("eng_running")));
-    applyDoubles(a.eng_n1, message.value(QStringLiteral("eng_n1")));
-    applyDoubles(a.eng_n2, message.value(QStringLiteral("eng_n2")));
-    applyDoubles(a.eng_rpm, message.value(QStringLiteral("eng_rpm")));
-    applyDoubles(a.eng_egt, message.value(QStringLiteral("eng_egt")));
-    applyDoubles(a.eng_ff, message.value(QStringLiteral("eng_ff")));
-    applyDoubles(a.throttle, message.value(QStringLiteral("throttle")));
-    applyBools(a.eng_on_fire, message.value(QStringLiteral("eng_on_fire")));
+    applyBools(a.eng_running, value("eng_running"));
+    applyDoubles(a.eng_n1, value("eng_n1"));
+    applyDoubles(a.eng_n2, value("eng_n2"));
+    applyDoubles(a.eng_rpm, value("eng_rpm"));
+    applyDoubles(a.eng_egt, value("eng_egt"));
+    applyDoubles(a.eng_ff, value("eng_ff"));
+    applyDoubles(a.throttle, value("throttle"));
+    applyBools(a.eng_on_fire, value("eng_on_fire"));
 
     a.failures.clear();
-    const QJsonArray failures = message.value(QStringLiteral("failures")).toArray();
+    const QJsonArray failures = value("failures").toArray();
     for (const QJsonValue& id : failures)
         a.failures.append(id.toString());
 
     a.lastUpdate = nowMs;
-    a.ts = readInt64(message, QStringLiteral("ts"));
+    a.ts = value("ts").toInteger(0);
+}
+
+RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& message, qint64 nowMs)
+{
+    RemoteAircraft a = current;
+    applyStatusTo(a, message, nowMs);
     return a;
 }
 

@@ -40,10 +40,14 @@ bool parseLine(const QByteArray& line, QJsonObject& message, QString& error);
 // the callsign is the registered one, every other field is kept.
 RemoteAircraft applyPosition(const RemoteAircraft& current, const QJsonObject& message,
                              const QString& registeredCallsign, qint64 nowMs);
+// The same, on the stored record itself.
+void applyPositionTo(RemoteAircraft& aircraft, const QJsonObject& message,
+                     const QString& registeredCallsign, qint64 nowMs);
 
 // Applying a "status": kinematic keys only when present, every other scalar always (missing
 // ones as their defaults), engine arrays element by element, "failures" replaced.
 RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& message, qint64 nowMs);
+void applyStatusTo(RemoteAircraft& aircraft, const QJsonObject& message, qint64 nowMs);
 
 // A fresh request or transfer id: a UUID in its 36-character form without braces.
 QString newRequestId();

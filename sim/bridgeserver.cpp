@@ -19,8 +19,6 @@
 #include <QSslSocket>
 #include <QTimer>
 
-#include <algorithm>
-
 #ifndef TOLMAR_AGENT_CA_FINGERPRINT
 #define TOLMAR_AGENT_CA_FINGERPRINT ""
 #endif
@@ -234,7 +232,7 @@ void BridgeServer::stop()
         closeConnection(socket);
 
     m_agentSockets.clear();
-    m_buffers.clear();
+    m_connections.clear();
     m_agents.clear();
     m_aircraft.clear();
     m_machineBindings.clear();
@@ -274,21 +272,18 @@ void BridgeServer::onNewConnection()
         }
         const QString peer = socket->peerAddress().toString();
 
-        // A peer that never finishes the handshake would otherwise hold its socket for ever.
-        auto* handshakeTimer = new QTimer(socket);
-        handshakeTimer->setSingleShot(true);
-        connect(handshakeTimer, &QTimer::timeout, this, [this, socket, peer]() {
+        // A peer that never finishes the handshake would otherwise hold its socket for ever. A
+        // one-off check, so that no timer stays with every connection.
+        QTimer::singleShot(m_handshakeTimeoutMs, socket, [this, socket, peer]() {
             if (socket->isEncrypted())
                 return;
             qWarning().noquote() << "[Bridge] TLS handshake timed out with" << peer;
             closeConnection(socket);
         });
-        handshakeTimer->start(m_handshakeTimeoutMs);
 
-        connect(socket, &QSslSocket::encrypted, this, [this, socket, peer, handshakeTimer]() {
-            handshakeTimer->stop();
+        connect(socket, &QSslSocket::encrypted, this, [this, socket, peer]() {
             qDebug().noquote() << "[Bridge] TLS handshake completed with" << peer;
-            m_buffers[socket] = QByteArray();
+            m_connections[socket].buffer = QByteArray();
         });
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QSslSocket::disconnected, this, [this, socket] { onClientDisconnected(socket); });
@@ -328,7 +323,7 @@ void BridgeServer::forgetConnection(QTcpSocket* socket)
         if (it.value() == socket)
             agentIds.append(it.key());
     }
-    m_buffers.remove(socket);
+    m_connections.remove(socket);
     for (const QString& agentId : agentIds) {
         m_agentSockets.remove(agentId);
         m_agents.remove(agentId);
@@ -352,6 +347,8 @@ void BridgeServer::dropReplacedConnection(QTcpSocket* socket)
 
 bool BridgeServer::writeLine(QTcpSocket* socket, const QByteArray& bytes)
 {
+    // Not flushed here: flushing a TLS socket also reads what arrived meanwhile and reports it at
+    // once, so a line's handler would run inside the handling of an earlier line of that peer.
     socket->write(bytes);
     qint64 queued = socket->bytesToWrite();
     if (auto* tls = qobject_cast<QSslSocket*>(socket))
@@ -364,9 +361,10 @@ bool BridgeServer::writeLine(QTcpSocket* socket, const QByteArray& bytes)
     return false;
 }
 
-int BridgeServer::agentCountOn(const QTcpSocket* socket) const
+int BridgeServer::agentCountOn(QTcpSocket* socket) const
 {
-    return int(std::count(m_agentSockets.cbegin(), m_agentSockets.cend(), socket));
+    const auto connection = m_connections.constFind(socket);
+    return connection == m_connections.constEnd() ? 0 : int(connection->agentIds.size());
 }
 
 void BridgeServer::sendToAgent(const QString& agentId, const QJsonObject& message)

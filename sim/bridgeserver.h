@@ -4,6 +4,7 @@
 #include "simtypes/remoteaircraft.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -11,6 +12,7 @@
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
+#include <QStringList>
 
 class QSslSocket;
 class QTcpSocket;
@@ -91,7 +93,7 @@ private:
     void onClientDisconnected(QTcpSocket* socket);
     // Writes one encoded line; a peer whose unsent lines pass the bound is dropped. False then.
     bool writeLine(QTcpSocket* socket, const QByteArray& bytes);
-    int agentCountOn(const QTcpSocket* socket) const;
+    int agentCountOn(QTcpSocket* socket) const;
     void loadCertificates();
     void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
     void handleLine(QTcpSocket* socket, const QByteArray& line);
@@ -110,7 +112,13 @@ private:
     SslTcpServer* m_listener = nullptr;
     QSslConfiguration m_sslConfiguration;
     QMap<QString, QTcpSocket*> m_agentSockets;
-    QMap<QTcpSocket*, QByteArray> m_buffers;
+    // What the server keeps of one connection that finished its handshake.
+    struct Connection
+    {
+        QByteArray buffer;       // the start of a line not finished yet
+        QStringList agentIds;    // the ids bound to this connection: m_agentSockets seen from here
+    };
+    QHash<QTcpSocket*, Connection> m_connections;
     QMap<QString, AgentConnection> m_agents;
     QMap<QString, RemoteAircraft> m_aircraft;
     QMap<QString, QString> m_machineBindings;

@@ -14,10 +14,15 @@
 void BridgeServer::onReadyRead(QTcpSocket* socket)
 {
     // Only connections that finished the handshake and are not closed yet have a buffer.
-    const auto buffer = m_buffers.find(socket);
-    if (buffer == m_buffers.end())
+    const auto connection = m_connections.find(socket);
+    if (connection == m_connections.end())
         return;
-    buffer->append(socket->readAll());
+    QByteArray* buffer = &connection->buffer;
+    // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as they are.
+    if (buffer->isEmpty())
+        *buffer = socket->readAll();
+    else
+        buffer->append(socket->readAll());
 
     QList<QByteArray> lines;
     // The handlers below may drop connections; the buffer is not touched after this.
@@ -95,6 +100,14 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
     if (previous == socket)
         previous = nullptr;
     m_agentSockets.insert(agentId, socket);
+    if (previous) {
+        const auto old = m_connections.find(previous);
+        if (old != m_connections.end())
+            old->agentIds.removeOne(agentId);
+    }
+    const auto connection = m_connections.find(socket);
+    if (connection != m_connections.end() && !connection->agentIds.contains(agentId))
+        connection->agentIds.append(agentId);
 
     const qint64 now = platform::currentMSecsSinceEpoch();
     AgentConnection agent;
@@ -122,8 +135,13 @@ void BridgeServer::handleRegister(QTcpSocket* socket, const QJsonObject& message
 
 QString BridgeServer::senderAgentId(QTcpSocket* socket, const QJsonObject& message) const
 {
+    // The connection's own ids are the registered ids bound to it: a look-up by socket instead of
+    // one by id among every agent's.
+    const auto connection = m_connections.constFind(socket);
+    if (connection == m_connections.constEnd())
+        return QString();
     const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
-    if (agentId.isEmpty() || !m_agents.contains(agentId) || m_agentSockets.value(agentId) != socket)
+    if (agentId.isEmpty() || !connection->agentIds.contains(agentId))
         return QString();
     return agentId;
 }
@@ -145,8 +163,8 @@ void BridgeServer::handlePosition(QTcpSocket* socket, const QJsonObject& message
     if (agentId.isEmpty())
         return;
     RemoteAircraft& stored = m_aircraft[agentId];
-    stored = AgentProtocol::applyPosition(stored, message, m_agents.constFind(agentId)->callsign,
-                                          platform::currentMSecsSinceEpoch());
+    AgentProtocol::applyPositionTo(stored, message, m_agents.constFind(agentId)->callsign,
+                                   platform::currentMSecsSinceEpoch());
     // A copy: a receiver may stop the server, which empties the map under the reference.
     const RemoteAircraft updated = stored;
     emit aircraftUpdated(updated);
@@ -158,7 +176,7 @@ void BridgeServer::handleStatus(QTcpSocket* socket, const QJsonObject& message)
     if (agentId.isEmpty())
         return;
     RemoteAircraft& stored = m_aircraft[agentId];
-    stored = AgentProtocol::applyStatus(stored, message, platform::currentMSecsSinceEpoch());
+    AgentProtocol::applyStatusTo(stored, message, platform::currentMSecsSinceEpoch());
     const RemoteAircraft updated = stored;
     emit aircraftUpdated(updated);
 }

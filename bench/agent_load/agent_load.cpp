@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     server.setReadChannel(QProcess::StandardOutput);
     server.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     server.start(QCoreApplication::applicationDirPath() + "/agent_load_server",
-                 {dir.path(), tls.caFingerprint});
+                 {dir.path(), tls.caFingerprint, QString::number(agentCount)});
     if (!server.waitForStarted(5000) || !server.waitForReadyRead(30000)) {
         out << "server did not start: " << server.readAllStandardError() << Qt::endl;
         return 1;
@@ -165,6 +165,7 @@ int main(int argc, char** argv)
     const qint64 applied = qint64(stats.value("statusApplied").toDouble());
     const double cpu = stats.value("cpuSeconds").toDouble();
     const double baseline = stats.value("baselineCpuPerMessage").toDouble();
+    const double baselineAll = stats.value("baselineAllAgentsCpuPerMessage").toDouble();
     const qint64 handled = applied + heartbeatsAcked;
 
     out << "agent_load: " << agentCount << " TLS agents, status at " << rate << " Hz, heartbeat 1 Hz, "
@@ -178,11 +179,15 @@ int main(int argc, char** argv)
     out << "  all answers in before stats     " << (drained ? "yes" : "no") << "\n";
     out << "  server CPU time                 " << QString::number(cpu, 'f', 3) << " s ("
         << QString::number(100.0 * cpu / wallSeconds, 'f', 1) << " % of one core)\n";
-    out << "  server CPU per message          "
-        << QString::number(handled ? cpu / double(handled) * 1e6 : 0, 'f', 2)
+    const double perMessage = handled ? cpu / double(handled) : 0;
+    out << "  server CPU per message          " << QString::number(perMessage * 1e6, 'f', 2)
         << " us  (status + heartbeat, TLS and sockets included)\n";
-    out << "  baseline: parse+apply only      " << QString::number(baseline * 1e6, 'f', 2)
-        << " us  (same status line, no sockets, same process)\n";
+    out << "  baseline: parse+apply, 1 agent  " << QString::number(baseline * 1e6, 'f', 2)
+        << " us  (one agent's status line over and over, no sockets, same process)  ratio "
+        << QString::number(baseline > 0 ? perMessage / baseline : 0, 'f', 2) << "\n";
+    out << "  baseline: parse+apply, all      " << QString::number(baselineAll * 1e6, 'f', 2)
+        << " us  (each agent's line into its own record in turn, as the server gets them)  ratio "
+        << QString::number(baselineAll > 0 ? perMessage / baselineAll : 0, 'f', 2) << "\n";
     out << "  server RSS at start of load     "
         << QString::number(stats.value("rssAtBeginKb").toDouble() / 1024.0, 'f', 1) << " MiB\n";
     out << "  server peak RSS                 "

@@ -1,11 +1,13 @@
 // The agent server alone in its own process, for agent_load. Usage:
-//   agent_load_server <directory with certs/> <CA fingerprint>
+//   agent_load_server <directory with certs/> <CA fingerprint> [<number of agents>]
 // Prints "READY <port>" once listening. Commands on standard input, one per line:
 //   "begin"  marks the start of the measured interval (CPU time);
 //   "stats"  prints one JSON line with the counts and the process's CPU time and peak memory
-//            since "begin", plus a baseline: the CPU time per message of reading and applying the
-//            same status lines without any socket or TLS, measured here before the load;
+//            since "begin", plus baselines: the CPU time per message of parsing and applying the
+//            same status lines without any socket or TLS, measured here before the load (one
+//            agent's line over and over, and every agent's line into its own record in turn);
 //   "quit"   ends the process.
+#include "loadagents.h"
 #include "platform/appdir.h"
 #include "sim/agentprotocol.h"
 #include "sim/bridgeserver.h"
@@ -18,6 +20,9 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTextStream>
+
+#include <algorithm>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,38 +64,24 @@ qint64 currentRssKb()
     return 0;
 }
 
-QByteArray sampleStatusLine()
+// CPU seconds per message for parsing and applying status lines exactly as the server gets them
+// from agent_load's agents, without sockets. `agents` lines, agent i's into its own record, taken
+// in turn: one agent alone (agents = 1) keeps everything in the caches, a thousand agents make the
+// records and lines as many as the server holds.
+double protocolBaseline(int agents)
 {
-    QJsonObject status{{"type", "status"}, {"agentId", "agent-00"}, {"callsign", "CCA100"},
-                       {"lat", 31.1443}, {"lon", 121.8083}, {"alt", 3500.5}, {"hdg", 172.4},
-                       {"hdg_true", 166.3}, {"gs", 182.2}, {"track", 171.9}, {"vs", -640.0},
-                       {"pitch", 2.3}, {"roll", -4.1}, {"on_ground", false}, {"ias", 160.2},
-                       {"tas", 171.8}, {"mach", 0.27}, {"agl", 3320.0}, {"g_force", 1.02},
-                       {"eng_count", 2}, {"eng_type", 1},
-                       {"eng_running", QJsonArray{true, true}}, {"eng_n1", QJsonArray{62.5, 62.7}},
-                       {"eng_n2", QJsonArray{80.1, 80.2}}, {"eng_egt", QJsonArray{540, 545}},
-                       {"eng_ff", QJsonArray{1210.5, 1208.0}}, {"throttle", QJsonArray{0.55, 0.55}},
-                       {"gear_down", false}, {"flaps", 15}, {"spoiler", 0}, {"brake", 0},
-                       {"com1", 118.5}, {"com1_stby", 121.725}, {"nav1", 110.3}, {"xpdr", 4521},
-                       {"ap_on", true}, {"ap_hdg", true}, {"ap_tgt_alt", 3000}, {"ap_tgt_hdg", 170},
-                       {"fuel_total", 5230.4}, {"weight", 61200}, {"cg", 27.5}, {"temp", 11.0},
-                       {"baro", 1013.2}, {"wind_dir", 240}, {"wind_spd", 12},
-                       {"failures", QJsonArray{}}, {"ts", qint64(1700000000000)}};
-    return QJsonDocument(status).toJson(QJsonDocument::Compact);
-}
-
-// CPU seconds per message for parsing and applying one status line, no sockets involved.
-double protocolBaseline()
-{
-    const QByteArray line = sampleStatusLine();
-    RemoteAircraft aircraft;
-    const int rounds = 50000;
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < agents; ++i)
+        lines.push_back(LoadAgents::statusLine(i, QDateTime::currentMSecsSinceEpoch()));
+    std::vector<RemoteAircraft> aircraft(static_cast<size_t>(agents));
+    const int rounds = std::max(50000, 20 * agents);
     const double start = cpuSeconds();
     for (int i = 0; i < rounds; ++i) {
+        const size_t agent = size_t(i % agents);
         QJsonObject message;
         QString error;
-        AgentProtocol::parseLine(line, message, error);
-        aircraft = AgentProtocol::applyStatus(aircraft, message, i);
+        AgentProtocol::parseLine(lines[agent], message, error);
+        AgentProtocol::applyStatusTo(aircraft[agent], message, i);
     }
     return (cpuSeconds() - start) / rounds;
 }
@@ -103,13 +94,15 @@ int main(int argc, char** argv)
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        QTextStream(stderr) << "usage: agent_load_server <directory> <CA fingerprint>\n";
+        QTextStream(stderr) << "usage: agent_load_server <directory> <CA fingerprint> [<agents>]\n";
         return 2;
     }
     platform::setApplicationDirectoryOverride(args.at(1));
     BridgeServer::setExpectedCaFingerprint(args.at(2));
 
-    const double baseline = protocolBaseline();
+    const int agents = std::max(1, args.value(3, QStringLiteral("1")).toInt());
+    const double baselineOne = protocolBaseline(1);
+    const double baselineAll = protocolBaseline(agents);
     BridgeServer server;
     qint64 statusApplied = 0;
     qint64 positionApplied = 0;
@@ -150,7 +143,8 @@ int main(int argc, char** argv)
                                     {"statusApplied", double(statusApplied)},
                                     {"otherUpdates", double(positionApplied)},
                                     {"cpuSeconds", cpuSeconds() - cpuAtBegin},
-                                    {"baselineCpuPerMessage", baseline},
+                                    {"baselineCpuPerMessage", baselineOne},
+                                    {"baselineAllAgentsCpuPerMessage", baselineAll},
                                     {"rssAtBeginKb", double(rssAtBegin)},
                                     {"peakRssKb", double(peakRssKb())}};
             out << QJsonDocument(stats).toJson(QJsonDocument::Compact) << Qt::endl;

@@ -3,6 +3,7 @@
 #include "support/tlsagentclient.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSslSocket>
 
 namespace LoadAgents {
@@ -30,6 +31,13 @@ QJsonObject status(const QString& agentId, int index)
                        {"fuel_total", 5230.4}, {"weight", 61200}, {"cg", 27.5}, {"temp", 11.0},
                        {"baro", 1013.2}, {"wind_dir", 240}, {"wind_spd", 12},
                        {"failures", QJsonArray{}}};
+}
+
+QByteArray statusLine(int index, qint64 ts)
+{
+    QJsonObject line = status(id(index), index);
+    line.insert("ts", ts);
+    return QJsonDocument(line).toJson(QJsonDocument::Compact);
 }
 
 void connect(TlsAgentClient& client, const AgentServerTlsFiles& tls, const TestCertificate& certificate,

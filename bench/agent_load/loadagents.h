@@ -2,6 +2,7 @@
 
 #include "support/certificatefactory.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -15,6 +16,9 @@ namespace LoadAgents {
 QString id(int index);
 // The "status" line agent `index` sends (without "ts").
 QJsonObject status(const QString& agentId, int index);
+// The bytes of one status line of agent `index` stamped `ts`, as the server's parser gets them
+// (the agent's compact JSON without the line feed).
+QByteArray statusLine(int index, qint64 ts);
 // Gives `client` the TLS material, registers it as soon as its handshake completes and connects it
 // to the server on `port`. Registration is acknowledged with the first "heartbeat_ack".
 void connect(TlsAgentClient& client, const AgentServerTlsFiles& tls, const TestCertificate& certificate,

@@ -31,6 +31,9 @@ private Q_SLOTS:
                                          << QList<QByteArray>{"{\"a\":1}"} << QByteArray();
         QTest::newRow("blank lines skipped") << QByteArray("   \n\n \t\r\n{}\n")
                                              << QList<QByteArray>{"{}"} << QByteArray();
+        QTest::newRow("one padded line") << QByteArray(" \t{\"a\":1} \r\n")
+                                         << QList<QByteArray>{"{\"a\":1}"} << QByteArray();
+        QTest::newRow("one blank line") << QByteArray(" \t\r\n") << QList<QByteArray>{} << QByteArray();
     }
 
     void framing()
