@@ -267,6 +267,49 @@ void printWidgetLayers(QTextStream& out, MapWidget& map, QImage& image)
     out << Qt::endl;
 }
 
+// What the pilots outside the view cost: the online layer drawn alone (every other layer off), its
+// frames with the scene's 500 and with the 500 + 50,000 taken in turn, so that both see the same
+// machine; the median of the pairs' differences against the median frame of the 500.
+struct OutsideCost
+{
+    double usual = 0;
+    double extra = 0;
+};
+
+OutsideCost outsideCost(MapWidget& map, QImage& image, const QList<OnlineAircraft>& usual,
+                        const QList<OnlineAircraft>& outside)
+{
+    QStringList others = {QStringLiteral("tiles"), QStringLiteral("route"), QStringLiteral("remote"),
+                          QStringLiteral("aircraft"), QStringLiteral("compass"), QStringLiteral("scale")};
+    for (const char* key : navLayers)
+        others << QString::fromLatin1(key);
+    for (const QString& key : others)
+        map.setLayerVisible(key, false);
+    const auto frame = [&](const QList<OnlineAircraft>& online) {
+        map.setOnlineAircraft(online);
+        QElapsedTimer t;
+        t.start();
+        map.render(&image);
+        return t.nsecsElapsed() / 1e6;
+    };
+    frame(outside);
+    frame(usual);
+    std::vector<double> alone, differences;
+    for (int i = 0; i < 4 * frames; ++i) {
+        // Each pair in the other order than the one before, so neither case always comes second.
+        const bool outsideFirst = i % 2 == 1;
+        const double first = frame(outsideFirst ? outside : usual);
+        const double second = frame(outsideFirst ? usual : outside);
+        const double withUsual = outsideFirst ? second : first;
+        alone.push_back(withUsual);
+        differences.push_back((outsideFirst ? first : second) - withUsual);
+    }
+    map.setOnlineAircraft(usual);
+    for (const QString& key : others)
+        map.setLayerVisible(key, true);
+    return {percentile(alone, 0.5), percentile(differences, 0.5)};
+}
+
 void printQueries(QTextStream& out, NavDataProvider& nav, const PaintContext& ctx)
 {
     const QRectF& b = ctx.geoBounds;
@@ -376,22 +419,17 @@ int main(int argc, char** argv)
             const Timing frame = timed([&] { map.render(&image); });
             map.setOnlineAircraft(busy);
             const Timing busyFrame = timed([&] { map.render(&image); });
-            map.setOnlineAircraft(outside);
-            const Timing outsideFrame = timed([&] { map.render(&image); });
-            const Timing again = [&] {
-                map.setOnlineAircraft(usual);
-                return timed([&] { map.render(&image); });
-            }();
+            map.setOnlineAircraft(usual);
+            const OutsideCost outsideOnes = outsideCost(map, image, usual, outside);
             under16 = under16 && frame.median < 16.0;
             under33 = under33 && busyFrame.median < 33.0;
-            // Beside the frame timed right after it, at the 10th percentile: within 0.3 ms or 5%.
-            const double extra = outsideFrame.p10 - again.p10;
-            outsideFree = outsideFree && extra < std::max(0.3, 0.05 * again.p10);
+            // Nothing measurable: within 0.05 ms or 2% of the layer's own frame.
+            outsideFree = outsideFree && outsideOnes.extra < std::max(0.05, 0.02 * outsideOnes.usual);
             out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
                 << QString::number(frame.p95, 'f', 2) << " ms | 5,000 online median "
-                << QString::number(busyFrame.median, 'f', 2) << " ms | 500 + 50,000 outside the view p10 "
-                << QString::number(outsideFrame.p10, 'f', 2) << " ms against " << QString::number(again.p10, 'f', 2)
-                << " ms";
+                << QString::number(busyFrame.median, 'f', 2) << " ms | online layer alone "
+                << QString::number(outsideOnes.usual, 'f', 3) << " ms, 50,000 more outside the view add "
+                << QString::number(outsideOnes.extra, 'f', 3) << " ms";
             if (zoom != 5 && zoom != 7 && zoom != 9 && zoom != 12 && zoom != 14) {
                 out << Qt::endl;
                 continue;
