@@ -8,8 +8,8 @@
 // plain scans, and the baseline of the same run: the navigation layers drawn naively (see
 // naivescene.h).
 //
-//   bench_map_paint [database] [china|europe]   (generated in a temporary folder when not given;
-//                                               both scenes when none is named)
+//   bench_map_paint [database] [china|europe] [zoom[-zoom]]   (the database is generated in a
+//        temporary folder when not given; both scenes when none is named; zooms 5 to 14 when none)
 
 #include "naivescene.h"
 
@@ -391,6 +391,9 @@ int main(int argc, char** argv)
         << Qt::endl;
     const QByteArray tile = streetTile();
     const QString only = app.arguments().value(2);
+    const QStringList zooms = app.arguments().value(3).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    const int firstZoom = zooms.isEmpty() ? 5 : zooms.first().toInt();
+    const int lastZoom = zooms.isEmpty() ? 14 : zooms.last().toInt();
     bool under16 = true, under33 = true, outsideFree = true;
     for (const Scene& scene : scenes) {
         if (!only.isEmpty() && only != QLatin1String(scene.name))
@@ -411,7 +414,7 @@ int main(int argc, char** argv)
         const QList<OnlineAircraft> busy = traffic(5000, 0);
         const QList<OnlineAircraft> outside = traffic(500, 50000);
         out << "scene " << scene.name << " (" << scene.centreLat << ", " << scene.centreLon << ")" << Qt::endl;
-        for (int zoom = 5; zoom <= 14; ++zoom) {
+        for (int zoom = firstZoom; zoom <= lastZoom; ++zoom) {
             map.setZoom(zoom);
             map.setCenter(QPointF(scene.centreLat, scene.centreLon));
             const int tiles = prefillTiles(map, image, tile);
