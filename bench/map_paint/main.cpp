@@ -267,46 +267,50 @@ void printWidgetLayers(QTextStream& out, MapWidget& map, QImage& image)
     out << Qt::endl;
 }
 
-// What the pilots outside the view cost: the online layer drawn alone (every other layer off), its
-// frames with the scene's 500 and with the 500 + 50,000 taken in turn, so that both see the same
-// machine; the median of the pairs' differences against the median frame of the 500.
+// What the pilots outside the view cost: the online layer drawn alone (every other layer off) by
+// two maps of the same view, one given the scene's 500 and one the 500 + 50,000; their frames are
+// taken in turn, so that both see the same machine. The median of the pairs' differences against
+// the median frame of the 500.
 struct OutsideCost
 {
     double usual = 0;
     double extra = 0;
 };
 
-OutsideCost outsideCost(MapWidget& map, QImage& image, const QList<OnlineAircraft>& usual,
+OutsideCost outsideCost(const MapWidget& scene, QImage& image, const QList<OnlineAircraft>& usual,
                         const QList<OnlineAircraft>& outside)
 {
     QStringList others = {QStringLiteral("tiles"), QStringLiteral("route"), QStringLiteral("remote"),
                           QStringLiteral("aircraft"), QStringLiteral("compass"), QStringLiteral("scale")};
     for (const char* key : navLayers)
         others << QString::fromLatin1(key);
-    for (const QString& key : others)
-        map.setLayerVisible(key, false);
-    const auto frame = [&](const QList<OnlineAircraft>& online) {
-        map.setOnlineAircraft(online);
+    MapWidget maps[2];
+    for (int i = 0; i < 2; ++i) {
+        maps[i].resize(scene.size());
+        maps[i].setMapStyle(scene.currentMapStyle());
+        maps[i].setZoom(scene.zoomLevel());
+        maps[i].setCenter(scene.centerLatLon());
+        for (const QString& key : others)
+            maps[i].setLayerVisible(key, false);
+        maps[i].setOnlineAircraft(i == 0 ? usual : outside);
+        maps[i].render(&image);
+    }
+    const auto frame = [&](MapWidget& map) {
         QElapsedTimer t;
         t.start();
         map.render(&image);
         return t.nsecsElapsed() / 1e6;
     };
-    frame(outside);
-    frame(usual);
     std::vector<double> alone, differences;
     for (int i = 0; i < 4 * frames; ++i) {
         // Each pair in the other order than the one before, so neither case always comes second.
         const bool outsideFirst = i % 2 == 1;
-        const double first = frame(outsideFirst ? outside : usual);
-        const double second = frame(outsideFirst ? usual : outside);
+        const double first = frame(maps[outsideFirst ? 1 : 0]);
+        const double second = frame(maps[outsideFirst ? 0 : 1]);
         const double withUsual = outsideFirst ? second : first;
         alone.push_back(withUsual);
         differences.push_back((outsideFirst ? first : second) - withUsual);
     }
-    map.setOnlineAircraft(usual);
-    for (const QString& key : others)
-        map.setLayerVisible(key, true);
     return {percentile(alone, 0.5), percentile(differences, 0.5)};
 }
 
