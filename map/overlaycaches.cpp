@@ -1,10 +1,59 @@
 #include "map/overlaycaches.h"
 
+#include "map/mercatorprojection.h"
+#include "map/onlineaircraft.h"
+
 #include <QFontMetrics>
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The whole degree a coordinate lies in, bounded so that a wild value still gives a defined cell.
+std::int64_t cellOf(double degrees)
+{
+    return std::int64_t(std::floor(std::clamp(degrees, -1.0e9, 1.0e9)));
+}
+
+} // namespace
+
+void TrafficGrid::rebuild(const QList<OnlineAircraft>& pilots)
+{
+    cells.clear();
+    cells.reserve(size_t(pilots.size()));
+    westmost = 0;
+    eastmost = -1;
+    for (int i = 0; i < int(pilots.size()); ++i) {
+        const OnlineAircraft& pilot = pilots.at(i);
+        if (!std::isfinite(pilot.lat) || !std::isfinite(pilot.lon))
+            continue;
+        const std::int64_t lonCell = cellOf(pilot.lon);
+        westmost = cells.empty() ? lonCell : std::min(westmost, lonCell);
+        eastmost = cells.empty() ? lonCell : std::max(eastmost, lonCell);
+        cells.emplace_back(key(lonCell, cellOf(MercatorProjection::clampLat(pilot.lat))), i);
+    }
+    std::sort(cells.begin(), cells.end());
+}
+
+void TrafficGrid::collect(double minLat, double maxLat, double minLon, double maxLon, std::vector<int>& out) const
+{
+    out.clear();
+    if (!(minLat <= maxLat) || !(minLon <= maxLon))
+        return;
+    const std::int64_t south = cellOf(MercatorProjection::clampLat(minLat));
+    const std::int64_t north = cellOf(MercatorProjection::clampLat(maxLat));
+    const std::int64_t west = std::max(westmost, cellOf(minLon));
+    const std::int64_t east = std::min(eastmost, cellOf(maxLon));
+    for (std::int64_t lonCell = west; lonCell <= east; ++lonCell) {
+        const auto from = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key(lonCell, south), -1));
+        for (auto it = from; it != cells.end() && it->first <= key(lonCell, north); ++it)
+            out.push_back(it->second);
+    }
+    std::sort(out.begin(), out.end());
+}
 
 const QImage& SymbolSprites::sprite(const QPolygonF& shape, int heading, const QPen& pen, const QBrush& brush,
                                     double ratio)

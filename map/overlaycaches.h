@@ -9,6 +9,11 @@
 #include <QStaticText>
 #include <QString>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct OnlineAircraft;
 class QPainter;
 class QPointF;
 class QRectF;
@@ -76,6 +81,24 @@ private:
     int lineHeight = 0;
 };
 
+// The online pilots by whole degree of latitude (as the projection clamps it) and longitude, so a
+// repaint walks only the pilots in the cells round the view: those elsewhere in the world cost
+// nothing per frame. Pilots whose position is not finite are left out (they are never drawn).
+class TrafficGrid
+{
+public:
+    void rebuild(const QList<OnlineAircraft>& pilots);
+    // Into `out`, in ascending order, the index of every pilot whose cell meets the box; a pilot
+    // inside the box is always among them.
+    void collect(double minLat, double maxLat, double minLon, double maxLon, std::vector<int>& out) const;
+
+private:
+    static std::int64_t key(std::int64_t lonCell, std::int64_t latCell) { return lonCell * 256 + latCell + 128; }
+    std::vector<std::pair<std::int64_t, int>> cells; // (cell, index), sorted
+    std::int64_t westmost = 0;
+    std::int64_t eastmost = -1;
+};
+
 // What the map widget keeps between repaints to draw its traffic faster; owned by the widget, so
 // nothing holding fonts outlives the application.
 struct OverlayCaches
@@ -85,4 +108,7 @@ struct OverlayCaches
     LabelCache onlineLabels;
     LabelCache blockFirstLines;
     LabelCache blockSecondLines;
+    TrafficGrid onlinePilots;
+    bool onlinePilotsStale = true; // the list changed since the grid was built
+    std::vector<int> nearbyPilots;  // the grid's answer for the current repaint, kept for its storage
 };
