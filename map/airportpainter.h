@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/navoverlaypainter.h"
+#include "map/overlaycaches.h"
 
 #include <QList>
 
@@ -29,4 +30,10 @@ public:
     static QColor symbolColour(const AirportRecord& airport, bool dark);
     // The name as the label shows it: cut to 18 characters and ".." beyond 20.
     static QString shownName(const QString& name);
+
+private:
+    // The codes and names laid out once and drawn again on every repaint.
+    LabelCache codes;
+    LabelCache names;
+    StampCache circles; // the circle (and inner ring) of every look
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/navoverlaypainter.h"
+#include "map/overlaycaches.h"
 
 #include <QList>
 
@@ -41,4 +42,9 @@ private:
     void paintGroup(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx, Group kind);
     void drawLabels(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size, int zoom,
                     const QColor& colour, const QString& second);
+
+    // The labels laid out once and drawn again on every repaint.
+    LabelCache idents;
+    LabelCache seconds;
+    StampCache stamps; // the VOR and NDB symbols of every look
 };

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,24 @@ public:
 
 private:
     QHash<QString, QImage> boxes;
+};
+
+// Small chart symbols (airports, navaids, fixes) drawn once per look into an image, then copied:
+// an antialiased circle with outline costs the raster engine several microseconds, its copy a
+// fraction of one. The symbol is drawn into the image at the same quarter of a pixel as its point
+// on the device, so the copy lies within an eighth of a pixel of the symbol drawn in place. On a
+// device that is no raster image (a printer, a recorder of the drawing), under a transform other
+// than a shift, or with another composition or opacity, the symbol is drawn in place as before.
+class StampCache
+{
+public:
+    // Draws a symbol about `at`: `draw` paints it about the centre it is handed, reaching at most
+    // `extent` pixels from it; `look` holds everything its look depends on besides the position.
+    void draw(QPainter& painter, const QPointF& at, double extent, std::initializer_list<double> look,
+              const std::function<void(QPainter&, const QPointF&)>& draw);
+
+private:
+    QHash<QByteArray, QImage> stamps;
 };
 
 // Laid-out labels by text, for texts drawn again and again in one font (callsigns, levels, data

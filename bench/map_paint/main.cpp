@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -169,19 +170,29 @@ struct Timing
     double median = 0;
     double p95 = 0;
     double p10 = 0; // steadier than the median on a busy machine, for differences of two figures
+    double cpu = 0; // median time the calling thread ran: without waits for other threads or the machine
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 // `frames` runs of the step, in milliseconds.
 Timing timed(const std::function<void()>& step)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer t;
+        const double ran = threadCpuMs();
         t.start();
         step();
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - ran);
     }
-    return {percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.1)};
+    return {percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.1), percentile(cpu, 0.5)};
 }
 
 // A street-map-like tile: a pale ground with a few roads, so the tiles cost what real ones do.
@@ -235,7 +246,7 @@ const char* const navLayers[] = {"airports", "runways", "navaids", "waypoints", 
 void printPainters(QTextStream& out, MapWidget& map, QImage& image)
 {
     const PaintContext ctx = map.buildPaintContext(false);
-    out << "   painter         median ms  ellipses  lines  polygons  rects  paths  texts" << Qt::endl;
+    out << "   painter         median ms  (own thread ms)  ellipses  lines  polygons  rects  paths  texts" << Qt::endl;
     for (NavOverlayPainter* overlay : map.overlays()->painterList()) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -246,7 +257,8 @@ void printPainters(QTextStream& out, MapWidget& map, QImage& image)
         });
         const PaintRecord drawn = recordPainting(map.size(), [&](QPainter& p) { overlay->paint(p, ctx); });
         out << "   " << qSetFieldWidth(14) << Qt::left << overlay->layerName() << Qt::right << qSetFieldWidth(11)
-            << QString::number(t.median, 'f', 2) << qSetFieldWidth(10) << drawn.ellipses << qSetFieldWidth(7)
+            << QString::number(t.median, 'f', 2) << qSetFieldWidth(17) << QString::number(t.cpu, 'f', 2)
+            << qSetFieldWidth(10) << drawn.ellipses << qSetFieldWidth(7)
             << drawn.lines << qSetFieldWidth(10) << drawn.polygons << qSetFieldWidth(7) << drawn.rects
             << drawn.paths << drawn.texts.size() << qSetFieldWidth(0) << Qt::endl;
     }
@@ -433,7 +445,8 @@ int main(int argc, char** argv)
             // Nothing measurable: within 0.05 ms or 2% of the layer's own frame.
             outsideFree = outsideFree && outsideOnes.extra < std::max(0.05, 0.02 * outsideOnes.usual);
             out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
-                << QString::number(frame.p95, 'f', 2) << " ms | 5,000 online median "
+                << QString::number(frame.p95, 'f', 2) << " ms (own thread " << QString::number(frame.cpu, 'f', 2)
+                << " ms) | 5,000 online median "
                 << QString::number(busyFrame.median, 'f', 2) << " ms | online layer alone "
                 << QString::number(outsideOnes.usual, 'f', 3) << " ms, 50,000 more outside the view add "
                 << QString::number(outsideOnes.extra, 'f', 3) << " ms";
