@@ -149,12 +149,14 @@ void AirportPainter::drawText(QPainter& painter, const AirportRecord& a, float x
     painter.save();
     const QColor text = dark ? QColor(220, 230, 255) : QColor(60, 70, 90);
     const double left = x + size / 2 + 3;
-    QFont code(QStringLiteral("Monospace"), zoom <= 6 ? 6 : (zoom <= 9 ? 7 : 8), QFont::Bold);
-    painter.setFont(code);
+    const int points = zoom <= 6 ? 6 : (zoom <= 9 ? 7 : 8);
+    if (codeFont.pointSize() != points) // made once per size, not once per airport
+        codeFont = QFont(QStringLiteral("Monospace"), points, QFont::Bold);
+    painter.setFont(codeFont);
     painter.setPen(text);
     codes.draw(painter, QPointF(left, y - 2), a.icao);
     if (zoom >= 10) {
-        painter.setFont(QFont(QStringLiteral("Sans"), 7));
+        painter.setFont(nameFont);
         painter.setPen(text.darker(120));
         names.draw(painter, QPointF(left, y + 8 + 2), shownName(a.name));
     }

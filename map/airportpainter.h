@@ -3,6 +3,7 @@
 #include "map/navoverlaypainter.h"
 #include "map/overlaycaches.h"
 
+#include <QFont>
 #include <QList>
 
 struct AirportRecord;
@@ -36,4 +37,6 @@ private:
     LabelCache codes;
     LabelCache names;
     StampCache circles; // the circle (and inner ring) of every look
+    QFont codeFont{QStringLiteral("Monospace"), 1};
+    const QFont nameFont{QStringLiteral("Sans"), 7};
 };

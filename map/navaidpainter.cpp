@@ -217,10 +217,16 @@ void NavaidPainter::drawLabels(QPainter& painter, const NavaidRecord& navaid, fl
     painter.setPen(colour);
     const int identPoints = zoom >= 10 ? 8 : 7;
     const double left = x + size / 2.0 + 4;
-    painter.setFont(QFont(QStringLiteral("Monospace"), identPoints, QFont::Bold));
+    // The fonts are made once per size, not once per station.
+    if (identFont.pointSize() != identPoints)
+        identFont = QFont(QStringLiteral("Monospace"), identPoints, QFont::Bold);
+    painter.setFont(identFont);
     idents.draw(painter, QPointF(left, y - 1), navaid.ident);
     if (zoom > 8) {
-        painter.setFont(QFont(QStringLiteral("Monospace"), zoom >= 10 ? 7 : 6));
+        const int secondPoints = zoom >= 10 ? 7 : 6;
+        if (secondFont.pointSize() != secondPoints)
+            secondFont = QFont(QStringLiteral("Monospace"), secondPoints);
+        painter.setFont(secondFont);
         seconds.draw(painter, QPointF(left, y + identPoints + 1), second);
     }
     painter.restore();

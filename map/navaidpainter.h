@@ -3,6 +3,7 @@
 #include "map/navoverlaypainter.h"
 #include "map/overlaycaches.h"
 
+#include <QFont>
 #include <QList>
 
 struct NavaidRecord;
@@ -47,4 +48,6 @@ private:
     LabelCache idents;
     LabelCache seconds;
     StampCache stamps; // the VOR and NDB symbols of every look
+    QFont identFont{QStringLiteral("Monospace"), 1};
+    QFont secondFont{QStringLiteral("Monospace"), 1};
 };

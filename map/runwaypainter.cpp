@@ -73,23 +73,32 @@ void RunwayPainter::paint(QPainter& painter, const PaintContext& ctx)
 void RunwayPainter::drawRunwayOverview(QPainter& painter, const AirportRecord&, const QList<RunwayRecord>& runways,
                                        const PaintContext& ctx)
 {
+    // The pens are made once for all runways, and the painter's state is kept round the whole
+    // loop rather than round each runway: only the pen and font change within it.
+    const QPen casing = overlayPen(QColor(0, 0, 0), 1.5, Qt::SolidLine, Qt::SquareCap);
+    const QPen centre = overlayPen(QColor(255, 255, 255), 1, Qt::SolidLine, Qt::SquareCap);
+    bool saved = false;
     for (const RunwayRecord& rwy : runways) {
         QPointF p, q;
         float length = 0;
         if (!runwayOnScreen(rwy, ctx, &p, &q, &length) || length < 3)
             continue;
-        painter.save();
-        painter.setPen(overlayPen(QColor(0, 0, 0), 1.5, Qt::SolidLine, Qt::SquareCap));
+        if (!saved) {
+            painter.save();
+            saved = true;
+        }
+        painter.setPen(casing);
         painter.drawLine(p, q);
-        painter.setPen(overlayPen(QColor(255, 255, 255), 1, Qt::SolidLine, Qt::SquareCap));
+        painter.setPen(centre);
         painter.drawLine(p, q);
         if (!ctx.hitTest && ctx.zoom > 9 && length > 30) {
             painter.setFont(QFont(QStringLiteral("Monospace"), 6, QFont::Bold));
             painter.setPen(QColor(255, 255, 0));
             painter.drawText(QPointF(p.x() + 3, p.y() - 3), rwy.ident);
         }
-        painter.restore();
     }
+    if (saved)
+        painter.restore();
 }
 
 void RunwayPainter::drawRunwayDetail(QPainter& painter, const RunwayRecord& rwy, const PaintContext& ctx)
