@@ -80,21 +80,33 @@ void AirportPainter::paint(QPainter& painter, const PaintContext& ctx)
 void AirportPainter::drawSymbol(QPainter& painter, const AirportRecord& a, float x, float y, float size, bool dark,
                                 bool hitTest)
 {
-    painter.save();
     const double s = size;
     double r = s / 2;
     if (a.runwayCount == 0 && !a.isHeliport)
         r *= 0.8;
     const QColor c = symbolColour(a, dark);
     const bool plainHard = a.isHardSurface && !a.hasRing && !a.isClosed;
-    painter.setPen(overlayPen(c, std::max(1.0, s / 5)));
-    painter.setBrush(plainHard ? QBrush(c) : QBrush(QColor(255, 255, 255, 200)));
-    const QPointF centre(x, y);
-    painter.drawEllipse(centre, r, r);
-    if (hitTest || s <= 5) {
-        painter.restore();
+    const QColor fill = plainHard ? c : QColor(255, 255, 255, 200);
+    const double outline = std::max(1.0, s / 5);
+    // The inner ring comes right after the circle: the ticks and the runway bar, drawn between
+    // them otherwise, are never drawn on a ring-marked field.
+    const bool ring = a.hasRing && !hitTest && s > 5;
+    circles.draw(painter, QPointF(x, y), r + outline, {double(c.rgba()), double(fill.rgba()), r, outline, double(ring)},
+                 [&](QPainter& p, const QPointF& centre) {
+                     p.save();
+                     p.setPen(overlayPen(c, outline));
+                     p.setBrush(fill);
+                     p.drawEllipse(centre, r, r);
+                     if (ring) {
+                         p.setBrush(Qt::NoBrush);
+                         p.setPen(overlayPen(c, outline, Qt::SolidLine, Qt::SquareCap));
+                         p.drawEllipse(centre, r / 2, r / 2);
+                     }
+                     p.restore();
+                 });
+    if (hitTest || s <= 5)
         return;
-    }
+    painter.save();
     if (a.hasTicks && !a.hasRing && !a.isClosed && s > 6) {
         painter.setPen(overlayPen(c, s / 4));
         const double m = std::max(r + 2, 1.4 * r);
@@ -108,11 +120,6 @@ void AirportPainter::drawSymbol(QPainter& painter, const AirportRecord& a, float
         painter.setPen(overlayPen(QColor(255, 255, 255, 200), s / 5, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(0, 2 - r), QPointF(0, r - 2));
         painter.restore();
-    }
-    if (a.hasRing && s > 5) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(overlayPen(c, std::max(1.0, s / 5), Qt::SolidLine, Qt::SquareCap));
-        painter.drawEllipse(centre, r / 2, r / 2);
     }
     if (a.isWater && s > 6) {
         painter.setPen(overlayPen(c, s / 7));
@@ -142,14 +149,16 @@ void AirportPainter::drawText(QPainter& painter, const AirportRecord& a, float x
     painter.save();
     const QColor text = dark ? QColor(220, 230, 255) : QColor(60, 70, 90);
     const double left = x + size / 2 + 3;
-    QFont code(QStringLiteral("Monospace"), zoom <= 6 ? 6 : (zoom <= 9 ? 7 : 8), QFont::Bold);
-    painter.setFont(code);
+    const int points = zoom <= 6 ? 6 : (zoom <= 9 ? 7 : 8);
+    if (codeFont.pointSize() != points) // made once per size, not once per airport
+        codeFont = QFont(QStringLiteral("Monospace"), points, QFont::Bold);
+    painter.setFont(codeFont);
     painter.setPen(text);
-    painter.drawText(QPointF(left, y - 2), a.icao);
+    codes.draw(painter, QPointF(left, y - 2), a.icao);
     if (zoom >= 10) {
-        painter.setFont(QFont(QStringLiteral("Sans"), 7));
+        painter.setFont(nameFont);
         painter.setPen(text.darker(120));
-        painter.drawText(QPointF(left, y + 8 + 2), shownName(a.name));
+        names.draw(painter, QPointF(left, y + 8 + 2), shownName(a.name));
     }
     painter.restore();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "map/navoverlaypainter.h"
+#include "map/overlaycaches.h"
 
+#include <QFont>
 #include <QList>
 
 struct AirportRecord;
@@ -29,4 +31,12 @@ public:
     static QColor symbolColour(const AirportRecord& airport, bool dark);
     // The name as the label shows it: cut to 18 characters and ".." beyond 20.
     static QString shownName(const QString& name);
+
+private:
+    // The codes and names laid out once and drawn again on every repaint.
+    LabelCache codes;
+    LabelCache names;
+    StampCache circles; // the circle (and inner ring) of every look
+    QFont codeFont{QStringLiteral("Monospace"), 1};
+    const QFont nameFont{QStringLiteral("Sans"), 7};
 };

@@ -60,8 +60,8 @@ void AirspacePainter::paint(QPainter& painter, const PaintContext& ctx)
         if (!ctx.hitTest && ctx.zoom > 8) {
             painter.setFont(font);
             painter.setPen(outline);
-            painter.drawText(polygon.boundingRect().center(),
-                             labelText(airspace.name, airspace.bottomAlt, airspace.topAlt));
+            labels.draw(painter, polygon.boundingRect().center(),
+                        labelText(airspace.name, airspace.bottomAlt, airspace.topAlt));
         }
     }
 }
@@ -102,6 +102,6 @@ void SectorPainter::paint(QPainter& painter, const PaintContext& ctx)
         const QPointF centre = polygon.boundingRect().center();
         const double top = centre.y() - 5.0 * lines.size();
         for (int i = 0; i < lines.size(); ++i)
-            painter.drawText(QPointF(centre.x() - 60, top + 14.0 * i), lines.at(i));
+            labels.draw(painter, QPointF(centre.x() - 60, top + 14.0 * i), lines.at(i));
     }
 }

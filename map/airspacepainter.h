@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/navoverlaypainter.h"
+#include "map/overlaycaches.h"
 
 #include <QPointer>
 
@@ -20,6 +21,9 @@ public:
     Qt::PenStyle penStyleForType(const QString& type) const;
     // The name, followed by " lower-upperft" when either limit is above 0.
     static QString labelText(const QString& name, int lower, int upper);
+
+private:
+    LabelCache labels; // laid out once and drawn again on every repaint
 };
 
 // The instructor's sectors from zoom 5, all in one blue dashed style, labelled with name,
@@ -39,4 +43,5 @@ public:
 
 private:
     QPointer<SectorManager> sectorManager;
+    LabelCache labels; // laid out once and drawn again on every repaint
 };

@@ -209,12 +209,14 @@ void MapWidget::clearRoute()
 void MapWidget::setOnlineAircraft(const QList<OnlineAircraft>& aircraft)
 {
     onlineAircraft = aircraft;
+    overlayCaches->onlinePilotsStale = true;
     update();
 }
 
 void MapWidget::clearOnlineAircraft()
 {
     onlineAircraft.clear();
+    overlayCaches->onlinePilotsStale = true;
     update();
 }
 
@@ -353,6 +355,13 @@ void MapWidget::drawTiles(QPainter& painter)
     getVisibleTileRange(minX, minY, maxX, maxY);
     const int n = 1 << zoom;
     const QPointF c = centerPixel();
+    // A tile shown at its own size is placed on whole pixels, half a pixel at most from its exact
+    // place and every tile shifted alike: the raster engine then copies it instead of
+    // resampling it through the smooth transform.
+    const QPointF origin(width() * 0.5 - c.x(), height() * 0.5 - c.y());
+    const QPoint whole(int(std::lround(qBound(-1.0e9, origin.x(), 1.0e9))),
+                       int(std::lround(qBound(-1.0e9, origin.y(), 1.0e9))));
+    const bool plain = painter.worldTransform().type() == QTransform::TxNone;
     for (int x = minX; x <= maxX; ++x) {
         for (int y = minY; y <= maxY; ++y) {
             if (x < 0 || y < 0 || x >= n || y >= n)
@@ -360,7 +369,11 @@ void MapWidget::drawTiles(QPainter& painter)
             const QPixmap tile = tileDownloader->getTile(x, y, zoom);
             if (tile.isNull())
                 continue;
-            const QRectF target(width() * 0.5 + x * 256.0 - c.x(), height() * 0.5 + y * 256.0 - c.y(), 256, 256);
+            if (plain && tile.size() == QSize(256, 256) && tile.devicePixelRatio() == 1.0) {
+                painter.drawPixmap(QPoint(whole.x() + x * 256, whole.y() + y * 256), tile);
+                continue;
+            }
+            const QRectF target(origin.x() + x * 256.0, origin.y() + y * 256.0, 256, 256);
             painter.drawPixmap(target, tile, QRectF(tile.rect()));
         }
     }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -392,7 +393,7 @@ void MapWidget::drawRoute(QPainter& painter)
         painter.drawLine(geoToScreen(a.lat, a.lon), geoToScreen(b.lat, b.lon));
     }
     painter.setFont(monospace(7, QFont::Bold));
-    for (const MapRoutePoint& point : routePoints) {
+    for (const MapRoutePoint& point : std::as_const(routePoints)) {
         if (!finite({point.lat, point.lon}))
             continue;
         const QPointF p = geoToScreen(point.lat, point.lon);
@@ -422,7 +423,14 @@ void MapWidget::drawOnlineAircraft(QPainter& painter)
     constexpr int cellWidth = 60;
     constexpr int cellHeight = 22;
     QSet<QPair<int, int>> labelled;
-    for (const OnlineAircraft& pilot : onlineAircraft) {
+    if (caches.onlinePilotsStale) {
+        caches.onlinePilots.rebuild(onlineAircraft);
+        caches.onlinePilotsStale = false;
+    }
+    std::vector<int>& nearby = caches.nearbyPilots;
+    caches.onlinePilots.collect(nearView.minLat, nearView.maxLat, nearView.minLon, nearView.maxLon, nearby);
+    for (const int index : nearby) {
+        const OnlineAircraft& pilot = onlineAircraft.at(index);
         if (!finite({pilot.lat, pilot.lon, pilot.altitude}) || !nearView.holds(pilot.lat, pilot.lon))
             continue;
         const QPointF p = geoToScreen(pilot.lat, pilot.lon);
@@ -468,7 +476,7 @@ void MapWidget::drawRemoteAircraft(QPainter& painter)
     static int debugCnt = 0;
     const auto toScreen = [this](double lat, double lon) { return geoToScreen(lat, lon); };
     const GeoBox nearView = nearViewBox(50);
-    for (const RemoteAircraftDisplay& target : remoteAircraft) {
+    for (const RemoteAircraftDisplay& target : std::as_const(remoteAircraft)) {
         if (!finite({target.lat, target.lon, target.altitude, target.heading, target.groundSpeed})
             || !nearView.holds(target.lat, target.lon))
             continue;
@@ -518,7 +526,7 @@ void MapWidget::drawTrack(QPainter& painter)
 {
     QPainterPath path;
     bool started = false;
-    for (const QPointF& point : trackPoints) {
+    for (const QPointF& point : std::as_const(trackPoints)) {
         if (!finite({point.x(), point.y()}))
             continue;
         const QPointF p = geoToScreen(point.x(), point.y());

@@ -99,66 +99,75 @@ void NavaidPainter::paintMarkers(QPainter& painter, const QList<NavaidRecord>& g
 void NavaidPainter::drawVorSymbol(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
                                   bool dark, bool hitTest)
 {
-    painter.save();
     const double s = size, r = s / 2;
     const QColor c = vorColour(dark);
-    painter.setPen(overlayPen(c, std::max(s * 0.0625, 1.5), Qt::SolidLine, Qt::SquareCap));
-    painter.setBrush(Qt::NoBrush);
-    if (navaid.isDme) {
-        painter.drawRect(QRectF(x - 0.6 * r, y - 0.6 * r, 1.2 * r, 1.2 * r));
-    } else {
-        painter.save();
-        painter.translate(x, y);
-        painter.drawEllipse(QPointF(0, 0), r, r);
-        const double m = 0.35 * r;
-        QPolygonF hexagon;
-        for (int i = 0; i < 6; ++i) {
-            const double a = qDegreesToRadians(60.0 * i);
-            hexagon << QPointF(m * std::cos(a), m * std::sin(a));
-        }
-        painter.drawConvexPolygon(hexagon);
-        if (navaid.hasDme) {
-            const double q = 0.8 * m;
-            painter.drawRect(QRectF(m, -q / 2, q, q));
-        }
-        if (s > 10 && !hitTest) {
-            painter.setPen(overlayPen(c, std::max(s / 20, 0.8), Qt::SolidLine, Qt::SquareCap));
-            for (int i = 0; i < 36; ++i) {
-                const double inner = i % 9 == 0 ? 0.82 * r : 0.9 * r;
-                painter.drawLine(QPointF(0, -r), QPointF(0, -inner));
-                painter.rotate(10);
-            }
-        }
-        painter.restore();
-    }
-    painter.setPen(overlayPen(c, s / 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPoint(QPointF(x, y));
-    painter.restore();
+    const bool isDme = navaid.isDme, hasDme = navaid.hasDme;
+    stamps.draw(painter, QPointF(x, y), r + std::max(s * 0.0625, 1.5) + s / 6,
+                {1, double(c.rgba()), s, double(isDme), double(hasDme), double(hitTest)},
+                [&](QPainter& p, const QPointF& centre) {
+                    const double x = centre.x(), y = centre.y();
+                    p.save();
+                    p.setPen(overlayPen(c, std::max(s * 0.0625, 1.5), Qt::SolidLine, Qt::SquareCap));
+                    p.setBrush(Qt::NoBrush);
+                    if (isDme) {
+                        p.drawRect(QRectF(x - 0.6 * r, y - 0.6 * r, 1.2 * r, 1.2 * r));
+                    } else {
+                        p.save();
+                        p.translate(x, y);
+                        p.drawEllipse(QPointF(0, 0), r, r);
+                        const double m = 0.35 * r;
+                        QPolygonF hexagon;
+                        for (int i = 0; i < 6; ++i) {
+                            const double a = qDegreesToRadians(60.0 * i);
+                            hexagon << QPointF(m * std::cos(a), m * std::sin(a));
+                        }
+                        p.drawConvexPolygon(hexagon);
+                        if (hasDme) {
+                            const double q = 0.8 * m;
+                            p.drawRect(QRectF(m, -q / 2, q, q));
+                        }
+                        if (s > 10 && !hitTest) {
+                            p.setPen(overlayPen(c, std::max(s / 20, 0.8), Qt::SolidLine, Qt::SquareCap));
+                            for (int i = 0; i < 36; ++i) {
+                                const double inner = i % 9 == 0 ? 0.82 * r : 0.9 * r;
+                                p.drawLine(QPointF(0, -r), QPointF(0, -inner));
+                                p.rotate(10);
+                            }
+                        }
+                        p.restore();
+                    }
+                    p.setPen(overlayPen(c, s / 3, Qt::SolidLine, Qt::RoundCap));
+                    p.drawPoint(QPointF(x, y));
+                    p.restore();
+                });
 }
 
 void NavaidPainter::drawNdbSymbol(QPainter& painter, float x, float y, float size, bool dark, bool hitTest)
 {
-    painter.save();
     const double s = size, r = s / 2;
     const QColor c = ndbColour(dark);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(overlayPen(c, std::max(s * 0.0625, 1.5), Qt::SolidLine, Qt::SquareCap));
-    const QPointF centre(x, y);
-    painter.drawEllipse(centre, r, r);
-    if (s > 10 && !hitTest) {
-        painter.drawEllipse(centre, s / 3, s / 3);
-        painter.setBrush(c);
-        const double dot = std::max(1.2, 0.08 * r);
-        const double ring = (s / 3 + r) / 2;
-        for (int i = 0; i < 8; ++i) {
-            const double a = qDegreesToRadians(i * 45.0 - 90.0);
-            painter.drawEllipse(QPointF(x + ring * std::cos(a), y + ring * std::sin(a)), dot, dot);
-        }
-        painter.setBrush(Qt::NoBrush);
-    }
-    painter.setPen(overlayPen(c, s > 10 ? s / 4 : s / 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPoint(centre);
-    painter.restore();
+    stamps.draw(painter, QPointF(x, y), r + std::max(s * 0.0625, 1.5) + s / 6,
+                {2, double(c.rgba()), s, double(hitTest)}, [&](QPainter& p, const QPointF& centre) {
+                    const double x = centre.x(), y = centre.y();
+                    p.save();
+                    p.setBrush(Qt::NoBrush);
+                    p.setPen(overlayPen(c, std::max(s * 0.0625, 1.5), Qt::SolidLine, Qt::SquareCap));
+                    p.drawEllipse(centre, r, r);
+                    if (s > 10 && !hitTest) {
+                        p.drawEllipse(centre, s / 3, s / 3);
+                        p.setBrush(c);
+                        const double dot = std::max(1.2, 0.08 * r);
+                        const double ring = (s / 3 + r) / 2;
+                        for (int i = 0; i < 8; ++i) {
+                            const double a = qDegreesToRadians(i * 45.0 - 90.0);
+                            p.drawEllipse(QPointF(x + ring * std::cos(a), y + ring * std::sin(a)), dot, dot);
+                        }
+                        p.setBrush(Qt::NoBrush);
+                    }
+                    p.setPen(overlayPen(c, s > 10 ? s / 4 : s / 3, Qt::SolidLine, Qt::RoundCap));
+                    p.drawPoint(centre);
+                    p.restore();
+                });
 }
 
 QColor NavaidPainter::markerColour(int markerType)
@@ -208,11 +217,17 @@ void NavaidPainter::drawLabels(QPainter& painter, const NavaidRecord& navaid, fl
     painter.setPen(colour);
     const int identPoints = zoom >= 10 ? 8 : 7;
     const double left = x + size / 2.0 + 4;
-    painter.setFont(QFont(QStringLiteral("Monospace"), identPoints, QFont::Bold));
-    painter.drawText(QPointF(left, y - 1), navaid.ident);
+    // The fonts are made once per size, not once per station.
+    if (identFont.pointSize() != identPoints)
+        identFont = QFont(QStringLiteral("Monospace"), identPoints, QFont::Bold);
+    painter.setFont(identFont);
+    idents.draw(painter, QPointF(left, y - 1), navaid.ident);
     if (zoom > 8) {
-        painter.setFont(QFont(QStringLiteral("Monospace"), zoom >= 10 ? 7 : 6));
-        painter.drawText(QPointF(left, y + identPoints + 1), second);
+        const int secondPoints = zoom >= 10 ? 7 : 6;
+        if (secondFont.pointSize() != secondPoints)
+            secondFont = QFont(QStringLiteral("Monospace"), secondPoints);
+        painter.setFont(secondFont);
+        seconds.draw(painter, QPointF(left, y + identPoints + 1), second);
     }
     painter.restore();
 }

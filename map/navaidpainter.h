@@ -1,7 +1,9 @@
 #pragma once
 
 #include "map/navoverlaypainter.h"
+#include "map/overlaycaches.h"
 
+#include <QFont>
 #include <QList>
 
 struct NavaidRecord;
@@ -41,4 +43,11 @@ private:
     void paintGroup(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx, Group kind);
     void drawLabels(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size, int zoom,
                     const QColor& colour, const QString& second);
+
+    // The labels laid out once and drawn again on every repaint.
+    LabelCache idents;
+    LabelCache seconds;
+    StampCache stamps; // the VOR and NDB symbols of every look
+    QFont identFont{QStringLiteral("Monospace"), 1};
+    QFont secondFont{QStringLiteral("Monospace"), 1};
 };

@@ -9,6 +9,13 @@
 #include <QStaticText>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+struct OnlineAircraft;
 class QPainter;
 class QPointF;
 class QRectF;
@@ -46,6 +53,24 @@ private:
     QHash<QString, QImage> boxes;
 };
 
+// Small chart symbols (airports, navaids, fixes) drawn once per look into an image, then copied:
+// an antialiased circle with outline costs the raster engine several microseconds, its copy a
+// fraction of one. The symbol is drawn into the image at the same quarter of a pixel as its point
+// on the device, so the copy lies within an eighth of a pixel of the symbol drawn in place. On a
+// device that is no raster image (a printer, a recorder of the drawing), under a transform other
+// than a shift, or with another composition or opacity, the symbol is drawn in place as before.
+class StampCache
+{
+public:
+    // Draws a symbol about `at`: `draw` paints it about the centre it is handed, reaching at most
+    // `extent` pixels from it; `look` holds everything its look depends on besides the position.
+    void draw(QPainter& painter, const QPointF& at, double extent, std::initializer_list<double> look,
+              const std::function<void(QPainter&, const QPointF&)>& draw);
+
+private:
+    QHash<QByteArray, QImage> stamps;
+};
+
 // Laid-out labels by text, for texts drawn again and again in one font (callsigns, levels, data
 // blocks): the layout is the costly part of a short text. Bounded, so a long session's traffic
 // cannot grow it without end. The painter's font is the one the labels are drawn in.
@@ -76,6 +101,24 @@ private:
     int lineHeight = 0;
 };
 
+// The online pilots by whole degree of latitude (as the projection clamps it) and longitude, so a
+// repaint walks only the pilots in the cells round the view: those elsewhere in the world cost
+// nothing per frame. Pilots whose position is not finite are left out (they are never drawn).
+class TrafficGrid
+{
+public:
+    void rebuild(const QList<OnlineAircraft>& pilots);
+    // Into `out`, in ascending order, the index of every pilot whose cell meets the box; a pilot
+    // inside the box is always among them.
+    void collect(double minLat, double maxLat, double minLon, double maxLon, std::vector<int>& out) const;
+
+private:
+    static std::int64_t key(std::int64_t lonCell, std::int64_t latCell) { return lonCell * 256 + latCell + 128; }
+    std::vector<std::pair<std::int64_t, int>> cells; // (cell, index), sorted
+    std::int64_t westmost = 0;
+    std::int64_t eastmost = -1;
+};
+
 // What the map widget keeps between repaints to draw its traffic faster; owned by the widget, so
 // nothing holding fonts outlives the application.
 struct OverlayCaches
@@ -85,4 +128,7 @@ struct OverlayCaches
     LabelCache onlineLabels;
     LabelCache blockFirstLines;
     LabelCache blockSecondLines;
+    TrafficGrid onlinePilots;
+    bool onlinePilotsStale = true; // the list changed since the grid was built
+    std::vector<int> nearbyPilots;  // the grid's answer for the current repaint, kept for its storage
 };

@@ -46,6 +46,10 @@ void RunwayPainter::paint(QPainter& painter, const PaintContext& ctx)
     const QRectF& box = ctx.geoBounds;
     const QList<AirportRecord> airports =
         ctx.navData->airportsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    if (ctx.zoom <= 9) {
+        drawRunwayLines(painter, airports, ctx);
+        return;
+    }
     for (const AirportRecord& airport : airports) {
         if (airport.runwayCount == 0)
             continue;
@@ -70,26 +74,92 @@ void RunwayPainter::paint(QPainter& painter, const PaintContext& ctx)
     }
 }
 
+QPen RunwayPainter::casingPen()
+{
+    return overlayPen(QColor(0, 0, 0), 1.5, Qt::SolidLine, Qt::SquareCap);
+}
+
+QPen RunwayPainter::centrePen()
+{
+    return overlayPen(QColor(255, 255, 255), 1, Qt::SolidLine, Qt::SquareCap);
+}
+
+// Runway after runway, casing then centre line, as the overview draws them; but runways whose
+// pixels lie apart (their boxes, widened past the pen and its antialiased edge, do not meet) go
+// to the engine together, first every casing, then every centre line. No pixel is touched by two
+// of them, so the picture is the same, for two pen changes per batch instead of per runway.
+void RunwayPainter::drawRunwayLines(QPainter& painter, const QList<AirportRecord>& airports, const PaintContext& ctx)
+{
+    constexpr int batchSize = 64;
+    constexpr double reach = 3.0; // beyond the casing's half width, square cap and edge
+    const QPen casing = casingPen();
+    const QPen centre = centrePen();
+    QList<QLineF> lines;
+    QList<QRectF> boxes;
+    lines.reserve(batchSize);
+    boxes.reserve(batchSize);
+    painter.save();
+    const auto drawBatch = [&] {
+        if (lines.isEmpty())
+            return;
+        painter.setPen(casing);
+        painter.drawLines(lines);
+        painter.setPen(centre);
+        painter.drawLines(lines);
+        lines.clear();
+        boxes.clear();
+    };
+    for (const AirportRecord& airport : airports) {
+        if (airport.runwayCount == 0)
+            continue;
+        const QList<RunwayRecord> runways = ctx.navData->runways(airport.icao);
+        for (const RunwayRecord& rwy : runways) {
+            QPointF p, q;
+            float length = 0;
+            if (!runwayOnScreen(rwy, ctx, &p, &q, &length) || length < 3)
+                continue;
+            const QRectF box = QRectF(p, q).normalized().adjusted(-reach, -reach, reach, reach);
+            const bool meets =
+                std::any_of(boxes.cbegin(), boxes.cend(), [&](const QRectF& b) { return b.intersects(box); });
+            if (meets || lines.size() >= batchSize)
+                drawBatch();
+            lines.append(QLineF(p, q));
+            boxes.append(box);
+        }
+    }
+    drawBatch();
+    painter.restore();
+}
+
 void RunwayPainter::drawRunwayOverview(QPainter& painter, const AirportRecord&, const QList<RunwayRecord>& runways,
                                        const PaintContext& ctx)
 {
+    // The pens are made once for all runways, and the painter's state is kept round the whole
+    // loop rather than round each runway: only the pen and font change within it.
+    const QPen casing = casingPen();
+    const QPen centre = centrePen();
+    bool saved = false;
     for (const RunwayRecord& rwy : runways) {
         QPointF p, q;
         float length = 0;
         if (!runwayOnScreen(rwy, ctx, &p, &q, &length) || length < 3)
             continue;
-        painter.save();
-        painter.setPen(overlayPen(QColor(0, 0, 0), 1.5, Qt::SolidLine, Qt::SquareCap));
+        if (!saved) {
+            painter.save();
+            saved = true;
+        }
+        painter.setPen(casing);
         painter.drawLine(p, q);
-        painter.setPen(overlayPen(QColor(255, 255, 255), 1, Qt::SolidLine, Qt::SquareCap));
+        painter.setPen(centre);
         painter.drawLine(p, q);
         if (!ctx.hitTest && ctx.zoom > 9 && length > 30) {
             painter.setFont(QFont(QStringLiteral("Monospace"), 6, QFont::Bold));
             painter.setPen(QColor(255, 255, 0));
             painter.drawText(QPointF(p.x() + 3, p.y() - 3), rwy.ident);
         }
-        painter.restore();
     }
+    if (saved)
+        painter.restore();
 }
 
 void RunwayPainter::drawRunwayDetail(QPainter& painter, const RunwayRecord& rwy, const PaintContext& ctx)

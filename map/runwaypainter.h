@@ -26,6 +26,10 @@ public:
     static QString ilsLabel(const RunwayRecord& runway, int zoom);
 
 private:
+    // Zooms 8 and 9: the runways' lines alone, without labels or feathers between them.
+    void drawRunwayLines(QPainter& painter, const QList<AirportRecord>& airports, const PaintContext& ctx);
+    static QPen casingPen();
+    static QPen centrePen();
     static bool runwayOnScreen(const RunwayRecord& rwy, const PaintContext& ctx, QPointF* p, QPointF* q,
                                float* length);
 };

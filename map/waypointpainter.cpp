@@ -31,13 +31,18 @@ void WaypointPainter::paint(QPainter& painter, const PaintContext& ctx)
 
 void WaypointPainter::drawSymbol(QPainter& painter, float x, float y, float size, const QColor& color, bool filled)
 {
-    painter.save();
     const double h = size / 2.0;
-    painter.setPen(overlayPen(color, std::max(size / 6.0, 1.5)));
-    painter.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
-    const QPointF triangle[] = {QPointF(x - h, y - h), QPointF(x + h, y - h), QPointF(x, y + h)};
-    painter.drawConvexPolygon(triangle, 3);
-    painter.restore();
+    const double outline = std::max(size / 6.0, 1.5);
+    triangles.draw(painter, QPointF(x, y), h + outline, {double(color.rgba()), h, double(filled)},
+                   [&](QPainter& p, const QPointF& at) {
+                       const double x = at.x(), y = at.y();
+                       p.save();
+                       p.setPen(overlayPen(color, outline));
+                       p.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+                       const QPointF triangle[] = {QPointF(x - h, y - h), QPointF(x + h, y - h), QPointF(x, y + h)};
+                       p.drawConvexPolygon(triangle, 3);
+                       p.restore();
+                   });
 }
 
 void WaypointPainter::drawText(QPainter& painter, const WaypointRecord& waypoint, float x, float y, float size,
@@ -46,7 +51,7 @@ void WaypointPainter::drawText(QPainter& painter, const WaypointRecord& waypoint
     painter.save();
     painter.setFont(QFont(QStringLiteral("Monospace"), zoom > 10 ? 7 : 6));
     painter.setPen(dark ? QColor(100, 230, 255) : QColor(0, 150, 200));
-    painter.drawText(QPointF(x + size / 2.0 + 3, y + 3), waypoint.ident);
+    idents.draw(painter, QPointF(x + size / 2.0 + 3, y + 3), waypoint.ident);
     painter.restore();
 }
 
@@ -94,6 +99,18 @@ void AirwayPainter::paint(QPainter& painter, const PaintContext& ctx)
     const double width = ctx.zoom >= 10 ? 2 : 1;
     const QColor nameColour = ctx.dark ? QColor(180, 200, 255) : QColor(80, 100, 180);
     const QFont nameFont(QStringLiteral("Monospace"), 6);
+    const bool named = !ctx.hitTest && ctx.zoom > 8;
+    // Legs one after another in one colour go to the engine in one call: a pen change per leg
+    // costs more than the line. The order of lines and names stays that of the legs.
+    QColor runColour;
+    QList<QLineF> run;
+    const auto drawRun = [&] {
+        if (run.isEmpty())
+            return;
+        painter.setPen(overlayPen(runColour, width));
+        painter.drawLines(run);
+        run.clear();
+    };
     for (const AirwaySegment& leg : legs) {
         const QString level = normalisedLevel(leg.level);
         if (!levelFilter.isEmpty() && level != levelFilter && level != QLatin1String("BOTH"))
@@ -104,12 +121,18 @@ void AirwayPainter::paint(QPainter& painter, const PaintContext& ctx)
         QPointF from, to;
         if (!project(ctx, leg.fromLat, leg.fromLon, &from) || !project(ctx, leg.toLat, leg.toLon, &to))
             continue;
-        painter.setPen(overlayPen(colorForAirway(level, ctx.dark), width));
-        painter.drawLine(from, to);
-        if (!ctx.hitTest && ctx.zoom > 8) {
+        const QColor colour = colorForAirway(level, ctx.dark);
+        if (colour != runColour) {
+            drawRun();
+            runColour = colour;
+        }
+        run.append(QLineF(from, to));
+        if (named) {
+            drawRun();
             painter.setFont(nameFont);
             painter.setPen(nameColour);
-            painter.drawText((from + to) / 2 + QPointF(3, -3), leg.name);
+            names.draw(painter, (from + to) / 2 + QPointF(3, -3), leg.name);
         }
     }
+    drawRun();
 }

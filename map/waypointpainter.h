@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/navoverlaypainter.h"
+#include "map/overlaycaches.h"
 
 struct WaypointRecord;
 
@@ -18,6 +19,10 @@ public:
 
     static int capForZoom(int zoom) { return zoom <= 8 ? 200 : 500; }
     static float sizeForZoom(int zoom) { return zoom >= 10 ? 8 : 5; }
+
+private:
+    LabelCache idents; // laid out once and drawn again on every repaint
+    StampCache triangles;
 };
 
 // Airway legs from zoom 7 as lines coloured by level, named from zoom 9. The map has one painter
@@ -35,4 +40,7 @@ public:
     static QString normalisedLevel(const QString& level);
 
     const QString levelFilter;
+
+private:
+    LabelCache names; // laid out once and drawn again on every repaint
 };

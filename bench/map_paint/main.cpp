@@ -8,8 +8,8 @@
 // plain scans, and the baseline of the same run: the navigation layers drawn naively (see
 // naivescene.h).
 //
-//   bench_map_paint [database] [china|europe]   (generated in a temporary folder when not given;
-//                                               both scenes when none is named)
+//   bench_map_paint [database] [china|europe] [zoom[-zoom]]   (the database is generated in a
+//        temporary folder when not given; both scenes when none is named; zooms 5 to 14 when none)
 
 #include "naivescene.h"
 
@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -169,19 +170,29 @@ struct Timing
     double median = 0;
     double p95 = 0;
     double p10 = 0; // steadier than the median on a busy machine, for differences of two figures
+    double cpu = 0; // median time the calling thread ran: without waits for other threads or the machine
 };
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 // `frames` runs of the step, in milliseconds.
 Timing timed(const std::function<void()>& step)
 {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer t;
+        const double ran = threadCpuMs();
         t.start();
         step();
         times.push_back(t.nsecsElapsed() / 1e6);
+        cpu.push_back(threadCpuMs() - ran);
     }
-    return {percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.1)};
+    return {percentile(times, 0.5), percentile(times, 0.95), percentile(times, 0.1), percentile(cpu, 0.5)};
 }
 
 // A street-map-like tile: a pale ground with a few roads, so the tiles cost what real ones do.
@@ -235,7 +246,7 @@ const char* const navLayers[] = {"airports", "runways", "navaids", "waypoints", 
 void printPainters(QTextStream& out, MapWidget& map, QImage& image)
 {
     const PaintContext ctx = map.buildPaintContext(false);
-    out << "   painter         median ms  ellipses  lines  polygons  rects  paths  texts" << Qt::endl;
+    out << "   painter         median ms  (own thread ms)  ellipses  lines  polygons  rects  paths  texts" << Qt::endl;
     for (NavOverlayPainter* overlay : map.overlays()->painterList()) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -246,7 +257,8 @@ void printPainters(QTextStream& out, MapWidget& map, QImage& image)
         });
         const PaintRecord drawn = recordPainting(map.size(), [&](QPainter& p) { overlay->paint(p, ctx); });
         out << "   " << qSetFieldWidth(14) << Qt::left << overlay->layerName() << Qt::right << qSetFieldWidth(11)
-            << QString::number(t.median, 'f', 2) << qSetFieldWidth(10) << drawn.ellipses << qSetFieldWidth(7)
+            << QString::number(t.median, 'f', 2) << qSetFieldWidth(17) << QString::number(t.cpu, 'f', 2)
+            << qSetFieldWidth(10) << drawn.ellipses << qSetFieldWidth(7)
             << drawn.lines << qSetFieldWidth(10) << drawn.polygons << qSetFieldWidth(7) << drawn.rects
             << drawn.paths << drawn.texts.size() << qSetFieldWidth(0) << Qt::endl;
     }
@@ -265,6 +277,53 @@ void printWidgetLayers(QTextStream& out, MapWidget& map, QImage& image)
         out << ' ' << key << ' ' << QString::number(whole - without.p10, 'f', 2);
     }
     out << Qt::endl;
+}
+
+// What the pilots outside the view cost: the online layer drawn alone (every other layer off) by
+// two maps of the same view, one given the scene's 500 and one the 500 + 50,000; their frames are
+// taken in turn, so that both see the same machine. The median of the pairs' differences against
+// the median frame of the 500.
+struct OutsideCost
+{
+    double usual = 0;
+    double extra = 0;
+};
+
+OutsideCost outsideCost(const MapWidget& scene, QImage& image, const QList<OnlineAircraft>& usual,
+                        const QList<OnlineAircraft>& outside)
+{
+    QStringList others = {QStringLiteral("tiles"), QStringLiteral("route"), QStringLiteral("remote"),
+                          QStringLiteral("aircraft"), QStringLiteral("compass"), QStringLiteral("scale")};
+    for (const char* key : navLayers)
+        others << QString::fromLatin1(key);
+    MapWidget maps[2];
+    for (int i = 0; i < 2; ++i) {
+        maps[i].resize(scene.size());
+        maps[i].setMapStyle(scene.currentMapStyle());
+        maps[i].setZoom(scene.zoomLevel());
+        maps[i].setCenter(scene.centerLatLon());
+        for (const QString& key : others)
+            maps[i].setLayerVisible(key, false);
+        maps[i].setOnlineAircraft(i == 0 ? usual : outside);
+        maps[i].render(&image);
+    }
+    const auto frame = [&](MapWidget& map) {
+        QElapsedTimer t;
+        t.start();
+        map.render(&image);
+        return t.nsecsElapsed() / 1e6;
+    };
+    std::vector<double> alone, differences;
+    for (int i = 0; i < 4 * frames; ++i) {
+        // Each pair in the other order than the one before, so neither case always comes second.
+        const bool outsideFirst = i % 2 == 1;
+        const double first = frame(maps[outsideFirst ? 1 : 0]);
+        const double second = frame(maps[outsideFirst ? 0 : 1]);
+        const double withUsual = outsideFirst ? second : first;
+        alone.push_back(withUsual);
+        differences.push_back((outsideFirst ? first : second) - withUsual);
+    }
+    return {percentile(alone, 0.5), percentile(differences, 0.5)};
 }
 
 void printQueries(QTextStream& out, NavDataProvider& nav, const PaintContext& ctx)
@@ -348,6 +407,9 @@ int main(int argc, char** argv)
         << Qt::endl;
     const QByteArray tile = streetTile();
     const QString only = app.arguments().value(2);
+    const QStringList zooms = app.arguments().value(3).split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    const int firstZoom = zooms.isEmpty() ? 5 : zooms.first().toInt();
+    const int lastZoom = zooms.isEmpty() ? 14 : zooms.last().toInt();
     bool under16 = true, under33 = true, outsideFree = true;
     for (const Scene& scene : scenes) {
         if (!only.isEmpty() && only != QLatin1String(scene.name))
@@ -368,7 +430,7 @@ int main(int argc, char** argv)
         const QList<OnlineAircraft> busy = traffic(5000, 0);
         const QList<OnlineAircraft> outside = traffic(500, 50000);
         out << "scene " << scene.name << " (" << scene.centreLat << ", " << scene.centreLon << ")" << Qt::endl;
-        for (int zoom = 5; zoom <= 14; ++zoom) {
+        for (int zoom = firstZoom; zoom <= lastZoom; ++zoom) {
             map.setZoom(zoom);
             map.setCenter(QPointF(scene.centreLat, scene.centreLon));
             const int tiles = prefillTiles(map, image, tile);
@@ -376,22 +438,18 @@ int main(int argc, char** argv)
             const Timing frame = timed([&] { map.render(&image); });
             map.setOnlineAircraft(busy);
             const Timing busyFrame = timed([&] { map.render(&image); });
-            map.setOnlineAircraft(outside);
-            const Timing outsideFrame = timed([&] { map.render(&image); });
-            const Timing again = [&] {
-                map.setOnlineAircraft(usual);
-                return timed([&] { map.render(&image); });
-            }();
+            map.setOnlineAircraft(usual);
+            const OutsideCost outsideOnes = outsideCost(map, image, usual, outside);
             under16 = under16 && frame.median < 16.0;
             under33 = under33 && busyFrame.median < 33.0;
-            // Beside the frame timed right after it, at the 10th percentile: within 0.3 ms or 5%.
-            const double extra = outsideFrame.p10 - again.p10;
-            outsideFree = outsideFree && extra < std::max(0.3, 0.05 * again.p10);
+            // Nothing measurable: within 0.05 ms or 2% of the layer's own frame.
+            outsideFree = outsideFree && outsideOnes.extra < std::max(0.05, 0.02 * outsideOnes.usual);
             out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
-                << QString::number(frame.p95, 'f', 2) << " ms | 5,000 online median "
-                << QString::number(busyFrame.median, 'f', 2) << " ms | 500 + 50,000 outside the view p10 "
-                << QString::number(outsideFrame.p10, 'f', 2) << " ms against " << QString::number(again.p10, 'f', 2)
-                << " ms";
+                << QString::number(frame.p95, 'f', 2) << " ms (own thread " << QString::number(frame.cpu, 'f', 2)
+                << " ms) | 5,000 online median "
+                << QString::number(busyFrame.median, 'f', 2) << " ms | online layer alone "
+                << QString::number(outsideOnes.usual, 'f', 3) << " ms, 50,000 more outside the view add "
+                << QString::number(outsideOnes.extra, 'f', 3) << " ms";
             if (zoom != 5 && zoom != 7 && zoom != 9 && zoom != 12 && zoom != 14) {
                 out << Qt::endl;
                 continue;

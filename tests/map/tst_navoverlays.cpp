@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -434,6 +435,64 @@ private slots:
         QVERIFY(record.ellipses < 500);
         for (const PaintedText& t : record.texts)
             QVERIFY(std::isfinite(t.origin.x()) && std::isfinite(t.origin.y()));
+    }
+
+    // At zooms 8 and 9 the runways' lines go to the engine in batches, yet the picture is that
+    // of runway after runway, casing then centre line: crossing runways, close parallel ones and
+    // runways of airports side by side, whatever the batch holds.
+    void runwayLinesAsDrawnOneByOne_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("zoom 8") << 8;
+        QTest::newRow("zoom 9") << 9;
+    }
+    void runwayLinesAsDrawnOneByOne()
+    {
+        QFETCH(int, zoom);
+        QStringList rows;
+        const QString field = QStringLiteral("INSERT INTO airports (icao, name, lat, lon, runway_count) VALUES "
+                                             "('%1','%1',%2,%3,2)");
+        const QString runway = QStringLiteral("INSERT INTO runways (airport_icao, ident, length, heading, lat, lon) "
+                                              "VALUES ('%1','%2',10000,%3,%4,%5)");
+        // R0 crosses its runways; R1 has two a few pixels apart; R2 to R99 lie side by side,
+        // every other one touching its neighbour.
+        rows << field.arg("R0").arg(50.0).arg(10.0) << runway.arg("R0", "09").arg(90).arg(50.0).arg(9.99)
+             << runway.arg("R0", "36").arg(0).arg(49.99).arg(10.0) << field.arg("R1").arg(50.05).arg(10.05)
+             << runway.arg("R1", "09L").arg(90).arg(50.05).arg(10.05)
+             << runway.arg("R1", "09R").arg(90).arg(50.0515).arg(10.05);
+        for (int i = 2; i < 100; ++i) {
+            const QString ident = QStringLiteral("R%1").arg(i);
+            const double lat = 50.1 + (i / 10) * 0.02, lon = 9.9 + (i % 10) * (i % 2 ? 0.02 : 0.03);
+            rows << field.arg(ident).arg(lat).arg(lon) << runway.arg(ident, "04").arg(40 + i).arg(lat).arg(lon);
+        }
+        QTemporaryDir dir;
+        const QString path = NavFixtureDb::create(dir.filePath(QStringLiteral("runways.db")), rows);
+        QVERIFY(!path.isEmpty());
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(path));
+        PaintContext ctx;
+        ctx.navData = &nav;
+        ctx.zoom = zoom;
+        ctx.geoBounds = QRectF(9.5, 49.5, 1.5, 1.5);
+        ctx.geoToScreen = [](double lat, double lon) { return QPointF((lon - 9.85) * 2500, (50.4 - lat) * 2500); };
+        const auto drawn = [&](const std::function<void(QPainter&)>& draw) {
+            QImage image(800, 1000, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(242, 239, 233));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+            return image;
+        };
+        const QImage batched = drawn([&](QPainter& p) { RunwayPainter().paint(p, ctx); });
+        const QImage oneByOne = drawn([&](QPainter& p) {
+            RunwayPainter painter;
+            for (const AirportRecord& airport : nav.airportsInBounds(49.5, 9.5, 51, 11))
+                painter.drawRunwayOverview(p, airport, nav.runways(airport.icao), ctx);
+        });
+        QImage empty(batched.size(), batched.format());
+        empty.fill(QColor(242, 239, 233));
+        QVERIFY(batched != empty);
+        QVERIFY(batched == oneByOne);
     }
 
     void runwaysByZoom_data()

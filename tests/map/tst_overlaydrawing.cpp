@@ -1,4 +1,6 @@
+#include "map/mercatorprojection.h"
 #include "map/navoverlaypainter.h"
+#include "map/onlineaircraft.h"
 #include "map/overlaycaches.h"
 #include "support/widgetpaint.h"
 
@@ -6,7 +8,10 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -189,6 +194,127 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1,%2").arg(t.origin.x()).arg(t.origin.y())));
         }
         QCOMPARE(advance, QFontMetrics(font).horizontalAdvance(text));
+    }
+
+    // A stamped symbol lies where the symbol drawn in place lies, at any fraction of a pixel: only
+    // the antialiased edge may differ, by the eighth of a pixel the stamp may be off.
+    void stampInPlace_data()
+    {
+        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("whole pixel") << QPointF(100, 80) << false;
+        QTest::newRow("fractions") << QPointF(100.3, 80.6) << false;
+        QTest::newRow("just under the next quarter") << QPointF(200.124, 150.874) << true;
+        QTest::newRow("negative fraction, partly off the image") << QPointF(-1.4, 120.45) << true;
+    }
+    void stampInPlace()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(bool, ring);
+        const auto circle = [&](QPainter& p, const QPointF& centre) {
+            p.save();
+            p.setPen(QPen(QColor(100, 150, 200), 1.6));
+            p.setBrush(QColor(255, 255, 255, 200));
+            p.drawEllipse(centre, 4.0, 4.0);
+            if (ring) {
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(centre, 2.0, 2.0);
+            }
+            p.restore();
+        };
+        QImage expected = blank();
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            circle(painter, at);
+        }
+        QVERIFY(differing(expected, blank(), 32) > 10);
+        StampCache stamps;
+        int drawings = 0;
+        for (int i = 0; i < 2; ++i) { // the second time from the cache
+            QImage drawn = blank();
+            {
+                QPainter painter(&drawn);
+                painter.setRenderHint(QPainter::Antialiasing);
+                stamps.draw(painter, at, 6, {double(ring)}, [&](QPainter& p, const QPointF& centre) {
+                    ++drawings;
+                    circle(p, centre);
+                });
+            }
+            QCOMPARE(differing(expected, drawn, 48), 0);
+        }
+        QCOMPARE(drawings, 1);
+        // Shifted by a pixel, the stamp would not pass.
+        QImage shifted = blank();
+        {
+            QPainter painter(&shifted);
+            painter.setRenderHint(QPainter::Antialiasing);
+            circle(painter, at + QPointF(1, 0));
+        }
+        QVERIFY(differing(expected, shifted, 48) > 0);
+    }
+
+    // On a device that is no raster image, the symbol is drawn in place, every time, at the exact
+    // point: what a recorder of the drawing sees is unchanged.
+    void stampInPlaceOnOtherDevices()
+    {
+        StampCache stamps;
+        QList<QPointF> centres;
+        const PaintRecord record = recordPainting(QSize(400, 300), [&](QPainter& p) {
+            for (int i = 0; i < 2; ++i) {
+                stamps.draw(p, QPointF(10.3, 20.7), 6, {1}, [&](QPainter& q, const QPointF& centre) {
+                    centres << centre;
+                    q.drawEllipse(centre, 3.0, 3.0);
+                });
+            }
+        });
+        QCOMPARE(record.ellipses, 2);
+        QCOMPARE(centres, QList<QPointF>({QPointF(10.3, 20.7), QPointF(10.3, 20.7)}));
+    }
+
+    // The grid hands every pilot inside a box (latitude as the projection clamps it), in the
+    // list's order, and leaves out those whose whole degree lies elsewhere.
+    void trafficGrid_data()
+    {
+        QTest::addColumn<QRectF>("box"); // x = western longitude, y = southern latitude
+        QTest::newRow("round the centre") << QRectF(9.5, 49.5, 1.0, 1.0);
+        QTest::newRow("edges on whole degrees") << QRectF(-1.0, -1.0, 2.0, 2.0);
+        QTest::newRow("west of Greenwich, south of the equator") << QRectF(-3.7, -2.2, 2.4, 1.9);
+        QTest::newRow("over the clamped pole") << QRectF(100, 84.0, 10, 0.9);
+        QTest::newRow("the date line") << QRectF(179.0, 10.0, 1.0, 1.0);
+        QTest::newRow("one point") << QRectF(10.0, 50.0, 0.0, 0.0);
+        QTest::newRow("nothing there") << QRectF(-120, -60, 5, 5);
+    }
+    void trafficGrid()
+    {
+        QFETCH(QRectF, box);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const QList<QPointF> positions = {
+            {50.0, 10.0},  {49.99, 9.99}, {50.5, 10.5},  {0.0, 0.0},      {-0.0, -0.0},   {-1.0, -1.0},
+            {1.0, 1.0},    {-2.0, -3.0},  {-0.31, -1.3}, {89.0, 105.0},   {84.5, 100.0},  {-89, 105.0},
+            {10.5, 179.5}, {10.5, 180.0}, {10.5, 181.0}, {nan, 10.0},     {50.0, nan},    {51.2, 10.0},
+            {50.0, 12.0},  {10.2, 179.0}, {84.99, 110.0}, {90.0, 110.0}, {50.2, 10.3},   {-1.0, 1.0}};
+        QList<OnlineAircraft> pilots;
+        for (const QPointF& p : positions)
+            pilots.append({p.x(), p.y(), 3000.0, 0, 0, QString(), QString()});
+        TrafficGrid grid;
+        grid.rebuild(pilots);
+        std::vector<int> found;
+        grid.collect(box.top(), box.bottom(), box.left(), box.right(), found);
+        QVERIFY(std::is_sorted(found.begin(), found.end()));
+        QVERIFY(std::adjacent_find(found.begin(), found.end()) == found.end());
+        for (int i = 0; i < int(pilots.size()); ++i) {
+            const double lat = MercatorProjection::clampLat(pilots.at(i).lat), lon = pilots.at(i).lon;
+            const bool inside = lat >= box.top() && lat <= box.bottom() && lon >= box.left() && lon <= box.right();
+            const bool listed = std::find(found.begin(), found.end(), i) != found.end();
+            if (inside)
+                QVERIFY2(listed, qPrintable(QString::number(i)));
+            // Only pilots within the box's whole degrees are handed.
+            const bool nearBox = std::isfinite(lat) && std::isfinite(lon) && lat >= std::floor(box.top())
+                && lat < std::floor(box.bottom()) + 1 && lon >= std::floor(box.left()) && lon < std::floor(box.right()) + 1;
+            if (!nearBox)
+                QVERIFY2(!listed, qPrintable(QString::number(i)));
+        }
     }
 };
 
