@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace flightplanfiles {
@@ -111,48 +113,127 @@ int wholeNumberOrZero(QStringView text)
     return truncatedOrZero(numberOrZero(text));
 }
 
-QByteArray writeFms(const FlightPlan& plan)
+QByteArray writeFms(const FlightPlan& plan, const QList<FmsEntry>& entries)
 {
-    QString entries;
+    const bool described = entries.size() == plan.waypoints.size();
+    QString lines;
     int count = 0;
-    for (const FlightWaypoint& wp : plan.waypoints) {
+    for (qsizetype i = 0; i < plan.waypoints.size(); ++i) {
+        const FlightWaypoint& wp = plan.waypoints.at(i);
         if (wp.ident == emptyFmsIdent)
             continue;
-        const bool airport = wp.type == FlightWaypoint::Origin || wp.type == FlightWaypoint::Destination;
-        entries += QStringLiteral("%1 %2 0.000000 %3 %4\n")
-                       .arg(airport ? 1 : 11)
-                       .arg(fmsField(wp.ident), QString::number(wp.lat, 'f', 6), QString::number(wp.lon, 'f', 6));
+        FmsEntry entry;
+        if (described) {
+            entry = entries.at(i);
+        } else if (wp.type == FlightWaypoint::Origin || wp.type == FlightWaypoint::Destination) {
+            entry.kind = FmsKind::Airport;
+        }
+        const double altitude = std::isfinite(entry.altitude) && std::fabs(entry.altitude) < 1e7 ? entry.altitude : 0.0;
+        lines += QStringLiteral("%1 %2 %3 %4 %5\n")
+                     .arg(int(entry.kind))
+                     .arg(fmsField(wp.ident), QString::number(altitude, 'f', 6), QString::number(wp.lat, 'f', 6),
+                          QString::number(wp.lon, 'f', 6));
         ++count;
     }
-    QString out = QStringLiteral("I\n3 version\n1\n%1\n").arg(count) + entries;
+    QString out = QStringLiteral("I\n3 version\n1\n%1\n").arg(count) + lines;
     for (int i = 0; i < 4; ++i)
         out += QStringLiteral("0 ---- 0 0.000000 0.000000\n");
     return out.toUtf8();
 }
 
-bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
+bool settleUnplaced(FlightPlan* plan, const QList<ReadDetails::Unplaced>& unplaced, QString* error)
 {
-    // Fields may be separated by tabs as well as blanks.
-    const QString text = QString::fromUtf8(bytes).replace(QLatin1Char('\t'), QLatin1Char(' '));
-    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
-    auto notFms = [&] {
-        return fail(error, FlightPlanFiles::tr("这不是 FMS 飞行计划文件：开头没有 “I” 或 “A” 行和版本行。"));
-    };
+    QStringList missing;
+    QList<int> dropped;
+    for (const ReadDetails::Unplaced& u : unplaced) {
+        if (u.optional)
+            dropped.append(u.index);
+        else
+            missing.append(u.ident);
+    }
+    if (!missing.isEmpty()) {
+        const int shown = 5;
+        QString names = QStringList(missing.mid(0, shown)).join(QStringLiteral(", "));
+        if (missing.size() > shown)
+            names += QStringLiteral(" …");
+        return fail(error, FlightPlanFiles::tr("这些航路点在文件中没有位置，导航数据中也找不到：%1").arg(names));
+    }
+    std::sort(dropped.begin(), dropped.end(), std::greater<int>());
+    for (int index : dropped) {
+        if (index >= 0 && index < plan->waypoints.size())
+            plan->waypoints.removeAt(index);
+    }
+    markEnds(plan);
+    return true;
+}
 
-    // The header: "I" (or "A", the same to X-Plane), then "<number> version".
-    int index = 0;
-    auto nextLine = [&]() -> QStringView {
-        while (index < lines.size()) {
-            const QStringView line = lines.at(index++).trimmed();
+namespace {
+
+// Lines of a text one at a time, without splitting the whole text first.
+class LineReader
+{
+public:
+    explicit LineReader(QStringView text) : m_text(text) {}
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    QStringView next()
+    {
+        const qsizetype end = m_text.indexOf(QLatin1Char('\n'), m_pos);
+        const qsizetype stop = end < 0 ? m_text.size() : end;
+        const QStringView line = m_text.mid(m_pos, stop - m_pos);
+        m_pos = stop + 1;
+        ++m_number;
+        return line;
+    }
+    int number() const { return m_number; } // of the line last given, from 1
+    // The next line that is not blank, trimmed; empty at the end.
+    QStringView nextFilled()
+    {
+        while (!atEnd()) {
+            const QStringView line = next().trimmed();
             if (!line.isEmpty())
                 return line;
         }
         return QStringView();
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    int m_number = 0;
+};
+
+std::optional<int> singleInteger(QStringView line)
+{
+    bool ok = false;
+    const int value = line.toInt(&ok);
+    return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+QString runwayOf(QStringView field)
+{
+    // "RW16L" names runway 16L.
+    return (field.startsWith(QLatin1String("RW")) ? field.mid(2) : field).toString();
+}
+
+} // namespace
+
+bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
+{
+    // Fields may be separated by tabs as well as blanks.
+    const QString text = QString::fromUtf8(bytes).replace(QLatin1Char('\t'), QLatin1Char(' '));
+    LineReader lines(text);
+    auto notFms = [&] {
+        return fail(error, FlightPlanFiles::tr("这不是 FMS 飞行计划文件：开头没有 “I” 或 “A” 行和版本行。"));
     };
-    const QStringView mark = nextLine();
+    auto tooMany = [&] {
+        return fail(error, FlightPlanFiles::tr("FMS 文件的航路点超过 %1 个，不是飞行计划。").arg(maxPlanWaypoints));
+    };
+
+    // The header: "I" (or "A", the same to X-Plane), then "<number> version".
+    const QStringView mark = lines.nextFilled();
     if (mark != QLatin1String("I") && mark != QLatin1String("A"))
         return notFms();
-    const QList<QStringView> versionLine = nextLine().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QList<QStringView> versionLine = lines.nextFilled().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (versionLine.size() != 2 || versionLine.at(1).compare(QLatin1String("version"), Qt::CaseInsensitive) != 0
         || !isInteger(versionLine.at(0)))
         return notFms();
@@ -160,13 +241,17 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
     if (version != 3 && version != 1100)
         return fail(error, FlightPlanFiles::tr("不支持的 FMS 版本：%1（可读取版本 3 和 1100）。").arg(version));
 
+    // How many entries the header announces; -1 where it does not say.
+    int announced = -1;
     QString origin;
     QString destination;
-    for (; index < lines.size(); ++index) {
-        const QStringView line = lines.at(index).trimmed();
+    int entries = 0; // entries read, the empty ones included
+    int headerNumbers = 0;
+    while (!lines.atEnd()) {
+        const QStringView line = lines.next().trimmed();
         const QList<QStringView> fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         auto badEntry = [&] {
-            return fail(error, FlightPlanFiles::tr("FMS 文件第 %1 行无法读取：%2").arg(index + 1).arg(excerpt(line)));
+            return fail(error, FlightPlanFiles::tr("FMS 文件第 %1 行无法读取：%2").arg(lines.number()).arg(excerpt(line)));
         };
         FlightWaypoint wp;
         if (version == 1100) {
@@ -175,15 +260,36 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
             if (fields.isEmpty())
                 continue;
             if (!isInteger(fields.at(0))) {
-                if (fields.size() >= 2 && (fields.at(0) == QLatin1String("ADEP") || fields.at(0) == QLatin1String("DEP")))
-                    origin = fields.at(1).toString();
-                else if (fields.size() >= 2
-                         && (fields.at(0) == QLatin1String("ADES") || fields.at(0) == QLatin1String("DES")))
-                    destination = fields.at(1).toString();
+                const QStringView key = fields.at(0);
+                const QString value = fields.size() >= 2 ? fields.at(1).toString() : QString();
+                if (key == QLatin1String("ADEP") || key == QLatin1String("DEP")) {
+                    origin = value;
+                } else if (key == QLatin1String("ADES") || key == QLatin1String("DES")) {
+                    destination = value;
+                } else if (key == QLatin1String("DEPRWY")) {
+                    plan->runwayOrigin = runwayOf(fields.value(1));
+                } else if (key == QLatin1String("DESRWY")) {
+                    plan->runwayDest = runwayOf(fields.value(1));
+                } else if (key == QLatin1String("SID")) {
+                    plan->sid = value;
+                } else if (key == QLatin1String("STAR")) {
+                    plan->star = value;
+                } else if (key == QLatin1String("APP")) {
+                    plan->approach = value;
+                } else if (key == QLatin1String("NUMENR") && fields.size() >= 2) {
+                    const std::optional<int> count = singleInteger(fields.at(1));
+                    if (!count || *count < 0)
+                        return badEntry();
+                    if (*count > maxPlanWaypoints)
+                        return tooMany();
+                    announced = *count;
+                }
                 continue;
             }
             if (fields.size() < 6)
                 return badEntry();
+            if (++entries > maxPlanWaypoints)
+                return tooMany();
             if (fields.at(1) == emptyFmsIdent)
                 continue;
             wp.ident = fields.at(1).toString();
@@ -194,8 +300,25 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
                 return badEntry();
         } else {
             // Only the header line "I" is skipped: idents such as IGOGO begin with the same letter.
-            if (fields.size() < 3 || line == QLatin1String("I"))
+            if (line == QLatin1String("I"))
                 continue;
+            // The two numbers after the version line: a "1", then the count line, the index of
+            // the last entry.
+            if (fields.size() == 1 && entries == 0 && announced < 0 && singleInteger(fields.at(0))) {
+                if (++headerNumbers == 2) {
+                    const int last = *singleInteger(fields.at(0));
+                    if (last < 0)
+                        return badEntry();
+                    if (last >= maxPlanWaypoints)
+                        return tooMany();
+                    announced = last + 1;
+                }
+                continue;
+            }
+            if (fields.size() < 3)
+                continue;
+            if (++entries > maxPlanWaypoints)
+                return tooMany();
             if (fields.size() <= 4) {
                 // The short form: ident, latitude, longitude.
                 wp.ident = fields.at(0).toString();
@@ -213,6 +336,10 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
         }
         plan->waypoints.append(wp);
     }
+    // A file that ends before its announced entries was cut off (a copy or download that stopped
+    // at a line end): its last entry would pass for the destination.
+    if (announced >= 0 && entries < announced)
+        return fail(error, FlightPlanFiles::tr("FMS 文件不完整：文件头说有 %1 个条目，只找到 %2 个。").arg(announced).arg(entries));
     markEnds(plan);
     if (!plan->waypoints.isEmpty()) {
         plan->origin = origin.isEmpty() ? plan->waypoints.constFirst().ident : origin;

@@ -215,6 +215,9 @@ struct PendingWaypoint
     std::optional<double> altitude;
     int speed = 0;
     int number = 0; // 1 for the first waypoint of the file
+    QString kind;   // ATCWaypointType
+    QString region; // ICAO/ICAORegion
+    QString airport; // ICAO/ICAOAirport
 
     QString ident() const { return id.isEmpty() ? icaoIdent : id; }
     QString shownIdent() const { return ident().isEmpty() ? QStringLiteral("#%1").arg(number) : ident(); }
@@ -231,9 +234,10 @@ struct HeaderAirport
 
 std::optional<double> coordinateFromPart(QStringView part, QChar positive, QChar negative, double limit)
 {
-    // Degrees, then optionally minutes with "'" and seconds with '"'; the degree sign may be absent.
+    // Degrees, then optionally minutes with "'" and seconds with '"'; the degree mark may be absent
+    // or written as planners and editors have left it: "*", "º" (the ordinal sign) or "Â°".
     static const QRegularExpression sexagesimal(QStringLiteral(
-        "^(\\d+(?:\\.\\d+)?)\\s*°?\\s*(?:(\\d+(?:\\.\\d+)?)\\s*'\\s*(?:(\\d+(?:\\.\\d+)?)\\s*\"\\s*)?)?$"));
+        "^(\\d+(?:\\.\\d+)?)\\s*(?:°|\\*|º|Â°)?\\s*(?:(\\d+(?:\\.\\d+)?)\\s*'\\s*(?:(\\d+(?:\\.\\d+)?)\\s*\"\\s*)?)?$"));
     static const QRegularExpression signedDecimal(QStringLiteral("^[+-]?\\d+(?:\\.\\d+)?$"));
     double value = 0;
     if (part.startsWith(positive) || part.startsWith(negative)) {
@@ -245,9 +249,12 @@ std::optional<double> coordinateFromPart(QStringView part, QChar positive, QChar
         const bool hasSeconds = match.hasCaptured(3);
         const double minutes = hasMinutes ? match.capturedView(2).toDouble() : 0.0;
         const double seconds = hasSeconds ? match.capturedView(3).toDouble() : 0.0;
-        // A fraction belongs only to the last unit given; minutes and seconds stay below 60.
+        // A fraction belongs only to the last unit given. Minutes and seconds stay below 60, except
+        // that writers round 59.996 up to 60.00 without carrying: that 60 is one whole next unit,
+        // which the sum below carries. Minutes of 60 and seconds besides are no rounding.
         if ((hasMinutes && match.capturedView(1).contains(QLatin1Char('.')))
-            || (hasSeconds && match.capturedView(2).contains(QLatin1Char('.'))) || minutes >= 60 || seconds >= 60)
+            || (hasSeconds && match.capturedView(2).contains(QLatin1Char('.'))) || minutes > 60 || seconds > 60
+            || (minutes == 60 && seconds > 0))
             return std::nullopt;
         value = degrees + minutes / 60.0 + seconds / 3600.0;
         if (part.startsWith(negative))
@@ -292,7 +299,7 @@ QByteArray writePln(const FlightPlan& plan, PlnLayout layout)
     return xml.hasError() ? QByteArray() : out;
 }
 
-bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error)
+bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error, ReadDetails* details)
 {
     QXmlStreamReader xml(bytes);
     QStringList path; // the names of the open elements, outermost first
@@ -300,6 +307,7 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error)
     int waypointCount = 0;
     HeaderAirport departure;
     HeaderAirport destination;
+    QList<ReadDetails::Unplaced> unplaced;
 
     auto inside = [&](const char* name) { return path.contains(QLatin1String(name)); };
     // The element's whole text; its end tag is consumed with it.
@@ -317,17 +325,24 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error)
                 continue;
             const PendingWaypoint done = *pending;
             pending.reset();
-            if (!done.hasPosition)
-                return fail(error, badPosition(done.shownIdent(), QString()));
+            FlightWaypoint wp;
+            wp.ident = done.ident();
+            wp.speed = done.speed;
+            if (!done.hasPosition || done.position.trimmed().isEmpty()) {
+                // Placed below from the header when it is one of its airports, else left for the
+                // navigation data to place when the caller can; never kept at 0, 0.
+                unplaced.append(
+                    {int(plan->waypoints.size()), done.shownIdent(), done.kind, done.region, done.airport, false});
+                wp.altitude = done.altitude.value_or(0.0);
+                plan->waypoints.append(wp);
+                continue;
+            }
             const std::optional<Position> position = positionFrom(done.position);
             if (!position)
                 return fail(error, badPosition(done.shownIdent(), done.position));
-            FlightWaypoint wp;
-            wp.ident = done.ident();
             wp.lat = position->lat;
             wp.lon = position->lon;
             wp.altitude = done.altitude.value_or(position->altitude);
-            wp.speed = done.speed;
             plan->waypoints.append(wp);
             continue;
         }
@@ -336,8 +351,14 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error)
         const QString name = xml.name().toString();
         const QString parent = path.isEmpty() ? QString() : path.constLast();
         path.append(name);
+        // Checked before anything of the element is kept: a plan is a few levels deep.
+        if (path.size() > maxXmlDepth)
+            return fail(error, FlightPlanFiles::tr("PLN 文件的元素嵌套超过 %1 层，不是飞行计划。").arg(maxXmlDepth));
 
         if (name == QLatin1String("ATCWaypoint")) {
+            if (waypointCount >= maxPlanWaypoints)
+                return fail(error,
+                            FlightPlanFiles::tr("PLN 文件的航路点超过 %1 个，不是飞行计划。").arg(maxPlanWaypoints));
             pending = PendingWaypoint();
             pending->id = xml.attributes().value(QLatin1String("id")).toString();
             pending->number = ++waypointCount;
@@ -349,13 +370,27 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error)
                 pending->altitude = numberOrZero(elementText().trimmed());
             } else if (name == QLatin1String("Speed")) {
                 pending->speed = wholeNumberOrZero(elementText().trimmed());
+            } else if (name == QLatin1String("ATCWaypointType")) {
+                pending->kind = elementText().trimmed();
             } else if (name == QLatin1String("ICAOIdent") && parent == QLatin1String("ICAO")) {
                 pending->icaoIdent = elementText().trimmed();
+            } else if (name == QLatin1String("ICAORegion") && parent == QLatin1String("ICAO")) {
+                pending->region = elementText().trimmed();
+            } else if (name == QLatin1String("ICAOAirport") && parent == QLatin1String("ICAO")) {
+                pending->airport = elementText().trimmed();
             }
         } else if (name == QLatin1String("FlightPlan")) {
             plan->name = xml.attributes().value(QLatin1String("Title")).toString();
         } else if (name == QLatin1String("Title") && parent == QLatin1String("FlightPlan.FlightPlan")) {
             plan->name = elementText().trimmed();
+        } else if (name == QLatin1String("CruisingAlt") && parent == QLatin1String("FlightPlan.FlightPlan")) {
+            // "2500.000" or "43000"; feet. Nothing a plan could fly at is left as no altitude.
+            const std::optional<double> feet = finiteNumber(elementText().trimmed());
+            if (feet && *feet >= 1 && *feet <= 100000) {
+                plan->cruiseAltitude = int(std::lround(*feet));
+                if (details)
+                    details->hasCruiseAltitude = true;
+            }
         } else if (name == QLatin1String("AirportIdent") && inside("Departure")) {
             plan->origin = elementText().trimmed();
         } else if (name == QLatin1String("AirportIdent") && inside("Destination")) {
@@ -379,26 +414,88 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error)
     }
 
     // The header's airports are checked even where the route repeats them: a position there that
-    // cannot be read is as wrong as one in the route. A plan of the two airports alone (a direct
-    // flight as some planners save it) is built from them.
-    QList<FlightWaypoint> ends;
-    for (const HeaderAirport* airport : {&departure, &destination}) {
-        if (airport->position.trimmed().isEmpty())
+    // cannot be read is as wrong as one in the route. Where the route does not begin or end with
+    // them and the header gives them no position (MSFS 2024 and the planners writing for it list
+    // the fixes only), they become its ends for the navigation data to place; a plan of the two
+    // airports alone is a direct flight as some planners save it.
+    std::optional<FlightWaypoint> ends[2];
+    const HeaderAirport* airports[2] = {&departure, &destination};
+    for (int i = 0; i < 2; ++i) {
+        const HeaderAirport* airport = airports[i];
+        if (airport->ident.isEmpty())
             continue;
-        const std::optional<Position> position = positionFrom(airport->position);
-        if (!position)
-            return fail(error, badPosition(airport->ident, airport->position));
         FlightWaypoint wp;
         wp.ident = airport->ident;
-        wp.lat = position->lat;
-        wp.lon = position->lon;
-        wp.altitude = position->altitude;
-        ends.append(wp);
+        if (!airport->position.trimmed().isEmpty()) {
+            const std::optional<Position> position = positionFrom(airport->position);
+            if (!position)
+                return fail(error, badPosition(airport->ident, airport->position));
+            wp.lat = position->lat;
+            wp.lon = position->lon;
+            wp.altitude = position->altitude;
+        } else if (!details) {
+            // Without a position nobody here can place it; a route that already holds it is fine.
+            wp.ident.clear();
+        }
+        if (!wp.ident.isEmpty())
+            ends[i] = wp;
     }
-    if (plan->waypoints.isEmpty() && ends.size() == 2 && !departure.ident.isEmpty() && !destination.ident.isEmpty())
-        plan->waypoints = ends;
+    auto addEnd = [&](int i, bool atFront) {
+        if (!ends[i])
+            return;
+        const bool placed = !airports[i]->position.trimmed().isEmpty();
+        const int index = atFront ? 0 : int(plan->waypoints.size());
+        if (atFront) {
+            for (ReadDetails::Unplaced& u : unplaced)
+                ++u.index;
+        }
+        plan->waypoints.insert(index, *ends[i]);
+        if (!placed)
+            unplaced.insert(atFront ? 0 : unplaced.size(),
+                            {index, ends[i]->ident, QStringLiteral("Airport"), QString(), QString(), true});
+    };
+    if (plan->waypoints.isEmpty()) {
+        if (ends[0] && ends[1]) {
+            addEnd(0, true);
+            addEnd(1, false);
+        }
+    } else {
+        // Only an airport the header names without a position: files that give one (FSX,
+        // Prepar3D, MSFS 2020, soaring tasks) list their route as it is to be flown, often
+        // starting at the same field under another name.
+        if (plan->waypoints.constFirst().ident != departure.ident && departure.position.trimmed().isEmpty())
+            addEnd(0, true);
+        if (plan->waypoints.constLast().ident != destination.ident && destination.position.trimmed().isEmpty())
+            addEnd(1, false);
+    }
+    // Route airports written without a position (as some converters write them) stand where the
+    // header puts them.
+    for (qsizetype i = unplaced.size() - 1; i >= 0; --i) {
+        const ReadDetails::Unplaced& u = unplaced.at(i);
+        for (int end = 0; end < 2; ++end) {
+            if (!ends[end] || airports[end]->position.trimmed().isEmpty() || u.ident != airports[end]->ident)
+                continue;
+            FlightWaypoint& wp = plan->waypoints[u.index];
+            wp.lat = ends[end]->lat;
+            wp.lon = ends[end]->lon;
+            if (wp.altitude == 0)
+                wp.altitude = ends[end]->altitude;
+            unplaced.removeAt(i);
+            break;
+        }
+    }
+    if (!details) {
+        for (const ReadDetails::Unplaced& u : unplaced) {
+            if (!u.optional)
+                return fail(error, badPosition(u.ident, QString()));
+        }
+    }
+    if (plan->waypoints.size() > maxPlanWaypoints)
+        return fail(error, FlightPlanFiles::tr("PLN 文件的航路点超过 %1 个，不是飞行计划。").arg(maxPlanWaypoints));
 
     markEnds(plan);
+    if (details)
+        details->unplaced = unplaced;
     return true;
 }
 

@@ -72,25 +72,44 @@ public:
     void newPlan(const QString& origin, const QString& destination);
 
     // Files: PLN for a path ending ".pln", FMS for ".fms", any letter case. An import reads into a
-    // separate plan and replaces the current one only when it found waypoints in a readable file;
-    // otherwise it returns false, emits nothing, the plan stays and importError() says why. An
-    // export writes through a temporary file, so an existing file is replaced only by a complete
-    // new one. PLN is written in the program's own dialect unless the simulators' layout is asked
-    // for (flightplanfiles.h); both are read.
+    // separate plan and replaces the current one only when it found waypoints in a readable file,
+    // every one of them placed; otherwise it returns false, emits nothing, the plan stays and
+    // importError() says why. The imported plan brings its own runways, procedures (where the
+    // file names them) and cruise altitude (where the file gives one); the aircraft and the cruise
+    // speed stay. An export writes through a temporary file, so an existing file is replaced only
+    // by a complete new one. PLN is written in the program's own dialect unless the simulators'
+    // layout is asked for (flightplanfiles.h); both are read.
     using PlnLayout = flightplanfiles::PlnLayout;
     bool importFromFile(const QString& path);
     bool importPln(const QString& path);
     bool importFms(const QString& path);
     bool exportToFile(const QString& path, PlnLayout layout = PlnLayout::Own) const;
     bool exportPln(const QString& path, PlnLayout layout = PlnLayout::Own) const;
-    bool exportFms(const QString& path) const;
+    // `entries` give each waypoint's X-Plane type and altitude (flightplanfiles::writeFms).
+    bool exportFms(const QString& path, const QList<flightplanfiles::FmsEntry>& entries = {}) const;
     // Why the last failed import failed, for the user; empty before the first failure.
     QString importError() const { return m_importError; }
 
+    // An import in two halves, so that a caller can read a large file on another thread and place
+    // what the file leaves unplaced before the plan is replaced.
+    struct ReadFile
+    {
+        bool ok = false;
+        QString error;       // for the user, when not ok
+        FlightPlan plan;     // the file's content alone (default aircraft and cruise values)
+        flightplanfiles::ReadDetails details;
+    };
+    // Reads and parses the file; touches no service, so it may run on any thread.
+    static ReadFile readFile(const QString& path);
+    // Replaces the plan by what was read: refuses as the imports do, also when a waypoint is still
+    // without a position (an optional header airport is left out instead).
+    bool adoptFile(const QString& path, const ReadFile& file);
+
     void setFileWriter(FileWriter writer);
 
-    // Larger files are not plans; refusing them keeps a wrong pick from filling the memory.
-    static constexpr qint64 maxPlanFileBytes = 8 * 1024 * 1024;
+    // Larger files are not plans; refusing them before reading keeps a wrong pick from filling the
+    // memory.
+    static constexpr qint64 maxPlanFileBytes = 4 * 1024 * 1024;
 
 Q_SIGNALS:
     void planChanged(const FlightPlan& plan);
@@ -105,10 +124,9 @@ private:
     void finishWaypointEdit();
     void stampModified();
 
-    bool readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes);
     bool writePlanFile(const QString& path, const char* writeWarning, const QByteArray& bytes) const;
-    bool adoptImported(const QString& path, const FlightPlan& imported);
     bool refuseImport(const QString& path, const QString& reason);
+    static ReadFile readFileAs(const QString& path, bool pln);
 
     FlightPlan m_plan;
     FileWriter m_writer;

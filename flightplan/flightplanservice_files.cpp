@@ -26,13 +26,11 @@ Format formatOf(const QString& path)
 
 bool FlightPlanService::importFromFile(const QString& path)
 {
-    switch (formatOf(path)) {
-    case Format::Pln: return importPln(path);
-    case Format::Fms: return importFms(path);
-    case Format::Unknown: break;
+    if (formatOf(path) == Format::Unknown) {
+        m_importError = tr("只能导入 .pln 或 .fms 文件：%1").arg(path);
+        return false;
     }
-    m_importError = tr("只能导入 .pln 或 .fms 文件：%1").arg(path);
-    return false;
+    return adoptFile(path, readFile(path));
 }
 
 bool FlightPlanService::exportToFile(const QString& path, PlnLayout layout) const
@@ -46,27 +44,51 @@ bool FlightPlanService::exportToFile(const QString& path, PlnLayout layout) cons
 }
 
 // Only regular files are read (a device or a pipe could block or never end), and only up to the
-// bound: a plan is a few kilobytes.
-bool FlightPlanService::readPlanFile(const QString& path, const char* openWarning, QByteArray* bytes)
+// bound: a plan is a few kilobytes. The format follows the suffix.
+FlightPlanService::ReadFile FlightPlanService::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        qWarning() << openWarning << path;
-        m_importError = tr("无法打开文件：%1").arg(path);
-        return false;
+    const Format format = formatOf(path);
+    if (format == Format::Unknown) {
+        ReadFile result;
+        result.error = tr("只能导入 .pln 或 .fms 文件：%1").arg(path);
+        return result;
     }
-    *bytes = file.read(maxPlanFileBytes + 1);
-    if (bytes->size() > maxPlanFileBytes) {
+    return readFileAs(path, format == Format::Pln);
+}
+
+FlightPlanService::ReadFile FlightPlanService::readFileAs(const QString& path, bool pln)
+{
+    ReadFile result;
+    const Format format = pln ? Format::Pln : Format::Fms;
+    const char* openWarning = format == Format::Pln ? "Cannot open PLN file:" : "Cannot open FMS file:";
+    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        qWarning() << openWarning << path;
+        result.error = tr("无法打开文件：%1").arg(path);
+        return result;
+    }
+    const QString tooLarge = tr("文件大于 %1 字节，不是飞行计划。").arg(maxPlanFileBytes);
+    if (info.size() > maxPlanFileBytes) {
         qWarning() << "Flight plan file larger than" << maxPlanFileBytes << "bytes, not read:" << path;
-        m_importError = tr("文件大于 %1 字节，不是飞行计划。").arg(maxPlanFileBytes);
-        return false;
+        result.error = tooLarge;
+        return result;
+    }
+    // The size may have changed since it was asked; the read is bounded all the same.
+    const QByteArray bytes = file.read(maxPlanFileBytes + 1);
+    if (bytes.size() > maxPlanFileBytes) {
+        qWarning() << "Flight plan file larger than" << maxPlanFileBytes << "bytes, not read:" << path;
+        result.error = tooLarge;
+        return result;
     }
     if (file.error() != QFileDevice::NoError) {
         qWarning() << openWarning << path << file.errorString();
-        m_importError = tr("无法读取文件：%1").arg(file.errorString());
-        return false;
+        result.error = tr("无法读取文件：%1").arg(file.errorString());
+        return result;
     }
-    return true;
+    result.ok = format == Format::Pln ? flightplanfiles::readPln(bytes, &result.plan, &result.error, &result.details)
+                                      : flightplanfiles::readFms(bytes, &result.plan, &result.error);
+    return result;
 }
 
 bool FlightPlanService::refuseImport(const QString& path, const QString& reason)
@@ -76,10 +98,23 @@ bool FlightPlanService::refuseImport(const QString& path, const QString& reason)
     return false;
 }
 
-bool FlightPlanService::adoptImported(const QString& path, const FlightPlan& imported)
+bool FlightPlanService::adoptFile(const QString& path, const ReadFile& file)
 {
+    if (!file.ok)
+        return refuseImport(path, file.error);
+    FlightPlan imported = file.plan;
+    QString reason;
+    if (!flightplanfiles::settleUnplaced(&imported, file.details.unplaced, &reason))
+        return refuseImport(path, reason);
     if (imported.waypoints.isEmpty())
         return refuseImport(path, tr("文件中没有航路点。"));
+    // What the file does not say stays the user's: the aircraft, the speed and, unless the file
+    // gives one, the cruise altitude.
+    imported.aircraftType = m_plan.aircraftType;
+    imported.cruiseSpeed = m_plan.cruiseSpeed;
+    if (!file.details.hasCruiseAltitude)
+        imported.cruiseAltitude = m_plan.cruiseAltitude;
+    imported.modified = m_plan.modified;
     m_plan = imported;
     recalculateDistances();
     m_plan.created = platform::currentDateTime();
@@ -90,28 +125,12 @@ bool FlightPlanService::adoptImported(const QString& path, const FlightPlan& imp
 
 bool FlightPlanService::importPln(const QString& path)
 {
-    QByteArray bytes;
-    if (!readPlanFile(path, "Cannot open PLN file:", &bytes))
-        return false;
-    FlightPlan imported = m_plan;
-    imported.clear();
-    QString reason;
-    if (!flightplanfiles::readPln(bytes, &imported, &reason))
-        return refuseImport(path, reason);
-    return adoptImported(path, imported);
+    return adoptFile(path, readFileAs(path, true));
 }
 
 bool FlightPlanService::importFms(const QString& path)
 {
-    QByteArray bytes;
-    if (!readPlanFile(path, "Cannot open FMS file:", &bytes))
-        return false;
-    FlightPlan imported = m_plan;
-    imported.clear();
-    QString reason;
-    if (!flightplanfiles::readFms(bytes, &imported, &reason))
-        return refuseImport(path, reason);
-    return adoptImported(path, imported);
+    return adoptFile(path, readFileAs(path, false));
 }
 
 // Written through a temporary file that replaces the target only once complete, so a failed
@@ -148,7 +167,7 @@ bool FlightPlanService::exportPln(const QString& path, PlnLayout layout) const
     return writePlanFile(path, "Cannot write PLN file:", text);
 }
 
-bool FlightPlanService::exportFms(const QString& path) const
+bool FlightPlanService::exportFms(const QString& path, const QList<flightplanfiles::FmsEntry>& entries) const
 {
-    return writePlanFile(path, "Cannot write FMS file:", flightplanfiles::writeFms(m_plan));
+    return writePlanFile(path, "Cannot write FMS file:", flightplanfiles::writeFms(m_plan, entries));
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "flightplan/flightplan.h"
+#include "flightplan/flightplanservice.h"
 #include "flightplan/simbriefservice.h"
 
 #include <QWidget>
 
-class FlightPlanService;
 class QJsonObject;
 class ISimBackend;
 class NavDataProvider;
@@ -48,6 +48,8 @@ public:
     SimBriefService* simBriefService() const { return m_simBrief; }
     ISimBackend* simBackend() const { return m_backend; }
     RoutePlanner* routePlanner() const { return m_routePlanner; }
+    // Files up to this size are imported at once, larger ones on a worker thread. For tests.
+    void setSyncImportBytes(qint64 bytes) { m_syncImportBytes = bytes; }
     SimOperationDispatcher* dispatcher() const { return m_dispatcher; }
 
 public Q_SLOTS:
@@ -74,6 +76,8 @@ private:
     void onSimBriefFetch();
     void onOfpReceived(const SimBriefService::OFPData& ofp);
     void onOfpError(const QString& message);
+    void finishImport(const QString& path, FlightPlanService::ReadFile file);
+    void showImportedChoices(const FlightPlan& plan, bool cruiseFromFile);
 
     // The two airport rows work alike; a side names one row's boxes and what differs.
     enum class Side { Origin, Destination };
@@ -88,6 +92,7 @@ private:
     void populateRunways(QComboBox* box, const QString& icao);
     void populateProcedures(QComboBox* box, const QString& icao, const QString& type, const QString& runway);
     void fillRunways(QComboBox* box, const QString& icao);
+    void addRunwayItems(QComboBox* box, const QString& icao);
     void fillProcedures(QComboBox* box, const QString& icao, const QString& type, const QString& runway);
     void onAirportTextChanged(Side side, const QString& text);
     void onRunwayTextChanged(Side side, const QString& text);
@@ -99,7 +104,7 @@ private:
     void onNavDataChanged();
 
     void replanEnroute();
-    void addRouteLine();
+    void insertBeforeDestination(const QList<FlightWaypoint>& waypoints);
 
     void sendToAgent(const FlightPlan& plan);
     void sendToSimulator(const FlightPlan& plan);
@@ -149,4 +154,5 @@ private:
     QPushButton* m_syncButton = nullptr;
 
     bool m_completersInitialized = false;
+    qint64 m_syncImportBytes = 256 * 1024;
 };

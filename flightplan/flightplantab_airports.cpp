@@ -8,6 +8,8 @@
 #include "navdata/navdataprovider.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QSet>
@@ -186,6 +188,13 @@ void FlightPlanTab::fillRunways(QComboBox* box, const QString& icao)
 {
     box->blockSignals(true);
     box->clear();
+    addRunwayItems(box, icao);
+    box->blockSignals(false);
+    Q_EMIT box->currentTextChanged(box->currentText());
+}
+
+void FlightPlanTab::addRunwayItems(QComboBox* box, const QString& icao)
+{
     QSet<QString> added;
     for (const RunwayRecord& runway : m_navData->runways(icao)) {
         if (added.contains(runway.ident))
@@ -194,8 +203,47 @@ void FlightPlanTab::fillRunways(QComboBox* box, const QString& icao)
         box->addItem(QStringLiteral("%1 %2° (%3ft)")
                          .arg(runway.ident, QString::number(runway.heading, 'f', 0), QString::number(runway.length)));
     }
-    box->blockSignals(false);
-    Q_EMIT box->currentTextChanged(box->currentText());
+}
+
+// After an import the boxes show the new plan's runways and procedures: those the file names,
+// else none chosen, never the previous plan's. Nothing here runs a box handler: the imported
+// route must not be planned again.
+void FlightPlanTab::showImportedChoices(const FlightPlan& plan, bool cruiseFromFile)
+{
+    if (cruiseFromFile) {
+        const QSignalBlocker blocker(m_cruiseAltSpin);
+        m_cruiseAltSpin->setValue(plan.cruiseAltitude);
+    }
+    struct Row
+    {
+        Side side;
+        QString runway;
+        QString procedure;
+        const char* type;
+    };
+    for (const Row& row : {Row{Side::Origin, plan.runwayOrigin, plan.sid, "SID"},
+                           Row{Side::Destination, plan.runwayDest, plan.star, "STAR"}}) {
+        QComboBox* runways = runwayCombo(row.side);
+        QComboBox* procedures = procedureCombo(row.side);
+        const QSignalBlocker runwayBlocker(runways);
+        const QSignalBlocker procedureBlocker(procedures);
+        runways->clear();
+        procedures->clear();
+        // Online the lists come with the service's answers, which the next airport change asks for.
+        const QString icao = row.side == Side::Origin ? plan.origin : plan.destination;
+        if (m_navData && m_navData->isOffline() && !icao.isEmpty()) {
+            addRunwayItems(runways, icao);
+            fillProcedures(procedures, icao, QLatin1String(row.type), row.runway);
+        }
+        runways->setCurrentIndex(-1);
+        for (int i = 0; i < runways->count(); ++i) {
+            if (!row.runway.isEmpty() && runwayIdent(runways->itemText(i)) == row.runway) {
+                runways->setCurrentIndex(i);
+                break;
+            }
+        }
+        procedures->setCurrentIndex(row.procedure.isEmpty() ? -1 : procedures->findText(row.procedure));
+    }
 }
 
 void FlightPlanTab::populateProcedures(QComboBox* box, const QString& icao, const QString& type,

@@ -6,7 +6,12 @@
 #include "flightplan/identresolver.h"
 #include "platform/userprompts.h"
 
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QtConcurrent/QtConcurrentRun>
 
 using platform::UserPrompts;
 
@@ -18,10 +23,36 @@ void FlightPlanTab::onImport()
         this, tr("导入飞行计划"), QString(), tr("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
-    // The plan stays as it was; the user learns what in the file could not be read.
-    if (!m_planService->importFromFile(path))
+    // A plan is a few kilobytes and reads at once; a larger file (up to the service's bound) is
+    // read on a worker thread so the window keeps answering, and applied when it is done. The
+    // page keeps no pointer to the worker's result beyond the watcher, which it owns.
+    if (QFileInfo(path).size() <= m_syncImportBytes) {
+        finishImport(path, FlightPlanService::readFile(path));
+        return;
+    }
+    auto* watcher = new QFutureWatcher<FlightPlanService::ReadFile>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        finishImport(path, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return FlightPlanService::readFile(path); }));
+}
+
+// What the file left without a position is placed through the navigation data; the plan is
+// replaced only when every waypoint has its place. The boxes then show the imported plan's own
+// choices, not the previous plan's.
+void FlightPlanTab::finishImport(const QString& path, FlightPlanService::ReadFile file)
+{
+    if (!m_planService)
+        return;
+    if (file.ok)
+        file.details.unplaced = identresolver::placeUnplaced(m_navData, &file.plan, file.details.unplaced);
+    if (!m_planService->adoptFile(path, file)) {
         UserPrompts::warning(this, tr("导入失败"),
                              tr("无法导入飞行计划文件") + QLatin1Char('\n') + m_planService->importError());
+        return;
+    }
+    showImportedChoices(m_planService->currentPlan(), file.details.hasCruiseAltitude);
 }
 
 void FlightPlanTab::onExport()

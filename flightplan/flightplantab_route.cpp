@@ -5,7 +5,7 @@
 #include "flightplan/flightplanservice.h"
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
-#include "flightplan/identresolver.h"
+#include "flightplan/routetext.h"
 #include "platform/userprompts.h"
 
 #include <QComboBox>
@@ -113,6 +113,32 @@ void FlightPlanTab::onNewPlan()
         platform::UserPrompts::warning(this, tr("提示"), tr("请输入出发和到达机场 ICAO"));
         return;
     }
+    const QString originRunway = runwayIdent(m_originRunwayCombo->currentText().trimmed());
+    const QString destRunway = runwayIdent(m_destRunwayCombo->currentText().trimmed());
+    const QString sidName = m_sidCombo->currentText().trimmed();
+    const QString starName = m_starCombo->currentText().trimmed();
+    QList<FlightWaypoint> sidLegs;
+    QList<FlightWaypoint> starLegs;
+    if (m_routePlanner && m_navData) {
+        if (!sidName.isEmpty())
+            sidLegs = m_routePlanner->resolveSidLegs(origin, sidName, originRunway);
+        if (!starName.isEmpty())
+            starLegs = m_routePlanner->resolveStarLegs(destination, starName, destRunway);
+    }
+    // The route line is read before anything changes: a line that cannot be read leaves the plan
+    // as it was and says which word it could not place.
+    QList<FlightWaypoint> typed;
+    const QString routeLine = m_routeEdit->text().trimmed();
+    if (sidLegs.isEmpty() && starLegs.isEmpty() && !routeLine.isEmpty()) {
+        const RouteText::Result route =
+            RouteText::expand(routeLine, m_navData, m_routePlanner ? m_routePlanner->pathfinder() : nullptr);
+        if (!route.ok) {
+            platform::UserPrompts::warning(this, tr("提示"), route.error);
+            return;
+        }
+        typed = route.waypoints;
+    }
+
     m_planService->newPlan(origin, destination);
 
     if (m_navData) {
@@ -138,46 +164,28 @@ void FlightPlanTab::onNewPlan()
         }
     }
 
-    const QString originRunway = runwayIdent(m_originRunwayCombo->currentText().trimmed());
-    const QString destRunway = runwayIdent(m_destRunwayCombo->currentText().trimmed());
-    const QString sidName = m_sidCombo->currentText().trimmed();
-    const QString starName = m_starCombo->currentText().trimmed();
-    QList<FlightWaypoint> sidLegs;
-    QList<FlightWaypoint> starLegs;
     if (m_routePlanner) {
-        if (m_navData && !sidName.isEmpty()) {
-            sidLegs = m_routePlanner->resolveSidLegs(origin, sidName, originRunway);
-            if (!sidLegs.isEmpty())
-                m_planService->setSid(sidName, sidLegs);
-        }
-        if (m_navData && !starName.isEmpty()) {
-            starLegs = m_routePlanner->resolveStarLegs(destination, starName, destRunway);
-            if (!starLegs.isEmpty())
-                m_planService->setStar(starName, starLegs);
-        }
+        if (!sidLegs.isEmpty())
+            m_planService->setSid(sidName, sidLegs);
+        if (!starLegs.isEmpty())
+            m_planService->setStar(starName, starLegs);
         const RoutePlanResult result = m_routePlanner->planRoute(origin, destination, sidName, sidLegs, starName,
                                                                  starLegs, m_cruiseAltSpin->value());
         const QList<FlightWaypoint> enroute = ofType(result.waypoints, FlightWaypoint::Enroute);
         if (result.success && !enroute.isEmpty())
             m_planService->setEnroute(enroute);
     }
-    if (sidLegs.isEmpty() && starLegs.isEmpty())
-        addRouteLine();
+    insertBeforeDestination(typed);
 }
 
-// The typed idents go before the destination in their order, each where the navigation data puts
-// it (0, 0 when nobody knows it).
-void FlightPlanTab::addRouteLine()
+// The typed route goes before the destination in its order.
+void FlightPlanTab::insertBeforeDestination(const QList<FlightWaypoint>& waypoints)
 {
-    const QStringList idents = m_routeEdit->text().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     int index = lastOfType(m_planService->currentPlan().waypoints, FlightWaypoint::Destination);
     if (index < 0)
         index = int(m_planService->currentPlan().waypoints.size());
-    for (const QString& part : idents) {
-        const QString ident = part.toUpper();
-        m_planService->insertWaypoint(
-            index++, identresolver::enrouteWaypoint(ident, identresolver::navaidOrWaypoint(m_navData, ident)));
-    }
+    for (const FlightWaypoint& waypoint : waypoints)
+        m_planService->insertWaypoint(index++, waypoint);
 }
 
 // Every en-route waypoint is replaced, also those added by hand: the new route starts where the

@@ -6,6 +6,7 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
+#include "flightplan/identresolver.h"
 #include "platform/installfolders.h"
 #include "platform/userprompts.h"
 #include "sim/isimbackend.h"
@@ -196,7 +197,9 @@ void FlightPlanTab::sendToXPlane(const FlightPlan& plan)
     const QString origin = fileNamePart(plan.origin);
     const QString destination = fileNamePart(plan.destination);
     const QString path = pathInFolder(folder, origin + QLatin1Char('_') + destination, QStringLiteral(".fms"));
-    if (!m_planService->exportToFile(path)) {
+    // Each entry says what the waypoint is and at what altitude, so X-Plane's FMS finds the navaid
+    // it names and the plan's vertical profile.
+    if (!m_planService->exportFms(path, identresolver::fmsEntries(m_navData, plan))) {
         UserPrompts::information(this, tr("提示"), manualHint);
         return;
     }

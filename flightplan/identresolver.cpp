@@ -1,6 +1,14 @@
 #include "flightplan/identresolver.h"
 
+#include "flightplan/flightplanservice.h"
 #include "navdata/navdataprovider.h"
+
+#include <QPointF>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace identresolver {
 
@@ -51,6 +59,211 @@ FlightWaypoint enrouteWaypoint(const QString& ident, const Position& position)
     waypoint.lon = position.lon;
     waypoint.altitude = position.altitude;
     return waypoint;
+}
+
+} // namespace identresolver
+
+namespace identresolver {
+
+namespace {
+
+using Unplaced = flightplanfiles::ReadDetails::Unplaced;
+
+// Within this distance a record stands where the waypoint stands: files keep positions to a
+// hundredth of a second or six decimals, navigation data sources differ by a few hundred metres.
+constexpr double sameSpotNm = 1.0;
+
+bool isNdb(const NavaidRecord& navaid)
+{
+    return navaid.type.compare(QLatin1String("NDB"), Qt::CaseInsensitive) == 0;
+}
+
+// Navaids that guide en route: VOR, DME and TACAN of any combination, and NDBs; not ILS parts or
+// markers.
+bool isEnrouteNavaid(const NavaidRecord& navaid)
+{
+    const QString type = navaid.type.toUpper();
+    return isNdb(navaid) || type.startsWith(QLatin1String("VOR")) || type == QLatin1String("DME")
+        || type == QLatin1String("TACAN");
+}
+
+struct Candidate
+{
+    bool found = false;
+    double lat = 0;
+    double lon = 0;
+    double altitude = 0;
+};
+
+template <typename Record>
+void takeNearer(Candidate* best, const Record& record, const std::optional<QPointF>& near)
+{
+    if (!best->found) {
+        *best = {true, record.lat, record.lon, 0};
+        return;
+    }
+    if (!near)
+        return;
+    const double current = FlightPlanService::distanceNm(near->x(), near->y(), best->lat, best->lon);
+    const double offered = FlightPlanService::distanceNm(near->x(), near->y(), record.lat, record.lon);
+    if (offered < current)
+        *best = {true, record.lat, record.lon, 0};
+}
+
+Candidate navaidOfKind(const NavDataProvider* navData, const QString& ident, const QString& kind,
+                       const std::optional<QPointF>& near)
+{
+    Candidate best;
+    const bool wantNdb = kind.compare(QLatin1String("NDB"), Qt::CaseInsensitive) == 0;
+    const bool wantVor = kind.compare(QLatin1String("VOR"), Qt::CaseInsensitive) == 0;
+    for (const NavaidRecord& navaid : navData->searchNavaids(ident)) {
+        if (navaid.ident != ident || !isEnrouteNavaid(navaid))
+            continue;
+        if ((wantNdb && !isNdb(navaid)) || (wantVor && isNdb(navaid)))
+            continue;
+        takeNearer(&best, navaid, near);
+    }
+    return best;
+}
+
+Candidate fixOf(const NavDataProvider* navData, const QString& ident, const std::optional<QPointF>& near)
+{
+    Candidate best;
+    if (near) {
+        const WaypointRecord record = navData->findWaypointNearest(ident, near->x(), near->y());
+        if (!record.ident.isEmpty())
+            best = {true, record.lat, record.lon, 0};
+        return best;
+    }
+    const WaypointRecord record = navData->waypoint(ident);
+    if (!record.ident.isEmpty())
+        best = {true, record.lat, record.lon, 0};
+    return best;
+}
+
+Candidate place(const NavDataProvider* navData, const Unplaced& u, const std::optional<QPointF>& near)
+{
+    if (u.kind.compare(QLatin1String("Airport"), Qt::CaseInsensitive) == 0) {
+        const AirportRecord airport = navData->airport(u.ident);
+        if (airport.icao.isEmpty())
+            return Candidate();
+        return {true, airport.lat, airport.lon, double(airport.elevation)};
+    }
+    if (u.kind.compare(QLatin1String("VOR"), Qt::CaseInsensitive) == 0
+        || u.kind.compare(QLatin1String("NDB"), Qt::CaseInsensitive) == 0)
+        return navaidOfKind(navData, u.ident, u.kind, near);
+    const Candidate fix = fixOf(navData, u.ident, near);
+    return fix.found ? fix : navaidOfKind(navData, u.ident, QString(), near);
+}
+
+} // namespace
+
+QList<Unplaced> placeUnplaced(const NavDataProvider* navData, FlightPlan* plan, const QList<Unplaced>& unplaced)
+{
+    if (!navData || unplaced.isEmpty())
+        return unplaced;
+    QSet<int> open;
+    for (const Unplaced& u : unplaced)
+        open.insert(u.index);
+    // The placed neighbour nearest in the list, looking back first.
+    auto neighbour = [&](int index) -> std::optional<QPointF> {
+        for (int i = index - 1; i >= 0; --i) {
+            if (!open.contains(i))
+                return QPointF(plan->waypoints.at(i).lat, plan->waypoints.at(i).lon);
+        }
+        for (int i = index + 1; i < plan->waypoints.size(); ++i) {
+            if (!open.contains(i))
+                return QPointF(plan->waypoints.at(i).lat, plan->waypoints.at(i).lon);
+        }
+        return std::nullopt;
+    };
+    // Airports first: they stand alone under their code and anchor the fixes around them.
+    QList<Unplaced> ordered;
+    for (const Unplaced& u : unplaced) {
+        if (u.kind.compare(QLatin1String("Airport"), Qt::CaseInsensitive) == 0)
+            ordered.append(u);
+    }
+    for (const Unplaced& u : unplaced) {
+        if (u.kind.compare(QLatin1String("Airport"), Qt::CaseInsensitive) != 0)
+            ordered.append(u);
+    }
+    QList<Unplaced> left;
+    for (const Unplaced& u : ordered) {
+        if (u.index < 0 || u.index >= plan->waypoints.size())
+            continue;
+        const Candidate found = place(navData, u, neighbour(u.index));
+        if (!found.found) {
+            left.append(u);
+            continue;
+        }
+        FlightWaypoint& wp = plan->waypoints[u.index];
+        wp.lat = found.lat;
+        wp.lon = found.lon;
+        if (wp.altitude == 0)
+            wp.altitude = found.altitude;
+        open.remove(u.index);
+    }
+    std::sort(left.begin(), left.end(), [](const Unplaced& a, const Unplaced& b) { return a.index < b.index; });
+    return left;
+}
+
+QList<flightplanfiles::FmsEntry> fmsEntries(const NavDataProvider* navData, const FlightPlan& plan)
+{
+    using flightplanfiles::FmsKind;
+    QList<flightplanfiles::FmsEntry> entries;
+    entries.reserve(plan.waypoints.size());
+    for (const FlightWaypoint& wp : plan.waypoints) {
+        flightplanfiles::FmsEntry entry;
+        const bool end = wp.type == FlightWaypoint::Origin || wp.type == FlightWaypoint::Destination;
+        auto here = [&](double lat, double lon) {
+            return FlightPlanService::distanceNm(wp.lat, wp.lon, lat, lon) <= sameSpotNm;
+        };
+        double elevation = 0;
+        bool known = false;
+        if (navData && !wp.ident.isEmpty()) {
+            const AirportRecord airport = navData->airport(wp.ident);
+            if (!airport.icao.isEmpty() && here(airport.lat, airport.lon)) {
+                entry.kind = FmsKind::Airport;
+                elevation = airport.elevation;
+                known = true;
+            }
+            if (!known) {
+                for (const NavaidRecord& navaid : navData->searchNavaids(wp.ident)) {
+                    if (navaid.ident == wp.ident && isEnrouteNavaid(navaid) && here(navaid.lat, navaid.lon)) {
+                        entry.kind = isNdb(navaid) ? FmsKind::Ndb : FmsKind::Vor;
+                        known = true;
+                        break;
+                    }
+                }
+            }
+            if (!known) {
+                const WaypointRecord fix = navData->findWaypointNearest(wp.ident, wp.lat, wp.lon);
+                if (!fix.ident.isEmpty() && here(fix.lat, fix.lon)) {
+                    entry.kind = FmsKind::Fix;
+                    known = true;
+                }
+            }
+        }
+        if (!known) {
+            // The plan's own kinds say what they can: its ends named as its airports are airports;
+            // without data its named points are fixes; a point the user set or one the data does
+            // not hold is a bare position, which X-Plane takes by its coordinates.
+            if (end && (!navData || wp.ident == plan.origin || wp.ident == plan.destination))
+                entry.kind = FmsKind::Airport;
+            else if (!navData && wp.type != FlightWaypoint::Custom)
+                entry.kind = FmsKind::Fix;
+            else
+                entry.kind = FmsKind::Position;
+        }
+        if (std::isfinite(wp.altitude) && wp.altitude > 0)
+            entry.altitude = wp.altitude;
+        else if (entry.kind == FmsKind::Airport)
+            entry.altitude = elevation;
+        else if (wp.type == FlightWaypoint::Enroute)
+            entry.altitude = plan.cruiseAltitude;
+        entries.append(entry);
+    }
+    return entries;
 }
 
 } // namespace identresolver

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flightplan/flightplan.h"
+#include "flightplan/flightplanfiles.h"
 
 #include <QString>
 
@@ -27,5 +28,21 @@ Position navaidOrWaypoint(const NavDataProvider* navData, const QString& ident);
 
 // An en-route waypoint of the ident at the position found (0, 0 when nothing was).
 FlightWaypoint enrouteWaypoint(const QString& ident, const Position& position);
+
+// Places the waypoints a file left without a position by what the navigation data holds of their
+// ident and kind: an airport by its ICAO code, a VOR or an NDB among the navaids of that ident,
+// any other fix among the waypoints, then the navaids. Where an ident stands at several places,
+// the one nearest to the placed waypoint before it (else after it) is taken: a route's
+// neighbours lie close together, and the navigation records carry no region to tell them apart.
+// Returns what is still unplaced.
+QList<flightplanfiles::ReadDetails::Unplaced> placeUnplaced(const NavDataProvider* navData, FlightPlan* plan,
+                                                            const QList<flightplanfiles::ReadDetails::Unplaced>& unplaced);
+
+// Each waypoint's X-Plane entry type and altitude as the plan or the navigation data know them: an
+// airport, VOR or NDB standing where the waypoint stands gives its kind, a named fix there gives
+// a fix, anything else is a bare position (the plan's airport ends stay airports without data).
+// The altitude is the waypoint's own; without one, an airport's elevation and, for an en-route
+// waypoint, the plan's cruise altitude.
+QList<flightplanfiles::FmsEntry> fmsEntries(const NavDataProvider* navData, const FlightPlan& plan);
 
 } // namespace identresolver

@@ -30,6 +30,8 @@ public:
 
     void setNavData(NavDataProvider* navData);
     void setPathfinder(AirwayPathfinder* pathfinder);
+    // The airway graph the planner searches; null until set.
+    const AirwayPathfinder* pathfinder() const { return m_pathfinder; }
 
     RoutePlanResult planRoute(const QString& originIcao, const QString& destIcao, const QString& sidName,
                               const QList<FlightWaypoint>& sidLegs, const QString& starName,

@@ -331,6 +331,10 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
             continue;
         }
         const QString group = path.isEmpty() ? QString() : path.constLast();
+        if (name == QLatin1String("status") && group == QLatin1String("fetch")) {
+            data.fetchStatus = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+            continue;
+        }
         if (const Setter set = setterFor(QString(group + QLatin1Char('/') + name), true)) {
             grouped.append({set, xml.readElementText(QXmlStreamReader::SkipChildElements)});
             continue;
@@ -363,7 +367,10 @@ SimBriefService::OFPData SimBriefService::parse(const QByteArray& body)
     data.estimatedMinutes = fitsInt(flatMinutes) ? int(flatMinutes) : 0;
     for (const auto& [set, text] : grouped)
         set(data, text);
-    data.valid = !data.origin.isEmpty() && !data.destination.isEmpty();
+    // The fetcher answers an unknown user or a failed plan with its status; what else such a reply
+    // holds is no plan, whatever airports it names.
+    const bool refusedByService = !data.fetchStatus.isEmpty() && data.fetchStatus != QLatin1String("Success");
+    data.valid = !data.origin.isEmpty() && !data.destination.isEmpty() && !refusedByService;
     return data;
 }
 
@@ -372,6 +379,8 @@ void SimBriefService::parseOFPXml(const QByteArray& body)
     const OFPData data = parse(body);
     if (data.valid)
         Q_EMIT ofpReceived(data);
+    else if (!data.fetchStatus.isEmpty() && data.fetchStatus != QLatin1String("Success"))
+        Q_EMIT ofpError(QStringLiteral("SimBrief: %1").arg(data.fetchStatus));
     else
         Q_EMIT ofpError(QStringLiteral("解析 SimBrief XML 失败"));
 }

@@ -36,7 +36,8 @@ public:
         double ldw = 0;
         QString navlogFixes;     // the navlog's fix idents, separated by single blanks
         QString rawXml;
-        bool valid = false;      // both airports read
+        bool valid = false;      // both airports read, and no status other than "Success"
+        QString fetchStatus;     // the fetcher's "fetch/status"; empty when the reply has none
 
         // Where the service's own layout gives them: the airports' positions and, per navlog fix,
         // its kind ("wpt", "vor", "apt", "ltlg" …) and position.

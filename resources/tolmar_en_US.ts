@@ -459,6 +459,15 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>航路点 %1 没有位置。</source><translation>Waypoint %1 has no position.</translation></message>
     <message><source>航路点 %1 的位置无法读取：%2</source><translation>The position of waypoint %1 cannot be read: %2</translation></message>
     <message><source>PLN 文件无法读取（第 %1 行）：%2</source><translation>The PLN file cannot be read (line %1): %2</translation></message>
+    <message><source>PLN 文件的元素嵌套超过 %1 层，不是飞行计划。</source><translation>The PLN file nests its elements deeper than %1 levels; it is not a flight plan.</translation></message>
+    <message><source>PLN 文件的航路点超过 %1 个，不是飞行计划。</source><translation>The PLN file holds more than %1 waypoints; it is not a flight plan.</translation></message>
+    <message><source>这些航路点在文件中没有位置，导航数据中也找不到：%1</source><translation>These waypoints have no position in the file and cannot be found in the navigation data: %1</translation></message>
+    <message><source>FMS 文件的航路点超过 %1 个，不是飞行计划。</source><translation>The FMS file holds more than %1 waypoints; it is not a flight plan.</translation></message>
+    <message><source>FMS 文件不完整：文件头说有 %1 个条目，只找到 %2 个。</source><translation>The FMS file is cut off: its header announces %1 entries, only %2 were found.</translation></message>
+</context>
+<context>
+    <name>RouteText</name>
+    <message><source>航路中的 “%1” 既不是已知的航路点，也不是连接前后两点的航路。</source><translation>“%1” in the route is neither a known waypoint nor an airway joining the points before and after it.</translation></message>
 </context>
 <context>
     <name>SelectRunwayDialog</name>

@@ -13,6 +13,7 @@
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -206,9 +207,9 @@ struct Offline
     RoutePlanner planner;
     FlightPlanTab page;
 
-    Offline()
+    explicit Offline(const QStringList& moreRows = {})
     {
-        const QString db = NavFixtureDb::create(dir.filePath(QStringLiteral("nav.db")), navRows());
+        const QString db = NavFixtureDb::create(dir.filePath(QStringLiteral("nav.db")), navRows() + moreRows);
         if (db.isEmpty() || !nav.loadFromDatabase(db))
             qFatal("fixture database");
         QList<AirwayPathfinder::AirwaySegment> segments;
@@ -256,6 +257,44 @@ struct Online
         return QTest::qWaitFor([this] { return provider()->openRequests() == 0; }, 5000);
     }
 };
+
+// Each waypoint as "IDENT@lat,lon/airway".
+QStringList placed(const QList<FlightWaypoint>& waypoints)
+{
+    QStringList list;
+    for (const FlightWaypoint& wp : waypoints)
+        list << QStringLiteral("%1@%2,%3/%4").arg(wp.ident).arg(wp.lat).arg(wp.lon).arg(wp.airway);
+    return list;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// An MSFS 2024 plan ZSSS → ZBAA as it saves one: the airports in the header without positions,
+// each waypoint by its kind, region and ident alone.
+QByteArray msfs2024Plan(const QList<QPair<const char*, const char*>>& waypoints)
+{
+    QByteArray doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document>\n    <FlightPlan.FlightPlan>\n"
+                     "        <DepartureID>ZSSS</DepartureID>\n        <DestinationID>ZBAA</DestinationID>\n"
+                     "        <Title>ZSSS - ZBAA</Title>\n        <FPType>IFR</FPType>\n"
+                     "        <CruisingAlt>29000</CruisingAlt>\n";
+    for (const auto& [kind, ident] : waypoints) {
+        doc += QByteArray("        <ATCWaypoint>\n            <ATCWaypointType>") + kind
+            + "</ATCWaypointType>\n            <ICAO>\n                <ICAORegion>ZS</ICAORegion>\n"
+              "                <ICAOIdent>" + ident + "</ICAOIdent>\n            </ICAO>\n        </ATCWaypoint>\n";
+    }
+    return doc + "    </FlightPlan.FlightPlan>\n</SimBase.Document>\n";
+}
+
+// Imports the file through the page's import button.
+void importThroughPage(FlightPlanTab& page, ScriptedPrompts& prompts, const QString& path)
+{
+    prompts.textAnswers = {path};
+    page.findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+}
 
 } // namespace
 
@@ -626,6 +665,196 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(asked).size(), 2, 5000);
         QVERIFY(f.settled());
+    }
+
+    // Route text: an airway between two points stands for its fixes from the one to the other; a
+    // word that is neither a known point nor an airway joining its neighbours refuses the text by
+    // name and leaves the plan as it was. No point is ever put at 0, 0.
+    void routeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("typed"); // the points before the destination
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("airway between two fixes")
+            << "aaa A1 ccc" << QStringList{"AAA@31.49,121/", "BBB@34,119/A1", "CCC@37,118/A1"} << "";
+        QTest::newRow("airway walked against its listing")
+            << "CCC A1 AAA" << QStringList{"CCC@37,118/", "BBB@34,119/A1", "AAA@31.49,121/A1"} << "";
+        QTest::newRow("direct between known points")
+            << "SHA DCT PIKAS" << QStringList{"SHA@31.15,121.4/", "PIKAS@32,120.5/"} << "";
+        QTest::newRow("unknown word") << "AAA XYZ CCC" << QStringList() << "XYZ";
+        QTest::newRow("airway not joining its neighbours") << "AAA B2 CCC" << QStringList() << "B2";
+        QTest::newRow("airway without a point before it") << "A1 CCC" << QStringList() << "A1";
+        QTest::newRow("airway at the end") << "AAA A1" << QStringList() << "A1";
+    }
+    void routeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, refused);
+        Offline f({place("waypoints", "AAA", 31.49, 121.0), place("waypoints", "CCC", 37, 118)});
+        f.page.setRoutePlanner(&f.planner);
+        ScriptedPrompts prompts;
+        type(f.page, "originCombo", QStringLiteral("ZSSS"));
+        type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        box(f.page, "sidCombo")->clear();
+        box(f.page, "starCombo")->clear();
+        const QStringList before = kinds(f.service.currentPlan());
+        f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->setText(text);
+        f.page.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+
+        const FlightPlan plan = f.service.currentPlan();
+        if (!refused.isEmpty()) {
+            QCOMPARE(prompts.asked.size(), 1);
+            QCOMPARE(prompts.asked.first().title, QStringLiteral("提示"));
+            QVERIFY2(prompts.asked.first().text.contains(QStringLiteral("“%1”").arg(refused)),
+                     qPrintable(prompts.asked.first().text));
+            QCOMPARE(kinds(plan), before);
+            return;
+        }
+        QVERIFY(prompts.asked.isEmpty());
+        QCOMPARE(plan.waypoints.last().ident, QStringLiteral("ZBAA"));
+        QCOMPARE(placed(plan.waypoints.mid(plan.waypoints.size() - 1 - typed.size(), typed.size())), typed);
+        for (const FlightWaypoint& wp : plan.waypoints)
+            QVERIFY2(wp.lat != 0 || wp.lon != 0, qPrintable(wp.ident));
+    }
+
+    // An MSFS 2024 plan names its waypoints without positions: the page places them through the
+    // navigation data by ident and kind, nearest to their placed neighbours; what it cannot place
+    // refuses the import by name and the plan stays.
+    void importPlacesPositionlessWaypoints_data()
+    {
+        using Points = QList<QPair<const char*, const char*>>;
+        QTest::addColumn<Points>("waypoints");
+        QTest::addColumn<QStringList>("expected"); // empty: refused
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("every kind placed")
+            << Points{{"VOR", "SHA"}, {"Intersection", "DUMET"}, {"Intersection", "PIKAS"}}
+            << QStringList{"ZSSS@31.2,121.3/", "SHA@31.15,121.4/", "DUMET@31,121.5/", "PIKAS@32,120.5/",
+                           "ZBAA@40,116.6/"}
+            << "";
+        QTest::newRow("a fix the data lacks")
+            << Points{{"VOR", "SHA"}, {"Intersection", "NOWHR"}} << QStringList() << "NOWHR";
+        QTest::newRow("a VOR known only as a fix") << Points{{"VOR", "PIKAS"}} << QStringList() << "PIKAS";
+    }
+    void importPlacesPositionlessWaypoints()
+    {
+        using Points = QList<QPair<const char*, const char*>>;
+        QFETCH(Points, waypoints);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, refused);
+        Offline f;
+        ScriptedPrompts prompts;
+        f.service.newPlan(QStringLiteral("ZZZZ"), QStringLiteral("ZZZY"));
+        const QStringList before = kinds(f.service.currentPlan());
+        const QString path = f.dir.filePath(QStringLiteral("msfs2024.pln"));
+        QVERIFY(writeFile(path, msfs2024Plan(waypoints)));
+        importThroughPage(f.page, prompts, path);
+        const FlightPlan plan = f.service.currentPlan();
+        if (!refused.isEmpty()) {
+            QCOMPARE(prompts.asked.size(), 2); // the file, then the warning
+            QCOMPARE(prompts.asked.last().title, QStringLiteral("导入失败"));
+            QVERIFY2(prompts.asked.last().text.contains(refused), qPrintable(prompts.asked.last().text));
+            QCOMPARE(kinds(plan), before);
+            return;
+        }
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(placed(plan.waypoints), expected);
+        QCOMPARE(plan.waypoints.first().altitude, 10.0); // the airport's elevation
+        QCOMPARE(plan.origin + QLatin1Char('>') + plan.destination, QStringLiteral("ZSSS>ZBAA"));
+    }
+
+    // After an import the boxes and the cruise altitude show the file's choices, never the
+    // previous plan's; the imported route is not planned again.
+    void importShowsTheFilesChoices_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("originRunway"); // the box's chosen runway; "" none
+        QTest::addColumn<QString>("sid");
+        QTest::addColumn<int>("cruise"); // the box; the plan's where the file gives one
+        QTest::newRow("fms naming the departure runway")
+            << "plan.fms"
+            << QByteArray("I\n1100 Version\nCYCLE 2401\nADEP ZSSS\nDEPRWY RW18\nADES ZBAA\nNUMENR 3\n"
+                          "1 ZSSS ADEP 10.000000 31.200000 121.300000\n11 PIKAS DRCT 0.000000 32.000000 120.500000\n"
+                          "1 ZBAA ADES 116.000000 40.000000 116.600000\n")
+            << "18" << "" << 31000;
+        QTest::newRow("fms naming its SID")
+            << "plan.fms"
+            << QByteArray("I\n1100 Version\nCYCLE 2401\nADEP ZSSS\nDEPRWY RW36L\nSID SIDX\nADES ZBAA\nNUMENR 3\n"
+                          "1 ZSSS ADEP 10.000000 31.200000 121.300000\n11 PIKAS DRCT 0.000000 32.000000 120.500000\n"
+                          "1 ZBAA ADES 116.000000 40.000000 116.600000\n")
+            << "36L" << "SIDX" << 31000;
+        QTest::newRow("pln with its cruise altitude")
+            << "plan.pln"
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document>\n<FlightPlan.FlightPlan>\n"
+                          "<CruisingAlt>25000</CruisingAlt>\n<DepartureID>ZSSS</DepartureID>\n"
+                          "<DepartureLLA>N31° 12' 0.00\",E121° 18' 0.00\",+000010.00</DepartureLLA>\n"
+                          "<DestinationID>ZBAA</DestinationID>\n"
+                          "<DestinationLLA>N40° 0' 0.00\",E116° 36' 0.00\",+000116.00</DestinationLLA>\n"
+                          "<ATCWaypoint id=\"ZSSS\"><ATCWaypointType>Airport</ATCWaypointType>"
+                          "<WorldPosition>N31° 12' 0.00\",E121° 18' 0.00\",+000010.00</WorldPosition></ATCWaypoint>\n"
+                          "<ATCWaypoint id=\"PIKAS\"><ATCWaypointType>Intersection</ATCWaypointType>"
+                          "<WorldPosition>N32° 0' 0.00\",E120° 30' 0.00\",+025000.00</WorldPosition></ATCWaypoint>\n"
+                          "<ATCWaypoint id=\"ZBAA\"><ATCWaypointType>Airport</ATCWaypointType>"
+                          "<WorldPosition>N40° 0' 0.00\",E116° 36' 0.00\",+000116.00</WorldPosition></ATCWaypoint>\n"
+                          "</FlightPlan.FlightPlan>\n</SimBase.Document>\n")
+            << "" << "" << 25000;
+    }
+    void importShowsTheFilesChoices()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, originRunway);
+        QFETCH(QString, sid);
+        QFETCH(int, cruise);
+        Offline f;
+        f.page.setRoutePlanner(&f.planner);
+        ScriptedPrompts prompts;
+        // The user's plan: ZSSS 36L with SID1 to ZBAA, cruise 31000 ft.
+        type(f.page, "originCombo", QStringLiteral("ZSSS"));
+        type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        f.page.findChild<QSpinBox*>(QStringLiteral("cruiseAltSpin"))->setValue(31000);
+        f.page.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+        pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
+        box(f.page, "sidCombo")->setCurrentIndex(1);
+        QCOMPARE(box(f.page, "sidCombo")->currentText(), QStringLiteral("SID1"));
+        QCOMPARE(f.service.currentPlan().runwayOrigin, QStringLiteral("36L"));
+
+        const QString path = f.dir.filePath(file);
+        QVERIFY(writeFile(path, content));
+        importThroughPage(f.page, prompts, path);
+        QCOMPARE(prompts.asked.size(), 1);
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(kinds(plan), QStringList({"ZSSS:0", "PIKAS:2", "ZBAA:1"}));
+        QCOMPARE(plan.runwayOrigin, originRunway);
+        QCOMPARE(plan.sid, sid);
+        QCOMPARE(box(f.page, "originRunwayCombo")->currentText().section(QLatin1Char(' '), 0, 0), originRunway);
+        QCOMPARE(box(f.page, "sidCombo")->currentText(), sid);
+        QCOMPARE(box(f.page, "destRunwayCombo")->currentIndex(), -1);
+        QCOMPARE(box(f.page, "starCombo")->currentIndex(), -1);
+        QCOMPARE(f.page.findChild<QSpinBox*>(QStringLiteral("cruiseAltSpin"))->value(), cruise);
+        if (file.endsWith(QLatin1String(".pln")))
+            QCOMPARE(plan.cruiseAltitude, cruise);
+    }
+
+    // A large file is read on a worker thread: the plan changes only once the reading is done and
+    // the event loop delivers it, placed like any other import.
+    void largeImportReadOffTheWindowThread()
+    {
+        Offline f;
+        ScriptedPrompts prompts;
+        f.page.setSyncImportBytes(0);
+        f.service.newPlan(QStringLiteral("ZZZZ"), QStringLiteral("ZZZY"));
+        const QString path = f.dir.filePath(QStringLiteral("large.pln"));
+        QVERIFY(writeFile(path, msfs2024Plan({{"VOR", "SHA"}})));
+        QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        importThroughPage(f.page, prompts, path);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.service.currentPlan().origin, QStringLiteral("ZZZZ"));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+        QCOMPARE(placed(f.service.currentPlan().waypoints),
+                 QStringList({"ZSSS@31.2,121.3/", "SHA@31.15,121.4/", "ZBAA@40,116.6/"}));
+        QCOMPARE(prompts.asked.size(), 1);
     }
 
     // An ident with path characters is asked for as one path segment.

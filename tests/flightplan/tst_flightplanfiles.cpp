@@ -719,6 +719,36 @@ private Q_SLOTS:
             << "JOT";
         QTest::newRow("pln with seconds past 60")
             << "seconds.pln" << QByteArray(msfs2024Pln).replace("51° 0' 27.80\"", "51° 0' 67.80\"") << "KONAN";
+        // Cut off at a line end: the last entry left would pass for the destination.
+        QTest::newRow("fms 3 cut off at a line end")
+            << "cut3.fms"
+            << QByteArray("I\n3 version\n1\n4\n1 KSEA 433.000000 47.449889 -122.311778\n"
+                          "3 SEA 0.000000 47.435372 -122.309617\n11 SUMMA 12000.000000 46.616806 -122.291028\n")
+            << "文件头说有 5 个条目，只找到 3 个";
+        QTest::newRow("fms 1100 cut off at a line end")
+            << "cut1100.fms"
+            << QByteArray("I\n1100 Version\nCYCLE 2013\nADEP KSEA\nADES KPDX\nNUMENR 4\n"
+                          "1 KSEA ADEP 433.000000 47.449889 -122.311778\n3 SEA DRCT 0.000000 47.435372 -122.309617\n")
+            << "文件头说有 4 个条目，只找到 2 个";
+        // Bounds crossed: reading stops there, before the bad line behind them.
+        QTest::newRow("fms of more than 5000 entries")
+            << "many.fms" << QByteArray("I\n3 version\n") + QByteArray("WPT 1.5 2.5\n").repeated(5001) + "BAD x y\n"
+            << "超过 5000 个";
+        QTest::newRow("fms 1100 announcing more than 5000 entries")
+            << "announced.fms" << QByteArray("I\n1100 Version\nNUMENR 6000\n1 KSEA ADEP 0 north west\n")
+            << "超过 5000 个";
+        QTest::newRow("fms 3 announcing more than 5000 entries")
+            << "announced3.fms" << QByteArray("I\n3 version\n1\n5000\n1 KSEA 0 north west\n") << "超过 5000 个";
+        QTest::newRow("pln of more than 5000 waypoints")
+            << "many.pln"
+            << QByteArray("<FlightPlan><Route>")
+                   + QByteArray("<ATCWaypoint id=\"P\"><WorldPosition>N1,E1</WorldPosition></ATCWaypoint>").repeated(5001)
+                   + "<ATCWaypoint id=\"BAD\"><WorldPosition>x</WorldPosition></ATCWaypoint></Route></FlightPlan>"
+            << "超过 5000 个";
+        QTest::newRow("pln nested deeper than 64")
+            << "deep.pln" << QByteArray("<a>").repeated(65) + "<<<" << "嵌套超过 64 层";
+        QTest::newRow("pln over 4 MiB")
+            << "padded.pln" << QByteArray(smallPln) + QByteArray(4 * 1024 * 1024, ' ') << "文件大于 4194304 字节";
         QTest::newRow("pln departure position unreadable")
             << "lla.pln" << QByteArray(headerOnlyPln).replace("W122° 18' 42.40\"", "W122° 18' 42.40\" east") << "KSEA";
     }
@@ -750,6 +780,91 @@ private Q_SLOTS:
         QCOMPARE(after.origin, before.origin);
         QCOMPARE(describe(after), describe(before));
         QCOMPARE(after.created, before.created);
+    }
+
+    // An import brings the file's own runways, procedures and cruise altitude; what the file does
+    // not name is cleared, never left from the plan before. The aircraft and speed stay.
+    void importReplacesChoices_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("choices"); // runways, SID, STAR, approach
+        QTest::addColumn<int>("cruise");
+        QTest::newRow("fms 1100 naming runways and procedures")
+            << "route.fms" << QByteArray(xplane1100Fms) << "16L>10R SUMMA1//I10R" << 31000;
+        QTest::newRow("fms 1100 with a STAR")
+            << "star.fms"
+            << QByteArray("I\n1100 Version\nCYCLE 1710\nADEP KCUB\nDEPRWY RW13\nADES KRDU\nDESRWY RW05L\n"
+                          "STAR TWIN3\nAPP I05L\nNUMENR 2\n1 KCUB ADEP 0.000000 33.970470 -80.995247\n"
+                          "1 KRDU ADES 435.000000 35.877640 -78.787476\n")
+            << "13>05L /TWIN3/I05L" << 31000;
+        QTest::newRow("fms 3 naming nothing") << "route.fms" << QByteArray(xplaneFms) << "> //" << 31000;
+        QTest::newRow("msfs 2020 pln with its cruise altitude")
+            << "route.pln" << QByteArray(msfs2020Pln) << "> //" << 33000;
+        QTest::newRow("fsx pln with its cruise altitude") << "route.pln" << QByteArray(fsxPln) << "> //" << 9000;
+        QTest::newRow("own pln without one") << "route.pln" << QByteArray(smallPln) << "> //" << 31000;
+    }
+    void importReplacesChoices()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        QVERIFY(writeAll(path, content));
+        FlightPlanService service;
+        service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        service.setRunwayOrigin(QStringLiteral("35L"));
+        service.setRunwayDest(QStringLiteral("36R"));
+        service.setSid(QStringLiteral("OLD1"), {point(QStringLiteral("S1"), 3, 31, 121)});
+        service.setStar(QStringLiteral("OLD2"), {point(QStringLiteral("S2"), 4, 39, 116)});
+        service.setApproach(QStringLiteral("OLD3"), {point(QStringLiteral("A1"), 5, 40, 116)});
+        service.plan().cruiseAltitude = 31000;
+        service.plan().cruiseSpeed = 420;
+        service.plan().aircraftType = QStringLiteral("A320");
+        QVERIFY2(service.importFromFile(path), qPrintable(service.importError()));
+        const FlightPlan plan = service.currentPlan();
+        QTEST(QStringLiteral("%1>%2 %3/%4/%5").arg(plan.runwayOrigin, plan.runwayDest, plan.sid, plan.star, plan.approach),
+              "choices");
+        QTEST(plan.cruiseAltitude, "cruise");
+        QCOMPARE(plan.cruiseSpeed, 420);
+        QCOMPARE(plan.aircraftType, QStringLiteral("A320"));
+    }
+
+    // MSFS 2024 leaves out the positions its own data knows: the reader lists them for placing,
+    // with the header's airports added where the route lacks them; alone it refuses them by name.
+    void unplacedWaypointsListed()
+    {
+        const QByteArray doc =
+            "<SimBase.Document><FlightPlan.FlightPlan><DepartureID>EKRK</DepartureID>"
+            "<DestinationID>EGLC</DestinationID><CruisingAlt>43000</CruisingAlt>"
+            "<ATCWaypoint><ATCWaypointType>Intersection</ATCWaypointType><ICAO><ICAORegion>EK</ICAORegion>"
+            "<ICAOIdent>TOBIS</ICAOIdent></ICAO></ATCWaypoint>"
+            "<ATCWaypoint><ATCWaypointType>VOR</ATCWaypointType><WorldPosition>N51° 18' 14.00\",E0° 35' 50.00\","
+            "+024000.00</WorldPosition><ICAO><ICAORegion>EG</ICAORegion><ICAOIdent>DET</ICAOIdent></ICAO></ATCWaypoint>"
+            "<ATCWaypoint><ATCWaypointType>NDB</ATCWaypointType><ICAO><ICAORegion>EG</ICAORegion>"
+            "<ICAOIdent>LCY</ICAOIdent><ICAOAirport>EGLC</ICAOAirport></ICAO></ATCWaypoint>"
+            "</FlightPlan.FlightPlan></SimBase.Document>";
+        FlightPlan plan;
+        QString error;
+        flightplanfiles::ReadDetails details;
+        QVERIFY2(flightplanfiles::readPln(doc, &plan, &error, &details), qPrintable(error));
+        QCOMPARE(describe(plan), QStringLiteral("EKRK@0.000000,0.000000,0/0:0 TOBIS@0.000000,0.000000,0/0:2 "
+                                                "DET@51.303889,0.597222,24000/0:2 LCY@0.000000,0.000000,0/0:2 "
+                                                "EGLC@0.000000,0.000000,0/0:1"));
+        QStringList listed;
+        for (const flightplanfiles::ReadDetails::Unplaced& u : details.unplaced)
+            listed << QStringLiteral("%1:%2:%3:%4:%5:%6").arg(u.index).arg(u.ident, u.kind, u.region, u.airport).arg(int(u.optional));
+        QCOMPARE(listed, QStringList({QStringLiteral("0:EKRK:Airport:::1"), QStringLiteral("1:TOBIS:Intersection:EK::0"),
+                                      QStringLiteral("3:LCY:NDB:EG:EGLC:0"), QStringLiteral("4:EGLC:Airport:::1")}));
+        QVERIFY(details.hasCruiseAltitude);
+        QCOMPARE(plan.cruiseAltitude, 43000);
+
+        // Nobody placed them: the header airports are left out, the fixes refuse the import.
+        QVERIFY(!flightplanfiles::settleUnplaced(&plan, details.unplaced, &error));
+        QVERIFY2(error.contains(QLatin1String("TOBIS, LCY")), qPrintable(error));
+        FlightPlan alone;
+        QVERIFY(!flightplanfiles::readPln(doc, &alone, &error));
+        QVERIFY2(error.contains(QLatin1String("TOBIS")), qPrintable(error));
     }
 
     void failedExports_data()
@@ -865,7 +980,22 @@ private Q_SLOTS:
         QTest::newRow("words, refused") << "Nabc,Edef" << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("latitude beyond 90, refused") << "N90.5,E1" << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("longitude beyond 180, refused") << "N1,W180° 0' 0.01\"" << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("minutes past 60, refused") << "N31° 60' 0\",E1" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("minutes past 60, refused") << "N31° 61' 0\",E1" << false << 0.0 << 0.0 << 0.0;
+        // Degree marks and roundings as real planners and editors left them.
+        QTest::newRow("asterisk for the degree")
+            << "S33* 58' 19.00\",E18* 36' 14.00\",+0000148.00" << true << -33.9719444444444444
+            << 18.6038888888888889 << 148.0;
+        QTest::newRow("ordinal sign after the degrees") << "N47º 3' 30\",W122º 30' 0\"" << true
+                                                        << 47.0583333333333333 << -122.5 << 0.0;
+        QTest::newRow("UTF-8 degree read as Latin-1")
+            << "N47Â° 3' 30.00\",W122Â° 30' 0.00\",+000433.00" << true << 47.0583333333333333 << -122.5 << 433.0;
+        QTest::newRow("seconds rounded up to 60")
+            << "N40° 30' 24.00\",W78° 20' 60.00\",+001715.88" << true << 40.5066666666666667
+            << -78.3500000000000000 << 1715.88;
+        QTest::newRow("minutes rounded up to 60") << "N31° 60.00',E1° 59' 60\"" << true << 32.0 << 2.0 << 0.0;
+        QTest::newRow("60 minutes and seconds, refused") << "N31° 60' 1\",E1" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("seconds past 60, refused") << "N1° 2' 60.01\",E1" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("two degree marks, refused") << "N1** 2',E1" << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("fraction before minutes, refused") << "N31.5° 8',E1" << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("exponent, refused") << "N1e1,E1" << false << 0.0 << 0.0 << 0.0;
     }

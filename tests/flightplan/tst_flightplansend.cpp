@@ -5,10 +5,12 @@
 #include "flightplan/flightplanfiles.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/flightplantab.h"
+#include "navdata/navdataprovider.h"
 #include "sim/simoperationdispatcher.h"
 #include "support/agentstation.h"
 #include "support/recordingsimbackend.h"
 #include "support/scopedenv.h"
+#include "support/navfixturedb.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -276,6 +280,89 @@ private Q_SLOTS:
                      QStringLiteral("飞行计划已加载到模拟器:\nZSPD → ZBAA\n航路点: 2 个 | 距离: 0 nm | 巡航高度: 35000 ft"));
         else if (!file.isEmpty())
             QVERIFY(f.prompts.asked.first().text.startsWith(QStringLiteral("飞行计划已导出:\n") + expected + '\n'));
+    }
+
+    // The FMS file sent to X-Plane says what each waypoint is and at what altitude: the airports
+    // with their elevations, the VOR and the NDB as navaids, a named fix as a fix, a point the data
+    // does not hold as a bare position; en-route points fly at the cruise altitude, a SID point at
+    // its own.
+    void xplaneEntriesCarryKindAndAltitude_data()
+    {
+        QTest::addColumn<bool>("navData");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("with navigation data")
+            << true
+            << QStringList{"1 ZSPD 13.000000 31.143400 121.805200", "3 PK 5000.000000 31.077200 121.565000",
+                           "2 SH 33000.000000 31.150000 121.400000", "11 PIKAS 33000.000000 32.000000 120.500000",
+                           "28 USR 33000.000000 33.000000 120.000000", "1 ZBAA 116.000000 40.080000 116.580000"};
+        QTest::newRow("without navigation data")
+            << false
+            << QStringList{"1 ZSPD 0.000000 31.143400 121.805200", "11 PK 5000.000000 31.077200 121.565000",
+                           "11 SH 33000.000000 31.150000 121.400000", "11 PIKAS 33000.000000 32.000000 120.500000",
+                           "11 USR 33000.000000 33.000000 120.000000", "1 ZBAA 0.000000 40.080000 116.580000"};
+    }
+    void xplaneEntriesCarryKindAndAltitude()
+    {
+        QFETCH(bool, navData);
+        QFETCH(QStringList, entries);
+        Fixture f;
+        QTemporaryDir dir;
+        NavDataProvider nav;
+        const QString db = NavFixtureDb::create(
+            dir.filePath(QStringLiteral("nav.db")),
+            {QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) VALUES ('ZSPD','',31.1434,121.8052,13)"),
+             QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) VALUES ('ZBAA','',40.08,116.58,116)"),
+             QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) "
+                            "VALUES ('PK','VOR',31.0772,121.565,112.5,'')"),
+             QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) "
+                            "VALUES ('SH','NDB',31.15,121.4,355,'')"),
+             // A namesake far away does not make the point a navaid.
+             QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq, airport_icao) "
+                            "VALUES ('USR','VOR',-33,-120,113.0,'')"),
+             QStringLiteral("INSERT INTO waypoints (ident, lat, lon, type) VALUES ('PIKAS',32,120.5,'WPT')")});
+        QVERIFY(!db.isEmpty() && nav.loadFromDatabase(db));
+        if (navData)
+            f.page.setNavData(&nav);
+        f.service.plan().cruiseAltitude = 33000;
+        f.service.updateWaypoint(0, [] {
+            FlightWaypoint wp;
+            wp.ident = QStringLiteral("ZSPD");
+            wp.type = FlightWaypoint::Origin;
+            wp.lat = 31.1434;
+            wp.lon = 121.8052;
+            return wp;
+        }());
+        FlightWaypoint last = f.service.currentPlan().waypoints.last();
+        last.lat = 40.08;
+        last.lon = 116.58;
+        f.service.updateWaypoint(1, last);
+        const QList<std::tuple<const char*, int, double, double, double>> middle = {
+            {"PK", FlightWaypoint::Sid, 31.0772, 121.565, 5000}, {"SH", FlightWaypoint::Enroute, 31.15, 121.4, 0},
+            {"PIKAS", FlightWaypoint::Enroute, 32, 120.5, 0}, {"USR", FlightWaypoint::Enroute, 33, 120, 0}};
+        int index = 1;
+        for (const auto& [ident, kind, lat, lon, altitude] : middle) {
+            FlightWaypoint wp;
+            wp.ident = QLatin1String(ident);
+            wp.type = kind;
+            wp.lat = lat;
+            wp.lon = lon;
+            wp.altitude = altitude;
+            f.service.insertWaypoint(index++, wp);
+        }
+        PlanBackend backend(XPlane12);
+        backend.goUp();
+        backend.folder = f.xplane.path();
+        f.page.setSimBackend(&backend);
+        sync(f.page);
+        QCOMPARE(f.prompts.asked.size(), 1);
+        QCOMPARE(f.prompts.asked.first().title, QStringLiteral("同步成功"));
+        const QStringList lines =
+            QString::fromUtf8(fileText(f.xplane.filePath(QStringLiteral("Output/FMS plans/ZSPD_ZBAA.fms"))))
+                .split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 4), QStringList({"I", "3 version", "1", "6"}));
+        QCOMPARE(lines.mid(4, 6), entries);
+        QCOMPARE(lines.mid(10), QStringList({"0 ---- 0 0.000000 0.000000", "0 ---- 0 0.000000 0.000000",
+                                             "0 ---- 0 0.000000 0.000000", "0 ---- 0 0.000000 0.000000", ""}));
     }
 
     // A write that fails after the file was opened keeps the file that was there.

@@ -370,7 +370,7 @@ private Q_SLOTS:
             << false << kept << "SASAN";
         QTest::newRow("cancelled") << "plan.fms" << QByteArray() << true << kept << "";
         QTest::newRow("readable plan") << "plan.fms"
-                                       << QByteArray("I\n3 version\n1\n2\n"
+                                       << QByteArray("I\n3 version\n1\n1\n"
                                                      "1 ZSSS 0.000000 31.190000 121.330000\n"
                                                      "1 ZSPD 0.000000 31.140000 121.800000\n")
                                        << false << QStringList{"ZSSS", "ZSPD"} << "";

@@ -197,6 +197,13 @@ private Q_SLOTS:
         QTest::newRow("unknown user")
             << 400 << QByteArray("<OFP><fetch><userid></userid><status>Error: Unknown UserID</status></fetch></OFP>")
             << "plain" << QStringLiteral("SimBrief: Error: Unknown UserID");
+        // The fetcher's status says the plan failed although the reply names both airports.
+        QTest::newRow("status error with airports")
+            << 200
+            << QByteArray("<OFP><fetch><userid>1</userid><static_id/><status>Error: Unknown UserID</status></fetch>"
+                          "<origin><icao_code>ZSPD</icao_code></origin>"
+                          "<destination><icao_code>ZBAA</icao_code></destination></OFP>")
+            << "plain" << QStringLiteral("SimBrief: Error: Unknown UserID");
         QTest::newRow("no answer") << 200 << minimalOfp << "stall"
                                    << QStringLiteral("SimBrief request took longer than 300 ms");
     }

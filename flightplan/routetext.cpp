@@ -1,0 +1,88 @@
+#include "flightplan/routetext.h"
+
+#include "flightplan/airwaypathfinder.h"
+#include "flightplan/identresolver.h"
+
+#include <QHash>
+#include <QQueue>
+
+namespace {
+
+// The fixes along the airway from the graph node standing for `from` to the nearest (in legs)
+// node of the ident `to`, `from` left out; empty when the airway does not join them.
+QList<AirwayPathfinder::PathPoint> alongAirway(const AirwayPathfinder& graph, const FlightWaypoint& from,
+                                               const QString& airway, const QString& to)
+{
+    // The node of that very ident nearest to the point; the graph would offer a node of another
+    // ident when it has none of this one, which is no start on the airway.
+    const QString start = graph.findNearestNode(from.ident, from.lat, from.lon, 0);
+    if (start.isEmpty() || graph.node(start).ident != from.ident)
+        return {};
+    QHash<QString, QString> cameFrom; // node key → the key it was reached from
+    cameFrom.insert(start, QString());
+    QQueue<QString> queue;
+    queue.enqueue(start);
+    QString goal;
+    while (!queue.isEmpty() && goal.isEmpty()) {
+        const QString key = queue.dequeue();
+        for (const AirwayPathfinder::Neighbor& next : graph.neighbors(key)) {
+            if (next.airway != airway || cameFrom.contains(next.key))
+                continue;
+            cameFrom.insert(next.key, key);
+            if (next.ident == to) {
+                goal = next.key;
+                break;
+            }
+            queue.enqueue(next.key);
+        }
+    }
+    QList<AirwayPathfinder::PathPoint> path;
+    for (QString key = goal; !key.isEmpty() && key != start; key = cameFrom.value(key)) {
+        const AirwayPathfinder::WaypointInfo info = graph.node(key);
+        path.prepend({info.ident, info.lat, info.lon, airway});
+    }
+    return path;
+}
+
+} // namespace
+
+RouteText::Result RouteText::expand(const QString& text, const NavDataProvider* navData,
+                                    const AirwayPathfinder* airways)
+{
+    Result result;
+    const QStringList tokens = text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto refuse = [&](const QString& token) {
+        result.waypoints.clear();
+        result.refused = token;
+        result.error = tr("航路中的 “%1” 既不是已知的航路点，也不是连接前后两点的航路。").arg(token);
+        return result;
+    };
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QString& token = tokens.at(i);
+        if (token == QLatin1String("DCT"))
+            continue;
+        // An airway between the point before it and the token after it.
+        if (airways && !result.waypoints.isEmpty() && i + 1 < tokens.size()) {
+            const QList<AirwayPathfinder::PathPoint> path =
+                alongAirway(*airways, result.waypoints.constLast(), token, tokens.at(i + 1));
+            if (!path.isEmpty()) {
+                for (const AirwayPathfinder::PathPoint& point : path) {
+                    FlightWaypoint wp;
+                    wp.ident = point.ident;
+                    wp.lat = point.lat;
+                    wp.lon = point.lon;
+                    wp.airway = point.airway;
+                    result.waypoints.append(wp);
+                }
+                ++i; // the fix at the airway's end is placed
+                continue;
+            }
+        }
+        const identresolver::Position position = identresolver::navaidOrWaypoint(navData, token);
+        if (!position.found)
+            return refuse(token);
+        result.waypoints.append(identresolver::enrouteWaypoint(token, position));
+    }
+    result.ok = true;
+    return result;
+}
