@@ -66,8 +66,9 @@ QByteArray writePln(const FlightPlan& plan, PlnLayout layout = PlnLayout::Own);
 // end (cut off, malformed, not XML), one nested deeper than maxXmlDepth or holding more than
 // maxPlanWaypoints waypoints, and a waypoint whose position is unreadable. A waypoint without any
 // position is refused too, unless `details` is given: then it is listed there; one that names a
-// header airport ("DepartureID", "DestinationID") with a position takes that position. Header
-// airports without a position begin and end the route when it does not begin and end with them.
+// header airport ("DepartureID", "DestinationID") with a position takes that position. With
+// `details`, header airports without a position also begin and end the route when it does not
+// begin and end with them, listed as optional.
 bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error = nullptr, ReadDetails* details = nullptr);
 
 // X-Plane's entry types.

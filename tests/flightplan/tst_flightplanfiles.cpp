@@ -806,11 +806,6 @@ private Q_SLOTS:
     }
     void importReplacesChoices()
     {
-        QFETCH(QString, file);
-        QFETCH(QByteArray, content);
-        QTemporaryDir dir;
-        const QString path = dir.filePath(file);
-        QVERIFY(writeAll(path, content));
         FlightPlanService service;
         service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
         service.setRunwayOrigin(QStringLiteral("35L"));
@@ -821,6 +816,11 @@ private Q_SLOTS:
         service.plan().cruiseAltitude = 31000;
         service.plan().cruiseSpeed = 420;
         service.plan().aircraftType = QStringLiteral("A320");
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(file);
+        QVERIFY(writeAll(path, content));
         QVERIFY2(service.importFromFile(path), qPrintable(service.importError()));
         const FlightPlan plan = service.currentPlan();
         QTEST(QStringLiteral("%1>%2 %3/%4/%5").arg(plan.runwayOrigin, plan.runwayDest, plan.sid, plan.star, plan.approach),

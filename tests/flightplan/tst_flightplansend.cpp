@@ -22,8 +22,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <tuple>
-
 namespace {
 
 // A connected simulator whose folder and load requests the test decides and sees.
@@ -52,6 +50,17 @@ QByteArray fileText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+FlightWaypoint waypoint(const char* ident, int type, double lat, double lon, double altitude = 0)
+{
+    FlightWaypoint wp;
+    wp.ident = QLatin1String(ident);
+    wp.type = type;
+    wp.lat = lat;
+    wp.lon = lon;
+    wp.altitude = altitude;
+    return wp;
 }
 
 void sync(FlightPlanTab& page)
@@ -323,32 +332,15 @@ private Q_SLOTS:
         QVERIFY(!db.isEmpty() && nav.loadFromDatabase(db));
         if (navData)
             f.page.setNavData(&nav);
-        f.service.plan().cruiseAltitude = 33000;
-        f.service.updateWaypoint(0, [] {
-            FlightWaypoint wp;
-            wp.ident = QStringLiteral("ZSPD");
-            wp.type = FlightWaypoint::Origin;
-            wp.lat = 31.1434;
-            wp.lon = 121.8052;
-            return wp;
-        }());
-        FlightWaypoint last = f.service.currentPlan().waypoints.last();
-        last.lat = 40.08;
-        last.lon = 116.58;
-        f.service.updateWaypoint(1, last);
-        const QList<std::tuple<const char*, int, double, double, double>> middle = {
-            {"PK", FlightWaypoint::Sid, 31.0772, 121.565, 5000}, {"SH", FlightWaypoint::Enroute, 31.15, 121.4, 0},
-            {"PIKAS", FlightWaypoint::Enroute, 32, 120.5, 0}, {"USR", FlightWaypoint::Enroute, 33, 120, 0}};
-        int index = 1;
-        for (const auto& [ident, kind, lat, lon, altitude] : middle) {
-            FlightWaypoint wp;
-            wp.ident = QLatin1String(ident);
-            wp.type = kind;
-            wp.lat = lat;
-            wp.lon = lon;
-            wp.altitude = altitude;
-            f.service.insertWaypoint(index++, wp);
-        }
+        // Set silently: the page reads the plan only when sending.
+        FlightPlan& plan = f.service.plan();
+        plan.cruiseAltitude = 33000;
+        plan.waypoints = {waypoint("ZSPD", FlightWaypoint::Origin, 31.1434, 121.8052),
+                          waypoint("PK", FlightWaypoint::Sid, 31.0772, 121.565, 5000),
+                          waypoint("SH", FlightWaypoint::Enroute, 31.15, 121.4),
+                          waypoint("PIKAS", FlightWaypoint::Enroute, 32, 120.5),
+                          waypoint("USR", FlightWaypoint::Enroute, 33, 120),
+                          waypoint("ZBAA", FlightWaypoint::Destination, 40.08, 116.58)};
         PlanBackend backend(XPlane12);
         backend.goUp();
         backend.folder = f.xplane.path();
