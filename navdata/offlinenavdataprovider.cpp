@@ -264,7 +264,13 @@ void loadAirports(Content& c, QSqlDatabase& db)
 void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
     c.runways.clear();
-    SqliteRows q(db, "SELECT airport_icao, ident, length, width, heading, lat, lon, surface FROM runways");
+    // Files of older builds have no course column; their runways keep the course of their heading.
+    bool hasCourse = false;
+    selectRows(db, QStringLiteral("SELECT ils_course FROM runways LIMIT 1"), &hasCourse);
+    SqliteRows q(db, hasCourse ? "SELECT airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, "
+                                 "ils_ident, ils_course FROM runways"
+                               : "SELECT airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, "
+                                 "ils_ident FROM runways");
     QList<RunwayRecord>* runwayList = nullptr;
     while (q.next()) {
         RunwayRecord r;
@@ -276,6 +282,12 @@ void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
         r.lat = q.real(5);
         r.lon = q.real(6);
         r.surface = texts(q, 7);
+        r.ilsFreq = q.real(8);
+        if (r.ilsFreq > 0.0) {
+            r.ilsIdent = q.text(9);
+            if (hasCourse)
+                r.ilsCourse = q.real(10);
+        }
         appendToAirport(c.runways, runwayList, std::move(r));
     }
 
