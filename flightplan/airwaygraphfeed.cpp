@@ -4,30 +4,65 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdatasession.h"
 
+#include <QMutexLocker>
+
 AirwayGraphFeed::AirwayGraphFeed(NavDataSession* session, AirwayPathfinder* pathfinder, QObject* parent)
     : QObject(parent)
+    , m_session(session)
     , m_navData(session ? session->navData() : nullptr)
     , m_pathfinder(pathfinder)
 {
     if (!session)
         return;
-    // The start-up load hands over the legs it read on its own thread: the graph is built there,
+    // Every database load hands over the legs it read on its own thread: the graph is built there,
     // and the rebuild that follows on the GUI thread only takes it over.
     if (pathfinder) {
-        session->setAfterStartupLoad([pathfinder](const QList<AirwaySegment>& airways) {
-            pathfinder->prepareSegments(AirwayPathfinder::segmentsOf(airways));
+        session->setAfterLoad([this, pathfinder](const QList<AirwaySegment>& airways) {
+            const QList<AirwayPathfinder::AirwaySegment> segments = AirwayPathfinder::segmentsOf(airways);
+            pathfinder->prepareSegments(segments);
+            QMutexLocker locker(&m_preparedMutex);
+            m_preparedFrom = airways;
+            m_prepared = segments;
+            m_hasPrepared = true;
         });
     }
     connect(session, &NavDataSession::dataReplaced, this, &AirwayGraphFeed::rebuild);
-    if (m_navData)
-        connect(m_navData, &NavDataProvider::dataChanged, this, &AirwayGraphFeed::rebuild);
+    // A session load announces its data through the facade before the session's dataReplaced(),
+    // possibly before the graph of its legs is ready: the rebuild waits for dataReplaced() then,
+    // rather than building the graph on this thread.
+    if (m_navData) {
+        connect(m_navData, &NavDataProvider::dataChanged, this, [this] {
+            if (!m_session || !m_session->isLoading())
+                rebuild();
+        });
+    }
 }
 
 void AirwayGraphFeed::rebuild()
 {
     if (!m_navData || !m_pathfinder)
         return;
-    const QList<AirwayPathfinder::AirwaySegment> segments = AirwayPathfinder::segmentsOf(m_navData->airways());
+    const QList<::AirwaySegment> airways = m_navData->airways();
+    QList<AirwayPathfinder::AirwaySegment> segments;
+    bool prepared = false;
+    {
+        // The legs a load prepared belong to the provider's list when nothing replaced it since:
+        // then the very list the graph was built from is handed on, which the route finder
+        // recognises without comparing it leg by leg.
+        QMutexLocker locker(&m_preparedMutex);
+        prepared = m_hasPrepared && airways.constData() == m_preparedFrom.constData()
+            && airways.size() == m_preparedFrom.size();
+        if (prepared)
+            segments = m_prepared;
+        m_preparedFrom.clear();
+        m_prepared.clear();
+        m_hasPrepared = false;
+    }
+    if (prepared) {
+        m_pathfinder->setSegments(segments);
+        return;
+    }
+    segments = AirwayPathfinder::segmentsOf(airways);
     if (segments == m_pathfinder->segments())
         return;
     m_pathfinder->setSegments(segments);

@@ -40,6 +40,7 @@ void NavDataProvider::initializeOffline()
         retire(previous, false);
     connect(provider, &OfflineNavDataProvider::airportDiagramNeeded, this, &NavDataProvider::airportDiagramNeeded);
     connect(provider, &OfflineNavDataProvider::airportDiagramReady, this, &NavDataProvider::airportDiagramReady);
+    connect(provider, &OfflineNavDataProvider::dataChanged, this, &NavDataProvider::dataChanged);
 }
 
 void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token)

@@ -471,22 +471,25 @@ void loadCycle(Content& c, QSqlDatabase& db)
     }
 }
 
-// Reads the whole database into a fresh content. False (nothing read) when the file cannot be
-// opened or is no database.
-bool readDatabase(const QString& path, const QString& connectionName, Content& c)
+// Reads the whole database into a fresh content and indexes it. False (nothing read) when the file
+// cannot be opened or is no database; `opened` runs once the file proved to be a database, before anything
+// is read.
+template <typename Opened>
+bool readDatabase(const QString& path, const QString& connectionName, Content& c, Opened opened)
 {
-    bool opened = false;
+    bool isOpen = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
-        opened = db.open();
+        isOpen = db.open();
         // SQLite opens any file lazily; a file that is no database fails at its first statement.
         // Treat that like a failed open so the data held so far are not thrown away.
-        if (opened && !QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        if (isOpen && !QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
             db.close();
-            opened = false;
+            isOpen = false;
         }
-        if (opened) {
+        if (isOpen) {
+            opened();
             QSqlQuery pragma(db);
             pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -509,12 +512,14 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             loadAirwaysAndAirspaces(c, db, texts);
             loadCycle(c, db);
             db.close();
+            // The index needs no leg: it is built while the legs are still being read.
+            c.rebuildIndex();
             legReader.join();
             c.procedureLegs = std::move(legs);
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
-    return opened;
+    return isOpen;
 }
 
 } // namespace
@@ -525,7 +530,15 @@ OfflineNavDataProvider::OfflineNavDataProvider(QObject* parent)
 {
 }
 
-OfflineNavDataProvider::~OfflineNavDataProvider() = default;
+// A provider is let go on the GUI thread (a switch of the fetch mode replaces it); freeing the
+// records of a global database takes a noticeable while, so they go on the pool.
+OfflineNavDataProvider::~OfflineNavDataProvider()
+{
+    if (!m_data)
+        return;
+    std::shared_ptr<Content> held(std::move(m_data));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
 
 QString OfflineNavDataProvider::nextConnectionName()
 {
@@ -546,7 +559,9 @@ QString OfflineNavDataProvider::dbPath() const
 }
 
 // The whole read and the index are built without the read/write lock, so queries on other
-// threads (the map's first paint, say) go on answering from the previous content meanwhile.
+// threads (the map's first paint, say) are never held up by a load. The previous content is let
+// go as soon as the file proved readable: holding it beside the new one would double the memory
+// of a global database at every load; queries meanwhile answer from an empty content.
 bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 {
     QMutexLocker serial(&m_loadMutex);
@@ -556,7 +571,7 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 
     const QString connectionName = QStringLiteral("navdata_%1").arg(connCounter.fetchAndAddOrdered(1));
     auto fresh = std::make_unique<Content>();
-    if (!readDatabase(path, connectionName, *fresh)) {
+    if (!readDatabase(path, connectionName, *fresh, [this] { install(std::make_unique<Content>(), nullptr); })) {
         qWarning() << "Failed to open navdata:" << path;
         // The path is taken all the same, as a load always did.
         setDbPath(path);
@@ -568,8 +583,8 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
             << fresh->procedures.size() << "procedures," << fresh->procedureLegs.size() << "procedure_legs from"
             << path;
 
-    fresh->rebuildIndex();
     install(std::move(fresh), &path);
+    emit dataChanged();
     return true;
 }
 
