@@ -11,19 +11,21 @@ AirwayGraphFeed::AirwayGraphFeed(NavDataSession* session, AirwayPathfinder* path
     , m_session(session)
     , m_navData(session ? session->navData() : nullptr)
     , m_pathfinder(pathfinder)
+    , m_prepared(std::make_shared<Prepared>())
 {
     if (!session)
         return;
     // Every database load hands over the legs it read on its own thread: the graph is built there,
     // and the rebuild that follows on the GUI thread only takes it over.
     if (pathfinder) {
-        session->setAfterLoad([this, pathfinder](const QList<AirwaySegment>& airways) {
+        // The load keeps what it prepared in a share of its own: the feed may go while a load runs.
+        session->setAfterLoad([prepared = m_prepared, pathfinder](const QList<AirwaySegment>& airways) {
             const QList<AirwayPathfinder::AirwaySegment> segments = AirwayPathfinder::segmentsOf(airways);
             pathfinder->prepareSegments(segments);
-            QMutexLocker locker(&m_preparedMutex);
-            m_preparedFrom = airways;
-            m_prepared = segments;
-            m_hasPrepared = true;
+            QMutexLocker locker(&prepared->mutex);
+            prepared->from = airways;
+            prepared->segments = segments;
+            prepared->ready = true;
         });
     }
     connect(session, &NavDataSession::dataReplaced, this, &AirwayGraphFeed::rebuild);
@@ -49,14 +51,14 @@ void AirwayGraphFeed::rebuild()
         // The legs a load prepared belong to the provider's list when nothing replaced it since:
         // then the very list the graph was built from is handed on, which the route finder
         // recognises without comparing it leg by leg.
-        QMutexLocker locker(&m_preparedMutex);
-        prepared = m_hasPrepared && airways.constData() == m_preparedFrom.constData()
-            && airways.size() == m_preparedFrom.size();
+        QMutexLocker locker(&m_prepared->mutex);
+        prepared = m_prepared->ready && airways.constData() == m_prepared->from.constData()
+            && airways.size() == m_prepared->from.size();
         if (prepared)
-            segments = m_prepared;
-        m_preparedFrom.clear();
-        m_prepared.clear();
-        m_hasPrepared = false;
+            segments = m_prepared->segments;
+        m_prepared->from.clear();
+        m_prepared->segments.clear();
+        m_prepared->ready = false;
     }
     if (prepared) {
         m_pathfinder->setSegments(segments);

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class NavDataProvider;
 
 // Keeps the route finder's airway graph describing the current navigation data: it rebuilds the
@@ -34,8 +36,12 @@ private:
     QPointer<NavDataProvider> m_navData;
     QPointer<AirwayPathfinder> m_pathfinder;
     // What the last load prepared: the provider's airway list it read and the legs made of it.
-    QMutex m_preparedMutex;
-    QList<::AirwaySegment> m_preparedFrom;
-    QList<AirwayPathfinder::AirwaySegment> m_prepared;
-    bool m_hasPrepared = false;
+    struct Prepared
+    {
+        QMutex mutex;
+        QList<::AirwaySegment> from;
+        QList<AirwayPathfinder::AirwaySegment> segments;
+        bool ready = false;
+    };
+    std::shared_ptr<Prepared> m_prepared;
 };

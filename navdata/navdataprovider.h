@@ -122,8 +122,6 @@ Q_SIGNALS:
     void proceduresReady(const QString& icao, const QString& type);
     // Online: the service's route for requestRoute().
     void routeReady(const QJsonObject& route);
-    // The data changed: an online answer arrived, or an offline database load installed its
-    // content. A load on a pool thread emits it there, before the session's dataReplaced().
     void dataChanged();
     // The connection state of the active online provider. A replaced provider's changes never
     // arrive here, so a receiver connected once always hears the current provider.

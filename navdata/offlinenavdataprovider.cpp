@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -104,8 +105,8 @@ using ProcedureLeg = INavDataProvider::ProcedureLeg;
 
 // The procedure_legs table in the base shape (fix_type1 and lat present) or the older BGL shape,
 // which has no positions and keeps the transition where fix_type1 would be. No table at all takes
-// the older statement, which fails and reads nothing.
-QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
+// the older statement, which fails and reads nothing. `where` limits the rows read (or is empty).
+QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
 {
     QList<ProcedureLeg> result;
     NavTextPool pooled;
@@ -118,7 +119,7 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
     // Sized once up front: growing a list of several hundred thousand legs step by step moves them
     // all each time.
     {
-        SqliteRows count(db, "SELECT count(*) FROM procedure_legs");
+        SqliteRows count(db, (QByteArray("SELECT count(*) FROM procedure_legs") + where).constData());
         if (count.next())
             result.reserve(count.integer(0));
     }
@@ -135,9 +136,11 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
         return l;
     };
     if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
-        SqliteRows legs(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
-                            "fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit "
-                            "FROM procedure_legs");
+        SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, "
+                                        "fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, "
+                                        "speed_limit FROM procedure_legs")
+                             + where)
+                                .constData());
         while (legs.next()) {
             ProcedureLeg l = legHeader(legs);
             l.fixType1 = pooled(legs, 7);
@@ -152,8 +155,10 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
         }
         return result;
     }
-    SqliteRows legs(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, "
-                        "altitude1, speed_limit, transition FROM procedure_legs");
+    SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
+                                    "leg_type, altitude1, speed_limit, transition FROM procedure_legs")
+                         + where)
+                            .constData());
     while (legs.next()) {
         ProcedureLeg l = legHeader(legs);
         l.legType = pooled(legs, 7);
@@ -176,9 +181,9 @@ void appendToAirport(QMap<QString, QList<Record>>& map, QList<Record>*& last, Re
     last->append(std::move(record));
 }
 
-// The leg table is by far the largest: it is read on a connection and thread of its own while the
-// load's own connection reads the other tables.
-QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& connectionName)
+// The leg table is by far the largest: it is read in parts, each on a connection and thread of its
+// own, while the load's own connection reads the other tables.
+QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& connectionName, const QByteArray& where)
 {
     QList<ProcedureLeg> legs;
     {
@@ -186,7 +191,7 @@ QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& co
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-            legs = readProcedureLegs(db);
+            legs = readProcedureLegs(db, where);
             db.close();
         }
     }
@@ -498,10 +503,26 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
             pragma.finish();
 
-            QList<ProcedureLeg> legs;
-            std::thread legReader([&legs, path, connectionName] {
-                legs = readProcedureLegsFrom(path, connectionName + QStringLiteral("_legs"));
-            });
+            // Two halves by row id, in row order; a table without rows, or none at all, is one part.
+            QList<QByteArray> parts{QByteArray()};
+            {
+                SqliteRows range(db, "SELECT min(rowid), max(rowid) FROM procedure_legs");
+                if (range.next() && range.value(0).isValid() && !range.value(0).isNull()) {
+                    const qint64 first = range.value(0).toLongLong();
+                    const qint64 last = range.value(1).toLongLong();
+                    const qint64 middle = first + (last - first) / 2;
+                    parts = {" WHERE rowid <= " + QByteArray::number(middle),
+                             " WHERE rowid > " + QByteArray::number(middle)};
+                }
+            }
+            std::vector<QList<ProcedureLeg>> legParts(size_t(parts.size()));
+            std::vector<std::thread> legReaders;
+            for (int i = 0; i < parts.size(); ++i) {
+                legReaders.emplace_back([&part = legParts[size_t(i)], path, where = parts.at(i),
+                                         name = connectionName + QStringLiteral("_legs%1").arg(i)] {
+                    part = readProcedureLegsFrom(path, name, where);
+                });
+            }
             NavTextPool texts;
             loadAirports(c, db);
             loadRunways(c, db, texts);
@@ -514,8 +535,11 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             db.close();
             // The index needs no leg: it is built while the legs are still being read.
             c.rebuildIndex();
-            legReader.join();
-            c.procedureLegs = std::move(legs);
+            for (std::thread& reader : legReaders)
+                reader.join();
+            c.procedureLegs = std::move(legParts.front());
+            for (size_t i = 1; i < legParts.size(); ++i)
+                c.procedureLegs.append(std::move(legParts[i]));
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
