@@ -40,6 +40,9 @@ void NavDataProvider::initializeOffline()
         retire(previous, false);
     connect(provider, &OfflineNavDataProvider::airportDiagramNeeded, this, &NavDataProvider::airportDiagramNeeded);
     connect(provider, &OfflineNavDataProvider::airportDiagramReady, this, &NavDataProvider::airportDiagramReady);
+    // A database load announces its content here as the online answers do; a load on a pool thread
+    // reaches the facade's listeners on the facade's thread, before the session's dataReplaced().
+    connect(provider, &OfflineNavDataProvider::dataChanged, this, &NavDataProvider::dataChanged);
 }
 
 void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& cacheDir, const QString& token)

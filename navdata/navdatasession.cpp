@@ -7,6 +7,7 @@
 #include "navdata/navdbpaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -34,24 +35,31 @@ NavDataSession::NavDataSession(NavDataProvider* navData, QObject* parent)
 
 NavDataSession::~NavDataSession()
 {
+    m_queued.clear();
     waitForLoad();
 }
 
-// A load still queued on the pool uses the facade: whoever frees the facade waits here first.
+// A load on the pool uses the facade: whoever frees the facade waits here first.
 void NavDataSession::waitForLoad()
 {
+    m_queued.clear();
+    for (const QPointer<QFutureWatcher<bool>>& watcher : std::as_const(m_replacedLoads)) {
+        if (watcher)
+            watcher->waitForFinished();
+    }
     if (m_loadWatcher)
         m_loadWatcher->waitForFinished();
 }
 
 bool NavDataSession::isLoading() const
 {
-    return m_loadWatcher && !m_loadWatcher->isFinished();
+    // Until its finish is handled: the signals of a load that has ended may still be on their way.
+    return !m_loadWatcher.isNull() || !m_queued.isEmpty();
 }
 
-void NavDataSession::setAfterStartupLoad(std::function<void(const QList<AirwaySegment>&)> work)
+void NavDataSession::setAfterLoad(std::function<void(const QList<AirwaySegment>&)> work)
 {
-    m_afterStartupLoad = std::move(work);
+    m_afterLoad = std::move(work);
 }
 
 // The window shows at once: the file is read on the global thread pool, and queries made meanwhile
@@ -66,35 +74,73 @@ bool NavDataSession::start(const QString& databasePath, NavDataSource source)
         return false;
     }
     if (databasePath.isEmpty() || !QFile::exists(databasePath)) {
+        m_loadedDatabase.clear();
         m_navData->loadSampleData();
         // The demonstration set has airways of its own; the graph describes what is shown.
         emit dataReplaced();
         emit ready();
         return false;
     }
+    queueLoad(databasePath, &NavDataSession::ready);
+    return true;
+}
+
+void NavDataSession::queueLoad(const QString& path, void (NavDataSession::*then)())
+{
+    m_queued.append({path, then});
+    if (!m_loadWatcher)
+        startNextLoad();
+}
+
+// Loads run one at a time: two loads of one provider on two pool threads could end in either order.
+void NavDataSession::startNextLoad()
+{
+    if (m_queued.isEmpty())
+        return;
+    const Load load = m_queued.takeFirst();
     emit loadStarted();
-    m_loadWatcher = new QFutureWatcher<bool>(this);
-    connect(m_loadWatcher, &QFutureWatcher<bool>::finished, this, &NavDataSession::onStartupLoadFinished);
+    auto* watcher = new QFutureWatcher<bool>(this);
+    m_loadWatcher = watcher;
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, load] { onLoadFinished(watcher, load); });
     NavDataProvider* navData = m_navData;
-    m_loadWatcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, databasePath,
-                                                                              after = m_afterStartupLoad] {
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, path = load.path,
+                                                                         after = m_afterLoad] {
         QList<AirwaySegment> airways;
-        const bool ok = navData->loadFromDatabase(databasePath, &airways);
+        const bool ok = navData->loadFromDatabase(path, &airways);
         if (after)
             after(airways);
         return ok;
     }));
-    return true;
 }
 
 // A failed load is not reported: the listeners show whatever the provider holds.
-void NavDataSession::onStartupLoadFinished()
+void NavDataSession::onLoadFinished(QFutureWatcher<bool>* watcher, const Load& load)
 {
-    if (m_loadWatcher)
-        m_loadWatcher->deleteLater();
+    watcher->deleteLater();
+    const bool current = watcher == m_loadWatcher;
+    if (current) {
+        m_loadWatcher.clear();
+        if (watcher->future().result())
+            m_loadedDatabase = load.path;
+    }
+    m_replacedLoads.removeAll(watcher);
     emit dataReplaced();
     emit databaseLoaded();
-    emit ready();
+    if (load.then)
+        (this->*load.then)();
+    if (current)
+        startNextLoad();
+}
+
+// A new provider takes no load meant for the one it replaces; a load still running on that one
+// ends on its own, and the next load starts at once on the new provider.
+void NavDataSession::dropLoadsOfReplacedProvider()
+{
+    m_loadedDatabase.clear();
+    m_queued.clear();
+    if (m_loadWatcher)
+        m_replacedLoads.append(m_loadWatcher);
+    m_loadWatcher.clear();
 }
 
 // The facade relays only the active provider's state, so a listener connected once to its
@@ -110,6 +156,7 @@ void NavDataSession::startOnline(NavDataSource source)
 
 void NavDataSession::switchFetchMode(DataFetchMode mode, NavDataSource source, const QString& offlineDatabase)
 {
+    dropLoadsOfReplacedProvider();
     if (mode == FetchOnline) {
         startOnline(source);
         logMain(QStringLiteral("Online mode: connected"));
@@ -119,18 +166,18 @@ void NavDataSession::switchFetchMode(DataFetchMode mode, NavDataSource source, c
         return;
     }
     m_navData->initializeOffline();
-    if (!loadDatabaseIfPresent(offlineDatabase)) {
-        // Also without a database file: what follows the data follows the new, empty provider.
-        emit dataReplaced();
+    if (!offlineDatabase.isEmpty() && QFile::exists(offlineDatabase)) {
+        queueLoad(offlineDatabase, &NavDataSession::offlineStarted);
+        return;
     }
+    // Also without a database file: what follows the data follows the new, empty provider.
+    emit dataReplaced();
     emit offlineStarted();
 }
 
 void NavDataSession::loadDatabase(const QString& path)
 {
-    m_navData->loadFromDatabase(path);
-    emit dataReplaced();
-    emit databaseLoaded();
+    queueLoad(path);
 }
 
 bool NavDataSession::loadDatabaseIfPresent(const QString& path)
@@ -159,7 +206,10 @@ void NavDataSession::clearOnlineCache()
 
 QString NavDataSession::cycleText() const
 {
-    return cycleText(m_navData->cycleInfo());
+    const INavDataProvider::CycleInfo cycle = m_navData->cycleInfo();
+    if (cycle.cycleMajor < 1 && !m_loadedDatabase.isEmpty())
+        return QFileInfo(m_loadedDatabase).fileName();
+    return cycleText(cycle);
 }
 
 QString NavDataSession::cycleText(const INavDataProvider::CycleInfo& cycle)

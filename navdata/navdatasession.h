@@ -20,12 +20,17 @@ class QFutureWatcher;
 // later database load. It works on the one navigation-data facade it is given and never replaces
 // it; what the pages show follows its signals.
 //
+// Every database load (start-up, a chosen file, a reload after an import, the switches) reads the
+// file on the global thread pool, one load after another in the order asked for, so the window
+// keeps turning however large the file; each one announces itself with loadStarted() and ends with
+// dataReplaced() and databaseLoaded() on the session's thread.
+//
 // The fetch mode, the online service's address and its credential are read from the settings
 // file when the online provider is created; the credential is handed on unchanged and never
 // written anywhere.
 //
-// GUI thread only, except the one start-up load task. The facade is borrowed and must outlive the
-// session; the session's destructor waits for a start-up load still queued or running.
+// GUI thread only, except the load tasks. The facade is borrowed and must outlive the session; the
+// session's destructor waits for a load still running (loads asked for after it are dropped).
 class NavDataSession : public QObject
 {
     Q_OBJECT
@@ -40,22 +45,23 @@ public:
     // and ready() when it is over), without one the demonstration set is loaded at once
     // (dataReplaced(), ready()). Online: the online provider for `source` (onlineStarted(), ready()).
     bool start(const QString& databasePath, NavDataSource source);
+    // A database load is running, waiting for one, or has not reported its end yet.
     bool isLoading() const;
-    // Runs on the pool thread right after the start-up load, with the airway legs it read, so work
-    // that depends only on them (the route finder's graph) stays off the GUI thread as well. Set it
-    // before start(); what it touches must outlive the session.
-    void setAfterStartupLoad(std::function<void(const QList<AirwaySegment>&)> work);
-    // Returns when no start-up load is queued or running any more.
+    // Runs on the pool thread right after every database load, with the airway legs it read, so
+    // work that depends only on them (the route finder's graph) stays off the GUI thread as well.
+    // Set it before start(); what it touches must outlive the session.
+    void setAfterLoad(std::function<void(const QList<AirwaySegment>&)> work);
+    // Returns when no load runs any more; loads still waiting are not started.
     void waitForLoad();
 
     // The settings page's fetch mode. Online: a new online provider for `source`. Offline: a new,
-    // empty offline provider, then `offlineDatabase` when that file exists; offlineStarted() at the
-    // end either way.
+    // empty offline provider, then `offlineDatabase` read on the pool when that file exists;
+    // offlineStarted() at the end either way.
     void switchFetchMode(DataFetchMode mode, NavDataSource source, const QString& offlineDatabase);
-    // Loads the file into the current provider on the calling thread. A failed load is not
-    // reported: databaseLoaded() follows all the same, and the data shown is what the provider holds.
+    // Reads the file into the current provider on the pool. A failed load is not reported:
+    // databaseLoaded() follows all the same, and the data shown is what the provider holds.
     void loadDatabase(const QString& path);
-    // Loads the file only when it exists (true then); the current data stays otherwise.
+    // Loads the file only when it exists (true then); the current data stay otherwise.
     bool loadDatabaseIfPresent(const QString& path);
 
     // Online only; offline they do nothing.
@@ -65,7 +71,9 @@ public:
     void clearOnlineCache();
 
     // The status-bar text of the data held: provider and cycle, "AIRAC" and the cycle without a
-    // provider, " rev." and the revision when there is one; "内置数据" (built-in) without a cycle.
+    // provider, " rev." and the revision when there is one. Without a cycle: the file name of the
+    // database the last load read (an import writes none), "内置数据" (built-in) when the data came
+    // from no database.
     QString cycleText() const;
     static QString cycleText(const INavDataProvider::CycleInfo& cycle);
 
@@ -84,10 +92,25 @@ Q_SIGNALS:
     void ready();
 
 private:
+    struct Load
+    {
+        QString path;
+        // Emitted after databaseLoaded() (ready(), offlineStarted()), when there is one.
+        void (NavDataSession::*then)() = nullptr;
+    };
     void startOnline(NavDataSource source);
-    void onStartupLoadFinished();
+    void queueLoad(const QString& path, void (NavDataSession::*then)() = nullptr);
+    void startNextLoad();
+    void dropLoadsOfReplacedProvider();
+    void onLoadFinished(QFutureWatcher<bool>* watcher, const Load& load);
 
     NavDataProvider* m_navData = nullptr;
+    // The load running on the current provider, and loads still running on providers a switch
+    // replaced: they end on their own and are only waited for.
     QPointer<QFutureWatcher<bool>> m_loadWatcher;
-    std::function<void(const QList<AirwaySegment>&)> m_afterStartupLoad;
+    QList<QPointer<QFutureWatcher<bool>>> m_replacedLoads;
+    QList<Load> m_queued;
+    // The file the current provider's data came from; empty for the demonstration set and online.
+    QString m_loadedDatabase;
+    std::function<void(const QList<AirwaySegment>&)> m_afterLoad;
 };

@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -104,8 +105,8 @@ using ProcedureLeg = INavDataProvider::ProcedureLeg;
 
 // The procedure_legs table in the base shape (fix_type1 and lat present) or the older BGL shape,
 // which has no positions and keeps the transition where fix_type1 would be. No table at all takes
-// the older statement, which fails and reads nothing.
-QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
+// the older statement, which fails and reads nothing. `where` limits the rows read (or is empty).
+QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
 {
     QList<ProcedureLeg> result;
     NavTextPool pooled;
@@ -118,7 +119,7 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
     // Sized once up front: growing a list of several hundred thousand legs step by step moves them
     // all each time.
     {
-        SqliteRows count(db, "SELECT count(*) FROM procedure_legs");
+        SqliteRows count(db, (QByteArray("SELECT count(*) FROM procedure_legs") + where).constData());
         if (count.next())
             result.reserve(count.integer(0));
     }
@@ -135,9 +136,11 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
         return l;
     };
     if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
-        SqliteRows legs(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
-                            "fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit "
-                            "FROM procedure_legs");
+        SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, "
+                                        "fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, "
+                                        "speed_limit FROM procedure_legs")
+                             + where)
+                                .constData());
         while (legs.next()) {
             ProcedureLeg l = legHeader(legs);
             l.fixType1 = pooled(legs, 7);
@@ -152,8 +155,10 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db)
         }
         return result;
     }
-    SqliteRows legs(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, leg_type, "
-                        "altitude1, speed_limit, transition FROM procedure_legs");
+    SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
+                                    "leg_type, altitude1, speed_limit, transition FROM procedure_legs")
+                         + where)
+                            .constData());
     while (legs.next()) {
         ProcedureLeg l = legHeader(legs);
         l.legType = pooled(legs, 7);
@@ -176,9 +181,9 @@ void appendToAirport(QMap<QString, QList<Record>>& map, QList<Record>*& last, Re
     last->append(std::move(record));
 }
 
-// The leg table is by far the largest: it is read on a connection and thread of its own while the
-// load's own connection reads the other tables.
-QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& connectionName)
+// The leg table is by far the largest: it is read in parts, each on a connection and thread of its
+// own, while the load's own connection reads the other tables.
+QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& connectionName, const QByteArray& where)
 {
     QList<ProcedureLeg> legs;
     {
@@ -186,7 +191,7 @@ QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& co
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-            legs = readProcedureLegs(db);
+            legs = readProcedureLegs(db, where);
             db.close();
         }
     }
@@ -264,7 +269,13 @@ void loadAirports(Content& c, QSqlDatabase& db)
 void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
     c.runways.clear();
-    SqliteRows q(db, "SELECT airport_icao, ident, length, width, heading, lat, lon, surface FROM runways");
+    // Files of older builds have no course column; their runways keep the course of their heading.
+    bool hasCourse = false;
+    selectRows(db, QStringLiteral("SELECT ils_course FROM runways LIMIT 1"), &hasCourse);
+    SqliteRows q(db, hasCourse ? "SELECT airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, "
+                                 "ils_ident, ils_course FROM runways"
+                               : "SELECT airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, "
+                                 "ils_ident FROM runways");
     QList<RunwayRecord>* runwayList = nullptr;
     while (q.next()) {
         RunwayRecord r;
@@ -276,6 +287,12 @@ void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
         r.lat = q.real(5);
         r.lon = q.real(6);
         r.surface = texts(q, 7);
+        r.ilsFreq = q.real(8);
+        if (r.ilsFreq > 0.0) {
+            r.ilsIdent = q.text(9);
+            if (hasCourse)
+                r.ilsCourse = q.real(10);
+        }
         appendToAirport(c.runways, runwayList, std::move(r));
     }
 
@@ -459,22 +476,25 @@ void loadCycle(Content& c, QSqlDatabase& db)
     }
 }
 
-// Reads the whole database into a fresh content. False (nothing read) when the file cannot be
-// opened or is no database.
-bool readDatabase(const QString& path, const QString& connectionName, Content& c)
+// Reads the whole database into a fresh content and indexes it. False (nothing read) when the file
+// cannot be opened or is no database; `opened` runs once the file proved to be a database, before anything
+// is read.
+template <typename Opened>
+bool readDatabase(const QString& path, const QString& connectionName, Content& c, Opened opened)
 {
-    bool opened = false;
+    bool isOpen = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
-        opened = db.open();
+        isOpen = db.open();
         // SQLite opens any file lazily; a file that is no database fails at its first statement.
         // Treat that like a failed open so the data held so far are not thrown away.
-        if (opened && !QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+        if (isOpen && !QSqlQuery(db).exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
             db.close();
-            opened = false;
+            isOpen = false;
         }
-        if (opened) {
+        if (isOpen) {
+            opened();
             QSqlQuery pragma(db);
             pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
@@ -483,10 +503,26 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
             pragma.finish();
 
-            QList<ProcedureLeg> legs;
-            std::thread legReader([&legs, path, connectionName] {
-                legs = readProcedureLegsFrom(path, connectionName + QStringLiteral("_legs"));
-            });
+            // Two halves by row id, in row order; a table without rows, or none at all, is one part.
+            QList<QByteArray> parts{QByteArray()};
+            {
+                SqliteRows range(db, "SELECT min(rowid), max(rowid) FROM procedure_legs");
+                if (range.next() && range.value(0).isValid() && !range.value(0).isNull()) {
+                    const qint64 first = range.value(0).toLongLong();
+                    const qint64 last = range.value(1).toLongLong();
+                    const qint64 middle = first + (last - first) / 2;
+                    parts = {" WHERE rowid <= " + QByteArray::number(middle),
+                             " WHERE rowid > " + QByteArray::number(middle)};
+                }
+            }
+            std::vector<QList<ProcedureLeg>> legParts(size_t(parts.size()));
+            std::vector<std::thread> legReaders;
+            for (int i = 0; i < parts.size(); ++i) {
+                legReaders.emplace_back([&part = legParts[size_t(i)], path, where = parts.at(i),
+                                         name = connectionName + QStringLiteral("_legs%1").arg(i)] {
+                    part = readProcedureLegsFrom(path, name, where);
+                });
+            }
             NavTextPool texts;
             loadAirports(c, db);
             loadRunways(c, db, texts);
@@ -497,12 +533,17 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             loadAirwaysAndAirspaces(c, db, texts);
             loadCycle(c, db);
             db.close();
-            legReader.join();
-            c.procedureLegs = std::move(legs);
+            // The index needs no leg: it is built while the legs are still being read.
+            c.rebuildIndex();
+            for (std::thread& reader : legReaders)
+                reader.join();
+            c.procedureLegs = std::move(legParts.front());
+            for (size_t i = 1; i < legParts.size(); ++i)
+                c.procedureLegs.append(std::move(legParts[i]));
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
-    return opened;
+    return isOpen;
 }
 
 } // namespace
@@ -513,7 +554,15 @@ OfflineNavDataProvider::OfflineNavDataProvider(QObject* parent)
 {
 }
 
-OfflineNavDataProvider::~OfflineNavDataProvider() = default;
+// A provider is let go on the GUI thread (a switch of the fetch mode replaces it); freeing the
+// records of a global database takes a noticeable while, so they go on the pool.
+OfflineNavDataProvider::~OfflineNavDataProvider()
+{
+    if (!m_data)
+        return;
+    std::shared_ptr<Content> held(std::move(m_data));
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
 
 QString OfflineNavDataProvider::nextConnectionName()
 {
@@ -534,7 +583,9 @@ QString OfflineNavDataProvider::dbPath() const
 }
 
 // The whole read and the index are built without the read/write lock, so queries on other
-// threads (the map's first paint, say) go on answering from the previous content meanwhile.
+// threads (the map's first paint, say) are never held up by a load. The previous content is let
+// go as soon as the file proved readable: holding it beside the new one would double the memory
+// of a global database at every load; queries meanwhile answer from an empty content.
 bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 {
     QMutexLocker serial(&m_loadMutex);
@@ -544,7 +595,7 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 
     const QString connectionName = QStringLiteral("navdata_%1").arg(connCounter.fetchAndAddOrdered(1));
     auto fresh = std::make_unique<Content>();
-    if (!readDatabase(path, connectionName, *fresh)) {
+    if (!readDatabase(path, connectionName, *fresh, [this] { install(std::make_unique<Content>(), nullptr); })) {
         qWarning() << "Failed to open navdata:" << path;
         // The path is taken all the same, as a load always did.
         setDbPath(path);
@@ -556,8 +607,8 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
             << fresh->procedures.size() << "procedures," << fresh->procedureLegs.size() << "procedure_legs from"
             << path;
 
-    fresh->rebuildIndex();
     install(std::move(fresh), &path);
+    emit dataChanged();
     return true;
 }
 

@@ -14,8 +14,9 @@
 // every query is answered from there. A load (which may run on a pool thread) and the built-in
 // sample data build their new content apart, without blocking anyone, and swap it in under a
 // short write lock; every query holds the non-recursive read/write lock for reading, so readers
-// see either the old or the new content, never a half-built one, and never wait for a load.
-// Loads and sample fills run one after another, in the order they were asked for.
+// see whole content, never a half-built one, and never wait for a load. A database load lets the
+// previous content go once its file proved readable (readers see none while it reads), so memory
+// holds one global database at a time. Loads and sample fills run one after another.
 class OfflineNavDataProvider : public QObject, public INavDataProvider
 {
     Q_OBJECT
@@ -23,8 +24,9 @@ public:
     explicit OfflineNavDataProvider(QObject* parent = nullptr);
     ~OfflineNavDataProvider() override;
 
-    // Replaces the data by the database's content. False only when the database cannot be opened
-    // (the previous data stay); missing tables leave their kinds empty.
+    // Replaces the data by the database's content and emits dataChanged() (on the loading
+    // thread). False only when the database cannot be opened (the previous data stay); missing
+    // tables leave their kinds empty.
     bool loadFromDatabase(const QString& path);
     void setDbPath(const QString& path);
     QString dbPath() const;
@@ -97,6 +99,8 @@ public:
 Q_SIGNALS:
     void airportDiagramNeeded(const QString& icao);
     void airportDiagramReady(const QString& icao);
+    // A database load installed its content.
+    void dataChanged();
 
 private:
     // Installs the new content under the write lock (with the database path it came from, when

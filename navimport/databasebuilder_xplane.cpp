@@ -114,6 +114,32 @@ private:
     Fields m_fields;
 };
 
+// Tables of older builds and of the BGL shape have no course column; on a current table this
+// fails harmlessly.
+void addIlsCourseColumn(NavDbConnection& conn)
+{
+    conn.execTolerant(QStringLiteral("ALTER TABLE runways ADD COLUMN ils_course REAL DEFAULT 0"));
+}
+
+// Gives the runway ends written after row `afterId` the localizer or glide slope that the navaid
+// file names for their airport and runway. Whichever of the navaid and airport files is read last
+// makes the link.
+bool linkRunwayIls(NavDbConnection& conn, qint64 afterId)
+{
+    return conn.exec(QStringLiteral("UPDATE runways SET ils_freq = l.freq, ils_ident = l.ident, ils_course = l.course "
+                                    "FROM runway_ils AS l WHERE runways.id > %1 "
+                                    "AND runways.airport_icao = l.airport_icao AND runways.ident = l.runway")
+                         .arg(afterId));
+}
+
+qint64 lastRunwayId(QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT max(id) FROM runways")) && query.next())
+        return query.value(0).toLongLong();
+    return 0;
+}
+
 } // namespace
 
 bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& aptDatPath, bool clearFirst,
@@ -134,6 +160,9 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
     if (!beginImport(conn))
         return finish(false);
 
+    addIlsCourseColumn(conn);
+    // Row ids only grow, also after the delete below: the rows past this one are this file's.
+    const qint64 lastBefore = lastRunwayId(conn.database());
     int airportsWritten = 0;
     {
         if (clearFirst) {
@@ -157,6 +186,7 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
         reader.finish();
         airportsWritten = reader.airportsWritten();
     }
+    linkRunwayIls(conn, lastBefore);
     if (!conn.commit())
         return finish(false);
     conn.close();
@@ -196,11 +226,32 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
     NavDbConnection conn(QStringLiteral("nav_import"), dbPath);
     if (!beginImport(conn))
         return importFailed(kStageNavaids);
-    const int count = importRows<navdb::NavaidWriter, xplane::NavaidRow>(
-        file, conn, QStringLiteral("navaids"), xplane::parseNavaidLine,
-        [](navdb::NavaidWriter& writer, const xplane::NavaidRow& r) {
-            writer.write({r.ident, r.type, r.lat, r.lon, r.freq, r.rangeNm, r.region});
-        });
+    addIlsCourseColumn(conn);
+    int count = 0;
+    {
+        conn.exec(QStringLiteral("DELETE FROM navaids"));
+        conn.exec(QStringLiteral("DELETE FROM runway_ils"));
+        navdb::NavaidWriter navaids(conn);
+        // A localizer gives the runway its course; a glide slope counts only where no localizer
+        // row names the runway, before or after it.
+        navdb::RunwayIlsWriter localizers(conn, navdb::OnConflict::Replace);
+        navdb::RunwayIlsWriter glideSlopes(conn, navdb::OnConflict::Ignore);
+        LineReader lines(&file);
+        Fields fields;
+        xplane::NavaidRow row;
+        xplane::RunwayIlsRow ils;
+        QByteArrayView line;
+        while (lines.next(line)) {
+            if (xplane::parseNavaidLine(line, row, fields)) {
+                navaids.write({row.ident, row.type, row.lat, row.lon, row.freq, row.rangeNm, row.airport});
+                ++count;
+            }
+            if (xplane::parseRunwayIlsLine(line, ils, fields))
+                (ils.glideSlope ? glideSlopes : localizers)
+                    .write({ils.airport, ils.runway, ils.ident, ils.freq, ils.course});
+        }
+    }
+    linkRunwayIls(conn, 0);
     if (!conn.commit())
         return importFailed(kStageNavaids);
     conn.close();

@@ -16,7 +16,14 @@ const char* const kRunways =
     "CREATE TABLE IF NOT EXISTS runways ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, ident TEXT, length INTEGER, "
     "width INTEGER, heading REAL, lat REAL, lon REAL, surface TEXT, ils_freq REAL DEFAULT 0, "
-    "ils_ident TEXT)";
+    "ils_ident TEXT, ils_course REAL DEFAULT 0)";
+
+// The localizers and glide slopes of the X-Plane navaid file by runway end, kept apart from the
+// runways because the navaid file is read before the airports whose runways they serve.
+const char* const kRunwayIls =
+    "CREATE TABLE IF NOT EXISTS runway_ils ("
+    "airport_icao TEXT NOT NULL, runway TEXT NOT NULL, ident TEXT, freq REAL DEFAULT 0, "
+    "course REAL DEFAULT 0, PRIMARY KEY (airport_icao, runway))";
 
 const char* const kNavaids =
     "CREATE TABLE IF NOT EXISTS navaids ("
@@ -221,6 +228,7 @@ QList<QString> baseSchemaStatements()
         QString::fromLatin1(kNavdataMeta),
         QString::fromLatin1(kAptmeta),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_aptmeta_latlon ON aptmeta(lat, lon)"),
+        QString::fromLatin1(kRunwayIls),
     };
 }
 

@@ -119,6 +119,16 @@ bool NavaidWriter::write(const Row& row)
     return values(row.ident, row.type, row.lat, row.lon, row.freq, row.rangeNm, row.airport);
 }
 
+RunwayIlsWriter::RunwayIlsWriter(NavDbConnection& conn, OnConflict conflict)
+    : TableWriter(conn, conflict, "runway_ils", {"airport_icao", "runway", "ident", "freq", "course"}, allColumns)
+{
+}
+
+bool RunwayIlsWriter::write(const Row& row)
+{
+    return values(row.airport, row.runway, row.ident, row.freq, row.course);
+}
+
 // ---- waypoints -----------------------------------------------------------------------------
 
 WaypointWriter::WaypointWriter(NavDbConnection& conn, OnConflict conflict)

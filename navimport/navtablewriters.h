@@ -169,6 +169,22 @@ public:
     bool write(const Row& row);
 };
 
+class RunwayIlsWriter : public TableWriter
+{
+public:
+    struct Row
+    {
+        Text airport;
+        Text runway;
+        Text ident;
+        double freq = 0.0; // MHz
+        double course = 0.0;
+    };
+    // Keyed by airport and runway; the conflict rule says which of two rows of one end is kept.
+    RunwayIlsWriter(NavDbConnection& conn, OnConflict conflict);
+    bool write(const Row& row);
+};
+
 class WaypointWriter : public TableWriter
 {
 public:

@@ -113,8 +113,42 @@ bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
     // database holds MHz for them, as the BGL import does.
     row.freq = row.type == "NDB" ? toDouble(f[4]) : toDouble(f[4]) / 100.0;
     row.rangeNm = toDouble(f[5]);
-    row.region = f[9];
+    // The region column follows the airport column; an ILS belongs to its airport.
+    row.airport = row.type == "ILS" ? f[8] : f[9];
     return true;
+}
+
+namespace {
+// The bearing column of a localizer holds the true bearing; from the 1150 layout on, the magnetic
+// course is put before it as a multiple of 360 (97109.717 is 269° magnetic, 269.717° true). A glide
+// slope puts its angle before the bearing as a multiple of 100000 (300232.655 is 3° on 232.655°).
+double trueBearing(double field, bool glideSlope)
+{
+    if (!std::isfinite(field) || field < 0.0)
+        return 0.0;
+    if (glideSlope)
+        field = std::fmod(field, 100000.0);
+    return std::fmod(field, 360.0);
+}
+} // namespace
+
+bool parseRunwayIlsLine(QByteArrayView line, RunwayIlsRow& row, Fields& f)
+{
+    line = trimmed(line);
+    // Most rows are of other kinds: they are passed over before being split.
+    if (line.size() < 2 || (line[0] != '4' && line[0] != '5' && line[0] != '6') || line[1] != ' ')
+        return false;
+    splitRuns(line, ' ', f);
+    const int code = toInt(f[0]);
+    if ((code != 4 && code != 5 && code != 6) || f.size() < 11)
+        return false;
+    row.glideSlope = code == 6;
+    row.ident = f[7];
+    row.airport = f[8];
+    row.runway = f[10];
+    row.freq = toDouble(f[4]) / 100.0;
+    row.course = trueBearing(toDouble(f[6]), row.glideSlope);
+    return !row.airport.isEmpty() && !row.runway.isEmpty();
 }
 
 bool parseFixLine(QByteArrayView line, FixRow& row, Fields& f)

@@ -67,9 +67,25 @@ struct NavaidRow
     double lon = 0.0;
     double freq = 0.0; // kHz for NDBs, MHz for the others
     double rangeNm = 0.0;
-    QByteArrayView region;
+    // What the airport_icao column holds: the airport an ILS serves, the ICAO region of the others
+    // (the airway import finds its ends by it).
+    QByteArrayView airport;
 };
 bool parseNavaidLine(QByteArrayView line, NavaidRow& row, textlines::Fields& scratch);
+
+// A localizer (with or without glide slope) or a glide slope row, tied to one runway end by its
+// airport and runway columns. Rows of the layouts before 1100, which have no region column, are
+// not read.
+struct RunwayIlsRow
+{
+    QByteArrayView ident;
+    QByteArrayView airport;
+    QByteArrayView runway;
+    double freq = 0.0;   // MHz
+    double course = 0.0; // true degrees, 0 when the row gives none
+    bool glideSlope = false;
+};
+bool parseRunwayIlsLine(QByteArrayView line, RunwayIlsRow& row, textlines::Fields& scratch);
 
 struct FixRow
 {

@@ -9,6 +9,7 @@
 //                   (about 1.8 million rows in all)
 
 #include "benchfigures.h"
+#include "benchmemory.h"
 #include "navdata/offlinenavdataprovider.h"
 #include "support/globalnavdb.h"
 
@@ -21,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTextStream>
 
 #include <sqlite3.h>
@@ -35,18 +37,6 @@
 namespace {
 
 constexpr int repetitions = 300;
-
-long statusKiB(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 struct Latency
 {
@@ -102,7 +92,8 @@ void printRow(QTextStream& out, const char* what, const Latency& grid, const Lat
 // The statements of a load, in its order.
 const char* const loadStatements[] = {
     "SELECT icao, name, lat, lon, elevation, city, country, has_tower, runway_count FROM airports",
-    "SELECT airport_icao, ident, length, width, heading, lat, lon, surface FROM runways",
+    "SELECT airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, ils_ident, ils_course "
+    "FROM runways",
     "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids",
     "SELECT ident, lat, lon, type FROM waypoints",
     "SELECT airport_icao, type, runway_ident, name FROM procedures",
@@ -204,8 +195,11 @@ int main(int argc, char** argv)
     long long rows = 0;
     double checksum = 0;
     for (int run = 0; run < runs; ++run) {
-        if (run > 0)
+        if (run > 0) {
             nav = std::make_unique<OfflineNavDataProvider>();
+            // The records of the provider let go are freed on the pool: not while the next load runs.
+            QThreadPool::globalInstance()->waitForDone();
+        }
         QElapsedTimer t;
         t.start();
         if (!nav->loadFromDatabase(path)) {

@@ -6,6 +6,7 @@
 //   --data:      use (or, when it holds no apt.dat, write) the data set in this folder
 //   --db:        keep the imported database at this path (for benchmarks that load it)
 //   --no-direct: bind through QSqlQuery, as a build whose Qt driver brings its own SQLite does
+#include "benchmemory.h"
 #include "navimport/bulkstatement.h"
 #include "navimport/databasebuilder.h"
 #include "navimport/navdbconnection.h"
@@ -24,25 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-qint64 statusKb(const char* key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-void resetPeakMemory()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
-}
 
 int rowCount(const QString& dbPath, const QStringList& tables)
 {
@@ -71,13 +53,14 @@ struct TableColumns
 // The columns each importer writes, in the order it writes them.
 const TableColumns kTables[] = {
     {"airports", "icao, name, lat, lon, elevation, has_tower, runway_count"},
-    {"runways", "airport_icao, ident, length, width, heading, lat, lon, surface"},
+    {"runways", "airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, ils_ident, ils_course"},
     {"taxiway_nodes", "airport_icao, node_id, lat, lon, node_type, node_name"},
     {"taxiway_edges", "airport_icao, from_node_id, to_node_id, direction, restriction, taxiway_name"},
     {"parkings", "airport_icao, name, type, lat, lon, heading"},
     {"towers", "airport_icao, lat, lon, frequency, name"},
     {"frequencies", "airport_icao, type, frequency, name"},
     {"navaids", "ident, type, lat, lon, freq, range_nm, airport_icao"},
+    {"runway_ils", "airport_icao, runway, ident, freq, course"},
     {"waypoints", "ident, lat, lon, type"},
     {"airways", "name, level, from_waypoint_id, to_waypoint_id, from_ident, from_lat, from_lon, to_ident, to_lat, "
                 "to_lon, direction"},
@@ -286,7 +269,7 @@ int main(int argc, char** argv)
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
 
     resetPeakMemory();
-    const qint64 rssBefore = statusKb("VmRSS:");
+    const qint64 rssBefore = statusKiB("VmRSS:");
     DatabaseBuilder builder;
     struct Stage
     {
@@ -306,7 +289,7 @@ int main(int argc, char** argv)
     };
     run("airports", {"airports", "runways", "taxiway_nodes", "taxiway_edges", "parkings", "towers", "frequencies"},
         files.aptLines, [&] { return builder.importXPlaneScenery(db, files.aptDat, true, true); });
-    run("navaids", {"navaids"}, 0, [&] { return builder.importXPlaneNavData(db, files.navDat); });
+    run("navaids", {"navaids", "runway_ils"}, 0, [&] { return builder.importXPlaneNavData(db, files.navDat); });
     run("waypoints", {"waypoints"}, 0, [&] { return builder.importXPlaneWaypoints(db, files.fixDat); });
     run("airways", {"airways"}, 0, [&] { return builder.importXPlaneAirways(db, files.awyDat); });
     if (!files.aptMetaDat.isEmpty())
@@ -314,7 +297,7 @@ int main(int argc, char** argv)
     if (!files.cifpFolder.isEmpty())
         run("procedures", {"procedures", "procedure_legs"}, 0,
             [&] { return builder.importXPlaneCifp(db, files.cifpFolder); });
-    const qint64 importPeak = statusKb("VmHWM:");
+    const qint64 importPeak = statusKiB("VmHWM:");
     bool bindsDirectly = false;
     {
         NavDbConnection probe(QStringLiteral("bench_probe"), db);
@@ -342,11 +325,11 @@ int main(int argc, char** argv)
     std::printf("%-12s %9.3f %10lld %12.0f   (same rows, values ready, bound as the importers bind%s)\n", "direct",
                 directSeconds, plainRows, plainRows / directSeconds,
                 bindsDirectly ? "" : "; here through QSqlQuery");
-    std::printf("\nimport / plain writes: %.2f   (goal <= 2.00)\n", importSeconds / plainSeconds);
+    std::printf("\nimport / plain writes: %.2f   (goal <= 1.20)\n", importSeconds / plainSeconds);
     std::printf("import / direct writes: %.2f\n", importSeconds / directSeconds);
     std::printf("whole set imported in %.2f s   (goal < 10 s)\n", importSeconds);
     std::printf("peak memory during the import: %.1f MiB (resident before: %.1f MiB); whole run: %.1f MiB\n",
-                importPeak / 1024.0, rssBefore / 1024.0, statusKb("VmHWM:") / 1024.0);
+                importPeak / 1024.0, rssBefore / 1024.0, statusKiB("VmHWM:") / 1024.0);
     bool allOk = true;
     for (const Stage& s : stages)
         allOk = allOk && s.ok;

@@ -11,7 +11,7 @@
 
 #include "app/mainwindow.h"
 #include "platform/appdir.h"
-#include "support/globalnavdb.h"
+#include "globaldbarguments.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,21 +136,10 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
 
     QTemporaryDir dir;
-    QString db = dir.filePath(QStringLiteral("global.db"));
     int runs = 3;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--db"))
-            db = args.at(++i);
-        else if (args.at(i) == QLatin1String("--runs"))
-            runs = std::max(1, args.at(++i).toInt());
-    }
-    if (!QFile::exists(db)) {
-        out << "generating " << db << " ..." << Qt::endl;
-        if (!GlobalNavDb::generate(db) || !GlobalNavDb::addProcedures(db)) {
-            out << "generation failed" << Qt::endl;
-            return 1;
-        }
-    }
+    const QString db = globalDatabaseFromArguments(args, dir, out, &runs);
+    if (db.isEmpty())
+        return 1;
 
     std::vector<double> longest;
     for (int run = -1; run < runs; ++run) {

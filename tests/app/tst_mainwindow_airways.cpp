@@ -3,6 +3,7 @@
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/navdatasession.h"
 #include "navdata/onlinenavdataprovider.h"
 #include "support/localhttpserver.h"
 #include "support/navfixturedb.h"
@@ -48,6 +49,12 @@ QJsonObject airwayJson(const char* from, double fLat, double fLon, const char* t
             {"to_ident", to}, {"to_lat", tLat}, {"to_lon", tLon}};
 }
 
+// Database loads run on the pool; true once none is left to report its end.
+bool loadsDone(MainWindow& w)
+{
+    return !w.findChild<NavDataSession*>()->isLoading();
+}
+
 } // namespace
 
 class tst_MainWindowAirways : public QObject
@@ -85,6 +92,7 @@ private Q_SLOTS:
         MainWindow w;
         const QString withAirways = database(env.appPath(QStringLiteral("airways.db")), true);
         Q_EMIT settings(w)->navDbChanged(withAirways);
+        QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
         QCOMPARE(w.airwayPathfinder()->nodeCount(), 3);
         QCOMPARE(enroute(w), QStringLiteral("BBB/A1 CCC/A1"));
 
@@ -96,6 +104,7 @@ private Q_SLOTS:
             Q_EMIT settings(w)->fetchModeChanged(FetchOffline);
         else
             Q_EMIT settings(w)->navDbChanged(withAirways);
+        QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
 
         const bool kept = next == QLatin1String("same");
         QCOMPARE(w.airwayPathfinder()->isEmpty(), !kept);

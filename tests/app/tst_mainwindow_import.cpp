@@ -63,7 +63,8 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
         QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 3 个机场, 2 个导航设施, 2 个航路点, 1 个离场/进场程序")));
-        QCOMPARE(w.navData()->airport(QStringLiteral("EDFE")).icao, QStringLiteral("EDFE"));
+        // The window reloads the database on the pool.
+        QTRY_COMPARE_WITH_TIMEOUT(w.navData()->airport(QStringLiteral("EDFE")).icao, QStringLiteral("EDFE"), 5000);
     }
 
     // A folder with earth_nav.dat and CIFP is a Navigraph data folder, not an X-Plane installation.
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
         QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 ")));
-        QVERIFY(!w.navData()->airport(airport).icao.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.navData()->airport(airport).icao.isEmpty(), 5000);
     }
 
     // An MSFS 2020 folder that also holds Navigraph's packages: one run, the dialog relabelled for

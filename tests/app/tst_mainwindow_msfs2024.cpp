@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.at(0).kind, QStringLiteral("directory"));
         QCOMPARE(prompts.asked.at(1).title, QStringLiteral("导入完成"));
         QVERIFY(prompts.asked.at(1).text.startsWith(QStringLiteral("MSFS 2024 导航数据导入完成\n2 个机场")));
-        QCOMPARE(w.navData()->airport(QStringLiteral("ENBR")).icao, QStringLiteral("ENBR"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.navData()->airport(QStringLiteral("ENBR")).icao, QStringLiteral("ENBR"), 5000);
         // The back-end polls again: a quit message is noticed.
         world.fake.queueQuit();
         QTRY_VERIFY_WITH_TIMEOUT(!w.backendManager()->isConnected(), 2000);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         connectMsfs2024(w);
         w.onImportNavData(QString());
         const QString db = world.database();
-        QCOMPARE(w.navData()->dbPath(), db);
+        QTRY_COMPARE_WITH_TIMEOUT(w.navData()->dbPath(), db, 5000);
 
         // Unknown airport first: skipped; then one with a layout and one without.
         w.onAirportDiagramNeeded(QStringLiteral("XXXX"));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         MainWindow w;
         connectMsfs2024(w);
         w.onImportNavData(QString());
-        QCOMPARE(w.navData()->dbPath(), world.database());
+        QTRY_COMPARE_WITH_TIMEOUT(w.navData()->dbPath(), world.database(), 5000);
         const int askedBefore = world.prompts.asked.size();
 
         const auto answer = world.fake.onCall;

@@ -4,18 +4,22 @@
 #include "core/applogger.h"
 #include "navdata/navcachedb.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/navdatasession.h"
 #include "navdata/onlinenavdataprovider.h"
 #include "support/localhttpserver.h"
 #include "sim/simbackendmanager.h"
 #include "support/navfixturedb.h"
 #include "support/onlinefixture.h"
+#include "support/scriptedprompts.h"
 #include "support/sqlitefilelock.h"
+#include "support/xplanefixture.h"
 #include "support/xplanepeer.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -103,6 +108,32 @@ int cacheRows(const QString& path)
     return count;
 }
 
+// The window's database loads run on the pool: true once none runs or waits and the last one has
+// reported its end.
+bool loadsDone(MainWindow& w)
+{
+    return !w.findChild<NavDataSession*>()->isLoading();
+}
+
+// The ways by which the window loads a database after its start.
+enum class LoadRoad { SettingsLoad, AfterImport, FetchModeSwitch, SimulatorSwitch };
+
+// The navigation data's signals, by name, in the order they came: the session's and the facade's
+// change signal, which the map repaints on.
+QStringList* recordNavSignals(MainWindow& w)
+{
+    auto* names = new QStringList;
+    auto* session = w.findChild<NavDataSession*>();
+    QObject::connect(&w, &QObject::destroyed, [names] { delete names; });
+    const auto note = [names](const char* name) { return [names, name] { *names << QLatin1String(name); }; };
+    QObject::connect(session, &NavDataSession::loadStarted, note("loadStarted"));
+    QObject::connect(session, &NavDataSession::dataReplaced, note("dataReplaced"));
+    QObject::connect(session, &NavDataSession::databaseLoaded, note("databaseLoaded"));
+    QObject::connect(session, &NavDataSession::offlineStarted, note("offlineStarted"));
+    QObject::connect(w.navData(), &NavDataProvider::dataChanged, note("dataChanged"));
+    return names;
+}
+
 } // namespace
 
 class tst_MainWindowNavData : public QObject
@@ -168,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(!navDb(env.appPath(QStringLiteral("tolmar_navdata_xp12.db")), QStringLiteral("NEWX"),
                        {"'cycle_major','2402'"}).isEmpty());
         Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline);
-        QCOMPARE(icaos(w.navData()), QStringList({"NEWX"}));
+        QTRY_COMPARE_WITH_TIMEOUT(icaos(w.navData()), QStringList({"NEWX"}), 3000);
 
         lock.release();
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
@@ -176,13 +207,83 @@ private Q_SLOTS:
         QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2402"));
     }
 
+    // Every road to a new database reads it on the pool: while a load waits for its file, the
+    // window's event loop keeps turning; then the data, the signals in their order and the status
+    // bar follow. The files have no cycle, as an import writes none: the status bar names them.
+    // The reload after an import waits behind a load of the settings page that waits for its file.
+    void loadRoadsKeepTheWindowTurning_data()
+    {
+        QTest::addColumn<int>("road");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("airport");
+        QTest::addColumn<QStringList>("order");
+        const QStringList load{"loadStarted", "dataChanged", "dataReplaced", "databaseLoaded"};
+        QTest::newRow("settings page Load") << int(LoadRoad::SettingsLoad) << "chosen.db" << "NEWX" << load;
+        QTest::newRow("reload after an import")
+            << int(LoadRoad::AfterImport) << "tolmar_navdata_xp11.db" << "EDFE" << load + load;
+        QTest::newRow("fetch mode switched to offline") << int(LoadRoad::FetchModeSwitch) << "tolmar_navdata_xp12.db"
+                                                        << "NEWX" << load + QStringList{"offlineStarted"};
+        QTest::newRow("simulator switch")
+            << int(LoadRoad::SimulatorSwitch) << "tolmar_navdata_msfs2020.db" << "NEWX" << load;
+    }
+    void loadRoadsKeepTheWindowTurning()
+    {
+        QFETCH(int, road);
+        QFETCH(QString, file);
+        QFETCH(QString, airport);
+        QFETCH(QStringList, order);
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        ScriptedPrompts prompts;
+        MainWindow w;
+        QCOMPARE(w.navData()->airports().size(), 21);
+        const bool import = LoadRoad(road) == LoadRoad::AfterImport;
+        const QString xplane = env.workPath(QStringLiteral("X-Plane 12"));
+        if (import)
+            xplanefixture::writeInstallation(xplane, env.workPath(QStringLiteral("elsewhere/Pack")));
+        const QString slow = navDb(env.appPath(import ? QStringLiteral("chosen.db") : file), QStringLiteral("NEWX"), {},
+                                   true);
+        const QStringList* seen = recordNavSignals(w);
+        int turns = 0;
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&turns] { ++turns; });
+        beat.start();
+
+        SqliteFileLock lock(slow);
+        QVERIFY(lock.locked());
+        switch (LoadRoad(road)) {
+        case LoadRoad::SettingsLoad: Q_EMIT settingsPage(w)->navDbChanged(slow); break;
+        case LoadRoad::AfterImport:
+            Q_EMIT settingsPage(w)->navDbChanged(slow);
+            w.onImportNavData(xplane);
+            QCOMPARE(prompts.asked.value(0).title, QStringLiteral("导入完成"));
+            break;
+        case LoadRoad::FetchModeSwitch: Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline); break;
+        case LoadRoad::SimulatorSwitch: w.switchNavDatabaseForSim(MSFS2020); break;
+        }
+        // The load waits for the file; the window goes on meanwhile.
+        QVERIFY(!seen->contains(QLatin1String("databaseLoaded")));
+        QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
+        const int before = turns;
+        QTRY_VERIFY_WITH_TIMEOUT(turns > before + 2, 3000);
+        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("加载中..."));
+        QVERIFY(!seen->contains(QLatin1String("databaseLoaded")));
+
+        lock.release();
+        QTRY_COMPARE_WITH_TIMEOUT(*seen, order, 5000);
+        QCOMPARE(w.navData()->airport(airport).icao, airport);
+        QCOMPARE(QFileInfo(w.navData()->dbPath()).fileName(), file);
+        QCOMPARE(navCycleLabel(w)->text(), file);
+    }
+
     void cycleLabel_data()
     {
         QTest::addColumn<QStringList>("meta");
         QTest::addColumn<QString>("text");
-        QTest::newRow("built-in whatever else is set") << QStringList{"'cycle_major','0'", "'cycle_minor','3'",
-                                                                      "'provider','Navigraph'"}
-                                                       << "内置数据";
+        QTest::newRow("no cycle: the database's name") << QStringList{"'cycle_major','0'", "'cycle_minor','3'",
+                                                                       "'provider','Navigraph'"}
+                                                        << "chosen.db";
         QTest::newRow("no provider, no revision") << QStringList{"'cycle_major','2401'"} << "AIRAC 2401";
         QTest::newRow("provider and revision") << QStringList{"'cycle_major','2401'", "'cycle_minor','2'",
                                                               "'provider','Aerosoft'"}
@@ -195,6 +296,7 @@ private Q_SLOTS:
         TestEnv env(true);
         MainWindow w;
         Q_EMIT settingsPage(w)->navDbChanged(navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("KXYZ"), meta));
+        QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
         QCOMPARE(icaos(w.navData()), QStringList({"KXYZ"}));
         QCOMPARE(navCycleLabel(w)->text(), text);
     }
@@ -208,6 +310,7 @@ private Q_SLOTS:
         INavDataProvider* before = w.navData()->activeProvider();
         Q_EMIT settingsPage(w)->fetchModeChanged(FetchOffline);
         QVERIFY(w.navData()->activeProvider() != before);
+        QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
         QCOMPARE(icaos(w.navData()), QStringList({"EDDF"}));
         QCOMPARE(w.navData()->dbPath(), path);
         QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2405"));
@@ -253,6 +356,7 @@ private Q_SLOTS:
         MainWindow w;
         QCOMPARE(w.navData()->airports().size(), 21);
         w.switchNavDatabaseForSim(MSFS2020);
+        QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
         if (switched) {
             QCOMPARE(icaos(w.navData()), QStringList({"KSEA"}));
             QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2310"));

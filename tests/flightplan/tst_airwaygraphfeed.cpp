@@ -63,6 +63,7 @@ private Q_SLOTS:
         AirwayGraphFeed feed(&session, &pathfinder);
         const QString airways = database(env.appPath(QStringLiteral("airways.db")), true);
         session.loadDatabase(airways);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 5000);
         QCOMPARE(legs(pathfinder), withAirways);
         QCOMPARE(pathfinder.nodeCount(), 3);
 
@@ -72,12 +73,13 @@ private Q_SLOTS:
             session.switchFetchMode(FetchOffline, NavDataXPlane12, env.appPath(QStringLiteral("missing.db")));
         else
             session.loadDatabase(airways);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 5000);
         QCOMPARE(legs(pathfinder), after);
         QCOMPARE(pathfinder.isEmpty(), after.isEmpty());
     }
 
-    // Data that changes without the session (every online answer) announces itself through the
-    // facade, and the graph follows that too.
+    // Data that changes without the session (every online answer, a load made outside it)
+    // announces itself through the facade, and the graph follows that too.
     void followsTheFacade()
     {
         TestEnv env(true);
@@ -86,8 +88,6 @@ private Q_SLOTS:
         AirwayPathfinder pathfinder;
         AirwayGraphFeed feed(&session, &pathfinder);
         nav.loadFromDatabase(database(env.appPath(QStringLiteral("airways.db")), true));
-        QVERIFY(pathfinder.isEmpty());
-        emit nav.dataChanged();
         QCOMPARE(legs(pathfinder), withAirways);
     }
 

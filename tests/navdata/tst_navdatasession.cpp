@@ -130,9 +130,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("database");
         QTest::addColumn<QStringList>("seen");
         QTest::addColumn<QStringList>("airports");
-        QTest::newRow("offline with its database") << int(FetchOffline) << true
-                                                   << QStringList{"dataReplaced", "databaseLoaded", "offlineStarted"}
-                                                   << QStringList{"NEWX"};
+        QTest::newRow("offline with its database")
+            << int(FetchOffline) << true
+            << QStringList{"loadStarted", "dataReplaced", "databaseLoaded", "offlineStarted"} << QStringList{"NEWX"};
         QTest::newRow("offline without a database file")
             << int(FetchOffline) << false << QStringList{"dataReplaced", "offlineStarted"} << QStringList();
         QTest::newRow("online") << int(FetchOnline) << true << QStringList{"onlineStarted", "dataReplaced"}
@@ -153,14 +153,38 @@ private Q_SLOTS:
         NavDataProvider nav;
         NavDataSession session(&nav);
         session.loadDatabase(old);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 5000);
         QCOMPARE(icaos(nav), QStringList{"OLDX"});
         const QStringList* names = recordSignals(session);
         session.switchFetchMode(DataFetchMode(mode), NavDataP3D, path);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 5000);
         QCOMPARE(*names, seen);
         QCOMPARE(icaos(nav), airports);
         QCOMPARE(nav.isOffline(), mode != FetchOnline);
         if (mode == FetchOnline)
             QCOMPARE(online(nav)->source(), NavDataP3D);
+    }
+
+    // Loads asked for one after another run on the pool in that order, each announced and ended
+    // with its own signals; the status bar names a database without a cycle.
+    void loadsRunInTheOrderAskedFor()
+    {
+        TestEnv env(true);
+        const QString first = navDb(env.appPath(QStringLiteral("first.db")), QStringLiteral("ONEX"),
+                                    {"'cycle_major','2401'"});
+        const QString second = navDb(env.appPath(QStringLiteral("second.db")), QStringLiteral("TWOX"));
+        NavDataProvider nav;
+        NavDataSession session(&nav);
+        const QStringList* seen = recordSignals(session);
+        session.loadDatabase(first);
+        QVERIFY(session.loadDatabaseIfPresent(second));
+        QVERIFY(!session.loadDatabaseIfPresent(env.appPath(QStringLiteral("missing.db"))));
+        QVERIFY(session.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 5000);
+        const QStringList one{"loadStarted", "dataReplaced", "databaseLoaded"};
+        QCOMPARE(*seen, one + one);
+        QCOMPARE(icaos(nav), QStringList{"TWOX"});
+        QCOMPARE(session.cycleText(), QStringLiteral("second.db"));
     }
 
     void cycleText_data()

@@ -26,6 +26,38 @@ QByteArray cifpLeg(const QByteArray& kind, int seq, const QByteArray& proc, cons
         + ",ED,E,A,E, , ,TF, , , , , , , , , , , , ;";
 }
 
+// KSEA (region K1) in the airport file's 1100 layout: three parallel runways.
+QList<QByteArray> seattleAirport()
+{
+    return {"I", "1100 Version - data cycle 2401", "", "1 433 1 0 KSEA Seattle Tacoma Intl",
+            runwayRow("16L", 47.46380000, -122.30788600, "34R", 47.43119200, -122.30802800),
+            runwayRow("16C", 47.46380000, -122.31088600, "34C", 47.43119200, -122.31102800),
+            runwayRow("16R", 47.46380000, -122.31788600, "34L", 47.43119200, -122.31802800), "99"};
+}
+
+// Its localizers and glide slopes as the navaid file lists them: field 6 is the bearing (a plain
+// true bearing in the 1100 layout, with the magnetic course times 360 added from 1150 on; on a glide
+// slope the angle times 100000 added), 7 the ident, 8 the airport, 9 the region, 10 the runway.
+QList<QByteArray> seattleNavaids(const QByteArray& version)
+{
+    const bool magnetic = version != "1100";
+    auto localizer = [&](double trueBearing, int magneticCourse) {
+        return QByteArray::number(trueBearing + (magnetic ? magneticCourse * 360.0 : 0.0), 'f', 3);
+    };
+    return {"I", version + " Version - data cycle 2401, build 20240101, metadata NavXP" + version + ".",
+            " 3  47.43538889 -122.30961111    354 11680 130    19.000 SEA  ENRT K1 SEATTLE VORTAC",
+            // 34R: its glide slope comes before the localizer, whose course counts.
+            " 6  47.44112200 -122.30930000    425 11190  10 300343.610 IBEJ KSEA K1 34R GS",
+            " 4  47.46474200 -122.30788600    425 11190  18 " + localizer(343.609, 344) + " IBEJ KSEA K1 34R ILS-cat-I",
+            " 4  47.42939200 -122.30805600    338 11030  18 " + localizer(163.602, 179) + " ISNQ KSEA K1 16L ILS-cat-III",
+            " 6  47.46081700 -122.30939400    425 11030  10 300163.602 ISNQ KSEA K1 16L GS",
+            // 16C: a localizer without glide slope.
+            " 5  47.42939200 -122.31105600    338 10890  18 " + localizer(163.7, 179) + " ISZI KSEA K1 16C LOC",
+            // 16R: only its glide slope.
+            " 6  47.46081700 -122.31939400    425 11150  10 300163.500 IGOO KSEA K1 16R GS",
+            "99"};
+}
+
 QStringList fixes(const QList<INavDataProvider::ProcedureLeg>& legs)
 {
     QStringList result;
@@ -87,6 +119,66 @@ private Q_SLOTS:
         QVERIFY(builder.importXPlaneCifp(db, m_dir.filePath(QStringLiteral("CIFP"))));
         QVERIFY(builder.importAptMeta(db, meta));
         QVERIFY(m_nav.loadFromDatabase(db));
+    }
+
+    // Localizer and glide-slope rows find their runway end by the airport and runway columns,
+    // whichever of the two files is read first, and the runway reads back with the ILS.
+    void runwaysCarryTheirIls_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::addColumn<bool>("navaidsFirst");
+        QTest::addColumn<QString>("runway");
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<double>("course");
+        for (const QByteArray version : {"1100", "1150", "1200"}) {
+            for (const bool navaidsFirst : {true, false}) {
+                const QByteArray order = navaidsFirst ? " navaids first" : " airports first";
+                auto row = [&](const char* name) -> QTestData& { return QTest::newRow(QByteArray(name + (" " + version) + order).constData()); };
+                row("localizer with glide slope") << version << navaidsFirst << "16L" << 110.30 << "ISNQ" << 163.602;
+                row("localizer after its glide slope")
+                    << version << navaidsFirst << "34R" << 111.90 << "IBEJ" << 343.609;
+                row("localizer only") << version << navaidsFirst << "16C" << 108.90 << "ISZI" << 163.7;
+                row("glide slope only") << version << navaidsFirst << "16R" << 111.50 << "IGOO" << 163.5;
+                row("end without ILS") << version << navaidsFirst << "34C" << 0.0 << "" << 0.0;
+            }
+        }
+    }
+
+    void runwaysCarryTheirIls()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(bool, navaidsFirst);
+        QFETCH(QString, runway);
+        QFETCH(double, freq);
+        QFETCH(QString, ident);
+        QFETCH(double, course);
+
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("ils.db"));
+        const QString apt = TestEnv::writeFile(dir.filePath(QStringLiteral("apt.dat")), seattleAirport().join('\n'));
+        const QString nav =
+            TestEnv::writeFile(dir.filePath(QStringLiteral("earth_nav.dat")), seattleNavaids(version).join('\n'));
+        DatabaseBuilder builder;
+        if (navaidsFirst) {
+            QVERIFY(builder.importXPlaneNavData(db, nav));
+            QVERIFY(builder.importXPlaneScenery(db, apt, true, false));
+        } else {
+            QVERIFY(builder.importXPlaneScenery(db, apt, true, false));
+            QVERIFY(builder.importXPlaneNavData(db, nav));
+        }
+
+        OfflineNavDataProvider nav2;
+        QVERIFY(nav2.loadFromDatabase(db));
+        const QList<RunwayRecord> ends = nav2.runways(QStringLiteral("KSEA"));
+        QCOMPARE(ends.size(), 6);
+        const auto end = std::find_if(ends.cbegin(), ends.cend(), [&](const RunwayRecord& r) { return r.ident == runway; });
+        QVERIFY(end != ends.cend());
+        QCOMPARE(end->ilsFreq, freq);
+        QCOMPARE(end->ilsIdent, ident);
+        QVERIFY2(qAbs(end->ilsCourse - course) < 1e-6, qPrintable(QString::number(end->ilsCourse)));
+        // The ILS belongs to its airport, not to the region.
+        QCOMPARE(nav2.findNavaid(QStringLiteral("ISNQ"), QStringLiteral("KSEA")).type, QStringLiteral("ILS"));
     }
 
     void airportsAndMetadataFallback()

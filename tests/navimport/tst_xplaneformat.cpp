@@ -250,7 +250,8 @@ private Q_SLOTS:
         QCOMPARE(xplane::parseNavaidLine(line, row, f), accepted);
         if (accepted) {
             QCOMPARE(s(row.type), type);
-            QCOMPARE(s(row.region), QStringLiteral("K1"));
+            // An ILS belongs to its airport, the other aids to their region.
+            QCOMPARE(s(row.airport), type == QLatin1String("ILS") ? QStringLiteral("KSEA") : QStringLiteral("K1"));
             QCOMPARE(row.lat, 47.4 + (type == "VOR" ? 0.035 : 0.0));
             QCOMPARE(row.freq, freq);
         }

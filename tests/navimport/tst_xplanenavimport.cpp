@@ -81,7 +81,7 @@ private Q_SLOTS:
                  // VHF aids in MHz from the file's 10 kHz units, NDBs in kHz as written.
                  QList<QVariantList>({{"SEA", "VOR", 47.435, -122.309, 116.8, 130.0, "K1"},
                                       {"BF", "NDB", 47.5, -122.4, 362.0, 50.0, "K1"},
-                                      {"ISEA", "ILS", 47.6, -122.5, 110.3, 18.0, "K1"},
+                                      {"ISEA", "ILS", 47.6, -122.5, 110.3, 18.0, "KSEA"},
                                       {"SEA", "DME", 47.7, -122.6, 116.8, 130.0, "K1"},
                                       {"BAD", "VOR", 0.0, -122.0, 110.0, 40.0, "K2"}}));
         QCOMPARE(finished.takeFirst(), QVariantList({"navaids", true}));
