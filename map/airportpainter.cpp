@@ -81,8 +81,7 @@ void AirportPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx))
         return;
-    QList<AirportRecord> airports =
-        ctx.inView(&NavDataProvider::airportsInBounds);
+    QList<AirportRecord> airports = ctx.inView(&NavDataProvider::airportsInBounds);
     keepMostImportant(airports, capForZoom(ctx.zoom));
     const bool labelled = !ctx.hitTest && ctx.zoom > 4;
     // Where labels give way, the bigger fields place theirs first.

@@ -46,8 +46,7 @@ void AirspacePainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || !drawsAt(ctx.zoom))
         return;
-    const QList<AirspaceRecord> airspaces =
-        ctx.inView(&NavDataProvider::airspacesInBounds);
+    const QList<AirspaceRecord> airspaces = ctx.inView(&NavDataProvider::airspacesInBounds);
     const QFont font(QStringLiteral("Monospace"), 7);
     QPolygonF polygon;
     for (const AirspaceRecord& airspace : airspaces) {

@@ -8,9 +8,10 @@ namespace {
 // the cell arithmetic within range.
 constexpr double kReach = 1.0e6;
 
-qint64 cellKey(qint64 column, qint64 row)
+// Column and row side by side in one key; unsigned, as they are negative left of and above the device.
+quint64 cellKey(qint64 column, qint64 row)
 {
-    return (column << 32) ^ (row & 0xffffffff);
+    return (quint64(column) << 32) ^ (quint64(row) & 0xffffffffu);
 }
 
 } // namespace

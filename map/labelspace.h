@@ -23,5 +23,5 @@ public:
 private:
     static constexpr double cell = 64.0; // pixels: a few labels wide, so a box meets one to four cells
     std::vector<QRectF> boxes;
-    QHash<qint64, std::vector<int>> cells; // the indexes of the boxes meeting each cell
+    QHash<quint64, std::vector<int>> cells; // the indexes of the boxes meeting each cell
 };

@@ -29,8 +29,7 @@ void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx))
         return;
-    const QList<NavaidRecord> navaids =
-        ctx.inView(&NavDataProvider::navaidsInBounds);
+    const QList<NavaidRecord> navaids = ctx.inView(&NavDataProvider::navaidsInBounds);
     QList<NavaidRecord> vors, ndbs, markers;
     for (const NavaidRecord& navaid : navaids) {
         if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
@@ -237,7 +236,8 @@ QRectF NavaidPainter::labelBox(const QPaintDevice* device, const NavaidRecord& n
     QRectF box = idents.box(ident, device, QPointF(left, at.y() - 1), navaid.ident);
     if (zoom > 8) {
         const QString second = kind == Group::Vor ? vorFrequencyText(navaid) : ndbFrequencyText(navaid);
-        box = box.united(seconds.box(secondFontFor(zoom), device, QPointF(left, at.y() + ident.pointSize() + 1), second));
+        const QPointF baseline(left, at.y() + ident.pointSize() + 1);
+        box = box.united(seconds.box(secondFontFor(zoom), device, baseline, second));
     }
     return box;
 }

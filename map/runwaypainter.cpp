@@ -43,8 +43,7 @@ void RunwayPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || ctx.zoom <= 7)
         return;
-    const QList<AirportRecord> airports =
-        ctx.inView(&NavDataProvider::airportsInBounds);
+    const QList<AirportRecord> airports = ctx.inView(&NavDataProvider::airportsInBounds);
     if (ctx.zoom <= 9) {
         drawRunwayLines(painter, airports, ctx);
         return;

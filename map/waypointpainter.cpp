@@ -12,8 +12,7 @@ void WaypointPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || !drawsAt(ctx.zoom))
         return;
-    const QList<WaypointRecord> waypoints =
-        ctx.inView(&NavDataProvider::waypointsInBounds);
+    const QList<WaypointRecord> waypoints = ctx.inView(&NavDataProvider::waypointsInBounds);
     const int count = std::min<int>(int(waypoints.size()), capForZoom(ctx.zoom));
     const float size = sizeForZoom(ctx.zoom);
     const QColor colour = ctx.dark ? QColor(80, 220, 255) : QColor(0, 180, 230);
@@ -90,8 +89,7 @@ void AirwayPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || ctx.zoom <= 6)
         return;
-    const QList<AirwaySegment> legs =
-        ctx.inView(&NavDataProvider::airwaysInBounds);
+    const QList<AirwaySegment> legs = ctx.inView(&NavDataProvider::airwaysInBounds);
     if (legs.isEmpty())
         return;
     const double width = ctx.zoom >= 10 ? 2 : 1;

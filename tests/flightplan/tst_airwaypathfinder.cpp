@@ -276,9 +276,11 @@ private Q_SLOTS:
                 for (const Search& q : searches) {
                     AirwayPathfinder once;
                     once.setSegments(graph);
-                    const auto expected = once.findPath(q.from, q.at.x(), q.at.y(), q.to, q.goal.x(), q.goal.y(), q.limit);
-                    QCOMPARE(describe(reused.findPath(q.from, q.at.x(), q.at.y(), q.to, q.goal.x(), q.goal.y(), q.limit)),
-                             describe(expected));
+                    const auto search = [&](const AirwayPathfinder& finder) {
+                        return describe(
+                            finder.findPath(q.from, q.at.x(), q.at.y(), q.to, q.goal.x(), q.goal.y(), q.limit));
+                    };
+                    QCOMPARE(search(reused), search(once));
                 }
             }
         }

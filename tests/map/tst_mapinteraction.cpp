@@ -159,7 +159,8 @@ private slots:
         QTest::newRow("waypoints off") << "waypoint" << QStringList{"waypoints"} << 12 << "" << 0;
         QTest::newRow("airspaces off") << "airspace" << QStringList{"airspaces"} << 12 << "" << 0;
         QTest::newRow("another layer off") << "waypoint" << QStringList{"navaids"} << 12 << "📍 WAYPOINT" << 0;
-        QTest::newRow("fix not drawn at zoom 6: the field beside it") << "waypoint" << QStringList() << 6 << "✈ AIRPORT" << 1;
+        QTest::newRow("fix not drawn at zoom 6: the field beside it")
+            << "waypoint" << QStringList() << 6 << "✈ AIRPORT" << 1;
         QTest::newRow("fix drawn at zoom 7") << "waypoint" << QStringList{"airports"} << 7 << "📍 WAYPOINT" << 0;
         // The field and the VOR lie within reach at zoom 5; with them off only the fix and the
         // airspace are left, neither drawn at this zoom.

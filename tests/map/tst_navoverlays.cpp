@@ -1,5 +1,6 @@
 #include "map/airportpainter.h"
 #include "map/airspacepainter.h"
+#include "map/labelspace.h"
 #include "map/navaidpainter.h"
 #include "map/mapwidget.h"
 #include "map/navoverlaymanager.h"
@@ -1080,12 +1081,15 @@ private slots:
         const QString runway = QStringLiteral("INSERT INTO runways (airport_icao, ident, length, heading, lat, lon) "
                                               "VALUES ('%1','09',%2,90,%3,%4)");
         for (int i = 0; i < 60; ++i) {
-            const QString icao = i == 33 ? QStringLiteral("EBIG") : QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0'));
+            const bool big = i == 33;
+            const QString icao = big ? QStringLiteral("EBIG") : QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0'));
             const double lat = 49.8 + (i / 10) * 0.08, lon = 9.5 + (i % 10) * 0.12;
-            rows << field.arg(icao).arg(lat).arg(lon) << runway.arg(icao).arg(i == 33 ? 13000 : 1000 + i * 100).arg(lat).arg(lon);
+            rows << field.arg(icao).arg(lat).arg(lon)
+                 << runway.arg(icao).arg(big ? 13000 : 1000 + i * 100).arg(lat).arg(lon);
             idents << icao;
         }
-        const QString vor = QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('%1','VOR',%2,%3,113.1)");
+        const QString vor =
+            QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('%1','VOR',%2,%3,113.1)");
         for (int i = 0; i < 12; ++i) {
             const QString ident = QStringLiteral("V%1").arg(i, 2, 10, QLatin1Char('0'));
             rows << vor.arg(ident).arg(49.84 + (i / 4) * 0.16).arg(9.56 + (i % 4) * 0.24);
@@ -1172,6 +1176,31 @@ private slots:
         QTest::mouseClick(&widget, Qt::LeftButton, {}, QPointF(expectedX(-179), 300).toPoint());
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.first().value(0).toString(), QStringLiteral("WEST"));
+    }
+
+    // A label is left out exactly where it overlaps one placed before, anywhere about the device,
+    // also left of and above it where the labels of symbols at its edge begin.
+    void labelSpace_data()
+    {
+        QTest::addColumn<QRectF>("placed");
+        QTest::addColumn<QRectF>("next");
+        QTest::addColumn<bool>("claimed");
+        QTest::newRow("apart") << QRectF(10, 10, 30, 10) << QRectF(50, 10, 30, 10) << true;
+        QTest::newRow("overlapping") << QRectF(10, 10, 30, 10) << QRectF(35, 15, 30, 10) << false;
+        QTest::newRow("touching edges") << QRectF(10, 10, 30, 10) << QRectF(40, 10, 30, 10) << true;
+        QTest::newRow("across cells") << QRectF(60, 60, 30, 10) << QRectF(50, 62, 100, 4) << false;
+        QTest::newRow("left of and above the device") << QRectF(-90, -30, 40, 10) << QRectF(-60, -25, 40, 10) << false;
+        QTest::newRow("apart, negative") << QRectF(-90, -30, 40, 10) << QRectF(-200, -300, 40, 10) << true;
+        QTest::newRow("not finite") << QRectF(10, 10, 30, 10) << QRectF(qQNaN(), 10, 30, 10) << false;
+    }
+    void labelSpace()
+    {
+        QFETCH(QRectF, placed);
+        QFETCH(QRectF, next);
+        QFETCH(bool, claimed);
+        LabelSpace space;
+        QVERIFY(space.claim(placed));
+        QCOMPARE(space.claim(next), claimed);
     }
 
     // The view's box as the provider's queries take it, split where it crosses the antimeridian.
