@@ -210,11 +210,47 @@ void placeLandmarks(const std::vector<int>& adjStart, const std::vector<int>& ad
 
 } // namespace
 
+struct AirwayPathfinder::SearchState
+{
+    // Per node: the search that gave it a cost, and the search that closed it.
+    std::vector<quint32> reached;
+    std::vector<quint32> closedIn;
+    std::vector<double> cost;
+    // A node's distance to the goal, measured when it first gets a cost and reused after.
+    std::vector<double> estimate;
+    std::vector<int> predecessor;
+    std::vector<int> arrivalAirway;
+    std::vector<OpenEntry> open;
+    // The nearest-node search's haversine terms, one per node.
+    std::vector<double> term;
+    quint32 search = 0;
+
+    // Makes room for `n` nodes and starts a new search, every node without cost and open.
+    void begin(size_t n)
+    {
+        if (reached.size() != n || search == std::numeric_limits<quint32>::max()) {
+            reached.assign(n, 0);
+            closedIn.assign(n, 0);
+            cost.assign(n, 0.0);
+            estimate.assign(n, 0.0);
+            predecessor.assign(n, -1);
+            arrivalAirway.assign(n, -1);
+            search = 0;
+        }
+        ++search;
+        open.clear();
+    }
+    bool hasCost(size_t node) const { return reached[node] == search; }
+    bool closed(size_t node) const { return closedIn[node] == search; }
+};
+
 AirwayPathfinder::AirwayPathfinder(QObject* parent)
     : QObject(parent)
     , m_graph(std::make_shared<const Graph>())
 {
 }
+
+AirwayPathfinder::~AirwayPathfinder() = default;
 
 const QList<AirwayPathfinder::AirwaySegment>& AirwayPathfinder::segments() const
 {
@@ -466,7 +502,10 @@ int AirwayPathfinder::nearestNodeId(const QString& ident, double lat, double lon
     const double cosLat = std::cos(lat * DegToRad);
     const double sinLon = std::sin(lon * DegToRad);
     const double cosLon = std::cos(lon * DegToRad);
-    std::vector<double> term(g.nodes.size());
+    if (!m_search)
+        m_search = std::make_unique<SearchState>();
+    std::vector<double>& term = m_search->term;
+    term.resize(g.nodes.size());
     double smallest = std::numeric_limits<double>::infinity();
     for (size_t id = 0; id < g.nodes.size(); ++id) {
         const Graph::NodeTrig& t = g.trig[id];
@@ -527,20 +566,21 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
     const double* goalLandmarks =
         g.landmarks > 0 ? &g.landmarkDistance[size_t(goal) * size_t(g.landmarks)] : nullptr;
     const size_t n = g.nodes.size();
-    std::vector<double> cost(n, 0.0);
-    // A node's distance to the goal, measured when it first gets a cost and reused after.
-    std::vector<double> estimate(n, 0.0);
-    std::vector<char> hasCost(n, 0);
-    std::vector<char> closed(n, 0);
-    std::vector<int> predecessor(n, -1);
-    std::vector<int> arrivalAirway(n, -1);
-    std::vector<OpenEntry> open;
-    open.reserve(1024);
+    if (!m_search)
+        m_search = std::make_unique<SearchState>();
+    SearchState& s = *m_search;
+    s.begin(n);
+    std::vector<double>& cost = s.cost;
+    std::vector<double>& estimate = s.estimate;
+    std::vector<int>& predecessor = s.predecessor;
+    std::vector<int>& arrivalAirway = s.arrivalAirway;
+    std::vector<OpenEntry>& open = s.open;
     const bool limited = maxDistNm > 0;
 
     open.push_back({0.0, heapKey(heuristicDistance(fromLat, fromLon, goalLat, goalLon)), start});
     cost[size_t(start)] = 0;
-    hasCost[size_t(start)] = 1;
+    s.reached[size_t(start)] = s.search;
+    predecessor[size_t(start)] = -1;
 
     int pops = 0;
     int expanded = 0;
@@ -555,19 +595,20 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
             break;
         }
         const size_t c = size_t(current.node);
-        if (closed[c])
+        if (s.closed(c))
             continue;
-        closed[c] = 1;
+        s.closedIn[c] = s.search;
         if (limited && current.g > maxDistNm)
             continue;
         ++expanded;
         for (int e = g.adjStart[c]; e < g.adjStart[c + 1]; ++e) {
             const size_t next = size_t(g.adjTarget[size_t(e)]);
-            if (closed[next])
+            if (s.closed(next))
                 continue;
             const double t = current.g + g.adjLength[size_t(e)];
-            if (!hasCost[next] || t < cost[next]) {
-                if (!hasCost[next]) {
+            const bool known = s.hasCost(next);
+            if (!known || t < cost[next]) {
+                if (!known) {
                     const WaypointInfo& w = g.nodes[next];
                     estimate[next] = heuristicDistance(w.lat, w.lon, goalLat, goalLon);
                     if (goalLandmarks && !std::isnan(estimate[next])) {
@@ -581,7 +622,7 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
                     }
                 }
                 cost[next] = t;
-                hasCost[next] = 1;
+                s.reached[next] = s.search;
                 open.push_back({t, heapKey(t + estimate[next]), int(next)});
                 std::push_heap(open.begin(), open.end(), LargerF());
                 predecessor[next] = int(c);

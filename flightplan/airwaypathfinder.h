@@ -71,6 +71,7 @@ public:
     static constexpr int MaxPops = 500000;
 
     explicit AirwayPathfinder(QObject* parent = nullptr);
+    ~AirwayPathfinder() override;
 
     // Replaces the whole graph. Legs with an end exactly at (0, 0) are dropped; every other leg is
     // flown both ways, and a leg listed twice gives parallel entries.
@@ -133,4 +134,9 @@ private:
     std::shared_ptr<const Graph> m_prepared;
 
     mutable SearchStats m_lastStats;
+    // What one search keeps per node, held between searches so that a search does not clear (or
+    // allocate) arrays as long as the whole network: a node's entries count only when its stamp
+    // is the current search's.
+    struct SearchState;
+    mutable std::unique_ptr<SearchState> m_search;
 };

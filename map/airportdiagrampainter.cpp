@@ -30,9 +30,7 @@ void AirportDiagramPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || ctx.zoom < minZoom)
         return;
-    const QRectF& view = ctx.geoBounds; // x = longitude, y = latitude
-    for (const AirportRecord& airport :
-         ctx.navData->airportsInBounds(view.top(), view.left(), view.bottom(), view.right())) {
+    for (const AirportRecord& airport : ctx.inView(&NavDataProvider::airportsInBounds)) {
         if (airport.runwayCount == 0)
             continue;
         // Asked again on every repaint while the provider holds nothing: whether a request is

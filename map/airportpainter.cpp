@@ -1,5 +1,6 @@
 #include "map/airportpainter.h"
 
+#include "map/labelspace.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 
@@ -43,27 +44,49 @@ QString AirportPainter::shownName(const QString& name)
     return name.size() > 20 ? name.left(18) + QStringLiteral("..") : name;
 }
 
+bool AirportPainter::moreImportant(const AirportRecord& a, const AirportRecord& b)
+{
+    if (a.longestRunwayLength != b.longestRunwayLength)
+        return a.longestRunwayLength > b.longestRunwayLength;
+    return a.icao < b.icao;
+}
+
 void AirportPainter::keepMostImportant(QList<AirportRecord>& airports, int cap)
 {
     if (cap < 0 || airports.size() <= cap)
         return;
-    const auto moreImportant = [](const AirportRecord& a, const AirportRecord& b) {
-        if (a.longestRunwayLength != b.longestRunwayLength)
-            return a.longestRunwayLength > b.longestRunwayLength;
-        return a.icao < b.icao;
-    };
     std::partial_sort(airports.begin(), airports.begin() + cap, airports.end(), moreImportant);
     airports.resize(cap);
+}
+
+const QFont& AirportPainter::codeFontFor(int zoom)
+{
+    const int points = zoom <= 6 ? 6 : (zoom <= 9 ? 7 : 8);
+    if (codeFont.pointSize() != points) // made once per size, not once per airport
+        codeFont = QFont(QStringLiteral("Monospace"), points, QFont::Bold);
+    return codeFont;
+}
+
+QRectF AirportPainter::labelBox(const QPaintDevice* device, const AirportRecord& a, const QPointF& at, float size,
+                                int zoom)
+{
+    const double left = at.x() + size / 2 + 3;
+    QRectF box = codes.box(codeFontFor(zoom), device, QPointF(left, at.y() - 2), a.icao);
+    if (zoom >= 10)
+        box = box.united(names.box(nameFont, device, QPointF(left, at.y() + 8 + 2), shownName(a.name)));
+    return box;
 }
 
 void AirportPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx))
         return;
-    const QRectF& box = ctx.geoBounds;
-    QList<AirportRecord> airports =
-        ctx.navData->airportsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    QList<AirportRecord> airports = ctx.inView(&NavDataProvider::airportsInBounds);
     keepMostImportant(airports, capForZoom(ctx.zoom));
+    const bool labelled = !ctx.hitTest && ctx.zoom > 4;
+    // Where labels give way, the bigger fields place theirs first.
+    if (labelled && ctx.labels)
+        std::sort(airports.begin(), airports.end(), moreImportant);
     const int count = int(airports.size());
     const float size = sizeForZoom(ctx.zoom);
     for (int i = 0; i < count; ++i) {
@@ -72,8 +95,11 @@ void AirportPainter::paint(QPainter& painter, const PaintContext& ctx)
         if (!project(ctx, airport.lat, airport.lon, &p))
             continue;
         drawSymbol(painter, airport, float(p.x()), float(p.y()), size, ctx.dark, ctx.hitTest);
-        if (!ctx.hitTest && ctx.zoom > 4)
-            drawText(painter, airport, float(p.x()), float(p.y()), size, ctx.zoom, ctx.dark);
+        if (!labelled)
+            continue;
+        if (ctx.labels && !ctx.labels->claim(labelBox(painter.device(), airport, p, size, ctx.zoom)))
+            continue;
+        drawText(painter, airport, float(p.x()), float(p.y()), size, ctx.zoom, ctx.dark);
     }
 }
 
@@ -149,10 +175,7 @@ void AirportPainter::drawText(QPainter& painter, const AirportRecord& a, float x
     painter.save();
     const QColor text = dark ? QColor(220, 230, 255) : QColor(60, 70, 90);
     const double left = x + size / 2 + 3;
-    const int points = zoom <= 6 ? 6 : (zoom <= 9 ? 7 : 8);
-    if (codeFont.pointSize() != points) // made once per size, not once per airport
-        codeFont = QFont(QStringLiteral("Monospace"), points, QFont::Bold);
-    painter.setFont(codeFont);
+    painter.setFont(codeFontFor(zoom));
     painter.setPen(text);
     codes.draw(painter, QPointF(left, y - 2), a.icao);
     if (zoom >= 10) {

@@ -26,6 +26,7 @@ public:
     // Keeps the `cap` most important airports of `airports`, most important first: the longest
     // runway first, then the ident. The first idents would be small strips ("0IL") at a wide view.
     static void keepMostImportant(QList<AirportRecord>& airports, int cap);
+    static bool moreImportant(const AirportRecord& a, const AirportRecord& b);
     static float sizeForZoom(int zoom);
     // The colour of the whole symbol: the first matching kind decides.
     static QColor symbolColour(const AirportRecord& airport, bool dark);
@@ -33,6 +34,10 @@ public:
     static QString shownName(const QString& name);
 
 private:
+    const QFont& codeFontFor(int zoom);
+    // Where drawText puts the airport's labels for the symbol at `at`.
+    QRectF labelBox(const QPaintDevice* device, const AirportRecord& airport, const QPointF& at, float size, int zoom);
+
     // The codes and names laid out once and drawn again on every repaint.
     LabelCache codes;
     LabelCache names;

@@ -44,11 +44,9 @@ QString AirspacePainter::labelText(const QString& name, int lower, int upper)
 
 void AirspacePainter::paint(QPainter& painter, const PaintContext& ctx)
 {
-    if (!canDraw(ctx) || ctx.zoom <= 5)
+    if (!canDraw(ctx) || !drawsAt(ctx.zoom))
         return;
-    const QRectF& box = ctx.geoBounds;
-    const QList<AirspaceRecord> airspaces =
-        ctx.navData->airspacesInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    const QList<AirspaceRecord> airspaces = ctx.inView(&NavDataProvider::airspacesInBounds);
     const QFont font(QStringLiteral("Monospace"), 7);
     QPolygonF polygon;
     for (const AirspaceRecord& airspace : airspaces) {

@@ -14,6 +14,7 @@ class AirspacePainter : public NavOverlayPainter
 public:
     void paint(QPainter& painter, const PaintContext& ctx) override;
     QString layerName() const override { return QStringLiteral("airspaces"); }
+    static bool drawsAt(int zoom) { return zoom > 5; }
 
     // The map style does not change an airspace's colour; `dark` is there for symmetry.
     QColor colorForType(const QString& type, bool dark) const;

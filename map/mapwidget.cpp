@@ -1,6 +1,7 @@
 #include "map/mapwidget.h"
 
 #include "map/gcj02.h"
+#include "map/labelspace.h"
 #include "map/mercatorprojection.h"
 #include "map/overlaycaches.h"
 #include "map/tiledownloader.h"
@@ -145,10 +146,12 @@ void MapWidget::setNavData(NavDataProvider* provider)
     if (navData)
         disconnect(navData, nullptr, this, nullptr);
     navData = provider;
-    if (provider && !provider->isOffline()) {
+    // Offline too: a database that finished loading announces itself this way, and the map must
+    // show it without waiting for the user to move the view.
+    if (provider)
         connect(provider, &NavDataProvider::dataChanged, this, [this] { update(); });
+    if (provider && !provider->isOffline())
         requestOnlineBbox();
-    }
     update();
 }
 
@@ -270,11 +273,17 @@ QPointF MapWidget::centerPixel() const
     return memo.pixel;
 }
 
+// A position is drawn where the world's copy nearest the centre puts it, so a view across the
+// antimeridian shows both sides of it: 179.5°W lies just east of 179.5°E, not a world away.
 QPointF MapWidget::geoToScreen(double lat, double lon) const
 {
     const QPointF c = centerPixel();
     const QPointF p = MercatorProjection::latLonToPixel(toMapDatum(lat, lon), zoom);
-    return QPointF(width() * 0.5 + p.x() - c.x(), height() * 0.5 + p.y() - c.y());
+    const double world = MercatorProjection::mapSize(zoom);
+    double dx = p.x() - c.x();
+    if (dx > world * 0.5 || dx < -world * 0.5)
+        dx = std::remainder(dx, world);
+    return QPointF(width() * 0.5 + dx, height() * 0.5 + p.y() - c.y());
 }
 
 QPointF MapWidget::screenToGeo(const QPointF& pixel) const
@@ -311,6 +320,7 @@ PaintContext MapWidget::buildPaintContext(bool hitTest, double margin) const
     ctx.geoBounds = QRectF(x, y, std::max(a.y(), b.y()) + margin - x, std::max(a.x(), b.x()) + margin - y);
     ctx.dark = mapStyle == Dark;
     ctx.hitTest = hitTest;
+    ctx.hiddenLayers = overlayManager->hiddenLayers();
     const MapWidget* self = this;
     ctx.geoToScreen = [self](double lat, double lon) { return self->geoToScreen(lat, lon); };
     return ctx;
@@ -324,8 +334,13 @@ void MapWidget::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), backgroundOf(mapStyle));
     if (isLayerVisible(QStringLiteral("tiles")))
         drawTiles(painter);
-    if (navData)
-        overlayManager->paint(painter, buildPaintContext(false));
+    if (navData) {
+        PaintContext ctx = buildPaintContext(false);
+        LabelSpace labels;
+        if (LabelSpace::siftsAt(zoom))
+            ctx.labels = &labels;
+        overlayManager->paint(painter, ctx);
+    }
     if (isLayerVisible(QStringLiteral("route")) && !routePoints.isEmpty())
         drawRoute(painter);
     if (isLayerVisible(QStringLiteral("online")) && !onlineAircraft.isEmpty())

@@ -1,5 +1,6 @@
 #include "map/navaidpainter.h"
 
+#include "map/labelspace.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 #include "navdata/navtexts.h"
@@ -28,9 +29,7 @@ void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx))
         return;
-    const QRectF& box = ctx.geoBounds;
-    const QList<NavaidRecord> navaids =
-        ctx.navData->navaidsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    const QList<NavaidRecord> navaids = ctx.inView(&NavDataProvider::navaidsInBounds);
     QList<NavaidRecord> vors, ndbs, markers;
     for (const NavaidRecord& navaid : navaids) {
         if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
@@ -74,6 +73,8 @@ void NavaidPainter::paintGroup(QPainter& painter, const QList<NavaidRecord>& gro
         else
             drawNdbSymbol(painter, x, y, size, ctx.dark, ctx.hitTest);
         if (ctx.hitTest || ctx.zoom <= 6)
+            continue;
+        if (ctx.labels && !ctx.labels->claim(labelBox(painter.device(), navaid, p, size, ctx.zoom, kind)))
             continue;
         if (kind == Group::Vor)
             drawVorText(painter, navaid, x, y, size, ctx.zoom, ctx.dark);
@@ -210,24 +211,49 @@ QString NavaidPainter::ndbFrequencyText(const NavaidRecord& navaid)
     return navtexts::frequencyText(QStringLiteral("NDB"), navaid.freq);
 }
 
+// The fonts are made once per size, not once per station.
+const QFont& NavaidPainter::identFontFor(int zoom)
+{
+    const int points = zoom >= 10 ? 8 : 7;
+    if (identFont.pointSize() != points)
+        identFont = QFont(QStringLiteral("Monospace"), points, QFont::Bold);
+    return identFont;
+}
+
+const QFont& NavaidPainter::secondFontFor(int zoom)
+{
+    const int points = zoom >= 10 ? 7 : 6;
+    if (secondFont.pointSize() != points)
+        secondFont = QFont(QStringLiteral("Monospace"), points);
+    return secondFont;
+}
+
+QRectF NavaidPainter::labelBox(const QPaintDevice* device, const NavaidRecord& navaid, const QPointF& at, float size,
+                               int zoom, Group kind)
+{
+    const QFont& ident = identFontFor(zoom);
+    const double left = at.x() + size / 2.0 + 4;
+    QRectF box = idents.box(ident, device, QPointF(left, at.y() - 1), navaid.ident);
+    if (zoom > 8) {
+        const QString second = kind == Group::Vor ? vorFrequencyText(navaid) : ndbFrequencyText(navaid);
+        const QPointF baseline(left, at.y() + ident.pointSize() + 1);
+        box = box.united(seconds.box(secondFontFor(zoom), device, baseline, second));
+    }
+    return box;
+}
+
 void NavaidPainter::drawLabels(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size,
                                int zoom, const QColor& colour, const QString& second)
 {
     painter.save();
     painter.setPen(colour);
-    const int identPoints = zoom >= 10 ? 8 : 7;
     const double left = x + size / 2.0 + 4;
-    // The fonts are made once per size, not once per station.
-    if (identFont.pointSize() != identPoints)
-        identFont = QFont(QStringLiteral("Monospace"), identPoints, QFont::Bold);
-    painter.setFont(identFont);
+    const QFont& ident = identFontFor(zoom);
+    painter.setFont(ident);
     idents.draw(painter, QPointF(left, y - 1), navaid.ident);
     if (zoom > 8) {
-        const int secondPoints = zoom >= 10 ? 7 : 6;
-        if (secondFont.pointSize() != secondPoints)
-            secondFont = QFont(QStringLiteral("Monospace"), secondPoints);
-        painter.setFont(secondFont);
-        seconds.draw(painter, QPointF(left, y + identPoints + 1), second);
+        painter.setFont(secondFontFor(zoom));
+        seconds.draw(painter, QPointF(left, y + ident.pointSize() + 1), second);
     }
     painter.restore();
 }

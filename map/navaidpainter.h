@@ -43,6 +43,11 @@ private:
     void paintGroup(QPainter& painter, const QList<NavaidRecord>& group, const PaintContext& ctx, Group kind);
     void drawLabels(QPainter& painter, const NavaidRecord& navaid, float x, float y, float size, int zoom,
                     const QColor& colour, const QString& second);
+    const QFont& identFontFor(int zoom);
+    const QFont& secondFontFor(int zoom);
+    // Where the group's text routine puts the station's labels for the symbol at `at`.
+    QRectF labelBox(const QPaintDevice* device, const NavaidRecord& navaid, const QPointF& at, float size, int zoom,
+                    Group kind);
 
     // The labels laid out once and drawn again on every repaint.
     LabelCache idents;

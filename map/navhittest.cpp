@@ -1,8 +1,10 @@
 #include "map/navhittest.h"
 
-#include "navdata/navtexts.h"
-
+#include "instructor/sectormanager.h" // the airspace painter's header holds a guarded sector manager
+#include "map/airspacepainter.h"
+#include "map/waypointpainter.h"
 #include "navdata/navdataprovider.h"
+#include "navdata/navtexts.h"
 #include "navdata/navrecords.h"
 
 #include <QLineF>
@@ -11,17 +13,6 @@
 #include <cmath>
 
 namespace {
-
-struct Box
-{
-    double minLat, minLon, maxLat, maxLon;
-};
-
-Box boxOf(const PaintContext& ctx)
-{
-    const QRectF& r = ctx.geoBounds;
-    return {r.y(), r.x(), r.y() + r.height(), r.x() + r.width()};
-}
 
 bool usable(const PaintContext& ctx)
 {
@@ -54,8 +45,7 @@ NavHitResult pointTest(const QPointF& point, const PaintContext& ctx, double rad
 {
     if (!usable(ctx))
         return NavHitResult();
-    const Box b = boxOf(ctx);
-    const QList<Record> records = (ctx.navData->*query)(b.minLat, b.minLon, b.maxLat, b.maxLon);
+    const QList<Record> records = ctx.inView(query);
     const Record* chosen = nullptr;
     double best = 0.0;
     for (const Record& record : records) {
@@ -89,16 +79,26 @@ QString NavHitTest::airspaceText(const QString& type, int lower, int upper)
     return QStringLiteral("%1 %2-%3ft").arg(type).arg(lower).arg(upper);
 }
 
+// Only what the map shows can be clicked: a switched-off layer, and the fixes and airspaces at
+// the zooms where they are not drawn, are passed over.
 NavHitResult NavHitTest::hitTest(const QPointF& point, const PaintContext& ctx, double radius)
 {
     if (!usable(ctx))
         return NavHitResult();
-    NavHitResult result = testAirports(point, ctx, radius);
-    for (const NavHitResult& other : {testNavaids(point, ctx, radius), testWaypoints(point, ctx, radius)}) {
+    const bool waypoints = ctx.shows(QStringLiteral("waypoints")) && WaypointPainter::drawsAt(ctx.zoom);
+    const bool airspaces = ctx.shows(QStringLiteral("airspaces")) && AirspacePainter::drawsAt(ctx.zoom);
+    NavHitResult result;
+    if (ctx.shows(QStringLiteral("airports")))
+        result = testAirports(point, ctx, radius);
+    const auto closer = [&](const NavHitResult& other) {
         if (other.type != NavHitResult::None && (result.type == NavHitResult::None || result.distance > other.distance))
             result = other;
-    }
-    if (result.type == NavHitResult::None)
+    };
+    if (ctx.shows(QStringLiteral("navaids")))
+        closer(testNavaids(point, ctx, radius));
+    if (waypoints)
+        closer(testWaypoints(point, ctx, radius));
+    if (result.type == NavHitResult::None && airspaces)
         return testAirspaces(point, ctx);
     return result;
 }
@@ -122,8 +122,7 @@ NavHitResult NavHitTest::testAirspaces(const QPointF& point, const PaintContext&
 {
     if (!usable(ctx))
         return NavHitResult();
-    const Box b = boxOf(ctx);
-    const QList<AirspaceRecord> airspaces = ctx.navData->airspacesInBounds(b.minLat, b.minLon, b.maxLat, b.maxLon);
+    const QList<AirspaceRecord> airspaces = ctx.inView(&NavDataProvider::airspacesInBounds);
     for (const AirspaceRecord& airspace : airspaces) {
         if (airspace.boundary.size() < 3)
             continue;

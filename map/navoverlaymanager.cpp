@@ -20,6 +20,16 @@ void NavOverlayManager::setLayerVisible(const QString& name, bool visible)
     layerVisibility.insert(name, visible);
 }
 
+QStringList NavOverlayManager::hiddenLayers() const
+{
+    QStringList hidden;
+    for (auto it = layerVisibility.cbegin(); it != layerVisibility.cend(); ++it) {
+        if (!it.value())
+            hidden << it.key();
+    }
+    return hidden;
+}
+
 void NavOverlayManager::paint(QPainter& painter, const PaintContext& ctx)
 {
     for (NavOverlayPainter* overlay : painters) {

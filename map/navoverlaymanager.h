@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 class NavOverlayPainter;
 class QPainter;
@@ -22,6 +23,8 @@ public:
     void addPainter(NavOverlayPainter* painter);
     void setLayerVisible(const QString& name, bool visible);
     bool isLayerVisible(const QString& name) const { return layerVisibility.value(name, true); }
+    // The names set to hidden, in name order.
+    QStringList hiddenLayers() const;
     // Every enabled painter of a visible layer in insertion order, each between save and restore
     // so nothing one leaves on the painter reaches the next.
     void paint(QPainter& painter, const PaintContext& ctx);

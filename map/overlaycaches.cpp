@@ -161,11 +161,21 @@ void StampCache::draw(QPainter& painter, const QPointF& at, double extent, std::
 
 const LabelCache::Label& LabelCache::label(QPainter& painter, const QString& text)
 {
-    const QPaintDevice* device = painter.device();
+    return label(painter.font(), painter.device(), text);
+}
+
+QRectF LabelCache::box(const QFont& inFont, const QPaintDevice* device, const QPointF& baseline, const QString& text)
+{
+    const Label& l = label(inFont, device, text);
+    return QRectF(baseline.x(), baseline.y() - ascent, l.width, height);
+}
+
+const LabelCache::Label& LabelCache::label(const QFont& inFont, const QPaintDevice* device, const QString& text)
+{
     const int dpi = device ? device->logicalDpiY() : 0;
-    if (painter.font() != font || dpi != fontDpi) {
+    if (inFont != font || dpi != fontDpi) {
         labels.clear();
-        font = painter.font();
+        font = inFont;
         fontDpi = dpi;
         const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
         ascent = metrics.ascent();
@@ -182,6 +192,7 @@ const LabelCache::Label& LabelCache::label(QPainter& painter, const QString& tex
         label.text.setPerformanceHint(QStaticText::AggressiveCaching);
         label.text.prepare(QTransform(), font);
         label.advance = QFontMetrics(font).horizontalAdvance(text);
+        label.width = (device ? QFontMetricsF(font, device) : QFontMetricsF(font)).horizontalAdvance(text);
         it = labels.insert(text, label);
     }
     return *it;

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct OnlineAircraft;
+class QPaintDevice;
 class QPainter;
 class QPointF;
 class QRectF;
@@ -81,9 +82,14 @@ public:
     {
         QStaticText text;
         int advance = 0; // as QFontMetrics(font).horizontalAdvance gives it
+        double width = 0; // the advance on the device the text is laid out for
     };
 
     const Label& label(QPainter& painter, const QString& text);
+    const Label& label(const QFont& font, const QPaintDevice* device, const QString& text);
+    // Where `text` in `font` stands when drawn with its baseline starting at `baseline`: as wide as
+    // its advance, from the font's ascent above the baseline to its descent below.
+    QRectF box(const QFont& font, const QPaintDevice* device, const QPointF& baseline, const QString& text);
     // QFontMetrics(font).height() of the font the labels were last laid out in.
     int fontHeight() const { return lineHeight; }
     // Draws `text` with its baseline starting at `baseline`, as drawText(QPointF, QString) does.

@@ -43,9 +43,7 @@ void RunwayPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || ctx.zoom <= 7)
         return;
-    const QRectF& box = ctx.geoBounds;
-    const QList<AirportRecord> airports =
-        ctx.navData->airportsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    const QList<AirportRecord> airports = ctx.inView(&NavDataProvider::airportsInBounds);
     if (ctx.zoom <= 9) {
         drawRunwayLines(painter, airports, ctx);
         return;

@@ -10,11 +10,9 @@
 
 void WaypointPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
-    if (!canDraw(ctx) || ctx.zoom <= 6)
+    if (!canDraw(ctx) || !drawsAt(ctx.zoom))
         return;
-    const QRectF& box = ctx.geoBounds;
-    const QList<WaypointRecord> waypoints =
-        ctx.navData->waypointsInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    const QList<WaypointRecord> waypoints = ctx.inView(&NavDataProvider::waypointsInBounds);
     const int count = std::min<int>(int(waypoints.size()), capForZoom(ctx.zoom));
     const float size = sizeForZoom(ctx.zoom);
     const QColor colour = ctx.dark ? QColor(80, 220, 255) : QColor(0, 180, 230);
@@ -91,9 +89,7 @@ void AirwayPainter::paint(QPainter& painter, const PaintContext& ctx)
 {
     if (!canDraw(ctx) || ctx.zoom <= 6)
         return;
-    const QRectF& box = ctx.geoBounds;
-    const QList<AirwaySegment> legs =
-        ctx.navData->airwaysInBounds(box.y(), box.x(), box.y() + box.height(), box.x() + box.width());
+    const QList<AirwaySegment> legs = ctx.inView(&NavDataProvider::airwaysInBounds);
     if (legs.isEmpty())
         return;
     const double width = ctx.zoom >= 10 ? 2 : 1;

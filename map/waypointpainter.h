@@ -17,6 +17,7 @@ public:
     void drawText(QPainter& painter, const WaypointRecord& waypoint, float x, float y, float size, int zoom,
                   bool dark);
 
+    static bool drawsAt(int zoom) { return zoom > 6; }
     static int capForZoom(int zoom) { return zoom <= 8 ? 200 : 500; }
     static float sizeForZoom(int zoom) { return zoom >= 10 ? 8 : 5; }
 

@@ -249,6 +249,43 @@ private Q_SLOTS:
         }
     }
 
+    // One finder answers search after search as a fresh one does: nothing of an earlier search
+    // (costs, closed nodes, the way back) reaches the next, also once the graph was replaced by
+    // another of as many nodes.
+    void searchesOneAfterAnother()
+    {
+        const Segments first = legs("A 10 10 B 11 10 J1; B 11 10 C 12 10 J2; A 10 10 D 11 13 J9; "
+                                    "D 11 13 C 12 10 J9; C 12 10 E 13 10 J3");
+        const Segments second = legs("A 10 10 D 11 13 J5; D 11 13 C 12 10 J5; C 12 10 E 13 10 J7; "
+                                     "E 13 10 B 11 10 J8");
+        struct Search
+        {
+            QString from;
+            QPointF at;
+            QString to;
+            QPointF goal;
+            double limit;
+        };
+        const QList<Search> searches{{"A", {10, 10}, "E", {13, 10}, 0},    {"E", {13, 10}, "A", {10, 10}, 0},
+                                     {"B", {11, 10}, "D", {11, 13}, 0},    {"D", {11, 13}, "B", {11, 10}, 200},
+                                     {"A", {10, 10}, "C", {12, 10}, 100},  {"C", {12, 10}, "C", {12, 10}, 0}};
+        AirwayPathfinder reused;
+        for (const Segments& graph : {first, second}) {
+            reused.setSegments(graph);
+            for (int round = 0; round < 2; ++round) {
+                for (const Search& q : searches) {
+                    AirwayPathfinder once;
+                    once.setSegments(graph);
+                    const auto search = [&](const AirwayPathfinder& finder) {
+                        return describe(
+                            finder.findPath(q.from, q.at.x(), q.at.y(), q.to, q.goal.x(), q.goal.y(), q.limit));
+                    };
+                    QCOMPARE(search(reused), search(once));
+                }
+            }
+        }
+    }
+
     // The limit bounds the nodes that are expanded, not the goal.
     void distanceLimit_data()
     {

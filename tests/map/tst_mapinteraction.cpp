@@ -145,6 +145,53 @@ private slots:
             QCOMPARE(navaids.first().value(0).toString(), navaidSignal);
     }
 
+    // A click finds only what the map shows: nothing of a switched-off layer, nor the fixes at
+    // the zooms that do not draw them; what is shown beside such an object is found instead.
+    void clickFindsOnlyShownLayers_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QString>("kind"); // empty: the card closes
+        QTest::addColumn<int>("airportSignals");
+        QTest::newRow("airports off") << "airport" << QStringList{"airports"} << 12 << "" << 0;
+        QTest::newRow("navaids off") << "navaid" << QStringList{"navaids"} << 12 << "" << 0;
+        QTest::newRow("waypoints off") << "waypoint" << QStringList{"waypoints"} << 12 << "" << 0;
+        QTest::newRow("airspaces off") << "airspace" << QStringList{"airspaces"} << 12 << "" << 0;
+        QTest::newRow("another layer off") << "waypoint" << QStringList{"navaids"} << 12 << "📍 WAYPOINT" << 0;
+        QTest::newRow("fix not drawn at zoom 6: the field beside it")
+            << "waypoint" << QStringList() << 6 << "✈ AIRPORT" << 1;
+        QTest::newRow("fix drawn at zoom 7") << "waypoint" << QStringList{"airports"} << 7 << "📍 WAYPOINT" << 0;
+        // The field and the VOR lie within reach at zoom 5; with them off only the fix and the
+        // airspace are left, neither drawn at this zoom.
+        QTest::newRow("airspace not drawn at zoom 5")
+            << "airspace" << QStringList{"airports", "navaids"} << 5 << "" << 0;
+    }
+    void clickFindsOnlyShownLayers()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, hidden);
+        QFETCH(int, zoom);
+        QFETCH(QString, kind);
+        QFETCH(int, airportSignals);
+        MapWidget w;
+        overPudong(w, zoom, &m_nav);
+        for (const QString& layer : hidden)
+            w.setLayerVisible(layer, false);
+        QSignalSpy airports(&w, &MapWidget::airportClicked);
+        NavInfoPopup* card = w.infoCard();
+        NavHitResult earlier;
+        earlier.type = NavHitResult::Navaid;
+        earlier.ident = QStringLiteral("OLD");
+        card->showHit(earlier, QPoint(10, 100));
+        const QPointF t = targetOf(target);
+        QTest::mouseClick(&w, Qt::LeftButton, {}, w.geoToScreen(t.x(), t.y()).toPoint());
+        QCOMPARE(card->isVisibleTo(&w), !kind.isEmpty());
+        if (!kind.isEmpty())
+            QCOMPARE(card->kindLabel()->text(), kind);
+        QCOMPARE(airports.size(), airportSignals);
+    }
+
     // The card goes with its object: it follows a small move and closes once the object leaves
     // the view, and on Escape.
     void cardFollowsOrCloses_data()

@@ -1,5 +1,6 @@
 #include "map/airportpainter.h"
 #include "map/airspacepainter.h"
+#include "map/labelspace.h"
 #include "map/navaidpainter.h"
 #include "map/mapwidget.h"
 #include "map/navoverlaymanager.h"
@@ -13,9 +14,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -102,6 +105,19 @@ QImage symbolImage(const AirportRecord& a, float size, bool hitTest = false)
     AirportPainter().drawSymbol(painter, a, 20, 20, size, true, hitTest);
     return image;
 }
+
+// Counts the paint events of the widget it filters.
+class PaintCounter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
 
 bool near(QRgb pixel, const QColor& wanted, int tolerance = 8)
 {
@@ -1009,6 +1025,209 @@ private slots:
         shown.texts = paintedTexts(&widget);
         const QStringList hidden = shown.textStrings();
         QVERIFY(!hidden.contains(QStringLiteral("A000")));
+    }
+
+    // A database that arrives while the map shows (a load finishing, offline as online) is drawn
+    // at once: the facade's change signal repaints the map without any input.
+    void repaintsWhenDataArrives_data()
+    {
+        QTest::addColumn<bool>("loadFirst");
+        QTest::newRow("the load's rows, then the signal") << true;
+        QTest::newRow("the signal alone") << false;
+    }
+    void repaintsWhenDataArrives()
+    {
+        QFETCH(bool, loadFirst);
+        NavDataProvider nav; // offline, empty until loaded
+        MapWidget widget;
+        widget.resize(400, 300);
+        widget.setMapStyle(MapWidget::Dark);
+        widget.setZoom(7);
+        widget.setCenter(QPointF(-1, 1));
+        widget.setNavData(&nav);
+        PaintCounter paints;
+        widget.installEventFilter(&paints);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 2000);
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        if (loadFirst)
+            QVERIFY(nav.loadFromDatabase(m_dir.filePath(QStringLiteral("nav.db"))));
+        Q_EMIT nav.dataChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 2000);
+    }
+
+    // At the wide views a label that would cover a more important one is left out: the biggest
+    // field of a crowded cluster keeps its code, and no two drawn labels overlap.
+    void labelsDoNotOverprint_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<bool>("navaidLabels");
+        QTest::newRow("zoom 5") << 5 << false;
+        QTest::newRow("zoom 6") << 6 << false;
+        QTest::newRow("zoom 7, with the navaids") << 7 << true;
+    }
+    void labelsDoNotOverprint()
+    {
+        QFETCH(int, zoom);
+        QFETCH(bool, navaidLabels);
+        QTemporaryDir dir;
+        QStringList rows, idents;
+        // 60 fields 0.08 x 0.12 degree apart round (50, 10), runways growing with the index, and
+        // in their middle the longest runway of all; VORs among them and one on its own.
+        const QString field = QStringLiteral("INSERT INTO airports (icao, name, lat, lon, runway_count) "
+                                             "VALUES ('%1','%1',%2,%3,1)");
+        const QString runway = QStringLiteral("INSERT INTO runways (airport_icao, ident, length, heading, lat, lon) "
+                                              "VALUES ('%1','09',%2,90,%3,%4)");
+        for (int i = 0; i < 60; ++i) {
+            const bool big = i == 33;
+            const QString icao = big ? QStringLiteral("EBIG") : QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0'));
+            const double lat = 49.8 + (i / 10) * 0.08, lon = 9.5 + (i % 10) * 0.12;
+            rows << field.arg(icao).arg(lat).arg(lon)
+                 << runway.arg(icao).arg(big ? 13000 : 1000 + i * 100).arg(lat).arg(lon);
+            idents << icao;
+        }
+        const QString vor =
+            QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('%1','VOR',%2,%3,113.1)");
+        for (int i = 0; i < 12; ++i) {
+            const QString ident = QStringLiteral("V%1").arg(i, 2, 10, QLatin1Char('0'));
+            rows << vor.arg(ident).arg(49.84 + (i / 4) * 0.16).arg(9.56 + (i % 4) * 0.24);
+            idents << ident;
+        }
+        rows << vor.arg("LONE").arg(51.0).arg(12.5);
+        idents << QStringLiteral("LONE");
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(NavFixtureDb::create(dir.filePath(QStringLiteral("crowd.db")), rows)));
+        MapWidget widget;
+        widget.resize(800, 600);
+        widget.setMapStyle(MapWidget::Dark);
+        widget.setZoom(zoom);
+        widget.setCenter(QPointF(50.3, 10.5));
+        widget.setNavData(&nav);
+
+        QList<PaintedText> labels;
+        for (const PaintedText& t : paintedTexts(&widget)) {
+            if (idents.contains(t.text))
+                labels << t;
+        }
+        QStringList drawn;
+        for (const PaintedText& t : labels)
+            drawn << t.text;
+        QVERIFY2(drawn.contains(QStringLiteral("EBIG")), qPrintable(drawn.join(' ')));
+        QCOMPARE(drawn.contains(QStringLiteral("LONE")), navaidLabels);
+        QVERIFY(drawn.size() < 60); // crowded indeed: some had to give way
+        for (int i = 0; i < labels.size(); ++i) {
+            for (int j = i + 1; j < labels.size(); ++j) {
+                // Half a pixel of slack for the rounding of the two ways the advance is measured.
+                const QRectF overlap = labels[i].box().intersected(labels[j].box());
+                QVERIFY2(overlap.width() <= 0.5 || overlap.height() <= 0.5,
+                         qPrintable(labels[i].text + " over " + labels[j].text));
+            }
+        }
+    }
+
+    // A view across the antimeridian shows both sides of it, wherever the pan left the centre's
+    // longitude; a click opens the card of what lies on the far side.
+    void viewAcrossTheAntimeridian_data()
+    {
+        QTest::addColumn<double>("centreLon");
+        QTest::newRow("centre east of it") << 179.9;
+        QTest::newRow("centre west of it") << -179.9;
+        QTest::newRow("centre panned a world on") << 539.9;
+        QTest::newRow("centre panned a world back") << -540.1;
+    }
+    void viewAcrossTheAntimeridian()
+    {
+        QFETCH(double, centreLon);
+        QTemporaryDir dir;
+        const QStringList rows{
+            QStringLiteral("INSERT INTO airports (icao, name, lat, lon, runway_count) VALUES ('EAST','East',0,179,1)"),
+            QStringLiteral("INSERT INTO airports (icao, name, lat, lon, runway_count) VALUES ('WEST','West',0,-179,1)"),
+            QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('DATL','VOR',1.5,-179.5,113.1)"),
+            QStringLiteral("INSERT INTO waypoints (ident, lat, lon, type) VALUES ('WWPT',-1.5,-179.5,'FIX')"),
+        };
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(NavFixtureDb::create(dir.filePath(QStringLiteral("dateline.db")), rows)));
+        MapWidget widget;
+        widget.resize(800, 600);
+        widget.setMapStyle(MapWidget::Dark);
+        widget.setZoom(7);
+        widget.setCenter(QPointF(0, centreLon));
+        widget.setNavData(&nav);
+
+        // Where each lies: its longitude's copy nearest the centre, at 256 * 2^7 / 360 px a degree.
+        const double perDegree = 256.0 * 128 / 360;
+        const auto expectedX = [&](double lon) { return 400 + std::remainder(lon - centreLon, 360.0) * perDegree; };
+        for (const double lon : {179.0, -179.0, -179.5})
+            QVERIFY(std::abs(widget.geoToScreen(0, lon).x() - expectedX(lon)) < 0.5);
+
+        QMap<QString, double> at;
+        for (const PaintedText& t : paintedTexts(&widget))
+            at.insert(t.text, t.origin.x());
+        QVERIFY(at.contains(QStringLiteral("EAST")));
+        QVERIFY(at.contains(QStringLiteral("WEST")));
+        QVERIFY(at.contains(QStringLiteral("DATL")));
+        QVERIFY(at.value(QStringLiteral("EAST")) < at.value(QStringLiteral("WEST")));
+        QVERIFY(std::abs(at.value(QStringLiteral("WEST")) - expectedX(-179)) < 20);
+        QVERIFY(std::abs(at.value(QStringLiteral("DATL")) - expectedX(-179.5)) < 20);
+
+        QSignalSpy clicked(&widget, &MapWidget::airportClicked);
+        QTest::mouseClick(&widget, Qt::LeftButton, {}, QPointF(expectedX(-179), 300).toPoint());
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().value(0).toString(), QStringLiteral("WEST"));
+    }
+
+    // A label is left out exactly where it overlaps one placed before, anywhere about the device,
+    // also left of and above it where the labels of symbols at its edge begin.
+    void labelSpace_data()
+    {
+        QTest::addColumn<QRectF>("placed");
+        QTest::addColumn<QRectF>("next");
+        QTest::addColumn<bool>("claimed");
+        QTest::newRow("apart") << QRectF(10, 10, 30, 10) << QRectF(50, 10, 30, 10) << true;
+        QTest::newRow("overlapping") << QRectF(10, 10, 30, 10) << QRectF(35, 15, 30, 10) << false;
+        QTest::newRow("touching edges") << QRectF(10, 10, 30, 10) << QRectF(40, 10, 30, 10) << true;
+        QTest::newRow("across cells") << QRectF(60, 60, 30, 10) << QRectF(50, 62, 100, 4) << false;
+        QTest::newRow("left of and above the device") << QRectF(-90, -30, 40, 10) << QRectF(-60, -25, 40, 10) << false;
+        QTest::newRow("apart, negative") << QRectF(-90, -30, 40, 10) << QRectF(-200, -300, 40, 10) << true;
+        QTest::newRow("not finite") << QRectF(10, 10, 30, 10) << QRectF(qQNaN(), 10, 30, 10) << false;
+    }
+    void labelSpace()
+    {
+        QFETCH(QRectF, placed);
+        QFETCH(QRectF, next);
+        QFETCH(bool, claimed);
+        LabelSpace space;
+        QVERIFY(space.claim(placed));
+        QCOMPARE(space.claim(next), claimed);
+    }
+
+    // The view's box as the provider's queries take it, split where it crosses the antimeridian.
+    void queryBoxes_data()
+    {
+        QTest::addColumn<QRectF>("bounds");
+        QTest::addColumn<QList<QRectF>>("boxes"); // x = west, y = south, as the bounds
+        QTest::newRow("within the world") << QRectF(-10, 40, 30, 20) << QList<QRectF>{QRectF(-10, 40, 30, 20)};
+        QTest::newRow("the world's edges") << QRectF(-180, -85, 360, 170)
+                                           << QList<QRectF>{QRectF(-180, -85, 360, 170)};
+        QTest::newRow("over 180 east") << QRectF(175, 0, 10, 5)
+                                       << QList<QRectF>{QRectF(175, 0, 5, 5), QRectF(-180, 0, 5, 5)};
+        QTest::newRow("over -180 west") << QRectF(-186, 0, 10, 5)
+                                        << QList<QRectF>{QRectF(174, 0, 6, 5), QRectF(-180, 0, 4, 5)};
+        QTest::newRow("a world on, whole") << QRectF(370, 0, 10, 5) << QList<QRectF>{QRectF(10, 0, 10, 5)};
+        QTest::newRow("wider than the world") << QRectF(-200, 0, 400, 5) << QList<QRectF>{QRectF(-180, 0, 360, 5)};
+    }
+    void queryBoxes()
+    {
+        QFETCH(QRectF, bounds);
+        QFETCH(QList<QRectF>, boxes);
+        PaintContext ctx;
+        ctx.geoBounds = bounds;
+        QList<QRectF> got;
+        for (const PaintContext::QueryBox& b : ctx.queryBoxes())
+            got << QRectF(b.minLon, b.minLat, b.maxLon - b.minLon, b.maxLat - b.minLat);
+        QCOMPARE(got, boxes);
     }
 
 private:

@@ -35,7 +35,8 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& item) override
     {
         const QTransform t = painter()->combinedTransform();
-        record.texts.append({item.text(), t.map(p), item.width(), painter()->pen().color()});
+        record.texts.append(
+            {item.text(), t.map(p), item.width(), painter()->pen().color(), item.ascent(), item.descent()});
     }
 
     PaintRecord record;

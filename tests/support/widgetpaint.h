@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QRectF>
 #include <QPointF>
 #include <QString>
 #include <QSize>
@@ -28,8 +29,12 @@ struct PaintedText
     QPointF origin;     // start of the baseline, in widget pixels
     double width = 0;   // advance of the whole text, in pixels
     QColor colour;      // the pen's colour
+    double ascent = 0;  // of the font, above the baseline, in pixels
+    double descent = 0; // below the baseline
 
     double centreX() const { return origin.x() + width / 2; }
+    // The area the text takes: its advance wide, from ascent to descent.
+    QRectF box() const { return QRectF(origin.x(), origin.y() - ascent, width, ascent + descent); }
 };
 
 QList<PaintedText> paintedTexts(QWidget* widget);
