@@ -123,9 +123,6 @@ public:
     void updateRemoteAircraftDisplay();
     void retranslateUi();
 
-    // Hands the airway segments of the current navigation data to the route finder.
-    void rebuildAirwayGraph();
-
     // Handlers of the settings page's navigation-data signals.
     void onFetchModeChanged(DataFetchMode mode);
     void onNavDataSourceChanged(NavDataSource source);
@@ -175,6 +172,8 @@ private:
 
     // Simulator link (mainwindow_simwiring.cpp).
     void onBackendChanged(ISimBackend* backend);
+    // Hands one aircraft update to each of its readers below, in their fixed order.
+    void onAircraftData(const AircraftData& data);
     void onAircraftPosition(const AircraftData& data);
     void onAircraftMapAndTraffic(const AircraftData& data);
     void onConnectionFailed(const QString& message);
@@ -194,12 +193,11 @@ private:
     void onFlightPlanChanged(const FlightPlan& plan);
     void onAddToFlightPlan(const QString& ident, double lat, double lon, const QString& kind);
     void onRoutePointMoved(int index, double lat, double lon);
-    // Flight display (mainwindow_instruments.cpp): aircraft handler 4.
-    void connectInstrumentSignals();
+    // Flight display and network page (mainwindow_instruments.cpp).
     void onAircraftFlightDisplay(const AircraftData& data);
 
-    // Flight tracking and playback (mainwindow_tracking.cpp): aircraft handler 5, the map track,
-    // the tools-menu entries and the playback tick.
+    // Flight tracking and playback (mainwindow_tracking.cpp): the map track, the tools-menu
+    // entries and the playback tick.
     void connectTrackingSignals();
     void toggleFlightTracking();
     void openPlaybackDialog();
@@ -270,12 +268,6 @@ private:
     void importMsfs2020Scenery(const QString& folder);
     void importNavigraphFolder(const QString& folder);
     void importMsfs2024();
-
-    // MSFS 2024 import and airport diagrams through the lent SimConnect connection
-    // (mainwindow_msfs2024.cpp); the import runner and the diagram queue do the work.
-    void processNextTaxiRequest();
-    void serveTaxiRequest(const QString& icao, double lat, double lon, const QString& dbPath,
-                          const QPointer<ISimBackend>& scheduled);
 
     QString m_startupDbPath;
     // The pages, each set when it is built. A page that is not there is null, and only the steps

@@ -1,7 +1,6 @@
 #include "app/mainwindow.h"
 
 #include "instructor/alertengine.h"
-#include "instructor/alertpanel.h"
 #include "instructor/atcinstructionlog.h"
 #include "instructor/atcpanel.h"
 #include "instructor/bridgetab.h"
@@ -29,8 +28,6 @@ void MainWindow::connectAgentSignals()
                      [this](const AgentConnection&) { refreshAtcAgents(); });
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this,
                      [this](const QString&) { refreshAtcAgents(); });
-    // Clicking an alert leads nowhere yet.
-    QObject::connect(m_alertPanel, &AlertPanel::alertClicked, this, [](const QString&) {});
 
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, &MainWindow::onAgentGoneFromTarget);
 }

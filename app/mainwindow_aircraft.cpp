@@ -32,7 +32,7 @@ void MainWindow::handBackendToAircraftPage(ISimBackend* backend)
     page->setBridgeServer(m_bridgeServer);
 }
 
-// Aircraft handler 3.
+// From each aircraft update (onAircraftData).
 void MainWindow::onAircraftPage(const AircraftData& data)
 {
     if (AircraftTab* page = m_aircraftTab)

@@ -13,7 +13,6 @@
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
 
-#include <QMetaObject>
 #include <QPointF>
 #include <QStatusBar>
 
@@ -46,11 +45,11 @@ void MainWindow::handNavDataToFlightPlanPage()
         page->setNavData(m_navData);
 }
 
-// The menu asks the page by name, so the page stays the one place that knows how to import.
+// The page stays the one place that knows how to import.
 void MainWindow::importFlightPlan()
 {
     if (FlightPlanTab* page = m_flightPlanTab)
-        QMetaObject::invokeMethod(page, "onImport");
+        page->onImport();
 }
 
 namespace {

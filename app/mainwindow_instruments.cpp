@@ -2,15 +2,8 @@
 
 #include "instruments/pfdtab.h"
 #include "online/networktab.h"
-#include "sim/simbackendmanager.h"
 
-// Aircraft handler 4 (flight display and network page) follows the map and aircraft-page handlers on every update.
-void MainWindow::connectInstrumentSignals()
-{
-    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
-                     &MainWindow::onAircraftFlightDisplay);
-}
-
+// The flight display and the network page's own position, from each aircraft update.
 void MainWindow::onAircraftFlightDisplay(const AircraftData& data)
 {
     if (PfdTab* pfd = m_pfdTab)

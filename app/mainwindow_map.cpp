@@ -17,8 +17,8 @@ QWidget* MainWindow::createMapPage()
     return map;
 }
 
-// Aircraft handler 2: the own aircraft on the map, then the agents' traffic, whose tracks follow
-// every own-aircraft update as well.
+// From each aircraft update (onAircraftData): the own aircraft on the map, then the agents'
+// traffic, whose tracks follow every own-aircraft update as well.
 void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
 {
     if (MapTab* map = m_mapTab) {

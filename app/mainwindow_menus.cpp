@@ -145,7 +145,7 @@ void MainWindow::importSceneryDatabase()
 {
     m_tabWidget->setCurrentIndex(SettingsPage);
     if (m_settingsTab)
-        QMetaObject::invokeMethod(m_settingsTab, "onImportNavData");
+        m_settingsTab->onImportNavData();
 }
 
 void MainWindow::saveScenario()

@@ -74,14 +74,3 @@ void MainWindow::onAirportDiagramNeeded(const QString& icao)
 {
     m_diagramQueue->request(icao);
 }
-
-void MainWindow::processNextTaxiRequest()
-{
-    m_diagramQueue->processNext();
-}
-
-void MainWindow::serveTaxiRequest(const QString& icao, double lat, double lon, const QString& dbPath,
-                                  const QPointer<ISimBackend>& scheduled)
-{
-    m_diagramQueue->serve(icao, lat, lon, dbPath, scheduled);
-}

@@ -73,11 +73,6 @@ void MainWindow::updateNavCycleLabel()
         m_navCycleLabel->setText(m_navSession->cycleText());
 }
 
-void MainWindow::rebuildAirwayGraph()
-{
-    m_airwayFeed->rebuild();
-}
-
 void MainWindow::onFetchModeChanged(DataFetchMode mode)
 {
     m_navSession->switchFetchMode(mode, currentNavDataSource(),

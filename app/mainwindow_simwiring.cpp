@@ -5,6 +5,7 @@
 #include "online/updatemanager.h"
 #include "recording/flightrecorder.h"
 #include "pages/viewslewtab.h"
+#include "recording/flighttracker.h"
 #include "services/failuremanager.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
@@ -22,16 +23,9 @@ void MainWindow::connectSignals()
 {
     QObject::connect(m_backendManager, &SimBackendManager::backendChanged, this,
                      &MainWindow::onBackendChanged);
-    // An aircraft update runs its handlers in this order.
-    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
-                     &MainWindow::onAircraftPosition);
+    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this, &MainWindow::onAircraftData);
     QObject::connect(m_backendManager, &SimBackendManager::connectionFailed, this,
                      &MainWindow::onConnectionFailed);
-    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
-                     &MainWindow::onAircraftMapAndTraffic);
-    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, this,
-                     &MainWindow::onAircraftPage);
-    connectInstrumentSignals();
     connectTrackingSignals();
     connectFlightPlanSignals();
     connectNetworkSignals();
@@ -124,6 +118,18 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         m_viewSlewTab->setDispatcher(m_dispatcher);
     }
     switchNavDatabaseForSim(backend->simType());
+}
+
+// Every reader of the own aircraft, in one fixed order: the status bar, the map's symbol and local
+// traffic entry, the aircraft page, the flight display and network page, and last the flight
+// tracker, whose new point redraws the map track after the symbol has moved.
+void MainWindow::onAircraftData(const AircraftData& data)
+{
+    onAircraftPosition(data);
+    onAircraftMapAndTraffic(data);
+    onAircraftPage(data);
+    onAircraftFlightDisplay(data);
+    m_flightTracker->addAircraftData(data);
 }
 
 void MainWindow::onAircraftPosition(const AircraftData& data)

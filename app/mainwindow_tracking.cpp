@@ -7,7 +7,6 @@
 #include "recording/flighttracker.h"
 #include "recording/playbacksample.h"
 #include "recording/statisticstab.h"
-#include "sim/simbackendmanager.h"
 
 #include <QStatusBar>
 
@@ -15,12 +14,9 @@ namespace {
 constexpr int TrackingMessageMs = 3000;
 } // namespace
 
-// Aircraft handler 5 (a track point while tracking) follows the flight-display handler on every
-// update; the tracker's newest points are the map track.
+// The tracker's newest points are the map track.
 void MainWindow::connectTrackingSignals()
 {
-    QObject::connect(m_backendManager, &SimBackendManager::aircraftDataChanged, m_flightTracker,
-                     &FlightTracker::addAircraftData);
     if (m_mapTab)
         QObject::connect(m_flightTracker, &FlightTracker::recentTrackChanged, m_mapTab, &MapTab::setTrackPoints);
 }

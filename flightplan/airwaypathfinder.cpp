@@ -1,5 +1,7 @@
 #include "flightplan/airwaypathfinder.h"
 
+#include "core/geo.h"
+
 #include <QHash>
 #include <QMutexLocker>
 #include <QVector>
@@ -14,7 +16,6 @@
 namespace {
 
 constexpr double DegToRad = M_PI / 180.0;
-constexpr double EarthRadiusNm = 3440.065;
 
 // Exactly at (0, 0) is where data without a position puts a fix; NaN is not zero.
 bool atNullIsland(double lat, double lon)
@@ -300,28 +301,16 @@ QString AirwayPathfinder::waypointKey(const QString& ident, double lat, double l
 
 double AirwayPathfinder::heuristicDistance(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = lat1 * DegToRad;
-    const double phi2 = lat2 * DegToRad;
-    const double dPhi = (lat2 - lat1) * DegToRad;
-    const double dLambda = (lon2 - lon1) * DegToRad;
-    const double s1 = std::sin(dPhi / 2);
-    const double s2 = std::sin(dLambda / 2);
-    const double a = s1 * s1 + std::cos(phi1) * std::cos(phi2) * s2 * s2;
-    return 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a)) * EarthRadiusNm;
+    return geo::distanceNm(lat1, lon1, lat2, lon2);
 }
 
 double AirwayPathfinder::totalDistanceNm(const QList<AirwaySegment>& segments)
 {
+    // Kilometres turned into miles by 0.539957 NM per km: a shade shorter than the heuristic's
+    // sphere of 3440.065 NM, and kept so.
     double total = 0;
-    for (const AirwaySegment& s : segments) {
-        const double dPhi = (s.toLat - s.fromLat) * DegToRad;
-        const double dLambda = (s.toLon - s.fromLon) * DegToRad;
-        const double s1 = std::sin(dPhi / 2);
-        const double s2 = std::sin(dLambda / 2);
-        const double a = s1 * s1 + std::cos(s.fromLat * DegToRad) * std::cos(s.toLat * DegToRad) * s2 * s2;
-        // 12742 km is the Earth's diameter, 0.539957 NM per km.
-        total += std::atan2(std::sqrt(a), std::sqrt(1 - a)) * 12742.0 * 0.539957;
-    }
+    for (const AirwaySegment& s : segments)
+        total += geo::centralAngle(s.fromLat, s.fromLon, s.toLat, s.toLon) * geo::EarthRadiusKm * 0.539957;
     return total;
 }
 

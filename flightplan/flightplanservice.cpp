@@ -1,22 +1,11 @@
 #include "flightplan/flightplanservice.h"
 
+#include "core/geo.h"
 #include "platform/clock.h"
 
 #include <QIODevice>
 
 #include <cmath>
-
-namespace {
-
-constexpr double earthRadiusNm = 3440.065;
-constexpr double pi = 3.141592653589793;
-
-double radians(double degrees)
-{
-    return degrees * pi / 180.0;
-}
-
-} // namespace
 
 FlightPlanService::FlightPlanService(QObject* parent)
     : QObject(parent)
@@ -52,25 +41,12 @@ void FlightPlanService::setRunwayDest(const QString& runway)
 
 double FlightPlanService::distanceNm(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = radians(lat1);
-    const double phi2 = radians(lat2);
-    const double dPhi = radians(lat2 - lat1);
-    const double dLambda = radians(lon2 - lon1);
-    const double a = std::sin(dPhi / 2) * std::sin(dPhi / 2)
-        + std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
-    const double c = 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
-    return c * earthRadiusNm;
+    return geo::distanceNm(lat1, lon1, lat2, lon2);
 }
 
 double FlightPlanService::bearingDeg(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = radians(lat1);
-    const double phi2 = radians(lat2);
-    const double dLambda = radians(lon2 - lon1);
-    const double y = std::sin(dLambda) * std::cos(phi2);
-    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
-    const double theta = std::atan2(y, x) * 180.0 / pi + 360.0;
-    return std::fmod(theta, 360.0);
+    return geo::bearingDeg(lat1, lon1, lat2, lon2);
 }
 
 void FlightPlanService::recalculateDistances()

@@ -1,13 +1,12 @@
 #include "flightplan/routeplanner.h"
 
+#include "core/geo.h"
 #include "flightplan/airwaypathfinder.h"
 #include "navdata/navdataprovider.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr double DegToRad = M_PI / 180.0;
 
 FlightWaypoint airportWaypoint(const QString& ident, int type, const AirportRecord& airport)
 {
@@ -27,16 +26,6 @@ void appendProcedure(QList<FlightWaypoint>& route, const QList<FlightWaypoint>& 
         leg.procedure = name;
         route.append(leg);
     }
-}
-
-double initialCourse(double lat1, double lon1, double lat2, double lon2)
-{
-    const double phi1 = lat1 * DegToRad;
-    const double phi2 = lat2 * DegToRad;
-    const double dLambda = (lon2 - lon1) * DegToRad;
-    const double y = std::sin(dLambda) * std::cos(phi2);
-    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda);
-    return std::fmod(std::atan2(y, x) / DegToRad + 360.0, 360.0);
 }
 
 } // namespace
@@ -119,7 +108,7 @@ RoutePlanResult RoutePlanner::planRoute(const QString& originIcao, const QString
         const FlightWaypoint& prev = route.at(i - 1);
         FlightWaypoint& w = route[i];
         w.legDistance = distanceNm(prev.lat, prev.lon, w.lat, w.lon);
-        w.bearing = initialCourse(prev.lat, prev.lon, w.lat, w.lon);
+        w.bearing = geo::bearingDeg(prev.lat, prev.lon, w.lat, w.lon);
         w.cumulativeDistance = prev.cumulativeDistance + w.legDistance;
     }
 

@@ -1,5 +1,6 @@
 #include "instructor/alertengine.h"
 
+#include "core/geo.h"
 #include "instructor/sectormanager.h"
 #include "platform/clock.h"
 #include "sim/bridgeserver.h"
@@ -94,15 +95,7 @@ void AlertEngine::setMsaEnabled(bool on)
 
 double AlertEngine::haversineNm(double lat1, double lon1, double lat2, double lon2) const
 {
-    constexpr double toRad = M_PI / 180.0;
-    const double phi1 = lat1 * toRad;
-    const double phi2 = lat2 * toRad;
-    const double dPhi = (lat2 - lat1) * toRad;
-    const double dLambda = (lon2 - lon1) * toRad;
-    const double a = std::sin(dPhi / 2) * std::sin(dPhi / 2)
-                     + std::cos(phi1) * std::cos(phi2) * std::sin(dLambda / 2) * std::sin(dLambda / 2);
-    const double c = 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
-    return 3440.065 * c;
+    return geo::distanceNm(lat1, lon1, lat2, lon2);
 }
 
 void AlertEngine::setTargetHeading(const QString& agentId, double headingDeg)

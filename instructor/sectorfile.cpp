@@ -1,5 +1,7 @@
 #include "instructor/sectorfile.h"
 
+#include "core/geo.h"
+
 #include <QDebug>
 #include <QFile>
 
@@ -99,7 +101,7 @@ bool finishRing(QPolygonF& ring)
 
 namespace {
 
-constexpr double earthRadiusNm = 3440.065;
+constexpr double earthRadiusNm = geo::EarthRadiusNm;
 constexpr double toRadians = M_PI / 180.0;
 constexpr double maxStepDeg = 2.0;
 
@@ -107,37 +109,18 @@ constexpr double maxStepDeg = 2.0;
 
 QPointF destination(const QPointF& centre, double bearingDeg, double distanceNm)
 {
-    const double lat1 = centre.y() * toRadians;
-    const double lon1 = centre.x() * toRadians;
-    const double angle = distanceNm / earthRadiusNm;
-    const double bearing = bearingDeg * toRadians;
-    const double lat2
-        = std::asin(std::sin(lat1) * std::cos(angle) + std::cos(lat1) * std::sin(angle) * std::cos(bearing));
-    const double lon2 = lon1
-                        + std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(lat1),
-                                     std::cos(angle) - std::sin(lat1) * std::sin(lat2));
-    return QPointF(lon2 / toRadians, lat2 / toRadians);
+    const geo::LatLon point = geo::destination(centre.y(), centre.x(), bearingDeg, distanceNm);
+    return QPointF(point.lon, point.lat);
 }
 
 double bearingDeg(const QPointF& from, const QPointF& to)
 {
-    const double lat1 = from.y() * toRadians;
-    const double lat2 = to.y() * toRadians;
-    const double dLon = (to.x() - from.x()) * toRadians;
-    const double theta = std::atan2(std::sin(dLon) * std::cos(lat2),
-                                    std::cos(lat1) * std::sin(lat2) - std::sin(lat1) * std::cos(lat2) * std::cos(dLon));
-    return std::fmod(theta / toRadians + 360.0, 360.0);
+    return geo::bearingDeg(from.y(), from.x(), to.y(), to.x());
 }
 
 double distanceNm(const QPointF& from, const QPointF& to)
 {
-    const double lat1 = from.y() * toRadians;
-    const double lat2 = to.y() * toRadians;
-    const double dLat = lat2 - lat1;
-    const double dLon = (to.x() - from.x()) * toRadians;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
-                     + std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return earthRadiusNm * 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+    return geo::distanceNm(from.y(), from.x(), to.y(), to.x());
 }
 
 namespace {

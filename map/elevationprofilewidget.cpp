@@ -1,5 +1,7 @@
 #include "map/elevationprofilewidget.h"
 
+#include "core/geo.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr double earthRadiusNm = 3440.065;
 constexpr double cruiseFt = 10000.0;
 
 double distanceScale(const QList<double>& distances)
@@ -35,15 +36,7 @@ void ElevationProfileWidget::setProfile(const QList<double>& newDistances, const
 
 double ElevationProfileWidget::legNm(const QPointF& p, const QPointF& q)
 {
-    const double toRad = M_PI / 180.0;
-    const double lat1 = p.x() * toRad;
-    const double lat2 = q.x() * toRad;
-    const double dLat = lat2 - lat1;
-    const double dLon = (q.y() - p.y()) * toRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
-                     + std::cos(lat1) * std::cos(lat2) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
-    return earthRadiusNm * c;
+    return geo::distanceNm(p.x(), p.y(), q.x(), q.y());
 }
 
 double ElevationProfileWidget::profileAltitude(double x, double total)

@@ -1,6 +1,6 @@
 #include "navimport/databasebuilder.h"
 
-#include "navimport/greatcircle.h"
+#include "core/geo.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
@@ -13,12 +13,6 @@
 #include <QTextStream>
 
 #include <cmath>
-
-namespace {
-constexpr double kPi = 3.141592653589793;
-constexpr double kEarthRadiusNm = 3440.065;
-constexpr double kDegToRad = kPi / 180.0;
-} // namespace
 
 DatabaseBuilder::DatabaseBuilder(QObject* parent)
     : QObject(parent)
@@ -154,15 +148,12 @@ bool DatabaseBuilder::clearAllData(const QString& dbPath)
 
 double DatabaseBuilder::distanceNm(double lat1, double lon1, double lat2, double lon2)
 {
-    const double c = greatcircle::centralAngle(lat1 * kDegToRad, lat2 * kDegToRad, (lat2 - lat1) * kDegToRad,
-                                               (lon2 - lon1) * kDegToRad);
-    return c * kEarthRadiusNm;
+    return geo::distanceNm(lat1, lon1, lat2, lon2);
 }
 
 double DatabaseBuilder::bearingDeg(double lat1, double lon1, double lat2, double lon2)
 {
-    const double theta = greatcircle::initialCourse(lat1 * kDegToRad, lat2 * kDegToRad, (lon2 - lon1) * kDegToRad);
-    return std::fmod(theta * 180.0 / kPi + 360.0, 360.0);
+    return geo::bearingDeg(lat1, lon1, lat2, lon2);
 }
 
 bool DatabaseBuilder::importCycleInfo(const QString& dbPath, const QString& folderPath)

@@ -1,9 +1,9 @@
 #include "navimport/msfs2024navimporter.h"
 
 #include "navimport/msfs2024navimporter_p.h"
+#include "core/geo.h"
 #include "navimport/bgldbvalues.h"
 #include "navimport/navdbconnection.h"
-#include "navimport/greatcircle.h"
 #include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
 #include "platform/clock.h"
@@ -26,8 +26,6 @@ namespace {
 constexpr double FeetPerMetre = 3.28084;
 constexpr float FeetPerMetreF = 3.28084f;
 constexpr float DegToRadF = 0.017453292f;
-constexpr double RadToDeg = 57.29577951308232;
-constexpr double EarthRadiusKm = 6371.0;
 constexpr double KmPerNm = 1.852;
 
 double orZero(double value)
@@ -271,12 +269,10 @@ bool Msfs2024NavImporter::writeAllToDatabase(const QString& dbPath)
             QByteArray direction = "B";
             const Position origin{0.0, 0.0};
             if (from != origin && to != origin) {
-                const double phi1 = from.first * DegToRad;
-                const double phi2 = to.first * DegToRad;
-                const double dLambda = (to.second - from.second) * DegToRad;
-                distance = greatcircle::centralAngle(phi1, phi2, phi2 - phi1, dLambda) * EarthRadiusKm / KmPerNm;
-                const double bearing = greatcircle::initialCourse(phi1, phi2, dLambda);
-                direction = QByteArray::number(roundHalfAway(std::fmod(bearing * RadToDeg + 360.0, 360.0)));
+                distance = geo::centralAngle(from.first, from.second, to.first, to.second) * geo::EarthRadiusKm
+                           / KmPerNm;
+                const double bearing = geo::bearingDeg(from.first, from.second, to.first, to.second);
+                direction = QByteArray::number(roundHalfAway(bearing));
             }
             airwayRows.write({navdb::Text::orNull(a.name), a.routeType == 2 ? "HIGH" : "LOW",
                               navdb::Text::orNull(a.fromIdent), from.first, from.second,

@@ -1,6 +1,7 @@
 #include "recording/flighttracker.h"
 
 #include "core/applogger.h"
+#include "core/geo.h"
 #include "platform/clock.h"
 
 #include <QFile>
@@ -187,15 +188,7 @@ void FlightTracker::addAircraftData(const AircraftData& data)
 
 double FlightTracker::haversineKm(double lat1, double lon1, double lat2, double lon2)
 {
-    constexpr double toRad = 3.14159265358979323846 / 180.0;
-    const double phi1 = lat1 * toRad;
-    const double phi2 = lat2 * toRad;
-    const double dPhi = (lat2 - lat1) * toRad;
-    const double dLambda = (lon2 - lon1) * toRad;
-    const double sinPhi = std::sin(dPhi / 2);
-    const double sinLambda = std::sin(dLambda / 2);
-    const double a = sinPhi * sinPhi + std::cos(phi1) * std::cos(phi2) * sinLambda * sinLambda;
-    return 12742.0 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+    return geo::centralAngle(lat1, lon1, lat2, lon2) * geo::EarthRadiusKm;
 }
 
 void FlightTracker::saveToFile(const QString& path) const

@@ -2,6 +2,7 @@
 // per-sample deviation plots with their end rules, and the great-circle geometry they share.
 #include "recording/statisticstab.h"
 
+#include "core/geo.h"
 #include "navdata/navdataprovider.h"
 #include "recording/linechartwidget.h"
 #include "sim/isimbackend.h"
@@ -43,21 +44,12 @@ double angleApart(double a, double b)
 
 double StatisticsTab::haversineM(double lat1, double lon1, double lat2, double lon2) const
 {
-    const double dLat = (lat2 - lat1) * degToRad;
-    const double dLon = (lon2 - lon1) * degToRad;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
-        + std::cos(lat1 * degToRad) * std::cos(lat2 * degToRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
-    return 12742000.0 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
+    return geo::centralAngle(lat1, lon1, lat2, lon2) * geo::EarthRadiusM;
 }
 
 double StatisticsTab::calcBearing(double lat1, double lon1, double lat2, double lon2) const
 {
-    const double phi1 = lat1 * degToRad;
-    const double phi2 = lat2 * degToRad;
-    const double dLon = (lon2 - lon1) * degToRad;
-    const double y = std::sin(dLon) * std::cos(phi2);
-    const double x = std::cos(phi1) * std::sin(phi2) - std::sin(phi1) * std::cos(phi2) * std::cos(dLon);
-    return std::fmod(std::atan2(y, x) / degToRad + 360, 360);
+    return geo::bearingDeg(lat1, lon1, lat2, lon2);
 }
 
 double StatisticsTab::crossTrackDistanceM(double distance, double bearing, double course) const
@@ -76,7 +68,7 @@ QList<AirportRecord> StatisticsTab::candidateAirports(double lat, double lon) co
         return m_navData->airports();
     // The box's half height, and its half width at the latitude nearest the pole it reaches,
     // each a little wider than the circle; near a pole every longitude is within reach.
-    const double radiusDeg = MaxAirportDistanceM / (12742000.0 / 2) / degToRad * 1.001 + 1e-6;
+    const double radiusDeg = MaxAirportDistanceM / geo::EarthRadiusM / degToRad * 1.001 + 1e-6;
     const double minLat = lat - radiusDeg;
     const double maxLat = lat + radiusDeg;
     const double poleward = std::fabs(lat) + radiusDeg;

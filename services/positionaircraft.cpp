@@ -1,11 +1,10 @@
 #include "services/positionaircraft.h"
 
+#include "core/geo.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 #include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
-
-#include <QtMath>
 
 #include <cmath>
 
@@ -78,28 +77,15 @@ bool PositionAircraft::localConnected() const
 
 double PositionAircraft::bearing(double lat1, double lon1, double lat2, double lon2)
 {
-    const double phi1 = qDegreesToRadians(lat1);
-    const double phi2 = qDegreesToRadians(lat2);
-    const double dLambda = qDegreesToRadians(lon2 - lon1);
-    const double theta = std::atan2(std::sin(dLambda) * std::cos(phi2),
-                                    std::cos(phi1) * std::sin(phi2)
-                                        - std::sin(phi1) * std::cos(phi2) * std::cos(dLambda));
-    return mod360(qRadiansToDegrees(theta) + 360.0);
+    return geo::bearingDeg(lat1, lon1, lat2, lon2);
 }
 
 void PositionAircraft::destination(double lat, double lon, double bearingDeg, double distanceNm,
                                    double& latOut, double& lonOut)
 {
-    const double phi1 = qDegreesToRadians(lat);
-    const double lambda1 = qDegreesToRadians(lon);
-    const double theta = qDegreesToRadians(bearingDeg);
-    const double delta = distanceNm / EarthRadiusNm;
-    const double phi2 = std::asin(std::sin(phi1) * std::cos(delta)
-                                  + std::cos(phi1) * std::sin(delta) * std::cos(theta));
-    const double dLambda = std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
-                                      std::cos(delta) - std::sin(phi1) * std::sin(phi2));
-    latOut = qRadiansToDegrees(phi2);
-    double out = mod360(qRadiansToDegrees(lambda1 + dLambda) + 540.0) - 180.0;
+    const geo::LatLon point = geo::destination(lat, lon, bearingDeg, distanceNm);
+    latOut = point.lat;
+    double out = mod360(point.lon + 540.0) - 180.0;
     // A longitude just below -180 before the shift comes back as 180 after it.
     if (out >= 180.0)
         out -= 360.0;

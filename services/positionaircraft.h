@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/geo.h"
+
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +30,7 @@ class PositionAircraft : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double EarthRadiusNm = 3440.065;
+    static constexpr double EarthRadiusNm = geo::EarthRadiusNm;
     static constexpr double FeetPerNmOnApproach = 318.0;
     static constexpr double MinFinalHeightFt = 500.0;
     static constexpr double MinVectorsHeightFt = 1000.0;

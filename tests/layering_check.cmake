@@ -58,7 +58,8 @@ foreach(folder IN LISTS libraries)
     endforeach()
 
     # Every library a target of the folder links, whatever the keyword (PUBLIC, PRIVATE, ...);
-    # imported targets (Qt6::Core) and generator expressions are no folder of this program.
+    # imported targets (Qt6::Core) and generator expressions are no folder of this program. A
+    # link through a variable (${LIBS}) could name any folder unseen, so it fails by itself.
     file(READ ${SOURCE_DIR}/${folder}/CMakeLists.txt build_file)
     string(REGEX REPLACE "#[^\n]*" "" build_file "${build_file}")
     string(REGEX MATCHALL "target_link_libraries[ \t]*\\([^)]*\\)" calls "${build_file}")
@@ -67,9 +68,11 @@ foreach(folder IN LISTS libraries)
         string(REGEX REPLACE "[ \t\r\n]+" ";" arguments "${arguments}")
         list(FILTER arguments EXCLUDE REGEX "^$")
         list(POP_FRONT arguments linking_target)
+        string(REGEX REPLACE "[ \t\r\n]+" " " shown "${call}")
         foreach(linked IN LISTS arguments)
-            if(linked IN_LIST libraries AND NOT linked IN_LIST allowed_${folder})
-                string(REGEX REPLACE "[ \t\r\n]+" " " shown "${call}")
+            if(linked MATCHES "\\$\\{")
+                list(APPEND problems "${folder}/CMakeLists.txt: ${folder}/ links through a variable (${shown})")
+            elseif(linked IN_LIST libraries AND NOT linked IN_LIST allowed_${folder})
                 list(APPEND problems "${folder}/CMakeLists.txt: ${folder}/ may not link ${linked} (${shown})")
             endif()
         endforeach()

@@ -4,8 +4,9 @@ cmake_minimum_required(VERSION 3.21)
 # that names one of those tables fails here, so an importer or a window cannot grow its own
 # INSERT or row count beside the writers and readers.
 #
-# A line counts when an SQL keyword is followed by a table's name, or when a file that builds
-# statements from pieces ("DELETE FROM %1", "DROP TABLE " + name) names a table as a string.
+# A line counts when an SQL keyword, in either case (SQLite reads "select * from runways" as
+# well), is followed by a table's name, or when a file that builds statements from pieces
+# ("DELETE FROM %1", "DROP TABLE " + name) names a table as a string. Comments are prose, not SQL.
 
 set(navigation_tables airports airspaces airways aptmeta frequencies navaids navdata_meta parkings
     procedure_legs procedures runways taxiway_edges taxiway_nodes taxiways towers waypoints)
@@ -23,7 +24,8 @@ set(allowed_files
 include(${CMAKE_CURRENT_LIST_DIR}/library_sources.cmake)
 
 list(JOIN navigation_tables "|" tables)
-set(keyword "(FROM|INTO|UPDATE|TABLE|EXISTS|JOIN)[ \t]+")
+any_case(keyword "(FROM|INTO|UPDATE|TABLE|EXISTS|JOIN)")
+string(APPEND keyword "[ \t]+")
 set(named_sql "${keyword}\"?(${tables})([^a-z_]|$)")
 set(pieced_sql "${keyword}(%[0-9]|\")")
 set(quoted_table "\"(${tables})\"")
@@ -40,8 +42,8 @@ foreach(source IN LISTS sources)
     if(source IN_LIST allowed)
         continue()
     endif()
-    file(STRINGS ${SOURCE_DIR}/${source} hits REGEX "${named_sql}")
-    file(STRINGS ${SOURCE_DIR}/${source} pieced REGEX "${pieced_sql}")
+    code_lines_matching(hits ${source} "${named_sql}")
+    code_lines_matching(pieced ${source} "${pieced_sql}")
     if(pieced)
         file(STRINGS ${SOURCE_DIR}/${source} names REGEX "${quoted_table}")
         list(APPEND hits ${names})

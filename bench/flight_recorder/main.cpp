@@ -1,6 +1,6 @@
 // Flight recorder benchmark, run by hand.
 //
-// Part 1: an agent server in this process with TLS agents on loopback (the agents of agent_load,
+// Recording: an agent server in this process with TLS agents on loopback (the agents of agent_load,
 // one full status each); the recorder writes a one-hour recording at 2 Hz into a file on disk by
 // calling its record tick directly: as it is (write-ahead log, synchronous=NORMAL, the log copied
 // back into the file on the checkpoint thread), with the log copied by the recording connection
@@ -9,7 +9,7 @@
 // timestamps); prints the median, 99th percentile and worst milliseconds per tick on the recording
 // thread, wall and CPU, the checkpoint thread's time, and what stop and close took.
 //
-// Part 2: a table of a million rows (50 agents every 500 ms); prints the playback window query and
+// Playback: a table of a million rows (50 agents every 500 ms); prints the playback window query and
 // the range query, median and worst, beside the same queries forced to scan the table.
 //
 //   bench_flight_recorder [--agents 50] [--ticks 7200] [--rows 1000000] [--dir <folder on disk>]
@@ -232,7 +232,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Part 1: recording, the runs of each kind interleaved.
+    // Recording, the runs of each kind interleaved.
     SteppingClock clock;
     platform::Clock::setInstance(&clock);
     const bool baseline = !parser.isSet("no-baseline");
@@ -286,7 +286,7 @@ int main(int argc, char** argv)
     agents.clear();
     server.stop();
 
-    // Part 2: playback queries on a large table.
+    // Playback queries on a large table.
     const QString bigPath = dir.filePath(QStringLiteral("playback.db"));
     {
         FlightRecorder recorder;   // creates the schema the recorder queries

@@ -353,6 +353,8 @@ private Q_SLOTS:
         }
     }
 
+    // Every reader gets the update, and the flight tracker last: the track it redraws on the map
+    // follows a status bar, map symbol, aircraft page and flight display that already show it.
     void aircraftUpdateReachesEveryPage()
     {
         TestEnv env(true);
@@ -366,8 +368,20 @@ private Q_SLOTS:
         auto* network = page<NetworkTab>(w, MainWindow::NetworkPage);
         QVERIFY(map && aircraft && pfd && network);
         w.flightTracker()->startTracking();
+        QStringList shownAtTrackPoint;
+        connect(w.flightTracker(), &FlightTracker::recentTrackChanged, &w, [&] {
+            if (statusTexts(w).contains(QStringLiteral("位置: 31.1400 121.8000 | ALT: 1235ft")))
+                shownAtTrackPoint << QStringLiteral("status bar");
+            if (map->mapWidget()->aircraftPosition() == QPointF(31.14, 121.8))
+                shownAtTrackPoint << QStringLiteral("map");
+            if (aircraft->findChild<QLabel*>(QStringLiteral("latValue"))->text() == QStringLiteral("31.14000"))
+                shownAtTrackPoint << QStringLiteral("aircraft page");
+            if (pfd->ias == 140.0)
+                shownAtTrackPoint << QStringLiteral("flight display");
+        });
 
         emit backend->aircraftDataChanged(sampleAircraft());
+        QCOMPARE(shownAtTrackPoint, (QStringList{"status bar", "map", "aircraft page", "flight display"}));
         QVERIFY(statusTexts(w).contains(QStringLiteral("位置: 31.1400 121.8000 | ALT: 1235ft")));
         QCOMPARE(map->mapWidget()->aircraftPosition(), QPointF(31.14, 121.8));
         QCOMPARE(map->mapWidget()->localAircraftName(), QStringLiteral("CCA1234"));

@@ -1,6 +1,5 @@
 #include "support/onlinefixture.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -134,21 +133,23 @@ private Q_SLOTS:
         QCOMPARE(r.queryItems(), expected);
     }
 
-    // Only the last of a burst of map movements reaches the service, one interval after it.
+    // Only the last of a burst of map movements reaches the service, once the interval has passed.
+    // The interval is an hour while the burst is made, so no pause of a busy machine splits it;
+    // shortening it then sends the pending area at once.
     void areaRequestsAreDebounced()
     {
         OnlineFixture f;
         QVERIFY(f.connected());
-        f.provider->setDebounceInterval(150);
-        QElapsedTimer clock;
+        f.provider->setDebounceInterval(60 * 60 * 1000);
         for (int i = 0; i < 10; ++i) {
             f.provider->requestBbox(i, 100 + i, 10 + i, 110 + i, i);
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
         }
-        clock.start();
+        QCOMPARE(f.provider->openRequests(), 0);
+        QVERIFY(f.server.requestsTo(api + "query").isEmpty());
+        f.provider->setDebounceInterval(0);
         QTRY_COMPARE_WITH_TIMEOUT(f.server.requestsTo(api + "query").size(), 1, 3000);
-        QVERIFY(clock.elapsed() >= 100);
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(f.provider->openRequests(), 0, 3000);
         const QList<LocalHttpServer::Request> sent = f.server.requestsTo(api + "query");
         QCOMPARE(sent.size(), 1);
         const Items items = sent.first().queryItems();

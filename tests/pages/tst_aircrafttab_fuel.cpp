@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(!box->isChecked());
     }
 
-    // Step 7 and 8 of the local refresh: sliders that are not dragged follow the fuel manager.
+    // A local aircraft update: sliders that are not dragged follow the fuel manager.
     void localRefresh()
     {
         Rig rig(Sim::None);

@@ -1,0 +1,68 @@
+cmake_minimum_required(VERSION 3.21)
+# The source checks run on small planted trees: each row writes one file into a fresh tree and
+# says whether the named check must pass it or fail it, and with which problem. A check that
+# stops seeing what it was written for fails here instead of waving the real tree through.
+
+file(REMOVE_RECURSE ${WORKDIR})
+set(failures "")
+set(row 0)
+
+# `check`: the check's script name; `outcome`: "pass", or the text its failure must show;
+# `path` and `content`: the planted file (the folder also gets a CMakeLists.txt, which makes it a
+# library folder, unless the planted file is that CMakeLists.txt).
+function(expect check outcome path content)
+    math(EXPR number "${row} + 1")
+    set(row ${number} PARENT_SCOPE)
+    set(tree ${WORKDIR}/${number})
+    get_filename_component(folder ${path} DIRECTORY)
+    file(WRITE ${tree}/${folder}/CMakeLists.txt "")
+    file(WRITE ${tree}/${path} "${content}\n")
+    execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${tree} -P ${CHECKS_DIR}/${check}.cmake
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REPLACE "\n" " " shown "${content}")
+    if(outcome STREQUAL "pass")
+        if(NOT rc EQUAL 0)
+            list(APPEND failures "${check} should pass ${path}: ${shown}\n${err}")
+        endif()
+    elseif(rc EQUAL 0)
+        list(APPEND failures "${check} should fail ${path}: ${shown}")
+    else()
+        string(FIND "${err}" "${outcome}" found)
+        if(found EQUAL -1)
+            list(APPEND failures "${check} failed ${path} without \"${outcome}\": ${err}")
+        endif()
+    endif()
+    set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
+set(sql "SQL on a navigation table")
+expect(navsql_check "${sql}" services/a.cpp [[q.exec(QStringLiteral("SELECT COUNT(*) FROM runways"));]])
+expect(navsql_check "${sql}" services/a.cpp [[q.exec(QStringLiteral("select count(*) from runways"));]])
+expect(navsql_check "${sql}" services/a.cpp [[q.prepare("Insert Into waypoints (ident) VALUES (?)");]])
+expect(navsql_check "${sql}" services/a.cpp [[q.exec(QStringLiteral("delete from %1").arg("airports"));]])
+expect(navsql_check pass services/a.cpp [[// Reads from waypoints and navaids by ident.]])
+expect(navsql_check pass services/a.cpp [[ * then joins airways into one route]])
+
+set(clock "reads the system clock")
+expect(clock_check "${clock}" services/a.cpp [[const QDateTime now = QDateTime::currentDateTimeUtc();]])
+expect(clock_check "${clock}" services/a.cpp [[const auto now = std::chrono::system_clock::now();]])
+expect(clock_check "${clock}" services/a.cpp [[const std::time_t now = std::time(nullptr);]])
+expect(clock_check pass services/a.cpp [[const auto start = std::chrono::steady_clock::now();]])
+expect(clock_check pass services/a.cpp [[std::time_t seconds = 0; // not std::time(nullptr)]])
+expect(clock_check pass platform/clock.cpp [[return std::chrono::system_clock::now();]])
+
+set(log "writes to standard error")
+expect(logging_check "${log}" services/a.cpp [[std::fprintf(stderr, "lost\n");]])
+expect(logging_check "${log}" services/a.cpp [[fputs("lost", stderr);]])
+expect(logging_check "${log}" services/a.cpp [[std::cerr << "lost" << std::endl;]])
+expect(logging_check pass services/a.cpp [[qWarning() << "reported"; // never std::cerr]])
+expect(logging_check pass core/applogger.cpp [[std::fwrite(line, 1, size, stderr);]])
+
+set(link "links through a variable")
+expect(layering_check "${link}" services/CMakeLists.txt [[target_link_libraries(services PUBLIC core ${EXTRA_LIBS})]])
+expect(layering_check pass services/CMakeLists.txt [[target_link_libraries(services PUBLIC core $<BUILD_INTERFACE:Qt6::Core>)]])
+
+if(failures)
+    list(JOIN failures "\n" text)
+    message(FATAL_ERROR "Checks that miss what they were written for:\n${text}")
+endif()
