@@ -594,6 +594,11 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>%1分前</source><translation>%1 min ago</translation></message>
 </context>
 <context>
+    <name>VatsimService</name>
+    <message><source>服务器返回错误: %1</source><translation>The server answered with an error: %1</translation></message>
+    <message><source>答复中没有飞行员和管制员列表</source><translation>The answer holds no pilot and controller lists</translation></message>
+</context>
+<context>
     <name>NetworkTab</name>
     <message><source>呼号</source><translation>Callsign</translation></message>
     <message><source>机型</source><translation>Type</translation></message>
