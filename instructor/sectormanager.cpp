@@ -156,10 +156,15 @@ bool SectorManager::apply(Batch batch)
     }
     m_lastError.clear();
     const int count = int(batch.count());
-    if (!batch.prefixed.empty())
-        storeUnderPrefix(batch.keyPrefix, std::move(batch.prefixed));
-    for (auto& [key, sector] : batch.keyed)
-        m_store[key] = std::move(sector);
+    // Readers hand their keys over in ascending order where they can, so each goes in right
+    // after the one before it; a wrong hint costs the search it would have saved. Whatever is
+    // worked out per sector (boxes, keys, their order) was done by the reader, off this thread.
+    QMap<QString, Stored>::const_iterator next = m_store.constEnd();
+    for (auto& [key, sector] : batch.keyed) {
+        const auto inserted = m_store.insert(next, key, Stored());
+        *inserted = std::move(sector);
+        next = std::next(QMap<QString, Stored>::const_iterator(inserted));
+    }
     m_indexStale = true;
     finishLoad(count, batch.kind, batch.path);
     return true;
@@ -298,7 +303,8 @@ SectorManager::Stored SectorManager::stored(Sector sector)
     return Stored{std::move(sector), searchBox(box), decides};
 }
 
-void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors)
+std::vector<std::pair<QString, SectorManager::Stored>> SectorManager::underPrefix(const QString& keyPrefix,
+                                                                                std::vector<Stored> sectors)
 {
     std::vector<Stored*> ordered;
     ordered.reserve(sectors.size());
@@ -310,15 +316,11 @@ void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Store
         const QString& y = b->sector.id;
         return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend());
     });
-    // A wrong hint (the first key, when other files' keys sort after this file's) costs the
-    // search it would have saved.
-    QMap<QString, Stored>::const_iterator next = m_store.constEnd();
-    for (Stored* sector : ordered) {
-        const auto inserted = m_store.insert(next, keyPrefix + sector->sector.id, Stored());
-        *inserted = std::move(*sector);
-        next = std::next(QMap<QString, Stored>::const_iterator(inserted));
-    }
-    m_indexStale = true;
+    std::vector<std::pair<QString, Stored>> keyed;
+    keyed.reserve(ordered.size());
+    for (Stored* sector : ordered)
+        keyed.emplace_back(keyPrefix + sector->sector.id, std::move(*sector));
+    return keyed;
 }
 
 void SectorManager::finishLoad(int count, const char* kind, const QString& path)

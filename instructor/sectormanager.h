@@ -106,10 +106,9 @@ private:
         QString path;
         const char* kind = "sectors"; // for the "Loaded" line
         QString error;                // why nothing can be stored; empty when the file was read
-        QString keyPrefix;            // generated ids are stored under it, in `prefixed`
-        std::vector<Stored> prefixed;
-        std::vector<std::pair<QString, Stored>> keyed; // under the id the file gives, in file order
-        size_t count() const { return prefixed.size() + keyed.size(); }
+        // Key and sector, in the order they go in (a later one replaces an earlier of its key).
+        std::vector<std::pair<QString, Stored>> keyed;
+        size_t count() const { return keyed.size(); }
     };
     // The readers: pure, they touch no member and run on any thread.
     static Batch read(const QString& path);
@@ -121,10 +120,10 @@ private:
     bool apply(Batch batch);
     void startNextLoad();
 
-    // Stores each sector under `keyPrefix` + its id. Taken in key order, every key goes in right
-    // after the one before it; looked for from the top, each would be compared, long common
-    // prefix and all, with a dozen others.
-    void storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors);
+    // Each sector under `keyPrefix` + its id, in key order: stored in that order, every key goes
+    // in right after the one before it; looked for from the top, each would be compared, long
+    // common prefix and all, with a dozen others.
+    static std::vector<std::pair<QString, Stored>> underPrefix(const QString& keyPrefix, std::vector<Stored> sectors);
     // The sector with its box, ready to be stored.
     static Stored stored(Sector sector);
     // Emits sectorsChanged() and writes the "Loaded" debug line.

@@ -419,7 +419,7 @@ SectorManager::Batch SectorManager::readOpenAir(const QString& path)
     // Built whole before anything is stored; the number in an id counts the airspaces read so
     // far, so an airspace dropped later leaves a gap instead of shifting the ones after it. Each
     // airspace is finished as the next begins, while its points are still in the cache.
-    std::vector<Stored>& read = batch.prefixed;
+    std::vector<Stored> read;
     sectorfile::PointBudget budget(path);
     Drawing drawing;
     int started = 0;
@@ -490,6 +490,6 @@ SectorManager::Batch SectorManager::readOpenAir(const QString& path)
     finish();
 
     // The file's own part of every key, worked out once: it asks the file system.
-    batch.keyPrefix = generatedKey(path, QString());
+    batch.keyed = underPrefix(generatedKey(path, QString()), std::move(read));
     return batch;
 }

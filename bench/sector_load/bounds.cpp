@@ -52,14 +52,6 @@ qint64 statusKb(const char* field)
     return 0;
 }
 
-// Starts the peak ("VmHWM") again at the present size.
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
 QByteArray circlesFile()
 {
     QByteArray out = "AC R\nAN THOUSANDS OF CIRCLES\nAH 3000ft AMSL\nAL GND\nV X=" + sectorstore::openAirPoint(QPointF(6.5, 45.5)) + "\n";
@@ -115,6 +107,23 @@ bool benchBounds(const QString& folder, int rounds)
         return false;
     }
 
+    // The memory first, while the process is small: the highest the process grew during one
+    // load of the 10 MB file ("VmHWM" after it, less "VmRSS" before it), beside the memory of
+    // the points it stored. Later loads reuse what the allocator kept, so only this one tells.
+    {
+        const qint64 before = statusKb("VmRSS:");
+        SectorManager manager;
+        if (!manager.load(nationalPath))
+            return std::fprintf(stderr, "the 10 MB file did not load\n"), false;
+        const qint64 peak = statusKb("VmHWM:");
+        const qint64 points = pointsOf(manager);
+        const double pointsMb = points * double(sizeof(QPointF)) / 1e6;
+        std::printf("10 MB OpenAir file (%.1f MB): %lld points = %.1f MB of points; the load took at its peak %.1f MB "
+                    "= %.2f x the points (goal < 3)\n",
+                    QFile(nationalPath).size() / 1e6, static_cast<long long>(points), pointsMb,
+                    (peak - before) * 1024 / 1e6, (peak - before) * 1024 / 1e6 / pointsMb);
+    }
+
     // One airspace of 2,000 circles. The load stops drawing at the ring's bound and leaves the
     // airspace out; beside it, the circles appended as before, the ring reserved to its exact new
     // size for every circle, and appended with room kept ahead, as now, without the bound.
@@ -152,38 +161,36 @@ bool benchBounds(const QString& folder, int rounds)
                 "with room kept ahead min %.1f median %.1f ms\n",
                 load.min, load.median, circleLines, before.min, before.median, now.min, now.median);
 
-    // The 10 MB file on the calling thread: time, and the memory the load takes at its peak
-    // beside the memory of the points stored.
+    // The 10 MB file on the calling thread, beside the plain read of its bytes.
     std::vector<double> nationalLoads;
-    std::vector<double> peakRatios;
-    qint64 points = 0;
+    std::vector<double> plainReads;
     int sectors = 0;
     for (int round = 0; round < rounds; ++round) {
-        const qint64 before = statusKb("VmRSS:");
-        resetPeak();
         SectorManager manager;
         QElapsedTimer timer;
         timer.start();
         if (!manager.load(nationalPath))
             return std::fprintf(stderr, "the 10 MB file did not load\n"), false;
         nationalLoads.push_back(elapsedMs(timer));
-        const qint64 peak = statusKb("VmHWM:");
-        points = pointsOf(manager);
         sectors = int(manager.sectors().size());
-        const double pointsKb = points * double(sizeof(QPointF)) / 1024.0;
-        peakRatios.push_back((peak - before) / pointsKb);
+        timer.start();
+        QFile file(nationalPath);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().isEmpty())
+            return std::fprintf(stderr, "the 10 MB file cannot be read\n"), false;
+        plainReads.push_back(elapsedMs(timer));
     }
     const MinMedian national = minMedian(nationalLoads);
-    const MinMedian ratio = minMedian(peakRatios);
-    std::printf("10 MB OpenAir file (%.1f MB, %d sectors, %lld points = %.1f MB of points): load min %.0f median %.0f ms "
-                "(goal < 1000 ms); peak memory taken by the load min %.2f median %.2f x the points (goal < 3)\n",
-                QFile(nationalPath).size() / 1e6, sectors, static_cast<long long>(points),
-                points * double(sizeof(QPointF)) / 1e6, national.min, national.median, ratio.min, ratio.median);
+    const MinMedian plain = minMedian(plainReads);
+    std::printf("10 MB OpenAir file, %d sectors: load min %.0f median %.0f ms (goal < 1000 ms); its bytes read "
+                "min %.1f median %.1f ms\n",
+                sectors, national.min, national.median, plain.min, plain.median);
 
     // The same file in the background: a 1 ms timer on this thread measures the longest gap
-    // between its ticks while the load runs and its sectors are stored; the baseline is the gap a
-    // load on this thread makes.
+    // between its ticks while the load runs and its sectors are stored. Beside it, the longest
+    // gap of the same timer with nothing loading for as long (what the machine's other work
+    // makes), and the time a load on this thread blocks it.
     std::vector<double> waits;
+    std::vector<double> idle;
     std::vector<double> blocking;
     for (int round = 0; round < rounds; ++round) {
         SectorManager manager;
@@ -203,6 +210,8 @@ bool benchBounds(const QString& folder, int rounds)
         });
         ticker.start();
         sinceTick.start();
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         manager.loadInBackground(nationalPath);
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -213,6 +222,15 @@ bool benchBounds(const QString& folder, int rounds)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         waits.push_back(longest);
 
+        const qint64 loadedFor = sinceStart.elapsed();
+        longest = 0;
+        sinceTick.start();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < loadedFor)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        idle.push_back(longest);
+
         SectorManager onThread;
         QElapsedTimer timer;
         timer.start();
@@ -220,9 +238,11 @@ bool benchBounds(const QString& folder, int rounds)
         blocking.push_back(elapsedMs(timer));
     }
     const MinMedian wait = minMedian(waits);
+    const MinMedian quiet = minMedian(idle);
     const MinMedian block = minMedian(blocking);
     std::printf("GUI thread during a background load of the 10 MB file: longest wait min %.1f median %.1f ms "
-                "(goal <= 16 ms); a load on the GUI thread blocks it min %.0f median %.0f ms\n",
-                wait.min, wait.median, block.min, block.median);
+                "(goal <= 16 ms); with nothing loading min %.1f median %.1f ms; a load on the GUI thread blocks it "
+                "min %.0f median %.0f ms\n",
+                wait.min, wait.median, quiet.min, quiet.median, block.min, block.median);
     return true;
 }
