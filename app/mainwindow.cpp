@@ -91,6 +91,7 @@ MainWindow::MainWindow(QWidget* parent)
     m_alertEngine = new AlertEngine(this);
     m_alertSound = new AlertSound(this);
     m_sectorManager = new SectorManager(this);
+    connect(m_sectorManager, &SectorManager::loadFinished, this, &MainWindow::onSectorFileLoaded);
     m_atcLog = new AtcInstructionLog(this);
     m_scenarioManager = new ScenarioManager(this);
     m_flightRecorder = new FlightRecorder(this);

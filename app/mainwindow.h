@@ -140,6 +140,8 @@ public Q_SLOTS:
     void onAirportDiagramNeeded(const QString& icao);
     // Asks for a sector file and loads it into the sector store (mainwindow_sectors.cpp).
     void importSectorFile();
+    // Tells how the sector file's load ended: the status bar, or a warning with the reason.
+    void onSectorFileLoaded(const QString& path, bool ok, int stored, const QString& error);
 
 Q_SIGNALS:
     void navDataReady();

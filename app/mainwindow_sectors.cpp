@@ -12,8 +12,14 @@ void MainWindow::importSectorFile()
         tr("扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)"));
     if (path.isEmpty())
         return;
-    if (m_sectorManager->load(path))
+    // Read on a worker: a national file of arcs and circles takes a while, and the window stays live.
+    m_sectorManager->loadInBackground(path);
+}
+
+void MainWindow::onSectorFileLoaded(const QString& path, bool ok, int, const QString& error)
+{
+    if (ok)
         statusBar()->showMessage(tr("已加载扇区: %1").arg(path), 5000);
     else
-        platform::UserPrompts::warning(this, tr("导入失败"), tr("无法加载扇区文件: %1").arg(path));
+        platform::UserPrompts::warning(this, tr("导入失败"), tr("无法加载扇区文件: %1\n%2").arg(path, error));
 }

@@ -5,11 +5,22 @@
 
 // One sector or airspace as read from a sector file. The polygon is x = longitude, y = latitude in
 // degrees, at least three distinct points, closed (last point equals the first). `upper` and
-// `lower` are feet (a flight level is converted); `upper` doubles as the minimum safe altitude.
-// `upperText` is the upper limit as the file wrote it ("FL95"), empty when the file gave a bare
-// number, so the map can show what the chart says.
+// `lower` are feet (flight levels and metres are converted). `upperText` and `lowerText` are the
+// limits as the file wrote them ("FL95", "1050M AMSL", "300ft ASFC", "UNL"), empty when the file
+// gave a bare number, so the map can show what the chart says.
+//
+// Each limit keeps what it is measured from. Only an upper limit above mean sea level (a flight
+// level included) can serve as a minimum safe altitude: a height above ground tells nothing of
+// the altitude that clears the terrain below it.
 struct Sector
 {
+    enum class LimitReference {
+        MeanSeaLevel, // feet above mean sea level, or a flight level converted to feet
+        AboveGround,  // a height above the ground ("AGL", "ASFC", "2500ft GND")
+        Surface,      // the ground itself ("GND", "SFC"); the value is 0
+        Unlimited,    // no upper limit ("UNL"); the value is 0, as there is no number
+    };
+
     QString id;
     QString name;
     QString frequency; // as written in the file, never parsed
@@ -19,4 +30,13 @@ struct Sector
     QString fillColor = QStringLiteral("#0000ff20");
     QString borderColor = QStringLiteral("#0000ff");
     QString upperText;
+    QString lowerText;
+    LimitReference upperReference = LimitReference::MeanSeaLevel;
+    LimitReference lowerReference = LimitReference::MeanSeaLevel;
+
+    // The upper limit as a minimum safe altitude in feet; 0 when it cannot be one.
+    double minimumSafeAltitude() const
+    {
+        return upperReference == LimitReference::MeanSeaLevel && upper > 0.0 ? upper : 0.0;
+    }
 };

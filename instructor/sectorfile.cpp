@@ -2,9 +2,11 @@
 
 #include "core/geo.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 namespace sectorfile {
@@ -41,19 +43,31 @@ Read readBounded(QFile& file, QIODevice::OpenMode mode, qint64 maxBytes, QByteAr
 
 } // namespace
 
-bool readFile(const QString& path, qint64 maxBytes, QByteArray* content)
+bool readFile(const QString& path, qint64 maxBytes, QByteArray* content, QString* reason)
 {
     QFile file(path);
+    QString why;
     switch (readBounded(file, QIODevice::Text, maxBytes, content)) {
     case Read::Done: return true;
-    case Read::CannotOpen: qWarning() << "[SectorManager] Cannot open:" << path; break;
-    case Read::CannotRead: qWarning() << "[SectorManager] Cannot read:" << path << file.errorString(); break;
-    case Read::TooLarge: qWarning() << "[SectorManager] File too large:" << path; break;
+    case Read::CannotOpen:
+        qWarning() << "[SectorManager] Cannot open:" << path;
+        why = QCoreApplication::translate("SectorManager", "无法打开文件");
+        break;
+    case Read::CannotRead:
+        qWarning() << "[SectorManager] Cannot read:" << path << file.errorString();
+        why = QCoreApplication::translate("SectorManager", "无法读取文件");
+        break;
+    case Read::TooLarge:
+        qWarning() << "[SectorManager] File too large:" << path;
+        why = QCoreApplication::translate("SectorManager", "文件过大");
+        break;
     }
+    if (reason)
+        *reason = why;
     return false;
 }
 
-bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content)
+bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content, QString* reason)
 {
     {
         QFile file(path);
@@ -61,7 +75,123 @@ bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content)
             return true;
     }
     // Text mode counts the bound without the carriage returns, and the warnings are its own.
-    return readFile(path, maxBytes, content);
+    return readFile(path, maxBytes, content, reason);
+}
+
+QString emptyOrBinary(const QByteArray& content)
+{
+    if (std::memchr(content.constData(), '\0', size_t(content.size())))
+        return QCoreApplication::translate("SectorManager", "不是文本文件");
+    if (QByteArrayView(content).trimmed().isEmpty())
+        return QCoreApplication::translate("SectorManager", "文件为空");
+    return QString();
+}
+
+bool onEarth(const QPointF& point)
+{
+    return std::abs(point.y()) <= 90.0 && std::abs(point.x()) <= 180.0;
+}
+
+bool onEarth(const QPolygonF& ring)
+{
+    return std::all_of(ring.cbegin(), ring.cend(), [](const QPointF& point) { return onEarth(point); });
+}
+
+bool PointBudget::admit(const QPolygonF& ring, const QString& name)
+{
+    if (m_exhausted)
+        return false;
+    if (ring.size() > MaxRingPoints) {
+        refuseTooLong(name);
+        return false;
+    }
+    if (m_used + ring.size() > MaxFilePoints) {
+        m_exhausted = true;
+        qWarning().noquote() << "[SectorManager] More than" << MaxFilePoints << "points in the file, airspaces from"
+                             << (QLatin1Char('"') + name + QLatin1Char('"')) << "on are left out:" << m_path;
+        return false;
+    }
+    m_used += ring.size();
+    return true;
+}
+
+void PointBudget::refuseOutOfRange(const QString& name) const
+{
+    qWarning().noquote() << "[SectorManager] Coordinates or radius out of range, airspace left out:"
+                         << (QLatin1Char('"') + name + QLatin1Char('"')) << m_path;
+}
+
+void PointBudget::refuseTooLong(const QString& name) const
+{
+    qWarning().noquote() << "[SectorManager] More than" << MaxRingPoints << "points, airspace left out:"
+                         << (QLatin1Char('"') + name + QLatin1Char('"')) << m_path;
+}
+
+namespace {
+
+bool isLetter(char c)
+{
+    const char lower = char(c | 0x20);
+    return lower >= 'a' && lower <= 'z';
+}
+
+bool isDigitChar(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::optional<Limit> readLimit(QByteArrayView text)
+{
+    const QByteArray upper = text.trimmed().toByteArray().toUpper();
+    // The words of the text, numbers left out: "1050M AMSL" has "M" and "AMSL".
+    bool metres = false;
+    bool ground = false;
+    bool unlimited = false;
+    for (qsizetype at = 0; at < upper.size();) {
+        if (!isLetter(upper[at])) {
+            ++at;
+            continue;
+        }
+        const qsizetype start = at;
+        while (at < upper.size() && isLetter(upper[at]))
+            ++at;
+        const QByteArrayView word = QByteArrayView(upper).sliced(start, at - start);
+        if (word == "M" || word == "MTR" || word == "METERS" || word == "METRES")
+            metres = true;
+        else if (word == "AGL" || word == "ASFC" || word == "AGND" || word == "SFC" || word == "GND")
+            ground = true;
+        else if (word.startsWith("UNL"))
+            unlimited = true;
+    }
+    qsizetype at = 0;
+    const bool flightLevel = upper.startsWith("FL");
+    if (flightLevel)
+        at = 2;
+    while (at < upper.size() && !isDigitChar(upper[at]))
+        ++at;
+    if (at == upper.size()) {
+        if (unlimited)
+            return Limit{0.0, Sector::LimitReference::Unlimited};
+        if (ground)
+            return Limit{0.0, Sector::LimitReference::Surface};
+        return std::nullopt;
+    }
+    qsizetype end = at;
+    while (end < upper.size() && isDigitChar(upper[end]))
+        ++end;
+    if (end + 1 < upper.size() && upper[end] == '.' && isDigitChar(upper[end + 1])) {
+        ++end;
+        while (end < upper.size() && isDigitChar(upper[end]))
+            ++end;
+    }
+    const double value = QByteArrayView(upper).sliced(at, end - at).toDouble();
+    if (flightLevel)
+        return Limit{value * 100.0, Sector::LimitReference::MeanSeaLevel};
+    constexpr double feetPerMetre = 1.0 / 0.3048;
+    return Limit{metres ? value * feetPerMetre : value,
+                 ground ? Sector::LimitReference::AboveGround : Sector::LimitReference::MeanSeaLevel};
 }
 
 bool fuzzyEqual(double a, double b)
@@ -245,8 +375,9 @@ void appendCircle(QPolygonF& ring, const QPointF& centre, double radiusNm)
     const double cosAngle = std::cos(angle);
     const double sinAngle = std::sin(angle);
     Rotation bearing(0.0, 2.0 * M_PI / steps);
+    // Grown by resize() alone, which keeps room ahead: reserving the exact size here would copy
+    // the whole ring again for every circle of an airspace drawn from thousands of them.
     const qsizetype first = ring.size();
-    ring.reserve(first + steps + 1); // and the point that closes the ring
     ring.resize(first + steps);
     QPointF* out = ring.data() + first;
     for (int k = 0; k <= steps / 2; ++k) {

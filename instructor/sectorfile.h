@@ -1,5 +1,7 @@
 #pragma once
 
+#include "instructor/sector.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QPointF>
@@ -7,18 +9,73 @@
 #include <QString>
 
 #include <cstring>
+#include <optional>
 
 // Rules every sector-file reader shares: reading the file, splitting it into lines, comparing
 // points and closing rings.
 namespace sectorfile {
 
 // Reads the whole file (read-only, text mode: every carriage return left out) into `content`, at
-// most `maxBytes`. A file that cannot be opened, cannot be read or is larger gives false and a
-// warning line.
-bool readFile(const QString& path, qint64 maxBytes, QByteArray* content);
+// most `maxBytes`. A file that cannot be opened, cannot be read or is larger gives false, a
+// warning line and, when `reason` is given, the reason for the user.
+bool readFile(const QString& path, qint64 maxBytes, QByteArray* content, QString* reason = nullptr);
 // The same file and the same verdict, but the carriage returns stay in `content` (text mode would
 // copy the whole file once more to take them out); forEachReadLine() gives text mode's lines.
-bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content);
+bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content, QString* reason = nullptr);
+
+// Why a text file read whole holds nothing a reader could take: empty (blanks only), or not
+// text at all (a NUL byte, as every image and archive has). Empty when neither applies.
+QString emptyOrBinary(const QByteArray& content);
+
+// Bounds on what one file may store: a ring of more points, or a file of more points in all, is
+// no airspace any chart draws, and would take memory without bound.
+constexpr qsizetype MaxRingPoints = 100000;
+constexpr qint64 MaxFilePoints = 5000000;
+// A circle or arc wider than a quarter of the way round the Earth closes in again on the far side.
+constexpr double MaxRadiusNm = 5400.0;
+
+// Whether a latitude and longitude in degrees lie on the Earth (|lat| <= 90, |lon| <= 180); for a
+// ring, every point of it. Only for points a file gives: an arc drawn round a centre near the
+// date line rightly goes past 180.
+bool onEarth(const QPointF& point);
+bool onEarth(const QPolygonF& ring);
+
+// Admits the rings of one file: each of at most MaxRingPoints points, and all of them together at
+// most MaxFilePoints. A ring refused is logged with its airspace's name; the first ring that
+// would go over the file's bound is named, and it and every later one are left out.
+class PointBudget
+{
+public:
+    explicit PointBudget(const QString& path)
+        : m_path(path)
+    {
+    }
+
+    bool admit(const QPolygonF& ring, const QString& name);
+    // The file's bound was reached: nothing more of the file is stored.
+    bool exhausted() const { return m_exhausted; }
+    // A ring left out for points out of range, minutes or seconds of 60 or more, or a radius too
+    // large, found while it was drawn.
+    void refuseOutOfRange(const QString& name) const;
+    // A ring left out for more points than MaxRingPoints, found while it was drawn.
+    void refuseTooLong(const QString& name) const;
+
+private:
+    QString m_path;
+    qint64 m_used = 0;
+    bool m_exhausted = false;
+};
+
+// A limit as sector files write it: "FL95", "2500ft AMSL", "1050M AMSL", "300F SFC", "3ft AGL",
+// "2500ft GND", "SFC", "GND", "UNL". Metres become feet, flight levels hundreds of feet. A number
+// followed by a word of the ground (AGL, ASFC, SFC, GND) is a height above it; those words alone
+// are the ground itself; UNL has no number. Nothing when the text says none of this.
+struct Limit
+{
+    double feet = 0.0;
+    Sector::LimitReference reference = Sector::LimitReference::MeanSeaLevel;
+};
+std::optional<Limit> readLimit(QByteArrayView text);
 
 // Calls `handle(line)` for every line trimmed of ASCII white space at both ends (the CR of CR LF
 // files included), skipping empty ones. The line is still UTF-8 bytes.

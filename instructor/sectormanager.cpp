@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -83,13 +85,89 @@ SectorManager::SectorManager(QObject* parent)
 
 bool SectorManager::load(const QString& path)
 {
+    return apply(read(path));
+}
+
+bool SectorManager::loadOpenAir(const QString& path)
+{
+    return apply(readOpenAir(path));
+}
+
+bool SectorManager::loadGeoJson(const QString& path)
+{
+    return apply(readGeoJson(path));
+}
+
+bool SectorManager::loadSct(const QString& path)
+{
+    return apply(readSct(path));
+}
+
+bool SectorManager::loadEse(const QString& path)
+{
+    return apply(readEse(path));
+}
+
+SectorManager::Batch SectorManager::read(const QString& path)
+{
     if (couldBeSct(path))
-        return loadSct(path);
+        return readSct(path);
     if (couldBeEse(path))
-        return loadEse(path);
+        return readEse(path);
     if (endsWith(path, ".json") || endsWith(path, ".geojson"))
-        return loadGeoJson(path);
-    return loadOpenAir(path);
+        return readGeoJson(path);
+    return readOpenAir(path);
+}
+
+void SectorManager::loadInBackground(const QString& path)
+{
+    m_queuedLoads.append(path);
+    if (m_queuedLoads.size() == 1)
+        startNextLoad();
+}
+
+void SectorManager::startNextLoad()
+{
+    const QString path = m_queuedLoads.constFirst();
+    auto* watcher = new QFutureWatcher<Batch>(this);
+    connect(watcher, &QFutureWatcher<Batch>::finished, this, [this, watcher, path] {
+        watcher->deleteLater();
+        Batch batch = watcher->future().takeResult();
+        const int count = int(batch.count());
+        const bool ok = apply(std::move(batch));
+        m_queuedLoads.removeFirst();
+        emit loadFinished(path, ok, ok ? count : 0, ok ? QString() : m_lastError);
+        if (!m_queuedLoads.isEmpty())
+            startNextLoad();
+    });
+    // The reader touches nothing of this object, so a manager gone before it ends is no harm.
+    watcher->setFuture(QtConcurrent::run([path] { return read(path); }));
+}
+
+bool SectorManager::apply(Batch batch)
+{
+    if (batch.error.isEmpty() && batch.count() == 0)
+        batch.error = tr("文件中没有可读取的扇区或空域");
+    if (!batch.error.isEmpty()) {
+        m_lastError = batch.error;
+        qWarning().noquote() << "[SectorManager] Nothing loaded:" << batch.error
+                             << (QLatin1Char('"') + batch.path + QLatin1Char('"'));
+        return false;
+    }
+    m_lastError.clear();
+    const int count = int(batch.count());
+    // Readers hand their keys over in ascending order where they can, so each goes in right
+    // after the one before it; a wrong hint costs the search it would have saved. Whatever is
+    // worked out per sector (boxes, keys, their order) was done by the reader, off this thread.
+    QMap<QString, Stored>::const_iterator next = m_store.constEnd();
+    for (auto& [key, sector] : batch.keyed) {
+        const auto inserted = m_store.insert(next, key, Stored());
+        *inserted = std::move(sector);
+        next = std::next(QMap<QString, Stored>::const_iterator(inserted));
+    }
+    m_indexStale = true;
+    finishLoad(count, batch.kind, batch.path);
+    return true;
 }
 
 QList<Sector> SectorManager::sectors() const
@@ -194,7 +272,7 @@ double SectorManager::msaAt(double lat, double lon) const
 {
     double msa = 0.0;
     forEachContaining(lat, lon, [&msa](const Stored& stored) {
-        const double upper = stored.sector.upper;
+        const double upper = stored.sector.minimumSafeAltitude();
         if (upper > 0.0 && (msa == 0.0 || upper < msa))
             msa = upper;
     });
@@ -225,13 +303,8 @@ SectorManager::Stored SectorManager::stored(Sector sector)
     return Stored{std::move(sector), searchBox(box), decides};
 }
 
-void SectorManager::store(const QString& key, const Sector& sector)
-{
-    m_store[key] = stored(sector);
-    m_indexStale = true;
-}
-
-void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors)
+std::vector<std::pair<QString, SectorManager::Stored>> SectorManager::underPrefix(const QString& keyPrefix,
+                                                                                std::vector<Stored> sectors)
 {
     std::vector<Stored*> ordered;
     ordered.reserve(sectors.size());
@@ -243,15 +316,11 @@ void SectorManager::storeUnderPrefix(const QString& keyPrefix, std::vector<Store
         const QString& y = b->sector.id;
         return std::lexicographical_compare(x.cbegin(), x.cend(), y.cbegin(), y.cend());
     });
-    // A wrong hint (the first key, when other files' keys sort after this file's) costs the
-    // search it would have saved.
-    QMap<QString, Stored>::const_iterator next = m_store.constEnd();
-    for (Stored* sector : ordered) {
-        const auto inserted = m_store.insert(next, keyPrefix + sector->sector.id, Stored());
-        *inserted = std::move(*sector);
-        next = std::next(QMap<QString, Stored>::const_iterator(inserted));
-    }
-    m_indexStale = true;
+    std::vector<std::pair<QString, Stored>> keyed;
+    keyed.reserve(ordered.size());
+    for (Stored* sector : ordered)
+        keyed.emplace_back(keyPrefix + sector->sector.id, std::move(*sector));
+    return keyed;
 }
 
 void SectorManager::finishLoad(int count, const char* kind, const QString& path)

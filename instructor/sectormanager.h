@@ -7,12 +7,18 @@
 #include <QObject>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
+#include <utility>
 #include <vector>
 
 // The sector store: polygons loaded from OpenAir, GeoJSON/OpenAIP and EuroScope files, and the
 // two questions asked of them (which sectors exist, which minimum safe altitude applies where).
-// GUI thread only. Callers receive copies; the point lists are implicitly shared.
+// GUI thread only; loadInBackground() reads the file on a worker and stores on the GUI thread.
+// Callers receive copies; the point lists are implicitly shared.
+//
+// A file that stores nothing (another format, an image, an empty or cut-off file) fails its load
+// with the reason in lastError(); the store is then untouched and nothing is emitted.
 //
 // Store keys: a sector whose id the file gives (GeoJSON "id", OpenAIP "_id", SCT and ESE names) is
 // kept under that id. A generated id ("sector_%1", "geo_%1", "oap_%1") restarts at 0 in every file,
@@ -29,18 +35,26 @@ public:
     explicit SectorManager(QObject* parent = nullptr);
 
     // Chooses the reader by the file name's ending (any case): ".sct", ".ese", ".json" or
-    // ".geojson", anything else OpenAir. False when the file cannot be opened (or, for JSON, parsed);
-    // the store is then untouched and nothing is emitted.
+    // ".geojson", anything else OpenAir. False when the file cannot be opened (or, for JSON,
+    // parsed) or holds no sector it could read; the store is then untouched, nothing is emitted
+    // and lastError() tells why.
     bool load(const QString& path);
     bool loadOpenAir(const QString& path);
     bool loadGeoJson(const QString& path);
     bool loadSct(const QString& path);
     bool loadEse(const QString& path);
+    // load() with the reading on a worker thread, so a large file never freezes the window; the
+    // sectors are stored on this object's thread and loadFinished() follows. Files asked for
+    // while one is read are read after it, in the order asked.
+    void loadInBackground(const QString& path);
+    // Why the last load that failed failed, for the user; empty after a load that stored sectors.
+    QString lastError() const { return m_lastError; }
 
     QList<Sector> sectors() const;
     // Sectors whose polygon contains the point (odd-even rule), ascending key order. Latitude first.
     QList<Sector> sectorsAt(double lat, double lon) const;
-    // The smallest positive `upper` of the sectors containing the point; 0 when none applies.
+    // The smallest positive upper limit above mean sea level (or a flight level) of the sectors
+    // containing the point, in feet; 0 when none applies. Heights above ground never count.
     double msaAt(double lat, double lon) const;
     void clear();
 
@@ -51,6 +65,9 @@ public:
 
 Q_SIGNALS:
     void sectorsChanged();
+    // The end of a loadInBackground(): how many sectors of `path` were stored, or the reason
+    // nothing was.
+    void loadFinished(const QString& path, bool ok, int stored, const QString& error);
 
 private:
     // The box lets a query pass over far sectors without the polygon test. It is only trusted
@@ -83,11 +100,30 @@ private:
     void forEachContaining(double lat, double lon, Visit&& visit) const;
     void buildIndex() const;
 
-    void store(const QString& key, const Sector& sector);
-    // Stores each sector under `keyPrefix` + its id. Taken in key order, every key goes in right
-    // after the one before it; looked for from the top, each would be compared, long common
-    // prefix and all, with a dozen others.
-    void storeUnderPrefix(const QString& keyPrefix, std::vector<Stored> sectors);
+    // What one file gave: read on any thread, stored on the manager's thread by apply().
+    struct Batch
+    {
+        QString path;
+        const char* kind = "sectors"; // for the "Loaded" line
+        QString error;                // why nothing can be stored; empty when the file was read
+        // Key and sector, in the order they go in (a later one replaces an earlier of its key).
+        std::vector<std::pair<QString, Stored>> keyed;
+        size_t count() const { return keyed.size(); }
+    };
+    // The readers: pure, they touch no member and run on any thread.
+    static Batch read(const QString& path);
+    static Batch readOpenAir(const QString& path);
+    static Batch readGeoJson(const QString& path);
+    static Batch readSct(const QString& path);
+    static Batch readEse(const QString& path);
+    // Stores the batch (true), or keeps the store as it is and sets lastError() (false).
+    bool apply(Batch batch);
+    void startNextLoad();
+
+    // Each sector under `keyPrefix` + its id, in key order: stored in that order, every key goes
+    // in right after the one before it; looked for from the top, each would be compared, long
+    // common prefix and all, with a dozen others.
+    static std::vector<std::pair<QString, Stored>> underPrefix(const QString& keyPrefix, std::vector<Stored> sectors);
     // The sector with its box, ready to be stored.
     static Stored stored(Sector sector);
     // Emits sectorsChanged() and writes the "Loaded" debug line.
@@ -95,6 +131,9 @@ private:
     static QString generatedKey(const QString& path, const QString& id);
 
     QMap<QString, Stored> m_store;
+    QString m_lastError;
+    QStringList m_queuedLoads; // the first is being read
+
     mutable Index m_index;
     mutable bool m_indexStale = true;
 };

@@ -226,17 +226,25 @@ double SectorManager::parseCoord(const QString& text)
     return coordinateValue(match, 1, QLatin1Char('S'));
 }
 
-bool SectorManager::loadSct(const QString& path)
+SectorManager::Batch SectorManager::readSct(const QString& path)
 {
+    Batch batch;
+    batch.path = path;
+    batch.kind = "sectors from SCT";
     QByteArray content;
-    if (!sectorfile::readFile(path, MaxFileBytes, &content))
-        return false;
+    if (!sectorfile::readFile(path, MaxFileBytes, &content, &batch.error))
+        return batch;
+    batch.error = sectorfile::emptyOrBinary(content);
+    if (!batch.error.isEmpty())
+        return batch;
 
     QString section;
     QMap<QString, QPolygonF> chains;
-    // Segments of one name mostly come together: the chain of the last name is kept at hand.
+    // Segments of one name mostly come together: the chain of the last name is kept at hand. A
+    // line of two points without a name continues it, as files draw a boundary under one name.
     QByteArray lastName;
     QPolygonF* lastChain = nullptr;
+    QByteArray unnamed;
     forEachSectionLine(
         content, section,
         [&](QByteArrayView line) {
@@ -246,39 +254,58 @@ bool SectorManager::loadSct(const QString& path)
             QByteArrayView name;
             QPointF start;
             QPointF end;
-            if (!euroscope::scanSegment(line, &name, &start, &end))
-                return;
+            bool continued = false;
+            if (!euroscope::scanSegment(line, &name, &start, &end)) {
+                // Read with a stand-in name, so the points follow the very rule of named lines.
+                if (!lastChain || line.isEmpty() || (line[0] != 'N' && line[0] != 'S'))
+                    return;
+                unnamed = "- " + line.toByteArray();
+                if (!euroscope::scanSegment(unnamed, &name, &start, &end))
+                    return;
+                continued = true;
+            }
             // A point at exactly 0, 0 is what an unreadable coordinate gives; its line is skipped.
             if ((start.x() == 0.0 && start.y() == 0.0) || (end.x() == 0.0 && end.y() == 0.0))
                 return;
-            if (!lastChain || name != lastName) {
+            if (!continued && (!lastChain || name != lastName)) {
                 lastName = name.toByteArray();
                 lastChain = &chains[sectorfile::text(name)];
             }
             addSegment(*lastChain, start, end);
         },
-        [] {});
+        [&] { lastChain = nullptr; });
 
-    int count = 0;
+    sectorfile::PointBudget budget(path);
     for (auto chain = chains.begin(); chain != chains.end(); ++chain) {
         Sector sector;
         sector.polygon = chain.value();
         if (!sectorfile::finishRing(sector.polygon))
             continue;
+        if (!sectorfile::onEarth(sector.polygon)) {
+            budget.refuseOutOfRange(chain.key());
+            continue;
+        }
+        if (!budget.admit(sector.polygon, chain.key()))
+            continue;
         sector.id = chain.key();
         sector.name = chain.key();
-        store(sector.id, sector);
-        ++count;
+        const QString key = sector.id; // taken before the sector is moved
+        batch.keyed.emplace_back(key, stored(std::move(sector)));
     }
-    finishLoad(count, "sectors from SCT", path);
-    return true;
+    return batch;
 }
 
-bool SectorManager::loadEse(const QString& path)
+SectorManager::Batch SectorManager::readEse(const QString& path)
 {
+    Batch batch;
+    batch.path = path;
+    batch.kind = "sectors from ESE";
     QByteArray content;
-    if (!sectorfile::readFile(path, MaxFileBytes, &content))
-        return false;
+    if (!sectorfile::readFile(path, MaxFileBytes, &content, &batch.error))
+        return batch;
+    batch.error = sectorfile::emptyOrBinary(content);
+    if (!batch.error.isEmpty())
+        return batch;
 
     QString section;
     QHash<QString, QPolygonF> lines;
@@ -346,7 +373,7 @@ bool SectorManager::loadEse(const QString& path)
     for (const QPolygonF& line : std::as_const(lines))
         budget += line.size();
     budget *= 16;
-    int count = 0;
+    sectorfile::PointBudget points(path);
     for (const EseSector& eseSector : std::as_const(eseSectors)) {
         if (eseSector.borders.isEmpty())
             continue;
@@ -358,15 +385,14 @@ bool SectorManager::loadEse(const QString& path)
                                  << "on are left out:" << path;
             break;
         }
-        if (!sectorfile::finishRing(sector.polygon))
+        if (!sectorfile::finishRing(sector.polygon) || !points.admit(sector.polygon, eseSector.name))
             continue;
         sector.id = eseSector.name;
         sector.name = eseSector.name;
         sector.lower = eseSector.lower;
         sector.upper = eseSector.upper;
-        store(sector.id, sector);
-        ++count;
+        const QString key = sector.id; // taken before the sector is moved
+        batch.keyed.emplace_back(key, stored(std::move(sector)));
     }
-    finishLoad(count, "sectors from ESE", path);
-    return true;
+    return batch;
 }

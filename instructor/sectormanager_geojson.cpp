@@ -85,29 +85,90 @@ void setOpenAipFields(Sector& sector, const QJsonObject& element)
     }
 }
 
+// A limit property as exports write it: a number of feet, or a text read as sector files write
+// limits ("FL130", "2000ft AMSL", "SFC"). Anything else (an object, a list) is not plain and
+// gives nothing.
+bool readLimitValue(const QJsonValue& value, double* feet, Sector::LimitReference* reference, QString* text)
+{
+    if (value.isDouble()) {
+        *feet = value.toDouble();
+        *reference = Sector::LimitReference::MeanSeaLevel;
+        text->clear();
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    const QString written = value.toString().trimmed();
+    const auto limit = sectorfile::readLimit(written.toUtf8());
+    if (!limit)
+        return false;
+    *feet = limit->feet;
+    *reference = limit->reference;
+    *text = written;
+    return true;
+}
+
+// A flight level given as a number ("upperFL": 195).
+bool readFlightLevel(const QJsonValue& value, double* feet, Sector::LimitReference* reference, QString* text)
+{
+    if (!value.isDouble())
+        return false;
+    *feet = value.toDouble() * 100.0;
+    *reference = Sector::LimitReference::MeanSeaLevel;
+    *text = QStringLiteral("FL%1").arg(value.toDouble());
+    return true;
+}
+
+// The first of the properties, in this order, that holds a plain limit.
+void readLimitProperties(const QJsonObject& properties, const char* limitKey, const char* flightLevelKey,
+                         const char* altitudeKey, double* feet, Sector::LimitReference* reference, QString* text)
+{
+    if (readLimitValue(properties.value(QLatin1String(limitKey)), feet, reference, text))
+        return;
+    if (readFlightLevel(properties.value(QLatin1String(flightLevelKey)), feet, reference, text))
+        return;
+    readLimitValue(properties.value(QLatin1String(altitudeKey)), feet, reference, text);
+}
+
+// Names and limits as the common exports write them: "name" or "title"; the upper limit from
+// "msa", else "upperLimit", "upperFL" or "tops"; the lower from "lowerLimit", "lowerFL" or "base".
 void setGeoJsonFields(Sector& sector, const QJsonObject& properties)
 {
     sector.name = properties.value(QLatin1String("name")).toString();
+    if (sector.name.isEmpty())
+        sector.name = properties.value(QLatin1String("title")).toString();
     sector.frequency = properties.value(QLatin1String("frequency")).toString();
-    sector.upper = properties.value(QLatin1String("msa")).toDouble();
+    const QJsonValue msa = properties.value(QLatin1String("msa"));
+    if (msa.isDouble())
+        sector.upper = msa.toDouble();
+    else
+        readLimitProperties(properties, "upperLimit", "upperFL", "tops", &sector.upper, &sector.upperReference,
+                            &sector.upperText);
+    readLimitProperties(properties, "lowerLimit", "lowerFL", "base", &sector.lower, &sector.lowerReference,
+                        &sector.lowerText);
 }
 
 } // namespace
 
-bool SectorManager::loadGeoJson(const QString& path)
+SectorManager::Batch SectorManager::readGeoJson(const QString& path)
 {
+    Batch batch;
+    batch.path = path;
     QByteArray content;
-    if (!sectorfile::readFile(path, MaxFileBytes, &content))
-        return false;
+    if (!sectorfile::readFile(path, MaxFileBytes, &content, &batch.error))
+        return batch;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError) {
         qWarning() << "[SectorManager] JSON parse error:" << error.errorString();
-        return false;
+        const QString empty = sectorfile::emptyOrBinary(content);
+        batch.error = !empty.isEmpty() ? empty : tr("不是有效的 JSON: %1").arg(error.errorString());
+        return batch;
     }
     content.clear();
 
     const bool openAip = document.isArray();
+    batch.kind = openAip ? "sectors from OpenAIP JSON" : "sectors from GeoJSON";
     const QJsonArray elements
         = openAip ? document.array() : document.object().value(QLatin1String("features")).toArray();
     const QLatin1String idKey = openAip ? QLatin1String("_id") : QLatin1String("id");
@@ -116,6 +177,7 @@ bool SectorManager::loadGeoJson(const QString& path)
     // The file's own part of generated keys, worked out once: it asks the file system.
     const QString keyPrefix = generatedKey(path, QString());
     int count = 0;
+    sectorfile::PointBudget budget(path);
     // Ids the file gives and ids made up are kept apart, as they are stored apart.
     UniqueIds fileIds;
     UniqueIds madeIds;
@@ -135,17 +197,24 @@ bool SectorManager::loadGeoJson(const QString& path)
             sector.polygon = std::move(ring);
             if (!sectorfile::finishRing(sector.polygon))
                 continue;
-            sector.id = (generated ? madeIds : fileIds).take(baseId);
             if (openAip)
                 setOpenAipFields(sector, element);
             else
                 setGeoJsonFields(sector, properties);
+            const QString label = sector.name.isEmpty() ? baseId : sector.name;
+            if (!sectorfile::onEarth(sector.polygon)) {
+                budget.refuseOutOfRange(label);
+                continue;
+            }
+            if (!budget.admit(sector.polygon, label))
+                continue;
+            sector.id = (generated ? madeIds : fileIds).take(baseId);
             if (sector.name.isEmpty())
                 sector.name = sector.id;
-            store(generated ? keyPrefix + sector.id : sector.id, sector);
+            const QString key = generated ? keyPrefix + sector.id : sector.id;
+            batch.keyed.emplace_back(key, stored(std::move(sector)));
             ++count;
         }
     }
-    finishLoad(count, openAip ? "sectors from OpenAIP JSON" : "sectors from GeoJSON", path);
-    return true;
+    return batch;
 }

@@ -2,6 +2,7 @@
 
 #include "instructor/sectorfile.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -84,11 +85,6 @@ double bytesToDouble(QByteArrayView text)
     return text.toDouble();
 }
 
-double textToDouble(QByteArrayView text)
-{
-    return QString::fromLatin1(text).toDouble();
-}
-
 // Digits with an optional fraction ("95", "2500.5") from `at` on; false when there are none. Up to
 // 15 digits both the digits as a whole number and the power of ten are exact doubles, so one
 // division rounds the true value as a full conversion does; longer numbers are left to `convert`.
@@ -116,27 +112,6 @@ Q_ALWAYS_INLINE bool scanNumber(QByteArrayView text, qsizetype& at, double* out,
     else
         *out = fraction > 0 ? double(qint64(whole)) / powersOfTen[fraction] : double(qint64(whole));
     return true;
-}
-
-// A limit in feet: a flight level is hundreds of feet ("FL95" is 9,500 ft); otherwise the first
-// number, whatever words follow it ("2500ft MSL"; a point without digits after it changes
-// nothing). Nothing when the text holds no number ("GND", "UNL").
-std::optional<double> limitFeet(QByteArrayView rest)
-{
-    double value = 0.0;
-    if (rest.size() >= 2 && (rest[0] == 'F' || rest[0] == 'f') && (rest[1] == 'L' || rest[1] == 'l')) {
-        qsizetype at = 2;
-        while (at < rest.size() && (rest[at] == ' ' || (rest[at] >= '\t' && rest[at] <= '\r')))
-            ++at;
-        if (scanNumber(rest, at, &value, true, textToDouble))
-            return value * 100.0;
-    }
-    qsizetype at = 0;
-    while (at < rest.size() && !isDigit(rest[at]))
-        ++at;
-    if (!scanNumber(rest, at, &value, true, textToDouble))
-        return std::nullopt;
-    return value;
 }
 
 // Whether the limit is a bare number, which needs no text of its own: the whole text reads as one.
@@ -177,6 +152,9 @@ public:
     {
     }
 
+    // Whether a coordinate read so far had minutes or seconds of 60 or more, or lay off the Earth.
+    bool outOfRange() const { return m_outOfRange; }
+
     // The next coordinate pair from the current place on; false when there is none.
     bool next(QPointF* out)
     {
@@ -206,7 +184,7 @@ private:
             ++at;
     }
 
-    bool value(qsizetype& at, char positive, char negative, double* out) const
+    bool value(qsizetype& at, char positive, char negative, double* out)
     {
         double degrees = 0.0;
         double minutes = 0.0;
@@ -230,23 +208,15 @@ private:
         ++at;
         blanks(at);
         *out = sectorfile::dms(degrees, minutes, seconds, hemisphere == negative);
+        if (minutes >= 60.0 || seconds >= 60.0 || std::abs(*out) > (positive == 'N' ? 90.0 : 180.0))
+            m_outOfRange = true;
         return true;
     }
 
     QByteArrayView m_text;
     qsizetype m_at = 0;
+    bool m_outOfRange = false;
 };
-
-// Every coordinate in the text, in order.
-QList<QPointF> pointsIn(QByteArrayView text)
-{
-    QList<QPointF> points;
-    CoordinateScanner scanner(text);
-    QPointF point;
-    while (scanner.next(&point))
-        points.append(point);
-    return points;
-}
 
 // The airspace being read, with the drawing state that its records set.
 struct Airspace
@@ -254,7 +224,26 @@ struct Airspace
     Sector sector;
     std::optional<QPointF> centre;
     bool clockwise = true;
+    // Reasons to leave it out, found while drawing: the drawing stops there.
+    bool outOfRange = false;
+    bool tooManyPoints = false;
+
+    bool refused() const { return outOfRange || tooManyPoints; }
+    QString label() const { return sector.name.isEmpty() ? sector.id : sector.name; }
 };
+
+// Every coordinate in the text, in order; one out of range marks the airspace.
+QList<QPointF> pointsIn(QByteArrayView text, Airspace& airspace)
+{
+    QList<QPointF> points;
+    CoordinateScanner scanner(text);
+    QPointF point;
+    while (scanner.next(&point))
+        points.append(point);
+    if (scanner.outOfRange())
+        airspace.outOfRange = true;
+    return points;
+}
 
 // The airspace being read. Its ring grows in a buffer handed on from airspace to airspace; a
 // finished ring is copied out at its final size (with room for the point that closes it), while
@@ -295,8 +284,11 @@ private:
 void setCentre(Airspace& airspace, QByteArrayView rest)
 {
     QPointF point;
-    if (CoordinateScanner(rest).next(&point))
+    CoordinateScanner scanner(rest);
+    if (scanner.next(&point))
         airspace.centre = point;
+    if (scanner.outOfRange())
+        airspace.outOfRange = true;
 }
 
 // "V D=-" / "V X=…", blanks anywhere ("D = -"): told by the first three characters that are not
@@ -361,6 +353,10 @@ void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
     const double radius = values[0];
     if (!ok[0] || !ok[1] || !ok[2] || !(radius > 0.0))
         return;
+    if (radius > sectorfile::MaxRadiusNm) {
+        airspace.outOfRange = true;
+        return;
+    }
     sectorfile::appendArc(airspace.sector.polygon, *airspace.centre, values[1], radius, values[2], radius,
                           airspace.clockwise);
 }
@@ -368,7 +364,7 @@ void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
 // "DB start, end": the arc between two points on it, both kept exactly.
 void appendArcByPoints(Airspace& airspace, QByteArrayView rest)
 {
-    const QList<QPointF> points = pointsIn(rest);
+    const QList<QPointF> points = pointsIn(rest, airspace);
     if (!airspace.centre || points.size() != 2)
         return;
     const QPointF& centre = *airspace.centre;
@@ -390,33 +386,60 @@ void appendCircle(Airspace& airspace, QByteArrayView rest)
     bool ok = plainNumber(rest, &radius);
     if (!ok)
         radius = rest.toDouble(&ok);
-    if (airspace.centre && ok)
+    if (ok && radius > sectorfile::MaxRadiusNm)
+        airspace.outOfRange = true;
+    else if (airspace.centre && ok)
         sectorfile::appendCircle(airspace.sector.polygon, *airspace.centre, radius);
+}
+
+// Limits keep what they are measured from, and the text the file gave unless it is a bare number.
+void setLimit(QByteArrayView rest, double* feet, Sector::LimitReference* reference, QString* text)
+{
+    if (const auto limit = sectorfile::readLimit(rest)) {
+        *feet = limit->feet;
+        *reference = limit->reference;
+        *text = bareNumber(rest) ? QString() : sectorfile::text(rest);
+    }
 }
 
 } // namespace
 
-bool SectorManager::loadOpenAir(const QString& path)
+SectorManager::Batch SectorManager::readOpenAir(const QString& path)
 {
+    Batch batch;
+    batch.path = path;
+    batch.kind = "sectors from OpenAir";
     QByteArray content;
-    if (!sectorfile::readFileForLines(path, MaxFileBytes, &content))
-        return false;
+    if (!sectorfile::readFileForLines(path, MaxFileBytes, &content, &batch.error))
+        return batch;
+    batch.error = sectorfile::emptyOrBinary(content);
+    if (!batch.error.isEmpty())
+        return batch;
 
     // Built whole before anything is stored; the number in an id counts the airspaces read so
     // far, so an airspace dropped later leaves a gap instead of shifting the ones after it. Each
     // airspace is finished as the next begins, while its points are still in the cache.
     std::vector<Stored> read;
+    sectorfile::PointBudget budget(path);
     Drawing drawing;
     int started = 0;
-    const auto finish = [&read, &drawing] {
+    const auto finish = [&read, &drawing, &budget] {
         if (!drawing.started())
             return;
+        const bool outOfRange = drawing.airspace().outOfRange;
+        const bool tooManyPoints = drawing.airspace().tooManyPoints;
+        const QString label = drawing.airspace().label();
         Sector sector = drawing.finish();
-        if (sectorfile::finishRing(sector.polygon))
+        if (outOfRange)
+            budget.refuseOutOfRange(label);
+        else if (tooManyPoints)
+            budget.refuseTooLong(label);
+        else if (sectorfile::finishRing(sector.polygon) && budget.admit(sector.polygon, label))
             read.push_back(stored(std::move(sector)));
     };
     sectorfile::forEachReadLine(content, [&](QByteArrayView line) {
-        if (line.startsWith('*'))
+        // Past the file's bound nothing more is stored, so nothing more is drawn.
+        if (budget.exhausted() || line.startsWith('*'))
             return;
         const Keyed keyed = recordOf(line);
         if (keyed.record == Record::None || (keyed.record != Record::Class && !drawing.started()))
@@ -433,39 +456,40 @@ bool SectorManager::loadOpenAir(const QString& path)
         Airspace& current = drawing.airspace();
         Sector& sector = current.sector;
         switch (keyed.record) {
-        case Record::Name: sector.name = sectorfile::text(rest); break;
-        case Record::Frequency: sector.frequency = sectorfile::text(rest); break;
-        case Record::Upper:
-            // The map shows the limit as the file wrote it ("FL95"); the alerts compare feet. A
-            // bare number is feet and needs no text of its own.
-            if (const auto feet = limitFeet(rest)) {
-                sector.upper = *feet;
-                sector.upperText = bareNumber(rest) ? QString() : sectorfile::text(rest);
-            }
-            break;
-        case Record::Lower:
-            if (const auto feet = limitFeet(rest))
-                sector.lower = *feet;
-            break;
+        case Record::Name: sector.name = sectorfile::text(rest); return;
+        case Record::Frequency: sector.frequency = sectorfile::text(rest); return;
+        case Record::Upper: setLimit(rest, &sector.upper, &sector.upperReference, &sector.upperText); return;
+        case Record::Lower: setLimit(rest, &sector.lower, &sector.lowerReference, &sector.lowerText); return;
+        default: break;
+        }
+        // A boundary already refused is not drawn further.
+        if (current.refused())
+            return;
+        switch (keyed.record) {
         case Record::Point: {
             QPointF point;
-            if (CoordinateScanner(rest).next(&point))
+            CoordinateScanner scanner(rest);
+            if (scanner.next(&point))
                 sector.polygon.append(point);
+            if (scanner.outOfRange())
+                current.outOfRange = true;
             break;
         }
         case Record::Variable: setVariable(current, rest); break;
         case Record::ArcAngles: appendArcByAngles(current, rest); break;
         case Record::ArcPoints: appendArcByPoints(current, rest); break;
         case Record::Circle: appendCircle(current, rest); break;
-        case Record::Class:
-        case Record::None: break;
+        default: break;
+        }
+        // One record adds at most an arc's points, so the ring never grows far past the bound.
+        if (sector.polygon.size() > sectorfile::MaxRingPoints) {
+            current.tooManyPoints = true;
+            sector.polygon.clear();
         }
     });
     finish();
 
-    const int count = int(read.size());
     // The file's own part of every key, worked out once: it asks the file system.
-    storeUnderPrefix(generatedKey(path, QString()), std::move(read));
-    finishLoad(count, "sectors from OpenAir", path);
-    return true;
+    batch.keyed = underPrefix(generatedKey(path, QString()), std::move(read));
+    return batch;
 }

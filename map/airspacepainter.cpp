@@ -65,12 +65,15 @@ void AirspacePainter::paint(QPainter& painter, const PaintContext& ctx)
 }
 
 QString SectorPainter::labelText(const QString& name, const QString& frequency, double upper,
-                                 const QString& upperText)
+                                 const QString& upperText, bool minimumSafe)
 {
     QString text = name;
     if (!frequency.isEmpty())
         text += QLatin1Char('\n') + frequency;
-    if (upper > 0 && !upperText.isEmpty())
+    if (!minimumSafe) {
+        if (!upperText.isEmpty())
+            text += QLatin1Char('\n') + upperText;
+    } else if (upper > 0 && !upperText.isEmpty())
         text += QStringLiteral("\nMSA ") + upperText;
     else if (upper > 0)
         text += QStringLiteral("\nMSA %1ft").arg(qint64(std::trunc(std::min(upper, 1e15))));
@@ -94,7 +97,9 @@ void SectorPainter::paint(QPainter& painter, const PaintContext& ctx)
         if (ctx.hitTest || ctx.zoom <= 6)
             continue;
         const QStringList lines
-            = labelText(sector.name, sector.frequency, sector.upper, sector.upperText).split(QLatin1Char('\n'));
+            = labelText(sector.name, sector.frequency, sector.upper, sector.upperText,
+                        sector.upperReference == Sector::LimitReference::MeanSeaLevel)
+                  .split(QLatin1Char('\n'));
         painter.setFont(font);
         painter.setPen(QColor(0, 80, 200));
         const QPointF centre = polygon.boundingRect().center();

@@ -38,9 +38,11 @@ public:
     QString layerName() const override { return QStringLiteral("sectors"); }
 
     // Name, frequency and "MSA " with the upper limit as the file wrote it ("MSA FL95"), or as
-    // "%1ft" truncated when the file gave a bare number; one per line, empty parts left out.
+    // "%1ft" truncated when the file gave a bare number; one per line, empty parts left out. An
+    // upper limit that is no minimum safe altitude (a height above ground, "UNL") is shown as
+    // written, without "MSA".
     static QString labelText(const QString& name, const QString& frequency, double upper,
-                             const QString& upperText = QString());
+                             const QString& upperText = QString(), bool minimumSafe = true);
 
 private:
     QPointer<SectorManager> sectorManager;

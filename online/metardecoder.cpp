@@ -190,10 +190,14 @@ MetarData MetarDecoder::decode(const QString& text) const
     int i = 0;
     if (i < tokens.size() && (tokens[i] == QLatin1String("METAR") || tokens[i] == QLatin1String("SPECI")))
         ++i;
+    // A corrected report says so before its station ("METAR COR LEIB ...").
+    while (i < tokens.size() && tokens[i] == QLatin1String("COR"))
+        ++i;
     // A location indicator is a letter and three letters or digits (K6S2 is a US airfield).
     static const QRegularExpression stationShape(QStringLiteral("^[A-Z][A-Z0-9]{3}$"));
     if (i < tokens.size() && stationShape.match(tokens[i]).hasMatch())
         data.station = tokens[i++];
+    bool timeRead = false;
     if (i < tokens.size()) {
         static const QRegularExpression timeShape(QStringLiteral("^\\d{6}Z$"));
         const auto time = timeShape.match(tokens[i]);
@@ -202,6 +206,7 @@ MetarData MetarDecoder::decode(const QString& text) const
             // An impossible hour or minute leaves the time unset rather than inventing one.
             if (clock.isValid())
                 data.observationTime = QDateTime(platform::currentDateTimeUtc().date(), clock, Qt::UTC);
+            timeRead = true;
             ++i;
         }
     }
@@ -245,6 +250,8 @@ MetarData MetarDecoder::decode(const QString& text) const
         if (found >= 0)
             next = (found == Phenomenon || found == Cloud) ? found : found + 1;
     }
-    data.valid = !data.station.isEmpty();
+    // A word that merely looks like a station ("TEST") is no report: one names its station and
+    // the time of its observation.
+    data.valid = !data.station.isEmpty() && timeRead;
     return data;
 }

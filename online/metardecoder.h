@@ -41,7 +41,7 @@ struct MetarData
     int dewPoint = 0;    // °C
     int qnh = 1013;      // hPa
     QStringList weather; // present-weather groups as written
-    bool valid = false;  // a station was recognised
+    bool valid = false;  // a station and an observation time group were recognised
 
     bool windKnown = false;
     bool visibilityKnown = false;

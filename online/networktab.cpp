@@ -129,8 +129,10 @@ void NetworkTab::onConnectClicked()
 
 void NetworkTab::onDisconnectClicked()
 {
-    if (m_service)
+    if (m_service) {
         m_service->stopAutoRefresh();
+        m_service->cancelFetch();
+    }
     m_connectButton->setEnabled(true);
     m_disconnectButton->setEnabled(false);
     m_statusLabel->setText(tr("未连接"));

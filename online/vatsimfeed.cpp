@@ -225,11 +225,12 @@ QString memberName(const char* begin, const char* end)
 // Reads the array at the scanner into `entries`, at most MaxEntries objects; other elements are
 // checked and passed over.
 template <typename Entry>
-bool readArray(Scanner& scanner, QList<Entry>* entries)
+bool readArray(Scanner& scanner, QList<Entry>* entries, bool* isArray)
 {
     entries->clear();
     scanner.skipSpace();
-    if (scanner.peek() != '[')
+    *isArray = scanner.peek() == '[';
+    if (!*isArray)
         return scanner.skipValue();
     scanner.take('[');
     scanner.skipSpace();
@@ -315,12 +316,21 @@ bool parse(const QByteArray& bytes, Feed* feed)
                 if (!scanner.take(':'))
                     return false;
                 bool ok = true;
-                if (name == QLatin1String("pilots"))
-                    ok = readArray(scanner, &read.pilots);
-                else if (name == QLatin1String("controllers"))
-                    ok = readArray(scanner, &read.controllers);
-                else
+                if (name == QLatin1String("pilots")) {
+                    ok = readArray(scanner, &read.pilots, &read.hasPilots);
+                } else if (name == QLatin1String("controllers")) {
+                    ok = readArray(scanner, &read.controllers, &read.hasControllers);
+                } else if (name == QLatin1String("error")) {
+                    scanner.skipSpace();
+                    const char* valueStart = scanner.at();
+                    const bool isText = scanner.peek() == '"';
                     ok = scanner.skipValue(1);
+                    read.hasError = true;
+                    if (ok && isText)
+                        read.error = memberName(valueStart, scanner.at()).left(MaxErrorLength);
+                } else {
+                    ok = scanner.skipValue(1);
+                }
                 if (!ok)
                     return false;
                 if (scanner.take('}'))

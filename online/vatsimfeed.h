@@ -47,16 +47,27 @@ struct VatsimController
 namespace vatsimfeed {
 
 constexpr int MaxEntries = 50000;
+// The service's own error text is cut to this many characters for the page.
+constexpr int MaxErrorLength = 200;
 
 struct Feed
 {
     QList<VatsimPilot> pilots;
     QList<VatsimController> controllers;
+    // Whether the document held each list as an array; the service answers an error without them.
+    bool hasPilots = false;
+    bool hasControllers = false;
+    // An "error" member, and its text when it is one.
+    bool hasError = false;
+    QString error;
+
+    // The answer is the data feed: both lists there, no error.
+    bool isFeed() const { return hasPilots && hasControllers && !hasError; }
 };
 
 // False when the bytes are not one well-formed JSON document. A document that is not an object,
-// or arrays that are missing or of another type, give empty lists; elements that are not objects
-// are passed over.
+// or arrays that are missing or of another type, give empty lists and isFeed() false; elements
+// that are not objects are passed over.
 bool parse(const QByteArray& bytes, Feed* feed);
 
 } // namespace vatsimfeed

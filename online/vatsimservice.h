@@ -4,17 +4,20 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QByteArray;
 class QNetworkAccessManager;
+class QNetworkReply;
 class QThread;
 class QTimer;
 
 // Polls the public VATSIM data feed and keeps the pilots and controllers of the last feed that
 // parsed. Lives on the GUI thread, but a fetched feed (several MB at busy hours) is parsed on a
 // worker thread of its own; the lists and the signals come back to the GUI thread one reply at a
-// time, in the order the replies arrived, so of overlapping requests the last reply decides.
+// time, in the order the replies arrived. One fetch runs at a time: a new one aborts the one in
+// flight, and neither its answer nor one still being parsed reaches the lists afterwards.
 class VatsimService : public QObject
 {
     Q_OBJECT
@@ -37,6 +40,9 @@ public:
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
 
     void fetchOnlineData();
+    // Aborts the fetch in flight and drops every answer still on its way (Disconnect): nothing
+    // fetched before this call is signalled after it.
+    void cancelFetch();
     void setAutoRefresh(int seconds);
     void stopAutoRefresh();
     bool isAutoRefreshing() const;
@@ -58,9 +64,14 @@ private Q_SLOTS:
     void onDataFetched();
 
 private:
-    void take(bool parsed, vatsimfeed::Feed feed);
+    void take(quint64 generation, bool parsed, vatsimfeed::Feed feed);
+    void parseInBackground(const QByteArray& data, quint64 generation);
+    void abandonReply();
 
     QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_reply; // the fetch in flight
+    // Counts fetches and cancellations; an answer of an earlier count is dropped.
+    quint64 m_generation = 0;
     QThread* m_parserThread = nullptr;
     QObject* m_parser = nullptr; // lives on m_parserThread
     QTimer* m_refreshTimer = nullptr;

@@ -118,7 +118,9 @@ Supports MSFS/P3D/FSX/X-Plane</translation></message>
     <message><source>选择扇区文件</source><translation>Choose Sector File</translation></message>
     <message><source>扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)</source><translation>Sector files (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;All files (*)</translation></message>
     <message><source>已加载扇区: %1</source><translation>Sectors loaded: %1</translation></message>
-    <message><source>无法加载扇区文件: %1</source><translation>Cannot load sector file: %1</translation></message>
+    <message><source>无法加载扇区文件: %1
+%2</source><translation>Cannot load sector file: %1
+%2</translation></message>
     <message><source>检查更新</source><translation>Check for Updates</translation></message>
     <message><source>已是最新版本 (%1)。</source><translation>You have the latest version (%1).</translation></message>
     <message><source>无法检查更新：%1</source><translation>Could not check for updates: %1</translation></message>
@@ -601,6 +603,21 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>告警: %1 严重 / %2 警告</source><translation>Alerts: %1 critical / %2 warning</translation></message>
     <message><source>%1秒前</source><translation>%1 s ago</translation></message>
     <message><source>%1分前</source><translation>%1 min ago</translation></message>
+</context>
+<context>
+    <name>SectorManager</name>
+    <message><source>无法打开文件</source><translation>The file cannot be opened</translation></message>
+    <message><source>无法读取文件</source><translation>The file cannot be read</translation></message>
+    <message><source>文件过大</source><translation>The file is too large</translation></message>
+    <message><source>不是文本文件</source><translation>This is not a text file</translation></message>
+    <message><source>文件为空</source><translation>The file is empty</translation></message>
+    <message><source>文件中没有可读取的扇区或空域</source><translation>The file holds no sector or airspace that can be read</translation></message>
+    <message><source>不是有效的 JSON: %1</source><translation>Not valid JSON: %1</translation></message>
+</context>
+<context>
+    <name>VatsimService</name>
+    <message><source>服务器返回错误: %1</source><translation>The server answered with an error: %1</translation></message>
+    <message><source>答复中没有飞行员和管制员列表</source><translation>The answer holds no pilot and controller lists</translation></message>
 </context>
 <context>
     <name>NetworkTab</name>

@@ -10,9 +10,14 @@
 // msaAt latency beside a plain polygon test of every sector. OpenAir loads also stand beside the
 // least any reader does: the file's bytes read and split into trimmed lines, nothing decoded.
 //
-//   bench_sector_load [--openair] [folder]   (a temporary folder when not given; --openair runs
-//                                             the OpenAir loads only, for profiling)
+// The bounds of a load (one airspace of 2,000 circles, a 10 MB file's time and memory, the GUI
+// thread during a background load) are in bounds.cpp.
+//
+//   bench_sector_load [--openair | --bounds] [folder]   (a temporary folder when not given;
+//                                             --openair runs the OpenAir loads only, for
+//                                             profiling; --bounds the bounds only)
 
+#include "bounds.h"
 #include "sectorstore.h"
 
 #include "instructor/sectormanager.h"
@@ -110,23 +115,6 @@ QByteArray generateEse()
         }
     }
     return out;
-}
-
-// "DP"-style coordinate: degrees, minutes and seconds with the hemisphere after a blank.
-QByteArray openAirPoint(const QPointF& p)
-{
-    const auto part = [](double value, char positive, char negative, int width) {
-        const double magnitude = std::abs(value);
-        const int degrees = int(magnitude);
-        const double minutesFull = (magnitude - degrees) * 60.0;
-        const int minutes = int(minutesFull);
-        const int seconds = int((minutesFull - minutes) * 60.0);
-        char text[32];
-        std::snprintf(text, sizeof text, "%0*d:%02d:%02d %c", width, degrees, minutes, seconds,
-                      value < 0 ? negative : positive);
-        return QByteArray(text);
-    };
-    return part(p.y(), 'N', 'S', 2) + ' ' + part(p.x(), 'E', 'W', 3);
 }
 
 // A national file: of every ten airspaces six are point lists of 20 to 80 points, two are
@@ -273,7 +261,10 @@ int main(int argc, char** argv)
     QTemporaryDir temporary;
     QStringList arguments = app.arguments().mid(1);
     const bool openAirOnly = arguments.removeAll(QStringLiteral("--openair")) > 0;
+    const bool boundsOnly = arguments.removeAll(QStringLiteral("--bounds")) > 0;
     const QString folder = arguments.isEmpty() ? temporary.path() : arguments.first();
+    if (boundsOnly)
+        return benchBounds(folder, 7) ? 0 : 1;
     std::mt19937 rng(20261217u);
 
     const QString sctPath = folder + QStringLiteral("/bench.sct");
@@ -329,6 +320,8 @@ int main(int argc, char** argv)
         if (!benchOpenAir(path, 7))
             return 1;
     }
+    if (!benchBounds(folder, 3))
+        return 1;
 
     SectorManager manager;
     bool ok = false;

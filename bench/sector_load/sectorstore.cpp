@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstdio>
 
 namespace sectorstore {
 
@@ -65,6 +66,23 @@ double boxWalkMsa(const QList<Sector>& sectors, const QList<QRectF>& boxes, doub
             msa = sector.upper;
     }
     return msa;
+}
+
+// "DP"-style coordinate: degrees, minutes and seconds with the hemisphere after a blank.
+QByteArray openAirPoint(const QPointF& p)
+{
+    const auto part = [](double value, char positive, char negative, int width) {
+        const double magnitude = std::abs(value);
+        const int degrees = int(magnitude);
+        const double minutesFull = (magnitude - degrees) * 60.0;
+        const int minutes = int(minutesFull);
+        const int seconds = int((minutesFull - minutes) * 60.0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%0*d:%02d:%02d %c", width, degrees, minutes, seconds,
+                      value < 0 ? negative : positive);
+        return QByteArray(text);
+    };
+    return part(p.y(), 'N', 'S', 2) + ' ' + part(p.x(), 'E', 'W', 3);
 }
 
 } // namespace sectorstore

@@ -28,6 +28,8 @@ constexpr double maxLat = 50.0;
 QPolygonF circle(const QPointF& centre, double radius, int points);
 QByteArray generateStore(std::mt19937& rng);
 bool writeFile(const QString& path, const QByteArray& content);
+// "DP"-style OpenAir coordinate: degrees, minutes and seconds with the hemisphere after a blank.
+QByteArray openAirPoint(const QPointF& p);
 // The baseline without bounding boxes: the polygon test of every sector.
 double plainMsa(const QList<Sector>& sectors, double lat, double lon);
 // The baseline of a store without an index: every sector's box looked at, the polygon tested

@@ -86,7 +86,7 @@ private Q_SLOTS:
         data.longitude = 1.0;
         emit backend->aircraftDataChanged(data);
 
-        service->parseVatsimJson(R"({"pilots":[{"callsign":"E","latitude":0,"longitude":2}]})");
+        service->parseVatsimJson(R"({"pilots":[{"callsign":"E","latitude":0,"longitude":2}],"controllers":[]})");
         auto* table = page->findChild<QTableWidget*>();
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(table->item(0, NetworkTab::DistanceColumn)->text(), QStringLiteral("60.0 nm"));

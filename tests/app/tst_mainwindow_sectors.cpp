@@ -40,9 +40,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
         QTest::addColumn<int>("sectors");
         QTest::newRow("loaded") << "good.txt" << "已加载扇区: %1" << "" << 1;
-        QTest::newRow("cannot open") << "plain/under.sct" << "" << "无法加载扇区文件: %1" << 0;
-        QTest::newRow("not JSON") << "broken.geojson" << "" << "无法加载扇区文件: %1" << 0;
+        QTest::newRow("cannot open") << "plain/under.sct" << "" << "无法加载扇区文件: %1\n无法打开文件" << 0;
+        QTest::newRow("not JSON") << "broken.geojson" << ""
+                                  << "无法加载扇区文件: %1\n不是有效的 JSON: unterminated array" << 0;
         QTest::newRow("path as plain text") << "<b>bold</b>.txt" << "已加载扇区: %1" << "" << 1;
+        // A file of another format is never reported as loaded.
+        QTest::newRow("nothing readable") << "other.txt" << ""
+                                          << "无法加载扇区文件: %1\n文件中没有可读取的扇区或空域" << 0;
         QTest::newRow("cancelled") << "" << "" << "" << 0;
     }
     void importSectorFile()
@@ -59,6 +63,7 @@ private Q_SLOTS:
         TestEnv::writeFile(env.workPath("<b>bold</b>.txt"), openAir);
         TestEnv::writeFile(env.workPath("plain"), "not a folder");
         TestEnv::writeFile(env.workPath("broken.geojson"), "{\"features\":[");
+        TestEnv::writeFile(env.workPath("other.txt"), "TITLE=LONDON CTR\nPOINT=N513000 W0003000\n");
         const QString path = answer.isEmpty() ? QString() : env.workPath(answer);
 
         MainWindow window;
@@ -68,7 +73,11 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] ")));
         // Through the tools menu's entry, as the user reaches it.
         window.importSectorAction()->trigger();
-
+        // The file is read on a worker; the window tells how it ended when the sectors are in.
+        if (!status.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), status.arg(path), 10000);
+        if (!warning.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(prompts.asked.size(), 2, 10000);
         QCOMPARE(prompts.asked.size(), warning.isEmpty() ? 1 : 2);
         const ScriptedPrompts::Prompt dialog = prompts.asked.at(0);
         QCOMPARE(dialog.kind, QStringLiteral("openFile"));

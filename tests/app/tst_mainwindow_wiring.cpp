@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(pfd->altitude, 1200.0);
         // The network page measures its pilots from the own aircraft: one 0.5° north is 30 nm.
         w.findChild<VatsimService*>()->parseVatsimJson(
-            R"({"pilots":[{"callsign":"N","latitude":31.64,"longitude":121.8}]})");
+            R"({"pilots":[{"callsign":"N","latitude":31.64,"longitude":121.8}],"controllers":[]})");
         auto* table = network->findChild<QTableWidget*>();
         QCOMPARE(table->item(0, NetworkTab::DistanceColumn)->text(), QStringLiteral("30.0 nm"));
         const QList<FlightTracker::TrackPoint> track = w.flightTracker()->currentFlight().track;

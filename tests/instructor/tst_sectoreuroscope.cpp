@@ -31,6 +31,12 @@ QByteArray segment(const QByteArray& name, const QPointF& start, const QPointF& 
     return name + " " + point(start) + " " + point(end) + "\n";
 }
 
+// A boundary line without a name, as files continue the named line above it, indented.
+QByteArray continuation(const QPointF& start, const QPointF& end)
+{
+    return "                                         " + point(start) + " " + point(end) + "\n";
+}
+
 QByteArray eseLine(const QByteArray& id, const QList<QPointF>& points)
 {
     QByteArray out = "SECTORLINE:" + id + "\n";
@@ -107,6 +113,17 @@ private Q_SLOTS:
             << "; note\n" + segment("A", p10, p11) + "\n   \n" + segment("A", p11, p01) << ring({p10, p11, p01, p10});
         QTest::newRow("tabs between fields")
             << segment("A", p10, p11) + segment("A", p11, p01).replace(' ', '\t') << ring({p10, p11, p01, p10});
+        // Boundaries drawn as one named line and nameless lines after it.
+        QTest::newRow("nameless lines continue the name above")
+            << segment("A", p00, p10) + continuation(p10, p11) + continuation(p11, p01) + continuation(p01, p00)
+            << ring({p00, p10, p11, p01, p00});
+        QTest::newRow("nameless lines after a comment") << segment("A", p00, p10) + "; the east side\n"
+                                                               + continuation(p10, p11) + continuation(p11, p01)
+                                                        << ring({p00, p10, p11, p01, p00});
+        QTest::newRow("nameless lines after another section belong to no name")
+            << segment("A", p00, p10) + segment("A", p10, p11) + "[ARTCC HIGH]\n" + continuation(p11, p01)
+            << ring({p00, p10, p11, p00});
+        QTest::newRow("nameless lines before any name") << continuation(p00, p10) + continuation(p10, p11) << "";
         QTest::newRow("south and west")
             << segment("A", QPointF(-1, -1), QPointF(-2, -1)) + segment("A", QPointF(-2, -1), QPointF(-2, -2))
             << ring({QPointF(-1, -1), QPointF(-2, -1), QPointF(-2, -2), QPointF(-1, -1)});
@@ -116,7 +133,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, lines);
         QFETCH(QString, expected);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.sct"), "[ARTCC]\n" + lines));
+        // A file that gives no sector is refused, and says so.
+        if (expected.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QCOMPARE(f.load(QStringLiteral("a.sct"), "[ARTCC]\n" + lines), !expected.isEmpty());
         QCOMPARE(f.manager.sectors().size(), expected.isEmpty() ? 0 : 1);
         if (!expected.isEmpty()) {
             const Sector s = f.manager.sectors().constFirst();
@@ -125,7 +145,7 @@ private Q_SLOTS:
             QCOMPARE(SectorFixture::ring(s.polygon), expected);
             QCOMPARE(s.borderColor, QStringLiteral("#0000ff"));
         }
-        QCOMPARE(f.changed.size(), 1);
+        QCOMPARE(f.changed.size(), expected.isEmpty() ? 0 : 1);
     }
 
     // Which sections are read: the three ARTCC sections, headers in any case, one chain per name.
@@ -150,7 +170,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(int, sectors);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.SCT"), file));
+        if (sectors == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QCOMPARE(f.load(QStringLiteral("a.SCT"), file), sectors > 0);
         QCOMPARE(f.manager.sectors().size(), sectors);
     }
 
@@ -292,9 +314,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, expected);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.ese"), "[AIRSPACE]\n" + body));
+        // A file that gives no sector is refused, and says so.
+        if (expected.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QCOMPARE(f.load(QStringLiteral("a.ese"), "[AIRSPACE]\n" + body), !expected.isEmpty());
         QCOMPARE(describe(f.manager), expected);
-        QCOMPARE(f.changed.size(), 1);
+        QCOMPARE(f.changed.size(), expected.isEmpty() ? 0 : 1);
     }
 
     // Sectors that share lines go round them opposite ways, so a file keeps each line in one
@@ -445,7 +470,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(int, sectors);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.Ese"), file));
+        if (sectors == 0)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QCOMPARE(f.load(QStringLiteral("a.Ese"), file), sectors > 0);
         QCOMPARE(f.manager.sectors().size(), sectors);
     }
 

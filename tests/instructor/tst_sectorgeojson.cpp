@@ -56,6 +56,31 @@ private Q_SLOTS:
         QTest::newRow("feature type not looked at")
             << collection(R"({"type":"Nonsense","geometry":)" + polygon(triangleRing) + "}")
             << "geo_0=geo_0||0|0|#0000ff";
+        // Names and limits in the properties common exports write.
+        QTest::newRow("title, base and tops")
+            << collection(feature(R"({"id":"77","type":"DANGER","title":"PARA BECCLES 120.375","base":"SFC",)"
+                                  R"("tops":"FL130","class":"A"})",
+                                  polygon(triangleRing)))
+            << "77=PARA BECCLES 120.375||13000|0|#0000ff";
+        QTest::newRow("flight levels as numbers")
+            << collection(feature(R"({"name":"EBR04","type":"REST","lowerFL":55,"upperFL":170})", polygon(triangleRing)))
+            << "geo_0=EBR04||17000|5500|#0000ff";
+        QTest::newRow("limits as numbers")
+            << collection(feature(R"({"name":"X","upperLimit":4500,"lowerLimit":1500})", polygon(triangleRing)))
+            << "geo_0=X||4500|1500|#0000ff";
+        QTest::newRow("limits as text")
+            << collection(feature(R"({"name":"X","upperLimit":"2500ft AMSL","lowerLimit":"GND"})", polygon(triangleRing)))
+            << "geo_0=X||2500|0|#0000ff";
+        QTest::newRow("limits in metres")
+            << collection(feature(R"({"name":"X","upperLimit":"1524 m AMSL"})", polygon(triangleRing)))
+            << "geo_0=X||5000|0|#0000ff";
+        QTest::newRow("limits that are not plain")
+            << collection(feature(R"({"name":"X","upperLimit":{"value":95},"lowerLimit":[1]})", polygon(triangleRing)))
+            << "geo_0=X||0|0|#0000ff";
+        QTest::newRow("name before title, msa before the rest")
+            << collection(feature(R"({"name":"N","title":"T","msa":3000,"upperLimit":5000,"upperFL":90})",
+                                  polygon(triangleRing)))
+            << "geo_0=N||3000|0|#0000ff";
         QTest::newRow("OpenAIP fields")
             << "[" + openAipAirspace(R"("_id":"5a1","name":"R 12","type":1,"frequencies":[{"value":"122.5"},)"
                                      R"({"value":"130.0"}],"upperLimit":{"value":95,"unit":6},)"
@@ -133,20 +158,22 @@ private Q_SLOTS:
         QTest::newRow("numbers as text read 0")
             << polygon(R"([[["1","1"],[2,1],[2,2]]])")
             << "0.000000 0.000000; 2.000000 1.000000; 2.000000 2.000000; 0.000000 0.000000";
-        QTest::newRow("out of range kept") << polygon("[[[200,100],[201,100],[201,101]]]")
-                                           << "200.000000 100.000000; 201.000000 100.000000; 201.000000 101.000000; "
-                                              "200.000000 100.000000";
+        // Off the Earth: the feature is refused (and logged).
+        QTest::newRow("out of range refused") << polygon("[[[500,100],[1,1],[2,1],[2,2]]]") << "";
     }
     void rings()
     {
         QFETCH(QByteArray, geometry);
         QFETCH(QString, ring);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.geojson"), collection(feature("{}", geometry))));
+        // A file that gives no sector is refused, and says so.
+        if (ring.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QCOMPARE(f.load(QStringLiteral("a.geojson"), collection(feature("{}", geometry))), !ring.isEmpty());
         QCOMPARE(f.manager.sectors().size(), ring.isEmpty() ? 0 : 1);
         if (!ring.isEmpty())
             QCOMPARE(SectorFixture::ring(f.manager.sectors().constFirst().polygon), ring);
-        QCOMPARE(f.changed.size(), 1);
+        QCOMPARE(f.changed.size(), ring.isEmpty() ? 0 : 1);
     }
 
     // Generated numbers count the sectors stored so far in this file, not positions in the list.
@@ -232,9 +259,12 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, document);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.json"), document));
+        // Valid JSON that holds no sector is refused like any file without one.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QVERIFY(!f.load(QStringLiteral("a.json"), document));
+        QCOMPARE(f.manager.lastError(), QStringLiteral("文件中没有可读取的扇区或空域"));
         QVERIFY(f.manager.sectors().isEmpty());
-        QCOMPARE(f.changed.size(), 1);
+        QCOMPARE(f.changed.size(), 0);
     }
 
     // Broken JSON fails and stores nothing, also what parsed before the break.

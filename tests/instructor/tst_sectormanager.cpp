@@ -218,25 +218,82 @@ private Q_SLOTS:
         QCOMPARE(readLines, lines);
     }
 
-    // An empty or comment-only file opens: it stores nothing and still tells the listeners.
-    void emptyFiles_data()
+    // A file from which nothing can be read is refused with the reason, whatever its reader: the
+    // store keeps what it held and nobody is told of a change.
+    void nothingReadable_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("empty OpenAir") << "a.txt" << QByteArray();
-        QTest::newRow("comments OpenAir") << "a.txt" << QByteArray("* one\n\n  \r\n* two\n");
-        QTest::newRow("empty SCT") << "a.sct" << QByteArray();
-        QTest::newRow("comments ESE") << "a.ese" << QByteArray("; note\n[AIRSPACE]\n;x\n");
-        QTest::newRow("object without features") << "a.geojson" << QByteArray(R"({"type":"FeatureCollection"})");
+        QTest::addColumn<QString>("reason");
+        const QString empty = QStringLiteral("文件为空");
+        const QString nothing = QStringLiteral("文件中没有可读取的扇区或空域");
+        const QString binary = QStringLiteral("不是文本文件");
+        // The first bytes of a PNG image, as a user picks a chart picture by mistake.
+        static const char pngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\0\0\x01\0\x08\x06\0\0\0";
+        const QByteArray png(pngStart, sizeof pngStart - 1);
+        // Tim Newport-Peace airspace text: another format that OpenAir readers meet under ".txt".
+        const QByteArray newportPeace = "INCLUDE=YES\nTYPE=CTA/CTR\nTITLE=LONDON CTR\nBASE=SFC\nTOPS=2500ALT\n"
+                                        "POINT=N513000 W0003000\nCLOCKWISE RADIUS=8 CENTRE=N512800 W0002700 "
+                                        "TO=N512600 W0003000\nPOINT=N513000 W0003000\n";
+        QTest::newRow("empty OpenAir") << "a.txt" << QByteArray() << empty;
+        QTest::newRow("blank OpenAir") << "a.txt" << QByteArray("\n  \r\n\t\n") << empty;
+        QTest::newRow("comments OpenAir") << "a.txt" << QByteArray("* one\n\n  \r\n* two\n") << nothing;
+        QTest::newRow("Tim Newport-Peace file") << "uk.txt" << newportPeace << nothing;
+        QTest::newRow("image as OpenAir") << "chart.txt" << png << binary;
+        QTest::newRow("cut-off OpenAir")
+            << "a.txt" << QByteArray("AC D\nAN CUT CTR\nAH FL65\nAL SFC\nDP 45:39:57 N 000:47:20 W\nDP 45:4") << nothing;
+        QTest::newRow("empty SCT") << "a.sct" << QByteArray() << empty;
+        QTest::newRow("SCT without boundaries") << "a.sct" << QByteArray("[INFO]\nTEST\n[VOR]\nAAA 112.000\n") << nothing;
+        QTest::newRow("image as SCT") << "a.sct" << png << binary;
+        QTest::newRow("comments ESE") << "a.ese" << QByteArray("; note\n[AIRSPACE]\n;x\n") << nothing;
+        QTest::newRow("object without features") << "a.geojson" << QByteArray(R"({"type":"FeatureCollection"})")
+                                                 << nothing;
+        QTest::newRow("empty GeoJSON") << "a.geojson" << QByteArray() << empty;
+        QTest::newRow("image as GeoJSON") << "a.geojson" << png << binary;
+        QTest::newRow("features without polygons")
+            << "a.geojson" << QByteArray(R"({"features":[{"geometry":{"type":"Point","coordinates":[1,2]}}]})")
+            << nothing;
     }
-    void emptyFiles()
+    void nothingReadable()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         SectorFixture f;
-        QVERIFY(f.load(name, content));
+        QVERIFY(f.load(QStringLiteral("keep.txt"), sample(QStringLiteral("OpenAir"))));
+        const QStringList before = f.ids();
+        f.changed.clear();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded: ")));
+        QVERIFY(!f.load(name, content));
+        QCOMPARE(f.manager.lastError(), reason);
+        QCOMPARE(f.ids(), before);
+        QCOMPARE(f.changed.size(), 0);
+        // A file that loads afterwards clears the reason.
+        QVERIFY(f.load(QStringLiteral("keep.txt"), sample(QStringLiteral("OpenAir"))));
+        QCOMPARE(f.manager.lastError(), QString());
+    }
+
+    // Read on a worker, stored on the manager's thread, one file after the other in the order
+    // asked; each load ends in loadFinished() with the count or the reason.
+    void loadInBackground()
+    {
+        SectorFixture f;
+        const QString good = f.write(QStringLiteral("good.txt"), sample(QStringLiteral("OpenAir")));
+        const QString other = f.write(QStringLiteral("other.txt"), "TITLE=LONDON CTR\nPOINT=N513000 W0003000\n");
+        const QString json = f.write(QStringLiteral("more.geojson"), collection({squareFeature("late", 50, 0, 0, 1, 1)}));
+        QSignalSpy finished(&f.manager, &SectorManager::loadFinished);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded: ")));
+        f.manager.loadInBackground(good);
+        f.manager.loadInBackground(other);
+        f.manager.loadInBackground(json);
+        QVERIFY(finished.isEmpty());
         QVERIFY(f.manager.sectors().isEmpty());
-        QCOMPARE(f.changed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
+        QCOMPARE(finished.at(0), (QVariantList{good, true, 1, QString()}));
+        QCOMPARE(finished.at(1), (QVariantList{other, false, 0, QStringLiteral("文件中没有可读取的扇区或空域")}));
+        QCOMPARE(finished.at(2), (QVariantList{json, true, 1, QString()}));
+        QCOMPARE(f.manager.sectors().size(), 2);
+        QCOMPARE(f.changed.size(), 2);
     }
 
     void clearEmptiesAndTells()

@@ -1,6 +1,7 @@
 #include "instructor/sectormanager.h"
 #include "support/sectorfixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QTest::newRow("decimal limit") << QByteArray("AC C\nAH 12.5 km\n") << "" << "" << 12.5 << 0.0 << "#0000ff";
         QTest::newRow("limits without digits") << QByteArray("AC C\nAH UNL\nAL GND\n") << "" << "" << 0.0 << 0.0
                                                << "#0000ff";
-        QTest::newRow("later limit with a number wins") << QByteArray("AC C\nAH 3000\nAH FL100\nAH UNL\n") << ""
+        QTest::newRow("later limit with a number wins") << QByteArray("AC C\nAH 3000\nAH FL100\nAH NOTAM\n") << ""
                                                         << "" << 10000.0 << 0.0 << "#0000ff";
         QTest::newRow("rest trimmed") << QByteArray("AC C\nAN    spaced name   \n") << "spaced name" << "" << 0.0
                                       << 0.0 << "#0000ff";
@@ -130,7 +131,6 @@ private Q_SLOTS:
         QTest::newRow("carriage return inside") << QByteArray("DP 47:30:00 N\r 008:15:30 E") << true << lon << 47.5;
         QTest::newRow("decimal degrees") << QByteArray("DP 47.5 8.25") << false << 0.0 << 0.0;
         QTest::newRow("tab after DP") << QByteArray("DP\t47:30:00 N 008:15:30 E") << false << 0.0 << 0.0;
-        QTest::newRow("latitude 99") << QByteArray("DP 99:00:00 N 008:15:30 E") << true << lon << 99.0;
     }
     void points()
     {
@@ -166,7 +166,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, ring);
         SectorFixture f;
-        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + content));
+        // A file whose only airspace has too few points holds nothing, and says so.
+        if (ring.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+        QCOMPARE(f.load(QStringLiteral("a.txt"), "AC C\n" + content), !ring.isEmpty());
         QCOMPARE(f.manager.sectors().size(), ring.isEmpty() ? 0 : 1);
         if (!ring.isEmpty())
             QCOMPARE(SectorFixture::ring(f.manager.sectors().constFirst().polygon), ring);
@@ -450,7 +453,7 @@ private Q_SLOTS:
         QTest::newRow("lower-case flight level") << QByteArray("AH fl 95") << 9500.0 << "fl 95";
         QTest::newRow("more digits than a double holds")
             << QByteArray("AH 123456789012345678901") << 123456789012345678901.0 << "";
-        QTest::newRow("unlimited") << QByteArray("AH UNL") << 0.0 << "";
+        QTest::newRow("unlimited") << QByteArray("AH UNL") << 0.0 << "UNL";
     }
     void limitAsWritten()
     {
@@ -460,6 +463,165 @@ private Q_SLOTS:
         const Sector sector = f.manager.sectors().constFirst();
         QTEST(sector.upper, "upper");
         QTEST(sector.upperText, "text");
+    }
+
+    // Limits keep what they are measured from: metres become feet, heights above the ground
+    // stay heights, the ground and "no limit" carry no number. The same text as an upper ("AH")
+    // and a lower ("AL") limit.
+    void limitReference_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<double>("feet");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QString>("text");
+        const int sea = int(Sector::LimitReference::MeanSeaLevel);
+        const int aboveGround = int(Sector::LimitReference::AboveGround);
+        const int surface = int(Sector::LimitReference::Surface);
+        const int unlimited = int(Sector::LimitReference::Unlimited);
+        QTest::newRow("metres above sea level") << QByteArray("1050M AMSL") << 1050 / 0.3048 << sea << "1050M AMSL";
+        QTest::newRow("metres, lower case, blank") << QByteArray("2000 m MSL") << 2000 / 0.3048 << sea << "2000 m MSL";
+        QTest::newRow("metres above ground") << QByteArray("250m AGL") << 250 / 0.3048 << aboveGround << "250m AGL";
+        QTest::newRow("feet above ground") << QByteArray("3ft AGL") << 3.0 << aboveGround << "3ft AGL";
+        QTest::newRow("feet above the surface") << QByteArray("300ft ASFC") << 300.0 << aboveGround << "300ft ASFC";
+        QTest::newRow("F SFC") << QByteArray("1000F SFC") << 1000.0 << aboveGround << "1000F SFC";
+        QTest::newRow("feet GND") << QByteArray("2500ft GND") << 2500.0 << aboveGround << "2500ft GND";
+        QTest::newRow("ground") << QByteArray("GND") << 0.0 << surface << "GND";
+        QTest::newRow("surface") << QByteArray("SFC") << 0.0 << surface << "SFC";
+        QTest::newRow("unlimited") << QByteArray("UNL") << 0.0 << unlimited << "UNL";
+        QTest::newRow("flight level") << QByteArray("FL95") << 9500.0 << sea << "FL95";
+        QTest::newRow("feet MSL joined") << QByteArray("1500MSL") << 1500.0 << sea << "1500MSL";
+        QTest::newRow("feet AMSL") << QByteArray("4500ft AMSL") << 4500.0 << sea << "4500ft AMSL";
+        QTest::newRow("bare number") << QByteArray("4500") << 4500.0 << sea << "";
+    }
+    void limitReference()
+    {
+        QFETCH(QByteArray, limit);
+        QFETCH(double, feet);
+        QFETCH(int, reference);
+        QFETCH(QString, text);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\nAH " + limit + "\nAL " + limit + "\n" + triangle));
+        const Sector sector = f.manager.sectors().constFirst();
+        QVERIFY(qFuzzyCompare(sector.upper + 1.0, feet + 1.0));
+        QCOMPARE(int(sector.upperReference), reference);
+        QCOMPARE(sector.upperText, text);
+        QVERIFY(qFuzzyCompare(sector.lower + 1.0, feet + 1.0));
+        QCOMPARE(int(sector.lowerReference), reference);
+        QCOMPARE(sector.lowerText, text);
+    }
+
+    // A control zone up to FL95 holds a no-landing zone 3 ft above ground, a zone up to 1050 m
+    // and one without upper limit, as national files draw them; a 300 ft ASFC zone lies outside
+    // it. Only limits above sea level or flight levels give a minimum safe altitude.
+    void msaFromSeaLevelLimitsOnly_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<double>("msa");
+        QTest::newRow("control zone only") << 45.9 << 6.9 << 9500.0;
+        QTest::newRow("inside the 3 ft AGL zone") << 45.55 << 6.55 << 9500.0;
+        QTest::newRow("inside the metre zone") << 45.55 << 6.85 << 1050 / 0.3048;
+        QTest::newRow("inside the unlimited zone") << 45.85 << 6.55 << 9500.0;
+        QTest::newRow("height above ground alone") << 40.3 << 6.8 << 0.0;
+    }
+    void msaFromSeaLevelLimitsOnly()
+    {
+        static const QByteArray file = "* Control zone and the zones inside it\n"
+                                       "AC D\nAN ALPINE CTR\nAH FL95\nAL SFC\n"
+                                       "DP 45:30:00 N 006:30:00 E\nDP 45:30:00 N 007:00:00 E\n"
+                                       "DP 46:00:00 N 007:00:00 E\nDP 46:00:00 N 006:30:00 E\n"
+                                       "AC R\nAN NO LANDING\nAH 3ft AGL\nAL GND\n"
+                                       "DP 45:32:00 N 006:32:00 E\nDP 45:32:00 N 006:38:00 E\n"
+                                       "DP 45:38:00 N 006:38:00 E\nDP 45:38:00 N 006:32:00 E\n"
+                                       "AC Q\nAN METRE ZONE\nAH 1050M AMSL\nAL GND\n"
+                                       "V X=45:33:00 N 006:51:00 E\nDC 2\n"
+                                       "AC W\nAN UNLIMITED\nAH UNL\nAL FL65\n"
+                                       "DP 45:48:00 N 006:30:00 E\nDP 45:48:00 N 006:36:00 E\n"
+                                       "DP 45:54:00 N 006:36:00 E\nDP 45:54:00 N 006:30:00 E\n"
+                                       "AC R\nAN SOARING\nAH 300ft ASFC\nAL SFC\n"
+                                       "DP 40:00:00 N 006:00:00 E\nDP 40:00:00 N 007:00:00 E\n"
+                                       "DP 41:00:00 N 007:00:00 E\n";
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(double, msa);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("alps.txt"), file));
+        QCOMPARE(f.manager.sectors().size(), 5);
+        QVERIFY(qFuzzyCompare(f.manager.msaAt(lat, lon) + 1.0, msa + 1.0));
+    }
+
+    // An airspace with a coordinate off the Earth, minutes or seconds of 60 or more, or a radius
+    // past any chart is left out and named in the log; the other airspaces of the file stay.
+    void outOfRange_data()
+    {
+        QTest::addColumn<QByteArray>("boundary");
+        QTest::newRow("latitude 99") << QByteArray("DP 99:00:00 N 008:15:30 E\n" + triangle);
+        QTest::newRow("longitude 181") << QByteArray(triangle + "DP 10:00:00 N 181:00:00 E\n");
+        QTest::newRow("latitude 90 and a half") << QByteArray(triangle + "DP 90:30:00 N 010:00:00 E\n");
+        QTest::newRow("minutes 60") << QByteArray(triangle + "DP 10:60:00 N 010:00:00 E\n");
+        QTest::newRow("seconds 60") << QByteArray(triangle + "DP 10:00:60 N 010:00:00 E\n");
+        QTest::newRow("decimal minutes 75") << QByteArray(triangle + "DP 10:75.5 N 010:00:00 E\n");
+        QTest::newRow("centre off the Earth") << QByteArray("V X=95:00:00 N 010:00:00 E\nDC 5\n");
+        QTest::newRow("radius 1e8 NM") << QByteArray("V X=10:00:00 N 010:00:00 E\nDC 100000000\n");
+        QTest::newRow("arc radius 1e8 NM") << QByteArray("V X=10:00:00 N 010:00:00 E\nDA 100000000,0,90\n" + triangle);
+        QTest::newRow("arc end off the Earth")
+            << QByteArray("V X=10:00:00 N 010:00:00 E\nDB 10:00:00 N 010:30:00 E,10:00:00 N 190:00:00 E\n" + triangle);
+    }
+    void outOfRange()
+    {
+        QFETCH(QByteArray, boundary);
+        SectorFixture f;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[SectorManager\\] Coordinates or radius out of range, airspace left "
+                                               "out: \"BAD AREA\" ")));
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC R\nAN GOOD ONE\n" + triangle + "AC R\nAN BAD AREA\n" + boundary
+                                                    + "AC R\nAN GOOD TWO\n" + triangle));
+        QStringList names;
+        for (const Sector& sector : f.manager.sectors())
+            names << sector.name;
+        QCOMPARE(names, (QStringList{"GOOD ONE", "GOOD TWO"}));
+    }
+
+    // One airspace of thousands of circles goes past the bound of points a ring may have: it is
+    // left out and named, without its points kept; the airspaces around it stay.
+    void ringBound()
+    {
+        QByteArray circles = "AC R\nAN THOUSANDS\nV X=45:00:00 N 006:00:00 E\n";
+        for (int i = 0; i < 2000; ++i)
+            circles += "DC " + QByteArray::number(1 + i % 20) + "\n";
+        SectorFixture f;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[SectorManager\\] More than 100000 points, airspace left out: "
+                                               "\"THOUSANDS\" ")));
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\nAN BEFORE\n" + triangle + circles + "AC C\nAN AFTER\n" + triangle));
+        QStringList names;
+        for (const Sector& sector : f.manager.sectors())
+            names << sector.name;
+        QCOMPARE(names, (QStringList{"BEFORE", "AFTER"}));
+    }
+
+    // A file of more points in all than a file may store: the airspaces up to the bound are
+    // stored, the first one past it is named and it and all after it are left out.
+    void fileBound()
+    {
+        // 550 circles of 180 points: 99,000 points an airspace, 50 of them fit in 5,000,000.
+        QByteArray body = "V X=45:00:00 N 006:00:00 E\n";
+        for (int i = 0; i < 550; ++i)
+            body += "DC " + QByteArray::number(1 + i % 10) + "\n";
+        QByteArray file;
+        for (int i = 0; i < 53; ++i)
+            file += "AC C\nAN A" + QByteArray::number(i) + "\n" + body;
+        SectorFixture f;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^\\[SectorManager\\] More than 5000000 points in the file, "
+                                               "airspaces from \"A50\" on are left out: ")));
+        QVERIFY(f.load(QStringLiteral("big.txt"), file));
+        const QList<Sector> sectors = f.manager.sectors();
+        QCOMPARE(sectors.size(), 50);
+        qint64 points = 0;
+        for (const Sector& sector : sectors)
+            points += sector.polygon.size();
+        QVERIFY(points <= 5000000);
     }
 
     // The drawing state belongs to one airspace: the next one starts clockwise, without a centre.

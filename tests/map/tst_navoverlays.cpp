@@ -961,6 +961,11 @@ private slots:
         QTest::newRow("flight level") << QByteArray("AH FL95") << "MSA FL95";
         QTest::newRow("feet as written") << QByteArray("AH 2500ft") << "MSA 2500ft";
         QTest::newRow("bare number") << QByteArray("AH 2500") << "MSA 2500ft";
+        QTest::newRow("metres as written") << QByteArray("AH 1050M AMSL") << "MSA 1050M AMSL";
+        // Heights above ground and no limit at all are shown as written, never as an MSA.
+        QTest::newRow("height above ground") << QByteArray("AH 300ft ASFC") << "300ft ASFC";
+        QTest::newRow("feet above GND") << QByteArray("AH 2500ft GND") << "2500ft GND";
+        QTest::newRow("unlimited") << QByteArray("AH UNL") << "UNL";
     }
     void sectorLabelAsWritten()
     {

@@ -107,6 +107,14 @@ private Q_SLOTS:
         QTest::newRow("AUTO COR NIL skipped") << "ZSPD 141200Z AUTO COR 24015KT" << "ZSPD"
                                               << QList<int>{240, 15, 0} << 9999 << QStringList() << "" << zero
                                               << 1013 << true;
+        // A corrected report names its station after the word COR.
+        QTest::newRow("METAR COR") << "METAR COR LEIB 171150Z 09005KT 9999 Q1015" << "LEIB"
+                                   << QList<int>{90, 5, 0} << 9999 << QStringList() << "" << zero << 1015 << true;
+        // A word shaped like a station is not a report without the time of an observation.
+        QTest::newRow("a word alone") << "TEST" << "TEST" << calm << 9999 << QStringList() << "" << zero << 1013
+                                      << false;
+        QTest::newRow("station without time") << "ZSPD 24015KT 9999 Q1013" << "ZSPD" << QList<int>{240, 15, 0}
+                                              << 9999 << QStringList() << "" << zero << 1013 << false;
         // Groups the decoder does not know are passed over, and what follows is still read.
         QTest::newRow("CAVOK and RVR") << "METAR ZBAA 141200Z 36004KT 330V030 CAVOK R36L/1200 VV002 M03/M12 Q1025"
                                        << "ZBAA" << QList<int>{360, 4, 0} << 9999 << QStringList() << "VV@200"

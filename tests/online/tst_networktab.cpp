@@ -130,10 +130,21 @@ void tst_NetworkTab::lateReplyAfterDisconnect()
     QTRY_COMPARE_WITH_TIMEOUT(page.server.heldCount(), 1, 10000);
     page.disconnectButton()->click();
     page.server.releaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
-    QCOMPARE(page.count()->text(), QStringLiteral("1 架"));
-    QCOMPARE(page.status()->text(), QStringLiteral("已连接 - 1 架飞机, 0 个管制"));
     QVERIFY(!page.service.isAutoRefreshing());
+
+    // Connecting again is answered at once; the answer held back before Disconnect never shows.
+    QStringList shown;
+    connect(&page.service, &VatsimService::dataReceived, this,
+            [&] { shown << page.service.pilots().value(0).callsign; });
+    page.server.setHolding(false);
+    page.server.setReply(feedPath, feed({pilot(QStringLiteral("NEW"), 1, 1)}, 0));
+    page.connectButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QCOMPARE(shown, QStringList{QStringLiteral("NEW")});
+    QCOMPARE(page.status()->text(), QStringLiteral("已连接 - 1 架飞机, 0 个管制"));
+    page.disconnectButton()->click();
+    QCOMPARE(page.status()->text(), QStringLiteral("未连接"));
+    QCOMPARE(page.count()->text(), QStringLiteral("0 架"));
 }
 
 void tst_NetworkTab::manyPilotsCappedAt200()

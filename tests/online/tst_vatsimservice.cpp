@@ -50,7 +50,8 @@ private Q_SLOTS:
     void publishedLayoutOverHttp();
     void failedRequests_data();
     void failedRequests();
-    void overlappingRepliesLastParsedDecides();
+    void newerFetchReplacesOlder();
+    void cancelDropsLateAnswers();
     void autoRefreshTimer();
     void malformedLikeQt_data();
     void malformedLikeQt();
@@ -95,7 +96,7 @@ void tst_VatsimService::pilotFields_data()
 void tst_VatsimService::pilotFields()
 {
     QFETCH(QByteArray, pilot);
-    const QList<VatsimPilot> pilots = parsedPilots("{\"pilots\":[" + pilot + "]}");
+    const QList<VatsimPilot> pilots = parsedPilots("{\"pilots\":[" + pilot + "],\"controllers\":[]}");
     QCOMPARE(pilots.size(), 1);
     const VatsimPilot& p = pilots.first();
     QTEST(p.cid, "cid");
@@ -129,30 +130,56 @@ void tst_VatsimService::controllerFacility()
 }
 
 // Valid JSON of any shape never fails: what is not there reads as empty.
+// Columns: the pilots and controllers signalled, or -1 and the error the page shows instead.
 void tst_VatsimService::documentShapes_data()
 {
     QTest::addColumn<QByteArray>("feed");
     QTest::addColumn<int>("pilots");
     QTest::addColumn<int>("controllers");
-    QTest::newRow("array document") << QByteArray("[1,2,3]") << 0 << 0;
-    QTest::newRow("empty object") << QByteArray("{}") << 0 << 0;
-    QTest::newRow("pilots not an array") << QByteArray(R"({"pilots":{"a":1},"controllers":[{}]})") << 0 << 1;
+    QTest::addColumn<QString>("error");
+    const QString noLists = QStringLiteral("答复中没有飞行员和管制员列表");
     // Elements that are not objects are passed over.
-    QTest::newRow("non-object elements") << QByteArray(R"({"pilots":[1,"x",null,{}],"controllers":[]})") << 1 << 0;
-    QTest::newRow("nested arrays as elements") << QByteArray(R"({"pilots":[[{}],[]],"controllers":[{},7]})") << 0 << 1;
-    QTest::newRow("name written with escapes") << QByteArray(R"({"pil\u006fts":[{}],"controllers":[]})") << 1 << 0;
-    QTest::newRow("lists after other members") << QByteArray(R"({"general":{"a":[1,{"b":"]"}]},"pilots":[{},{}]})")
-                                               << 2 << 0;
+    QTest::newRow("non-object elements") << QByteArray(R"({"pilots":[1,"x",null,{}],"controllers":[]})") << 1 << 0
+                                         << QString();
+    QTest::newRow("nested arrays as elements") << QByteArray(R"({"pilots":[[{}],[]],"controllers":[{},7]})") << 0 << 1
+                                               << QString();
+    QTest::newRow("name written with escapes") << QByteArray(R"({"pil\u006fts":[{}],"controllers":[]})") << 1 << 0
+                                               << QString();
+    QTest::newRow("lists after other members")
+        << QByteArray(R"({"general":{"a":[1,{"b":"]"}]},"pilots":[{},{}],"controllers":[]})") << 2 << 0 << QString();
+    QTest::newRow("empty lists") << QByteArray(R"({"pilots":[],"controllers":[]})") << 0 << 0 << QString();
+    // What is not the feed is an error on the page, never "0 pilots".
+    QTest::newRow("array document") << QByteArray("[1,2,3]") << -1 << -1 << noLists;
+    QTest::newRow("empty object") << QByteArray("{}") << -1 << -1 << noLists;
+    QTest::newRow("pilots not an array") << QByteArray(R"({"pilots":{"a":1},"controllers":[{}]})") << -1 << -1
+                                         << noLists;
+    QTest::newRow("controllers missing") << QByteArray(R"({"pilots":[{}]})") << -1 << -1 << noLists;
+    QTest::newRow("error answer") << QByteArray(R"({"error":"Rate limit exceeded"})") << -1 << -1
+                                  << QStringLiteral("服务器返回错误: Rate limit exceeded");
+    QTest::newRow("error beside lists") << QByteArray(R"({"error":"maintenance","pilots":[],"controllers":[]})")
+                                        << -1 << -1 << QStringLiteral("服务器返回错误: maintenance");
+    QTest::newRow("error object") << QByteArray(R"({"error":{"code":503}})") << -1 << -1 << noLists;
 }
 
 void tst_VatsimService::documentShapes()
 {
     QFETCH(QByteArray, feed);
+    QFETCH(int, pilots);
+    QFETCH(QString, error);
     VatsimService service;
     service.parseVatsimJson(feedOf({pilotNamed(QStringLiteral("OLD"))}));
     QSignalSpy received(&service, &VatsimService::dataReceived);
     QSignalSpy errors(&service, &VatsimService::fetchError);
     service.parseVatsimJson(feed);
+    if (pilots < 0) {
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().first().toString(), error);
+        // The page keeps what the last feed showed.
+        QCOMPARE(service.pilots().size(), 1);
+        QCOMPARE(service.pilots().first().callsign, QStringLiteral("OLD"));
+        return;
+    }
     QCOMPARE(errors.count(), 0);
     QCOMPARE(received.count(), 1);
     QTEST(received.first().at(0).toInt(), "pilots");
@@ -259,7 +286,8 @@ void tst_VatsimService::failedRequests()
     QCOMPARE(service.pilots().first().callsign, QStringLiteral("GOOD"));
 }
 
-void tst_VatsimService::overlappingRepliesLastParsedDecides()
+// A newer fetch aborts the older one: its answer, however late, never replaces the newer one's.
+void tst_VatsimService::newerFetchReplacesOlder()
 {
     LocalHttpServer server;
     VatsimService service;
@@ -275,11 +303,48 @@ void tst_VatsimService::overlappingRepliesLastParsedDecides()
     QStringList parsedOrder;
     connect(&service, &VatsimService::dataReceived, this,
             [&] { parsedOrder << service.pilots().first().callsign; });
+    QSignalSpy errors(&service, &VatsimService::fetchError);
     server.releaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(parsedOrder.size(), 1, 10000);
+    QCOMPARE(parsedOrder, QStringList{QStringLiteral("SECOND")});
+    QCOMPARE(errors.count(), 0);
+    // A third fetch, answered at once, comes after anything the first could still have sent.
+    server.setHolding(false);
+    server.setReply(feedPath, feedOf({pilotNamed(QStringLiteral("THIRD"))}));
+    service.fetchOnlineData();
     QTRY_COMPARE_WITH_TIMEOUT(parsedOrder.size(), 2, 10000);
-    QVERIFY(parsedOrder.contains(QStringLiteral("FIRST")));
-    QVERIFY(parsedOrder.contains(QStringLiteral("SECOND")));
-    QCOMPARE(service.pilots().first().callsign, parsedOrder.last());
+    QCOMPARE(parsedOrder, (QStringList{QStringLiteral("SECOND"), QStringLiteral("THIRD")}));
+    QCOMPARE(errors.count(), 0);
+}
+
+// Disconnect: the fetch in flight is aborted and its answer, held back until after, is dropped;
+// so is a feed already being parsed.
+void tst_VatsimService::cancelDropsLateAnswers()
+{
+    LocalHttpServer server;
+    VatsimService service;
+    service.setBaseUrl(server.baseAddress());
+    service.parseVatsimJson(feedOf({pilotNamed(QStringLiteral("SHOWN"))}));
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    QSignalSpy errors(&service, &VatsimService::fetchError);
+    server.setHolding(true);
+    server.setReply(feedPath, feedOf({pilotNamed(QStringLiteral("LATE"))}));
+    service.fetchOnlineData();
+    QTRY_COMPARE_WITH_TIMEOUT(server.heldCount(), 1, 10000);
+    service.cancelFetch();
+    server.releaseHeld();
+
+    // A feed handed to the parser just before the cancel is dropped as well.
+    service.parseInBackground(feedOf({pilotNamed(QStringLiteral("PARSING"))}));
+    service.cancelFetch();
+
+    // Connecting again shows the new answer only.
+    server.setHolding(false);
+    server.setReply(feedPath, feedOf({pilotNamed(QStringLiteral("AGAIN"))}));
+    service.fetchOnlineData();
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 10000);
+    QCOMPARE(service.pilots().first().callsign, QStringLiteral("AGAIN"));
+    QCOMPARE(errors.count(), 0);
 }
 
 void tst_VatsimService::autoRefreshTimer()
@@ -336,8 +401,10 @@ void tst_VatsimService::malformedLikeQt()
     QSignalSpy received(&service, &VatsimService::dataReceived);
     QSignalSpy errors(&service, &VatsimService::fetchError);
     service.parseVatsimJson(feed);
-    QCOMPARE(received.count(), valid ? 1 : 0);
-    QCOMPARE(errors.count(), valid ? 0 : 1);
+    // Valid JSON that is not the feed (no lists) is an error of its own, not a parse error.
+    QCOMPARE(received.count() + errors.count(), 1);
+    const bool parseError = !errors.isEmpty() && errors.first().first().toString() == QStringLiteral("JSON parse error");
+    QCOMPARE(parseError, !valid);
 }
 
 // A reply within the byte bound made of millions of tiny elements yields no pilots, not millions.
