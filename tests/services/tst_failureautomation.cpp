@@ -216,7 +216,8 @@ private Q_SLOTS:
         m.setRandomFailuresEnabled(true);
         source.values = {0, 3};
         m.onRandomCheck();
-        QCOMPARE(b.calls, QStringList{QStringLiteral("setData %1 6").arg(m.failures().at(3).xpDataref)});
+        QCOMPARE(m.failures().at(3).id, QStringLiteral("autopilot"));
+        QCOMPARE(b.calls, QStringList{QStringLiteral("setData sim/operation/failures/rel_otto 6")});
     }
 
     void conditions_data()
@@ -364,7 +365,7 @@ private Q_SLOTS:
 
     void twoTriggersOnOneFailure()
     {
-        ConnectedFailureManager connected;
+        ConnectedFailureManager connected(XPlane12);
         FailureManager& m = connected.manager;
         RecordingSimBackend& b = connected.backend;
         b.data.ias = 300;
