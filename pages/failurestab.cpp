@@ -301,7 +301,8 @@ void FailuresTab::setFailureManager(FailureManager* manager)
     connect(manager, &FailureManager::allReset, this, rebuild);
     connect(manager, &FailureManager::randomFailureTriggered, this, rebuild);
     connect(manager, &FailureManager::historyChanged, this, &FailuresTab::updateHistory);
-    connect(manager, &FailureManager::availabilityChanged, this, rebuild);
+    // Later, not inside the back-end's own signal: the link also goes while the window closes.
+    connect(manager, &FailureManager::availabilityChanged, this, rebuild, Qt::QueuedConnection);
 }
 
 QString FailuresTab::filterKey() const

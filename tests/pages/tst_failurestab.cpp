@@ -283,9 +283,8 @@ private Q_SLOTS:
         QCOMPARE(manager.failure(id).state, enabled ? 2 : 0);
 
         backend.drop();
-        // The rebuilt row's buttons replace the old ones, which go at the next deferred delete.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(page.button(QStringLiteral("trigger_") + id)->isEnabled());
+        // The rows are rebuilt from the event loop; the old buttons go at the next deferred delete.
+        QTRY_VERIFY_WITH_TIMEOUT(page.button(QStringLiteral("trigger_") + id)->isEnabled(), 2000);
     }
 
     void presetResetsFirst()
