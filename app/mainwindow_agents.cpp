@@ -63,7 +63,7 @@ void MainWindow::onAtcHeading(const QString& agentId, double heading)
 {
     if (!aimInstructionAt(agentId))
         return;
-    m_dispatcher->setData(QStringLiteral("AUTOPILOT HEADING LOCK DIR"), heading);
+    m_dispatcher->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetHeading, heading)));
     logInstruction(agentId, QStringLiteral("heading"), QString::number(heading, 'g', 6));
 }
 
@@ -71,7 +71,7 @@ void MainWindow::onAtcAltitude(const QString& agentId, double altitude, const QS
 {
     if (!aimInstructionAt(agentId))
         return;
-    m_dispatcher->setData(QStringLiteral("AUTOPILOT ALTITUDE LOCK VAR"), altitude);
+    m_dispatcher->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetAltitude, altitude)));
     logInstruction(agentId, QStringLiteral("altitude"),
                    QStringLiteral("%1 %2").arg(QString::number(altitude, 'g', 6), mode));
     // The cleared altitude the agent is now held to.
@@ -82,7 +82,7 @@ void MainWindow::onAtcSpeed(const QString& agentId, double speed)
 {
     if (!aimInstructionAt(agentId))
         return;
-    m_dispatcher->setData(QStringLiteral("AUTOPILOT AIRSPEED HOLD VAR"), speed);
+    m_dispatcher->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetSpeed, speed)));
     logInstruction(agentId, QStringLiteral("speed"), QString::number(speed, 'g', 6));
 }
 
@@ -100,7 +100,7 @@ void MainWindow::onAtcSquawk(const QString& agentId, int code)
 {
     if (!aimInstructionAt(agentId))
         return;
-    m_dispatcher->transmitEvent(QStringLiteral("XPNDR_SET"), quint32(code));
+    m_dispatcher->perform(SimOperation::atc(SimOperation::transponder(code)));
     logInstruction(agentId, QStringLiteral("squawk"), QString::number(code, 8));
 }
 

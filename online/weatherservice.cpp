@@ -79,32 +79,36 @@ void WeatherService::injectWeather(const WeatherInjection& weather)
         m_backend->setWeatherObservation(observationText(weather));
 }
 
+// X-Plane takes the fields one by one, in the names and units of the running version (the
+// back-end's table); cover is written in eighths, the gust as its gain over the wind.
 void WeatherService::writeXPlaneWeather(const WeatherInjection& weather)
 {
-    m_backend->setData(QStringLiteral("sim/weather/wind_direction_degt"), weather.windDirection);
-    m_backend->setData(QStringLiteral("sim/weather/wind_speed_kt"), weather.windSpeed);
-    if (weather.windGust > 0)
-        m_backend->setData(QStringLiteral("sim/weather/wind_gust_kt"), weather.windGust);
-    m_backend->setData(QStringLiteral("sim/weather/visibility_reported_m"), weather.visibility);
-    m_backend->setData(QStringLiteral("sim/weather/temperature_ambient_c"), weather.temperature);
-    m_backend->setData(QStringLiteral("sim/weather/dewpoint_c"), weather.dewPoint);
-    m_backend->setData(QStringLiteral("sim/weather/barometer_sea"), weather.qnh * 0.02953);
+    const auto write = [this](SimOperation::WeatherFields field, double value, int layer = 0) {
+        m_backend->perform(SimOperation::weather(field, value, layer));
+    };
+    write(SimOperation::WindDirection, weather.windDirection);
+    write(SimOperation::WindSpeed, weather.windSpeed);
+    write(SimOperation::WindGust, weather.windGust > weather.windSpeed ? weather.windGust - weather.windSpeed : 0);
+    write(SimOperation::Visibility, weather.visibility);
+    write(SimOperation::Temperature, weather.temperature);
+    write(SimOperation::DewPoint, weather.dewPoint);
+    write(SimOperation::SeaLevelPressure, weather.qnh);
     const int layers = int(std::min<qsizetype>(weather.clouds.size(), 3));
     for (int n = 0; n < layers; ++n) {
         const WeatherInjection::Cloud& cloud = weather.clouds[n];
-        double fraction = 8;
+        double eighths = 8;
         if (cloud.type == QLatin1String("FEW"))
-            fraction = 2;
+            eighths = 2;
         else if (cloud.type == QLatin1String("SCT"))
-            fraction = 4;
+            eighths = 4;
         else if (cloud.type == QLatin1String("BKN"))
-            fraction = 6;
-        m_backend->setData(QStringLiteral("sim/weather/cloud_type_fraction%1").arg(n + 1), fraction);
-        m_backend->setData(QStringLiteral("sim/weather/cloud_base_m%1").arg(n + 1), cloud.base * 0.3048);
-        m_backend->setData(QStringLiteral("sim/weather/cloud_tops_m%1").arg(n + 1), cloud.tops * 0.3048);
+            eighths = 6;
+        write(SimOperation::CloudCover, eighths, n);
+        write(SimOperation::CloudBase, cloud.base, n);
+        write(SimOperation::CloudTops, cloud.tops, n);
     }
-    m_backend->setData(QStringLiteral("sim/weather/rain_percent"), weather.precipitation > 0 ? 0.7 : 0.0);
-    m_backend->setData(QStringLiteral("sim/weather/turbulence"), weather.turbulence);
+    write(SimOperation::Precipitation, weather.precipitation > 0 ? 0.7 : 0.0);
+    write(SimOperation::Turbulence, weather.turbulence);
 }
 
 QString WeatherService::observationText(const WeatherInjection& weather)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navdata/navrecords.h"
+#include "sim/simoperation.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/remoteaircraft.h"
 
@@ -156,7 +157,6 @@ private:
     QLabel* newWaitingLabel();
 
     // Autopilot and radio groups (aircrafttab_autopilot.cpp).
-    enum class Road { None, Agent, XPlane, Event, Simvar };
     struct RadioRow
     {
         QLabel* display = nullptr;
@@ -165,7 +165,7 @@ private:
     };
     void buildAutopilotGroup(QGridLayout* grid);
     void buildRadioGroup(QVBoxLayout* rows);
-    Road road(bool standby) const;
+    bool perform(const SimOperation& op);
     void sendTarget(int index, double value);
     void sendStandby(int radio, double mhz);
     void swapRadio(int radio);

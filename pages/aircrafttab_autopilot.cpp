@@ -4,6 +4,7 @@
 
 #include "platform/appdir.h"
 #include "sim/isimbackend.h"
+#include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QDebug>
@@ -29,23 +30,22 @@ const QString litButtonStyle =
 struct AutopilotButton
 {
     const char* text;
-    const char* event;
-    const char* command;
+    SimOperation::AutopilotModes mode;
     int row;
     int column;
 };
 
 // "AP" first: it spans two columns of row 0.
 const AutopilotButton autopilotButtons[9] = {
-    {"AP", "AP_MASTER", "sim/autopilot/servos_toggle", 0, 0},
-    {"HDG", "AP_PANEL_HEADING_HOLD", "sim/autopilot/heading", 1, 0},
-    {"ALT", "AP_ALT_HOLD", "sim/autopilot/altitude_hold", 1, 1},
-    {"NAV", "AP_NAV1_HOLD", "sim/autopilot/NAV", 2, 0},
-    {"APR", "AP_APR_HOLD", "sim/autopilot/approach", 2, 1},
-    {"SPD", "AUTOPILOT_AIRSPEED_HOLD", "sim/autopilot/speed_hold", 3, 0},
-    {"V/S", "AP_PANEL_VS_HOLD", "sim/autopilot/vertical_speed", 3, 1},
-    {"LNAV", "LNAV", "sim/autopilot/lnav", 4, 0},
-    {"VNAV", "VNAV", "sim/autopilot/vnav", 4, 1},
+    {"AP", SimOperation::Master, 0, 0},
+    {"HDG", SimOperation::HeadingHold, 1, 0},
+    {"ALT", SimOperation::AltitudeHold, 1, 1},
+    {"NAV", SimOperation::NavHold, 2, 0},
+    {"APR", SimOperation::ApproachHold, 2, 1},
+    {"SPD", SimOperation::SpeedHold, 3, 0},
+    {"V/S", SimOperation::VerticalSpeedHold, 3, 1},
+    {"LNAV", SimOperation::Lnav, 4, 0},
+    {"VNAV", SimOperation::Vnav, 4, 1},
 };
 
 struct AutopilotTarget
@@ -57,21 +57,14 @@ struct AutopilotTarget
     double step;
     const char* suffix;
     bool wraps;
-    const char* simvar;
-    const char* unit;
-    const char* event; // none: Prepar3D and FSX have no event that takes this target
-    const char* dataref;
+    SimOperation::AutopilotTargets target;
 };
 
 const AutopilotTarget autopilotTargets[4] = {
-    {"ALT:", "apAltitudeBox", 0, 60000, 100, " ft", false, "AUTOPILOT ALTITUDE LOCK VAR", "feet",
-     "AP_ALT_VAR_SET_ENGLISH", "sim/cockpit/autopilot/altitude"},
-    {"HDG:", "apHeadingBox", 0, 360, 10, " °", true, "AUTOPILOT HEADING LOCK DIR", "degrees", nullptr,
-     "sim/cockpit/autopilot/heading_mag"},
-    {"SPD:", "apSpeedBox", 0, 500, 1, " kt", false, "AUTOPILOT AIRSPEED HOLD VAR", "knots", nullptr,
-     "sim/cockpit2/autopilot/airspeed_dial_kts"},
-    {"VS:", "apVerticalSpeedBox", -6000, 6000, 100, " fpm", false, "AUTOPILOT VERTICAL HOLD VAR",
-     "feet per minute", "AP_VS_VAR_SET_ENGLISH", "sim/cockpit/autopilot/vertical_velocity"},
+    {"ALT:", "apAltitudeBox", 0, 60000, 100, " ft", false, SimOperation::TargetAltitude},
+    {"HDG:", "apHeadingBox", 0, 360, 10, " °", true, SimOperation::TargetHeading},
+    {"SPD:", "apSpeedBox", 0, 500, 1, " kt", false, SimOperation::TargetSpeed},
+    {"VS:", "apVerticalSpeedBox", -6000, 6000, 100, " fpm", false, SimOperation::TargetVerticalSpeed},
 };
 
 struct Radio
@@ -80,36 +73,15 @@ struct Radio
     const char* objectPrefix;
     double minimum;
     double maximum;
-    const char* standbySimvar;
-    const char* standbyEvent;
-    const char* standbyDataref;
-    const char* activeSimvar;
-    const char* swapEvent;
-    const char* swapCommand;
+    SimOperation::Radios radio;
 };
 
 const Radio radios[4] = {
-    {"COM1", "com1", 118.0, 136.975, "COM STANDBY FREQUENCY:1", "COM_STBY_RADIO_SET",
-     "sim/cockpit/radios/com1_stdby_freq_hz", "COM ACTIVE FREQUENCY:1", "COM_STBY_RADIO_SWAP",
-     "sim/radios/com1_standy_flip"},
-    {"COM2", "com2", 118.0, 136.975, "COM STANDBY FREQUENCY:2", "COM2_STBY_RADIO_SET",
-     "sim/cockpit/radios/com2_stdby_freq_hz", "COM ACTIVE FREQUENCY:2", "COM2_RADIO_SWAP",
-     "sim/radios/com2_standy_flip"},
-    {"NAV1", "nav1", 108.0, 117.95, "NAV STANDBY FREQUENCY:1", "NAV1_STBY_SET",
-     "sim/cockpit/radios/nav1_stdby_freq_hz", "NAV ACTIVE FREQUENCY:1", "NAV1_RADIO_SWAP",
-     "sim/radios/nav1_standy_flip"},
-    {"NAV2", "nav2", 108.0, 117.95, "NAV STANDBY FREQUENCY:2", "NAV2_STBY_SET",
-     "sim/cockpit/radios/nav2_stdby_freq_hz", "NAV ACTIVE FREQUENCY:2", "NAV2_RADIO_SWAP",
-     "sim/radios/nav2_standy_flip"},
+    {"COM1", "com1", 118.0, 136.975, SimOperation::Com1},
+    {"COM2", "com2", 118.0, 136.975, SimOperation::Com2},
+    {"NAV1", "nav1", 108.0, 117.95, SimOperation::Nav1},
+    {"NAV2", "nav2", 108.0, 117.95, SimOperation::Nav2},
 };
-
-const QString adfDataref = QStringLiteral("sim/cockpit/radios/adf1_freq_hz");
-const QString transponderDataref = QStringLiteral("sim/cockpit/radios/transponder_code");
-
-bool isXPlane(SimType type)
-{
-    return type == XPlane11 || type == XPlane12;
-}
 
 // The seven-segment font is looked up once per process: registering the same file again would
 // add a second copy of its family.
@@ -192,10 +164,7 @@ struct AircraftTab::RadioValues
 
 quint32 AircraftTab::packBcd(quint32 n)
 {
-    quint32 bcd = 0;
-    for (int shift = 0; n > 0 && shift < 32; shift += 4, n /= 10)
-        bcd |= (n % 10) << shift;
-    return bcd;
+    return SimNames::bcd(n);
 }
 
 void AircraftTab::buildAutopilotGroup(QGridLayout* grid)
@@ -312,24 +281,13 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
     connect(m_xpdrBox, &QSpinBox::editingFinished, this, &AircraftTab::sendTransponder);
 }
 
-// The target agent while the agent server knows it, else the connected local back-end in the form
-// its simulator takes. A standby box stays silent while an attached dispatcher is down, so a tuning
-// meant for an agent that has not reported never lands in the local simulator.
-AircraftTab::Road AircraftTab::road(bool standby) const
+// The dispatcher decides between the target agent and the local simulator; a page without one
+// (tests, or before the window wires it) tunes its own back-end.
+bool AircraftTab::perform(const SimOperation& op)
 {
-    if (m_dispatcher && m_dispatcher->isConnected() && !m_dispatcher->target().isEmpty())
-        return Road::Agent;
-    if (standby && m_dispatcher && !m_dispatcher->isConnected())
-        return Road::None;
-    if (!m_simBackend || !m_simBackend->isConnected())
-        return Road::None;
-    switch (m_simBackend->simType()) {
-    case XPlane11:
-    case XPlane12: return Road::XPlane;
-    case P3D:
-    case FSX: return Road::Event;
-    default: return Road::Simvar;
-    }
+    if (m_dispatcher)
+        return m_dispatcher->perform(op);
+    return m_simBackend && m_simBackend->perform(op);
 }
 
 void AircraftTab::onAutopilotButtonClicked()
@@ -341,56 +299,23 @@ void AircraftTab::onAutopilotButtonClicked()
     const int k = button->property("autopilotIndex").toInt(&ok);
     if (!ok || k < 0 || k >= 9)
         return;
-    const AutopilotButton& b = autopilotButtons[k];
-    switch (road(false)) {
-    case Road::None: return;
-    case Road::Agent:
-        m_dispatcher->transmitEvent(QLatin1String(isXPlane(m_dispatcher->simType()) ? b.command : b.event), 0);
-        return;
-    case Road::XPlane: m_simBackend->transmitEvent(QLatin1String(b.command), 0); return;
-    case Road::Event:
-    case Road::Simvar: m_simBackend->transmitEvent(QLatin1String(b.event), 0); return;
-    }
+    perform(SimOperation::toggle(autopilotButtons[k].mode));
 }
 
 void AircraftTab::sendTarget(int index, double value)
 {
-    const AutopilotTarget& t = autopilotTargets[index];
-    switch (road(false)) {
-    case Road::None: return;
-    case Road::Agent: m_dispatcher->setData(QLatin1String(t.simvar), value, QLatin1String(t.unit)); return;
-    case Road::XPlane: m_simBackend->setData(QLatin1String(t.dataref), value); return;
-    case Road::Event:
-        // Whole units; a negative vertical speed travels as its two's complement.
-        if (t.event)
-            m_simBackend->transmitEvent(QLatin1String(t.event), quint32(qint32(std::trunc(value))));
-        return;
-    case Road::Simvar: m_simBackend->setData(QLatin1String(t.simvar), value, QLatin1String(t.unit)); return;
-    }
+    perform(SimOperation::target(autopilotTargets[index].target, value));
 }
 
 void AircraftTab::sendStandby(int radio, double mhz)
 {
     if (!m_radios[radio].standby->hasFocus())
         return;
-    const Radio& r = radios[radio];
-    switch (road(true)) {
-    case Road::None: return;
-    case Road::Agent:
-        m_dispatcher->setFrequency(QLatin1String(r.standbySimvar), QLatin1String(r.standbyEvent),
-                                   QLatin1String(r.standbyDataref), mhz);
-        return;
-    case Road::XPlane: m_simBackend->setData(QLatin1String(r.standbyDataref), mhz * 100); return;
-    case Road::Event:
-        m_simBackend->transmitEvent(QLatin1String(r.standbyEvent), SimOperationDispatcher::frequencyBcd(mhz));
-        return;
-    case Road::Simvar: m_simBackend->setData(QLatin1String(r.standbySimvar), mhz, QStringLiteral("MHz")); return;
-    }
+    perform(SimOperation::standby(radios[radio].radio, mhz));
 }
 
 void AircraftTab::swapRadio(int radio)
 {
-    const Radio& r = radios[radio];
     RadioRow& row = m_radios[radio];
     const double oldActive = row.active->value();
     {
@@ -399,52 +324,18 @@ void AircraftTab::swapRadio(int radio)
         row.active->setValue(row.standby->value());
         row.standby->setValue(oldActive);
     }
-    switch (road(false)) {
-    case Road::None: break;
-    case Road::Agent:
-        m_dispatcher->transmitEvent(QLatin1String(isXPlane(m_dispatcher->simType()) ? r.swapCommand : r.swapEvent), 0);
-        break;
-    case Road::XPlane: m_simBackend->transmitEvent(QLatin1String(r.swapCommand), 0); break;
-    case Road::Event: m_simBackend->transmitEvent(QLatin1String(r.swapEvent), 0); break;
-    case Road::Simvar: {
-        const QString active = QLatin1String(r.activeSimvar);
-        QString standby = active;
-        standby.replace(QStringLiteral("ACTIVE"), QStringLiteral("STANDBY"));
-        m_simBackend->setData(active, row.active->value(), QStringLiteral("MHz"));
-        m_simBackend->setData(standby, row.standby->value(), QStringLiteral("MHz"));
-        break;
-    }
-    }
+    perform(SimOperation::swap(radios[radio].radio));
     updateActiveFreqLabels();
 }
 
 void AircraftTab::sendAdf()
 {
-    const double khz = m_adfBox->value();
-    switch (road(false)) {
-    case Road::None: return;
-    case Road::Agent: m_dispatcher->setData(adfDataref, khz); return;
-    case Road::XPlane: m_simBackend->setData(adfDataref, khz); return;
-    case Road::Event: m_simBackend->transmitEvent(QStringLiteral("ADF_SET"), packBcd(quint32(qRound(khz)))); return;
-    case Road::Simvar: m_simBackend->setData(QStringLiteral("ADF ACTIVE FREQUENCY:1"), khz, QStringLiteral("KHz")); return;
-    }
+    perform(SimOperation::adf(m_adfBox->value()));
 }
 
 void AircraftTab::sendTransponder()
 {
-    const int code = m_xpdrBox->value();
-    switch (road(false)) {
-    case Road::None: return;
-    case Road::Agent:
-        if (isXPlane(m_dispatcher->simType()))
-            m_dispatcher->setData(transponderDataref, code);
-        else
-            m_dispatcher->transmitEvent(QStringLiteral("XPNDR_SET"), quint32(code));
-        return;
-    case Road::XPlane: m_simBackend->setData(transponderDataref, code); return;
-    case Road::Event: m_simBackend->transmitEvent(QStringLiteral("XPNDR_SET"), packBcd(quint32(code))); return;
-    case Road::Simvar: m_simBackend->setData(QStringLiteral("TRANSPONDER CODE:1"), code, QStringLiteral("number")); return;
-    }
+    perform(SimOperation::transponder(m_xpdrBox->value()));
 }
 
 void AircraftTab::updateActiveFreqLabels()

@@ -56,22 +56,6 @@ const struct
 // The payload slider's full scale.
 constexpr double MaxPayloadKg = 20000;
 
-bool isXPlane(SimType type)
-{
-    return type == XPlane11 || type == XPlane12;
-}
-
-// X-Plane freezes fuel through its failure dataref; the others know one toggle event, sent for
-// both directions with the wanted state as its data.
-template<typename Sink>
-void sendFuelFreeze(Sink* sink, SimType type, bool on)
-{
-    if (isXPlane(type))
-        sink->setData(QStringLiteral("sim/operation/failures/fuel"), on ? 1.0 : 0.0);
-    else
-        sink->transmitEvent(QStringLiteral("FUEL_FREEZE_TOGGLE"), on ? 1u : 0u);
-}
-
 int tankPercent(const FuelManager::TankInfo& tank)
 {
     return tank.capacity > 0 ? FuelManager::wholePercent(tank.current / tank.capacity * 100.0) : 0;
@@ -346,10 +330,7 @@ void AircraftTab::loadPayload(const QSlider* slider, QLabel* label)
     if (!backend || !backend->isConnected())
         return;
     const double payloadKg = slider->value() * MaxPayloadKg / 100;
-    if (isXPlane(backend->simType()))
-        backend->setData(QStringLiteral("sim/flightmodel/weight/m_fixed"), payloadKg);
-    else
-        backend->setData(QStringLiteral("TOTAL_PAYLOAD_WEIGHT"), payloadKg);
+    backend->perform(SimOperation::payloadTotal(payloadKg));
     label->setText(QStringLiteral("%1% (%2 kg)").arg(slider->value()).arg(kg(payloadKg)));
 }
 
@@ -357,13 +338,13 @@ void AircraftTab::loadPayload(const QSlider* slider, QLabel* label)
 // simulator does. The box is never set back from the simulator.
 void AircraftTab::setFuelFreeze(bool on)
 {
-    if (m_dispatcher && !m_dispatcher->target().isEmpty()) {
-        sendFuelFreeze(m_dispatcher.data(), m_dispatcher->simType(), on);
+    if (m_dispatcher) {
+        m_dispatcher->perform(SimOperation::fuelFreeze(on));
         return;
     }
     ISimBackend* backend = m_fuelManager ? m_fuelManager->backend() : nullptr;
-    if (backend && backend->isConnected())
-        sendFuelFreeze(backend, backend->simType(), on);
+    if (backend)
+        backend->perform(SimOperation::fuelFreeze(on));
 }
 
 // Sliders the user is dragging are left alone; no slider set here loads fuel again.

@@ -301,6 +301,8 @@ void FailuresTab::setFailureManager(FailureManager* manager)
     connect(manager, &FailureManager::allReset, this, rebuild);
     connect(manager, &FailureManager::randomFailureTriggered, this, rebuild);
     connect(manager, &FailureManager::historyChanged, this, &FailuresTab::updateHistory);
+    // Later, not inside the back-end's own signal: the link also goes while the window closes.
+    connect(manager, &FailureManager::availabilityChanged, this, rebuild, Qt::QueuedConnection);
 }
 
 QString FailuresTab::filterKey() const
@@ -320,7 +322,7 @@ void FailuresTab::showActiveCount(int failed)
 namespace {
 
 void writeStatusCells(QTableWidget* table, int row, const FailureDef& f, const QString& failedText,
-                      const QString& normalText)
+                      const QString& normalText, const QString& unavailable)
 {
     QTableWidgetItem* status = table->item(row, 2);
     if (!status) {
@@ -329,7 +331,9 @@ void writeStatusCells(QTableWidget* table, int row, const FailureDef& f, const Q
         table->setItem(row, 2, status);
     }
     const bool failed = f.state == FailureManager::Failed;
-    status->setText(failed ? QStringLiteral("🔴 ") + failedText : QStringLiteral("🟢 ") + normalText);
+    status->setText(failed                   ? QStringLiteral("🔴 ") + failedText
+                    : unavailable.isEmpty() ? QStringLiteral("🟢 ") + normalText
+                                            : QStringLiteral("⚪ ") + unavailable);
     status->setForeground(failed ? QColor(0xe7, 0x4c, 0x3c) : QColor(0x95, 0xa5, 0xa6));
     QTableWidgetItem* elapsed = table->item(row, 3);
     if (!elapsed) {
@@ -340,6 +344,17 @@ void writeStatusCells(QTableWidget* table, int row, const FailureDef& f, const Q
 }
 
 } // namespace
+
+QString FailuresTab::unavailableText(SimNames::Availability availability) const
+{
+    switch (availability) {
+    case SimNames::Availability::NotPublished: return tr("此模拟器没有这种故障");
+    case SimNames::Availability::SwitchOnly: return tr("此模拟器只能切换开关，不能使其故障");
+    case SimNames::Availability::Available:
+    case SimNames::Availability::NoSimulator: break;
+    }
+    return QString();
+}
 
 void FailuresTab::refreshTable()
 {
@@ -356,7 +371,8 @@ void FailuresTab::refreshTable()
         m_table->insertRow(row);
         m_table->setItem(row, 0, new QTableWidgetItem(trFail(f.name)));
         m_table->setItem(row, 1, new QTableWidgetItem(trFail(f.category)));
-        writeStatusCells(m_table, row, f, tr("故障"), tr("正常"));
+        const QString reason = unavailableText(m_manager->availability(f.id));
+        writeStatusCells(m_table, row, f, tr("故障"), tr("正常"), reason);
         if (f.state == FailureManager::Failed)
             ++failed;
 
@@ -368,6 +384,12 @@ void FailuresTab::refreshTable()
         auto* reset = new QPushButton(tr("重置"), cell);
         trigger->setObjectName(QStringLiteral("trigger_") + f.id);
         reset->setObjectName(QStringLiteral("reset_") + f.id);
+        // A failure the connected simulator cannot take is offered disabled, with the reason.
+        if (!reason.isEmpty()) {
+            trigger->setEnabled(false);
+            trigger->setToolTip(reason);
+            m_table->item(row, 0)->setToolTip(reason);
+        }
         buttons->addWidget(trigger);
         buttons->addWidget(reset);
         const QString id = f.id;
@@ -398,7 +420,8 @@ void FailuresTab::updateElapsedTimes()
             break;
         if (!key.isEmpty() && f.category != key)
             continue;
-        writeStatusCells(m_table, row, f, failedText, normalText);
+        writeStatusCells(m_table, row, f, failedText, normalText,
+                         unavailableText(m_manager->availability(f.id)));
         if (f.state == FailureManager::Failed)
             ++failed;
         ++row;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/simnames.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -38,6 +40,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QString unavailableText(SimNames::Availability availability) const;
     void setupUI();
     void fillCategoryFilter();
     void fillParameterBox();

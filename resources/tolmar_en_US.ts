@@ -662,6 +662,8 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
 </context>
 <context>
     <name>FailuresTab</name>
+    <message><source>此模拟器没有这种故障</source><translation>This simulator has no such failure</translation></message>
+    <message><source>此模拟器只能切换开关，不能使其故障</source><translation>This simulator can only flip the switch, not fail it</translation></message>
     <message><source>全部</source><translation>All</translation></message>
     <message><source>引擎</source><translation>Engine</translation></message>
     <message><source>液压</source><translation>Hydraulics</translation></message>

@@ -6,28 +6,10 @@
 #include <QDateTime>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 
 const QString actionSet = QStringLiteral("触发");
 const QString actionClear = QStringLiteral("重置");
-
-// An event carries its value truncated toward zero to 32 bits; values the 32 bits cannot hold
-// (NaN, negatives, beyond 2^32 − 1) are clamped rather than left to an undefined conversion.
-quint32 eventData(double value)
-{
-    if (!(value > 0))
-        return 0;
-    if (value >= 4294967295.0)
-        return 0xFFFFFFFFu;
-    return quint32(std::trunc(value));
-}
-
-bool isXPlane(SimType type)
-{
-    return type == XPlane11 || type == XPlane12;
-}
 
 } // namespace
 
@@ -50,7 +32,14 @@ FailureManager::FailureManager(QObject* parent)
 
 void FailureManager::setBackend(ISimBackend* backend)
 {
+    if (m_backend)
+        disconnect(m_backend, nullptr, this, nullptr);
     m_backend = backend;
+    if (backend) {
+        connect(backend, &ISimBackend::connected, this, &FailureManager::availabilityChanged);
+        connect(backend, &ISimBackend::disconnected, this, &FailureManager::availabilityChanged);
+    }
+    Q_EMIT availabilityChanged();
     // Whatever this manager sent before went to another link, or to this one before it was lost.
     m_eventsSent.clear();
 }
@@ -89,44 +78,57 @@ int FailureManager::activeCount() const
     return count;
 }
 
+SimNames::Availability FailureManager::availability(const QString& id) const
+{
+    if (!m_backend || !m_backend->isConnected())
+        return SimNames::Availability::NoSimulator;
+    return SimNames::availability(m_backend->simType(), SimOperation::failure(id, true));
+}
+
+QString FailureManager::toggleOf(const FailureDef& failure) const
+{
+    const SimNameRow* row = SimNames::find(m_backend->simType(), SimOperation::failure(failure.id, true));
+    return row && row->way == SimNameRow::Event ? QString::fromLatin1(row->name) : QString();
+}
+
 bool FailureManager::anyFailed(const QString& event) const
 {
     for (const FailureDef& def : m_failures)
-        if (def.state == Failed && def.msfsEvent == event)
+        if (def.state == Failed && toggleOf(def) == event)
             return true;
     return false;
 }
 
-// X-Plane takes the dataref; the SimConnect-based simulators the event where the row has one,
-// else the variable of the dataref's name. Event rows toggle the simulator's state, so an event
-// goes out only when it changes what this back-end was sent: "on" for the first failed failure of
-// that event, "off" after the last one is cleared. Value writes are absolute and go out every time.
+// The back-end writes the simulator's own failure name. SimConnect failure events toggle the
+// simulator's state, so an event goes out only when it changes what this back-end was sent: "on"
+// for the first failed failure of that event, "off" after the last one is cleared. Value writes
+// are absolute and go out every time.
 void FailureManager::writeToSimulator(const FailureDef& failure, bool failing)
 {
     if (!m_backend || !m_backend->isConnected())
         return;
-    const double value = failing ? failure.failValue : failure.resetValue;
-    if (isXPlane(m_backend->simType()) || failure.msfsEvent.isEmpty()) {
-        m_backend->setData(failure.xpDataref, value);
-        return;
+    const QString event = toggleOf(failure);
+    if (!event.isEmpty()) {
+        if (failing) {
+            if (m_eventsSent.contains(event))
+                return;
+            m_eventsSent.insert(event);
+        } else {
+            if (!m_eventsSent.contains(event) || anyFailed(event))
+                return;
+            m_eventsSent.remove(event);
+        }
     }
-    const QString& event = failure.msfsEvent;
-    if (failing) {
-        if (m_eventsSent.contains(event))
-            return;
-        m_eventsSent.insert(event);
-    } else {
-        if (!m_eventsSent.contains(event) || anyFailed(event))
-            return;
-        m_eventsSent.remove(event);
-    }
-    m_backend->transmitEvent(event, eventData(value));
+    m_backend->perform(SimOperation::failure(failure.id, failing));
 }
 
 void FailureManager::triggerFailure(const QString& id)
 {
     auto it = m_failures.find(id);
     if (it == m_failures.end())
+        return;
+    const SimNames::Availability available = availability(id);
+    if (available == SimNames::Availability::NotPublished || available == SimNames::Availability::SwitchOnly)
         return;
     it->state = Failed;
     it->elapsedSeconds = 0;

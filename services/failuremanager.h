@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/simnames.h"
+
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -19,8 +21,6 @@ struct FailureDef
     QString id;          // lower-case ASCII letters, digits and underscores
     QString name;        // display name, Chinese, shown through the failures page's own table
     QString category;    // display category, Chinese
-    QString xpDataref;   // X-Plane dataref; also the variable name where the row has no event
-    QString msfsEvent;   // SimConnect event; empty when the failure has none
     double failValue = 1.0;
     double resetValue = 0.0;
     int state = 0;       // 0 normal, 2 failed; no other value is stored
@@ -86,6 +86,9 @@ public:
     QList<FailureDef> failures() const;
     // The entry with that id, or a default-constructed record.
     FailureDef failure(const QString& id) const;
+    // Whether the connected simulator can take that failure (NoSimulator without one). A failure
+    // it cannot take is never set while it is connected: nothing would fail in the aircraft.
+    SimNames::Availability availability(const QString& id) const;
     QList<FailurePreset> presets() const;
     // Newest first.
     QList<FailureLogEntry> history() const;
@@ -120,12 +123,16 @@ Q_SIGNALS:
     void randomFailureTriggered(const QString& id, const QString& system);
     void historyChanged();
     void conditionTriggered(const QString& failureId, const QString& condition);
+    // Another simulator, or the link came or went: what availability() says may differ.
+    void availabilityChanged();
 
 private:
     void initFailures();
     void initPresets();
     void addLog(const QString& id, const QString& name, const QString& action);
     void writeToSimulator(const FailureDef& failure, bool failing);
+    // Which toggle event carries the failure on the current back-end; empty where it is no toggle.
+    QString toggleOf(const FailureDef& failure) const;
     bool anyFailed(const QString& event) const;
 
     QMap<QString, FailureDef> m_failures;

@@ -10,6 +10,13 @@
 
 namespace {
 
+bool takesFailure(SimNames::Availability availability)
+{
+    return availability == SimNames::Availability::Available
+        || availability == SimNames::Availability::NoSimulator;
+}
+
+
 // The values a condition can watch, by their exact (case-sensitive) names.
 struct WatchedValue
 {
@@ -113,9 +120,10 @@ void FailureManager::onRandomCheck()
     if (!(chance > r))
         return;
 
+    // Only failures the connected simulator can take: another would be announced but fail nothing.
     QStringList candidates;
     for (const FailureDef& def : std::as_const(m_failures))
-        if (def.state == Normal)
+        if (def.state == Normal && takesFailure(availability(def.id)))
             candidates.append(def.id);
     if (candidates.isEmpty())
         return;
@@ -142,6 +150,9 @@ void FailureManager::onConditionCheck()
             continue;
         const auto failure = m_failures.constFind(trigger.failureId);
         if (failure != m_failures.cend() && failure->state == Failed)
+            continue;
+        // A catalogue failure this simulator cannot take waits, still armed, for one that can.
+        if (failure != m_failures.cend() && !takesFailure(availability(trigger.failureId)))
             continue;
         double value = 0;
         if (!readWatchedValue(data, trigger.parameter, &value))

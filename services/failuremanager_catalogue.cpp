@@ -8,73 +8,69 @@ struct CatalogueRow
     const char* id;
     const char* name;
     const char* category;
-    const char* xpDataref;
-    const char* msfsEvent; // "" when the failure has no event
     const char* triggerSource;
     double failValue;
     double resetValue;
 };
 
-// Several failures share one event (the engine failures of one engine, both generators, both
-// batteries); they stay separate failures with separate states. Rows without an event are written
-// as variables on the SimConnect-based simulators.
+// What each failure is called in a simulator lives with the simulators' names (sim/simnames.cpp).
 const CatalogueRow catalogue[] = {
-    {"engine1", "引擎 1 故障", "引擎", "XPlaneFailureEngfai1", "TOGGLE_ENGINE1_FAILURE", "手动", 6.0, 0.0},
-    {"engine2", "引擎 2 故障", "引擎", "XPlaneFailureEngfai2", "TOGGLE_ENGINE2_FAILURE", "手动", 6.0, 0.0},
-    {"engine_flame1", "引擎 1 熄火", "引擎", "XPlaneFailureEngfla1", "TOGGLE_ENGINE1_FAILURE", "手动", 6.0, 0.0},
-    {"engine_flame2", "引擎 2 熄火", "引擎", "XPlaneFailureEngfla2", "TOGGLE_ENGINE2_FAILURE", "手动", 6.0, 0.0},
-    {"engine_fire1", "引擎 1 着火", "引擎", "XPlaneFailureEngfir1", "TOGGLE_ENGINE1_FAILURE", "手动", 6.0, 0.0},
-    {"engine_fire2", "引擎 2 着火", "引擎", "XPlaneFailureEngfir2", "TOGGLE_ENGINE2_FAILURE", "手动", 6.0, 0.0},
-    {"fuel_pump1", "燃油泵 1 故障", "引擎", "XPlaneFailureFuepmp1", "TOGGLE_ELECT_FUEL_PUMP1", "手动", 6.0, 0.0},
-    {"fuel_pump2", "燃油泵 2 故障", "引擎", "XPlaneFailureFuepmp2", "TOGGLE_ELECT_FUEL_PUMP2", "手动", 6.0, 0.0},
-    {"starter1", "启动机 1 故障", "引擎", "XPlaneFailureStartr1", "TOGGLE_STARTER1", "手动", 6.0, 0.0},
-    {"starter2", "启动机 2 故障", "引擎", "XPlaneFailureStartr2", "TOGGLE_STARTER2", "手动", 6.0, 0.0},
-    {"compressor_stall1", "压气机喘振 1", "引擎", "XPlaneFailureComsta1", "TOGGLE_ENGINE1_FAILURE", "手动", 6.0, 0.0},
-    {"compressor_stall2", "压气机喘振 2", "引擎", "XPlaneFailureComsta2", "TOGGLE_ENGINE2_FAILURE", "手动", 6.0, 0.0},
-    {"gen_elec", "全机断电", "电气", "XPlaneFailureGenEsys", "TOGGLE_ELECTRICAL_FAILURE", "手动", 6.0, 0.0},
-    {"gen_avionics", "航电总线失效", "电气", "XPlaneFailureGenAvio", "", "手动", 6.0, 0.0},
-    {"generator1", "发电机 1 故障", "电气", "XPlaneFailureGenera1", "TOGGLE_MASTER_ALTERNATOR", "手动", 6.0, 0.0},
-    {"generator2", "发电机 2 故障", "电气", "XPlaneFailureGenera2", "TOGGLE_MASTER_ALTERNATOR", "手动", 6.0, 0.0},
-    {"battery1", "电瓶 1 故障", "电气", "XPlaneFailureBatter1", "TOGGLE_MASTER_BATTERY", "手动", 6.0, 0.0},
-    {"battery2", "电瓶 2 故障", "电气", "XPlaneFailureBatter2", "TOGGLE_MASTER_BATTERY", "手动", 6.0, 0.0},
-    {"inverter1", "变流器 1 故障", "电气", "XPlaneFailureInvert1", "", "手动", 6.0, 0.0},
-    {"inverter2", "变流器 2 故障", "电气", "XPlaneFailureInvert2", "", "手动", 6.0, 0.0},
-    {"autopilot", "自动驾驶失效", "自动驾驶", "XPlaneFailureOtto", "", "手动", 6.0, 0.0},
-    {"yaw_damper", "偏航阻尼器失效", "自动驾驶", "XPlaneFailureServoRudd", "", "手动", 6.0, 0.0},
-    {"auto_runaway", "自动驾驶失控", "自动驾驶", "XPlaneFailureAutoRunaway", "", "手动", 6.0, 0.0},
-    {"autothrottle", "自动油门失效", "自动驾驶", "XPlaneFailureServoThro", "", "手动", 6.0, 0.0},
-    {"flap_act", "襟翼作动筒失效", "飞控", "XPlaneFailureFlapAct", "", "手动", 6.0, 0.0},
-    {"slats", "缝翼失效", "飞控", "XPlaneFailureFcSlt", "", "手动", 6.0, 0.0},
-    {"yaw_left", "左偏航控制失效", "飞控", "XPlaneFailureFcRudL", "", "手动", 6.0, 0.0},
-    {"yaw_right", "右偏航控制失效", "飞控", "XPlaneFailureFcRudR", "", "手动", 6.0, 0.0},
-    {"roll_left", "左滚转控制失效", "飞控", "XPlaneFailureFcAilL", "", "手动", 6.0, 0.0},
-    {"roll_right", "右滚转控制失效", "飞控", "XPlaneFailureFcAilR", "", "手动", 6.0, 0.0},
-    {"pitch_up", "俯仰向上失效", "飞控", "XPlaneFailureFcElvU", "", "手动", 6.0, 0.0},
-    {"pitch_down", "俯仰向下失效", "飞控", "XPlaneFailureFcElvD", "", "手动", 6.0, 0.0},
-    {"rudder_trim", "方向舵配平失效", "飞控", "XPlaneFailureTrimRud", "", "手动", 6.0, 0.0},
-    {"aileron_trim", "副翼配平失效", "飞控", "XPlaneFailureTrimAil", "", "手动", 6.0, 0.0},
-    {"elevator_trim", "升降舵配平失效", "飞控", "XPlaneFailureTrimElv", "", "手动", 6.0, 0.0},
-    {"gear_act", "起落架作动筒失效", "起落架", "XPlaneFailureGearAct", "", "手动", 6.0, 0.0},
-    {"gear_ind", "起落架指示失效", "起落架", "XPlaneFailureGearInd", "", "手动", 6.0, 0.0},
-    {"nosewheel_jam", "前轮卡阻", "起落架", "XPlaneFailureLagear1", "", "手动", 6.0, 0.0},
-    {"left_gear_jam", "左主轮卡阻", "起落架", "XPlaneFailureLagear2", "", "手动", 6.0, 0.0},
-    {"right_gear_jam", "右主轮卡阻", "起落架", "XPlaneFailureLagear3", "", "手动", 6.0, 0.0},
-    {"left_brakes", "左刹车失效", "起落架", "XPlaneFailureLbrakes", "", "手动", 6.0, 0.0},
-    {"right_brakes", "右刹车失效", "起落架", "XPlaneFailureRbrakes", "", "手动", 6.0, 0.0},
-    {"pitot_heat1", "皮托管加温 1 失效", "除冰", "XPlaneFailureIcePitotHeat1", "", "手动", 6.0, 0.0},
-    {"pitot_heat2", "皮托管加温 2 失效", "除冰", "XPlaneFailureIcePitotHeat2", "", "手动", 6.0, 0.0},
-    {"anti_ice", "防冰系统失效", "除冰", "XPlaneFailureAntice", "", "手动", 6.0, 0.0},
-    {"wing_heat_l", "左机翼加温失效", "除冰", "XPlaneFailureIceSurfHeat1", "", "手动", 6.0, 0.0},
-    {"wing_heat_r", "右机翼加温失效", "除冰", "XPlaneFailureIceSurfHeat2", "", "手动", 6.0, 0.0},
-    {"nav_lights", "航行灯失效", "灯光", "XPlaneFailureLitesNav", "", "手动", 6.0, 0.0},
-    {"strobe_lights", "频闪灯失效", "灯光", "XPlaneFailureLitesStrobe", "", "手动", 6.0, 0.0},
-    {"beacon_lights", "信标灯失效", "灯光", "XPlaneFailureLitesBeac", "", "手动", 6.0, 0.0},
-    {"landing_lights", "着陆灯失效", "灯光", "XPlaneFailureLitesLand", "", "手动", 6.0, 0.0},
-    {"taxi_lights", "滑行灯失效", "灯光", "XPlaneFailureLitesTaxi", "", "手动", 6.0, 0.0},
-    {"bird_strike", "鸟击", "紧急", "XPlaneFailureBirdStrike", "", "手动", 6.0, 0.0},
-    {"wind_shear", "微下击暴流", "紧急", "XPlaneFailureWindShear", "", "手动", 6.0, 0.0},
-    {"smoke_cockpit", "座舱冒烟", "紧急", "XPlaneFailureSmokeCpit", "", "手动", 6.0, 0.0},
-    {"controls_lock", "操纵锁死", "紧急", "XPlaneFailureConlock", "", "手动", 6.0, 0.0},
+    {"engine1", "引擎 1 故障", "引擎", "手动", 6.0, 0.0},
+    {"engine2", "引擎 2 故障", "引擎", "手动", 6.0, 0.0},
+    {"engine_flame1", "引擎 1 熄火", "引擎", "手动", 6.0, 0.0},
+    {"engine_flame2", "引擎 2 熄火", "引擎", "手动", 6.0, 0.0},
+    {"engine_fire1", "引擎 1 着火", "引擎", "手动", 6.0, 0.0},
+    {"engine_fire2", "引擎 2 着火", "引擎", "手动", 6.0, 0.0},
+    {"fuel_pump1", "燃油泵 1 故障", "引擎", "手动", 6.0, 0.0},
+    {"fuel_pump2", "燃油泵 2 故障", "引擎", "手动", 6.0, 0.0},
+    {"starter1", "启动机 1 故障", "引擎", "手动", 6.0, 0.0},
+    {"starter2", "启动机 2 故障", "引擎", "手动", 6.0, 0.0},
+    {"compressor_stall1", "压气机喘振 1", "引擎", "手动", 6.0, 0.0},
+    {"compressor_stall2", "压气机喘振 2", "引擎", "手动", 6.0, 0.0},
+    {"gen_elec", "全机断电", "电气", "手动", 6.0, 0.0},
+    {"gen_avionics", "航电总线失效", "电气", "手动", 6.0, 0.0},
+    {"generator1", "发电机 1 故障", "电气", "手动", 6.0, 0.0},
+    {"generator2", "发电机 2 故障", "电气", "手动", 6.0, 0.0},
+    {"battery1", "电瓶 1 故障", "电气", "手动", 6.0, 0.0},
+    {"battery2", "电瓶 2 故障", "电气", "手动", 6.0, 0.0},
+    {"inverter1", "变流器 1 故障", "电气", "手动", 6.0, 0.0},
+    {"inverter2", "变流器 2 故障", "电气", "手动", 6.0, 0.0},
+    {"autopilot", "自动驾驶失效", "自动驾驶", "手动", 6.0, 0.0},
+    {"yaw_damper", "偏航阻尼器失效", "自动驾驶", "手动", 6.0, 0.0},
+    {"auto_runaway", "自动驾驶失控", "自动驾驶", "手动", 6.0, 0.0},
+    {"autothrottle", "自动油门失效", "自动驾驶", "手动", 6.0, 0.0},
+    {"flap_act", "襟翼作动筒失效", "飞控", "手动", 6.0, 0.0},
+    {"slats", "缝翼失效", "飞控", "手动", 6.0, 0.0},
+    {"yaw_left", "左偏航控制失效", "飞控", "手动", 6.0, 0.0},
+    {"yaw_right", "右偏航控制失效", "飞控", "手动", 6.0, 0.0},
+    {"roll_left", "左滚转控制失效", "飞控", "手动", 6.0, 0.0},
+    {"roll_right", "右滚转控制失效", "飞控", "手动", 6.0, 0.0},
+    {"pitch_up", "俯仰向上失效", "飞控", "手动", 6.0, 0.0},
+    {"pitch_down", "俯仰向下失效", "飞控", "手动", 6.0, 0.0},
+    {"rudder_trim", "方向舵配平失效", "飞控", "手动", 6.0, 0.0},
+    {"aileron_trim", "副翼配平失效", "飞控", "手动", 6.0, 0.0},
+    {"elevator_trim", "升降舵配平失效", "飞控", "手动", 6.0, 0.0},
+    {"gear_act", "起落架作动筒失效", "起落架", "手动", 6.0, 0.0},
+    {"gear_ind", "起落架指示失效", "起落架", "手动", 6.0, 0.0},
+    {"nosewheel_jam", "前轮卡阻", "起落架", "手动", 6.0, 0.0},
+    {"left_gear_jam", "左主轮卡阻", "起落架", "手动", 6.0, 0.0},
+    {"right_gear_jam", "右主轮卡阻", "起落架", "手动", 6.0, 0.0},
+    {"left_brakes", "左刹车失效", "起落架", "手动", 6.0, 0.0},
+    {"right_brakes", "右刹车失效", "起落架", "手动", 6.0, 0.0},
+    {"pitot_heat1", "皮托管加温 1 失效", "除冰", "手动", 6.0, 0.0},
+    {"pitot_heat2", "皮托管加温 2 失效", "除冰", "手动", 6.0, 0.0},
+    {"anti_ice", "防冰系统失效", "除冰", "手动", 6.0, 0.0},
+    {"wing_heat_l", "左机翼加温失效", "除冰", "手动", 6.0, 0.0},
+    {"wing_heat_r", "右机翼加温失效", "除冰", "手动", 6.0, 0.0},
+    {"nav_lights", "航行灯失效", "灯光", "手动", 6.0, 0.0},
+    {"strobe_lights", "频闪灯失效", "灯光", "手动", 6.0, 0.0},
+    {"beacon_lights", "信标灯失效", "灯光", "手动", 6.0, 0.0},
+    {"landing_lights", "着陆灯失效", "灯光", "手动", 6.0, 0.0},
+    {"taxi_lights", "滑行灯失效", "灯光", "手动", 6.0, 0.0},
+    {"bird_strike", "鸟击", "紧急", "手动", 6.0, 0.0},
+    {"wind_shear", "微下击暴流", "紧急", "手动", 6.0, 0.0},
+    {"smoke_cockpit", "座舱冒烟", "紧急", "手动", 6.0, 0.0},
+    {"controls_lock", "操纵锁死", "紧急", "手动", 6.0, 0.0},
 };
 
 struct PresetRow
@@ -119,8 +115,6 @@ void FailureManager::initFailures()
         def.id = QString::fromUtf8(row.id);
         def.name = QString::fromUtf8(row.name);
         def.category = QString::fromUtf8(row.category);
-        def.xpDataref = QString::fromUtf8(row.xpDataref);
-        def.msfsEvent = QString::fromUtf8(row.msfsEvent);
         def.triggerSource = QString::fromUtf8(row.triggerSource);
         def.failValue = row.failValue;
         def.resetValue = row.resetValue;

@@ -23,32 +23,6 @@ const char* const tankNames[FuelManager::MaxSimTanks] = {
     "Right Main", "Right Aux", "Right Tip",
 };
 
-// The same order again, so a tank goes back to the simulator tank it came from, plus the two
-// external tanks.
-struct SimConnectTankVariables
-{
-    const char* quantity;  // gallons (MSFS)
-    const char* level;     // percent (Prepar3D, FSX)
-};
-const SimConnectTankVariables tankVariables[FuelManager::MaxSimConnectTankIndex + 1] = {
-    {"FUEL TANK LEFT MAIN QUANTITY", "FUEL TANK LEFT MAIN LEVEL"},
-    {"FUEL TANK LEFT AUX QUANTITY", "FUEL TANK LEFT AUX LEVEL"},
-    {"FUEL TANK LEFT TIP QUANTITY", "FUEL TANK LEFT TIP LEVEL"},
-    {"FUEL TANK CENTER QUANTITY", "FUEL TANK CENTER LEVEL"},
-    {"FUEL TANK CENTER2 QUANTITY", "FUEL TANK CENTER2 LEVEL"},
-    {"FUEL TANK CENTER3 QUANTITY", "FUEL TANK CENTER3 LEVEL"},
-    {"FUEL TANK RIGHT MAIN QUANTITY", "FUEL TANK RIGHT MAIN LEVEL"},
-    {"FUEL TANK RIGHT AUX QUANTITY", "FUEL TANK RIGHT AUX LEVEL"},
-    {"FUEL TANK RIGHT TIP QUANTITY", "FUEL TANK RIGHT TIP LEVEL"},
-    {"FUEL TANK EXTERNAL1 QUANTITY", "FUEL TANK EXTERNAL1 LEVEL"},
-    {"FUEL TANK EXTERNAL2 QUANTITY", "FUEL TANK EXTERNAL2 LEVEL"},
-};
-
-bool isXPlane(SimType type)
-{
-    return type == XPlane11 || type == XPlane12;
-}
-
 // A tank can be loaded by percent only with a known, positive capacity.
 bool usableCapacity(double capacity)
 {
@@ -225,36 +199,20 @@ void FuelManager::writeFuelToSim()
     }
     if (!localConnected() || tanks.isEmpty())
         return;
-    const SimType type = m_backend->simType();
     for (int i = 0; i < tanks.size(); ++i) {
         const TankInfo& tank = tanks.at(i);
         if (!(tank.capacity > 0))
             continue;
-        const int k = effectiveSimIndex(i);
-        if (isXPlane(type)) {
-            m_backend->setData(QStringLiteral("sim/flightmodel/weight/m_fuel[%1]").arg(k),
-                               tank.current * PoundsPerGallon);
-        } else if (k > MaxSimConnectTankIndex) {
-            continue;
-        } else if (type == P3D || type == FSX) {
-            m_backend->setData(QString::fromLatin1(tankVariables[k].level), tank.current / tank.capacity * 100.0,
-                               QStringLiteral("percent"));
-        } else {
-            m_backend->setData(QString::fromLatin1(tankVariables[k].quantity), tank.current,
-                               QStringLiteral("gallons"));
-        }
+        m_backend->perform(SimOperation::fuelTank(effectiveSimIndex(i), tank.current,
+                                                  tank.current / tank.capacity * 100.0));
     }
 }
 
 void FuelManager::setFuelFreeze(bool on)
 {
     m_fuelFrozen = on;
-    if (localConnected()) {
-        if (isXPlane(m_backend->simType()))
-            m_backend->setData(QStringLiteral("sim/operation/failures/fuel"), on ? 6 : 0);
-        else
-            m_backend->transmitEvent(QStringLiteral("FUEL_FREEZE_TOGGLE"), on ? 1 : 0);
-    }
+    if (localConnected())
+        m_backend->perform(SimOperation::fuelFreeze(on));
     Q_EMIT fuelFrozenChanged(on);
 }
 

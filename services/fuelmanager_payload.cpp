@@ -59,17 +59,12 @@ void FuelManager::writePayloadToSim()
 {
     if (!localConnected())
         return;
-    if (m_backend->simType() == XPlane11 || m_backend->simType() == XPlane12) {
-        const int count = std::min<int>(int(stations.size()), MaxXPlaneStations);
-        for (int i = 0; i < count; ++i)
-            m_backend->setData(QStringLiteral("sim/flightmodel/weight/m_fixed[%1]").arg(i), stations.at(i).currentKg);
+    // X-Plane keeps a single payload weight: the stations' sum goes there.
+    if (m_backend->perform(SimOperation::payloadTotal(totalPayloadWeight())))
         return;
-    }
     const int count = std::min<int>(int(stations.size()), MaxSimConnectStations);
-    for (int i = 0; i < count; ++i) {
-        m_backend->setData(QStringLiteral("PAYLOAD STATION WEIGHT:%1").arg(i + 1),
-                           stations.at(i).currentKg * PoundsPerKg, QStringLiteral("pounds"));
-    }
+    for (int i = 0; i < count; ++i)
+        m_backend->perform(SimOperation::payloadStation(i, stations.at(i).currentKg));
 }
 
 double FuelManager::totalPayloadWeight() const

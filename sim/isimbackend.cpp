@@ -1,5 +1,7 @@
 #include "sim/isimbackend.h"
 
+#include "sim/simnames.h"
+
 namespace {
 const int registered = [] {
     qRegisterMetaType<SimType>("SimType");
@@ -43,3 +45,23 @@ void ISimBackend::cameraZoomOut() {}
 void ISimBackend::loadFlightPlan(const QString&) {}
 void ISimBackend::setWeatherObservation(const QString&) {}
 void ISimBackend::requestWeatherObservation(double, double) {}
+
+bool ISimBackend::perform(const SimOperation& op)
+{
+    if (!isConnected())
+        return false;
+    const SimNameRow* row = SimNames::find(simType(), op);
+    if (!row)
+        return false;
+    const QString name = SimNames::nameFor(*row, op);
+    const double value = SimNames::convert(*row, op);
+    switch (row->way) {
+    case SimNameRow::Dataref: setData(name, value); return true;
+    case SimNameRow::Command: transmitEvent(name, 0); return true;
+    case SimNameRow::Variable: setData(name, value, QLatin1String(row->unit)); return true;
+    case SimNameRow::Event: transmitEvent(name, quint32(value)); return true;
+    case SimNameRow::Missing:
+    case SimNameRow::SwitchOnly: return false;
+    }
+    return false;
+}

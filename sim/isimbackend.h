@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/simoperation.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
 
@@ -42,6 +43,11 @@ public:
     virtual void cameraZoomOut();
     virtual void loadFlightPlan(const QString& path);
     virtual void setWeatherObservation(const QString& text);
+    // Does a typed operation through the names this simulator publishes (sim/simnames.h), in its
+    // units: X-Plane datarefs and commands go out as setData and transmitEvent, SimConnect
+    // variables as setData with their unit, events as transmitEvent. Returns false, sending
+    // nothing, when the link is down or the simulator has nothing that does the job.
+    virtual bool perform(const SimOperation& op);
     virtual void requestWeatherObservation(double lat, double lon);
 
 Q_SIGNALS:

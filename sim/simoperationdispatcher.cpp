@@ -1,8 +1,10 @@
 #include "sim/simoperationdispatcher.h"
 
 #include "sim/bridgeserver.h"
+#include "sim/agentoperations.h"
 #include "sim/agentprotocol.h"
 #include "sim/isimbackend.h"
+#include "sim/simnames.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -125,6 +127,19 @@ void SimOperationDispatcher::sendAgentCommand(const QString& action,
     qDebug().noquote() << "[Dispatcher] Command sent to" << m_target << ":" << action;
 }
 
+bool SimOperationDispatcher::perform(const SimOperation& op)
+{
+    if (!m_target.isEmpty()) {
+        AgentOperations::Command command;
+        if (!hasRemoteTarget() || !AgentOperations::encode(op, simType(), &command))
+            return false;
+        sendAgentCommand(command.action, command.params);
+        return true;
+    }
+    ISimBackend* backend = connectedBackend();
+    return backend && backend->perform(op);
+}
+
 void SimOperationDispatcher::reposition(const QString& kind, const QMap<QString, QVariant>& params)
 {
     Q_UNUSED(kind)
@@ -166,12 +181,7 @@ void SimOperationDispatcher::setData(const QString& name, double value, const QS
 quint32 SimOperationDispatcher::frequencyBcd(double freqMHz)
 {
     qint64 digits = qRound64(freqMHz * 100.0) % 10000;
-    if (digits < 0)
-        digits = 0;
-    quint32 bcd = 0;
-    for (int shift = 0; digits > 0; shift += 4, digits /= 10)
-        bcd |= quint32(digits % 10) << shift;
-    return bcd;
+    return SimNames::bcd(digits < 0 ? 0 : digits);
 }
 
 // X-Plane's radio datarefs hold the frequency in 10 kHz steps; Prepar3D's and FSX's radio events

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/simoperation.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
 
@@ -39,6 +40,11 @@ public:
 
     // Sends one command to the target agent; nothing without a target or an agent server.
     void sendAgentCommand(const QString& action, const QMap<QString, QVariant>& params);
+
+    // A typed operation: with a target, that agent's command for it (when agents take it);
+    // otherwise the connected local back-end in its simulator's names. False when it went
+    // nowhere: no target agent server, no connected back-end, or no way on that simulator.
+    bool perform(const SimOperation& op);
 
     void reposition(const QString& kind, const QMap<QString, QVariant>& params);
     void transmitEvent(const QString& event, quint32 data);

@@ -17,10 +17,13 @@ namespace {
 
 const QString BridgeHost = QStringLiteral("127.0.0.1");
 
-// Variables the bridge takes as an event instead of a variable write.
+// Variables the bridge takes as an event instead of a variable write: the heading bug variable is
+// read-only in Prepar3D and FSX. Callers spell it as the SDK lists it, with spaces; the old
+// underscore spelling is kept for those who still send it.
 const QHash<QString, QString>& apEvents()
 {
     static const QHash<QString, QString> events{
+        {QStringLiteral("AUTOPILOT HEADING LOCK DIR"), QStringLiteral("HEADING_BUG_SET")},
         {QStringLiteral("AUTOPILOT_HEADING_LOCK_DIR"), QStringLiteral("HEADING_BUG_SET")},
     };
     return events;

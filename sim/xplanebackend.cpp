@@ -8,6 +8,7 @@
 #include <QUdpSocket>
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -102,6 +103,8 @@ void XPlaneBackend::disconnect()
     totalFuelCapacity = 0;
     m_ratioMask = 0;
     fuelConfigSent = false;
+    memset(m_icao, 0, sizeof(m_icao));
+    memset(m_tailNumber, 0, sizeof(m_tailNumber));
     Q_EMIT disconnected();
 }
 
@@ -274,6 +277,8 @@ void XPlaneBackend::onReadyRead()
 void XPlaneBackend::finishDatagram()
 {
     m_lastReply.start();
+    m_data.icaoType = QString::fromLatin1(m_icao, int(qstrnlen(m_icao, XPlaneTextBytes)));
+    m_data.registration = QString::fromLatin1(m_tailNumber, int(qstrnlen(m_tailNumber, XPlaneTextBytes)));
     Q_EMIT aircraftDataChanged(m_data);
     processTankQuantities();
     processFuelConfig();
@@ -285,14 +290,12 @@ void XPlaneBackend::finishDatagram()
 
 void XPlaneBackend::processTankQuantities()
 {
+    // X-Plane weighs its tanks in kilograms; the fuel manager takes pounds. The record's total
+    // stays the simulator's own (kilograms), so nothing here rewrites it.
     QList<double> quantities;
     quantities.reserve(9);
-    double sum = 0;
-    for (double q : m_tankQuantities) {
-        quantities.append(q);
-        sum += q;
-    }
-    m_data.fuelTotal = sum * KgPerPound;
+    for (double kg : m_tankQuantities)
+        quantities.append(kg / KgPerPound);
     Q_EMIT tankQuantitiesReceived(quantities);
 }
 
@@ -314,7 +317,7 @@ void XPlaneBackend::applyValue(quint32 index, float value)
     const XPlaneDataref* row = xplaneDatarefFor(index);
     if (!row || !row->store)
         return;
-    XPlaneReceived into{m_data,     m_tankQuantities, m_localState, totalFuelCapacity,
-                        tankRatios, m_ratioMask,      fuelConfigSent};
+    XPlaneReceived into{m_data,     m_tankQuantities, m_localState,     totalFuelCapacity,
+                        tankRatios, m_ratioMask,      fuelConfigSent, m_icao, m_tailNumber, simType() == XPlane12};
     row->store(into, value);
 }

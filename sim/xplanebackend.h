@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/isimbackend.h"
+#include "sim/xplanedatagram.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -84,7 +85,9 @@ private:
     QString m_simPath;
     int m_version = 11;
     quint32 m_ratioMask = 0;
-    double m_tankQuantities[9] = {};
+    double m_tankQuantities[9] = {}; // kg
+    char m_icao[XPlaneTextBytes] = {};
+    char m_tailNumber[XPlaneTextBytes] = {};
     // local x, y, z, ground speed, heading, velocity x, y, z (indices 112-119)
     float m_localState[8] = {};
     int m_silenceTimeoutMs = 10000;

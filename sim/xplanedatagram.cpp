@@ -12,6 +12,7 @@ namespace {
 constexpr double MetresToFeet = 3.28084;
 constexpr double MetresPerSecondToKnots = 1.94384;
 constexpr double InHgToMillibar = 33.8639;
+constexpr double SecondsPerHour = 3600.0;
 
 // Strict threshold; a value that is not a number is false.
 inline bool above(float value, double threshold)
@@ -67,6 +68,13 @@ void tankRatio(XPlaneReceived& r, int tank, double v)
     r.ratioMask |= 1u << tank;
 }
 
+// The type designator and the tail number are byte arrays; each subscribed element arrives as
+// its byte's value. Anything but printable ASCII ends the text there.
+void textByte(char* text, int at, double v)
+{
+    text[at] = (v >= 32.0 && v < 127.0) ? char(int(v)) : '\0';
+}
+
 } // namespace
 
 #define STORE(body)                                                                                \
@@ -82,19 +90,19 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {1, "sim/flightmodel/position/longitude", STORE(r.aircraft.longitude = v)},
     {2, "sim/flightmodel/position/elevation", STORE(r.aircraft.altitude = v * MetresToFeet)},
     {3, "sim/flightmodel/position/indicated_airspeed", STORE(r.aircraft.ias = v)},
-    {4, "sim/flightmodel/position/true_airspeed", STORE(r.aircraft.tas = v)},
+    {4, "sim/flightmodel/position/true_airspeed", STORE(r.aircraft.tas = v * MetresPerSecondToKnots)},
     {5, "sim/flightmodel/position/groundspeed", STORE(r.aircraft.groundSpeed = v * MetresPerSecondToKnots)},
     {6, "sim/cockpit2/gauges/indicators/vvi_fpm_pilot", STORE(r.aircraft.verticalSpeed = v)},
     {7, "sim/flightmodel/position/mag_psi", STORE(r.aircraft.heading = v)},
     {8, "sim/flightmodel/position/true_psi", STORE(r.aircraft.headingTrue = v)},
     {9, "sim/flightmodel/position/theta", STORE(r.aircraft.pitch = v)},
     {10, "sim/flightmodel/position/phi", STORE(r.aircraft.bank = v)},
-    {11, "sim/flightmodel/fuel/total_fuel_kgs", STORE(r.aircraft.fuelTotal = v)},
-    {12, "sim/flightmodel/gear/deploy_ratio", STORE(r.aircraft.gearDown = above(value, 0.5))},
+    {11, "sim/flightmodel/weight/m_fuel_total", STORE(r.aircraft.fuelTotal = v)},
+    {12, "sim/flightmodel2/gear/deploy_ratio[0]", STORE(r.aircraft.gearDown = above(value, 0.5))},
     {13, "sim/flightmodel/controls/flaprat", STORE(truncateInto(v * 100.0, r.aircraft.flaps))},
-    {14, "sim/flightmodel/failures/onground", STORE(r.aircraft.onGround = above(value, 0.5))},
+    {14, "sim/flightmodel/failures/onground_any", STORE(r.aircraft.onGround = above(value, 0.5))},
     {15, "sim/flightmodel/position/hpath", STORE(r.aircraft.track = v)},
-    {16, "sim/flightmodel/position/machno", STORE(r.aircraft.mach = v)},
+    {16, "sim/flightmodel/misc/machno", STORE(r.aircraft.mach = v)},
     {17, "sim/flightmodel/position/y_agl", STORE(r.aircraft.altitudeAgl = v * MetresToFeet)},
     {18, "sim/flightmodel/engine/ENGN_thro[0]", STORE(throttle(r.aircraft, 0, v))},
     {19, "sim/flightmodel/engine/ENGN_thro[1]", STORE(throttle(r.aircraft, 1, v))},
@@ -108,17 +116,17 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {35, "sim/flightmodel/engine/ENGN_EGT_c[1]", STORE(r.aircraft.egt[1] = v)},
     {36, "sim/flightmodel/engine/ENGN_EGT_c[2]", STORE(r.aircraft.egt[2] = v)},
     {37, "sim/flightmodel/engine/ENGN_EGT_c[3]", STORE(r.aircraft.egt[3] = v)},
-    {38, "sim/flightmodel/engine/ENGN_FF_[0]", STORE(r.aircraft.fuelFlow[0] = v)},
-    {39, "sim/flightmodel/engine/ENGN_FF_[1]", STORE(r.aircraft.fuelFlow[1] = v)},
-    {40, "sim/flightmodel/engine/ENGN_FF_[2]", STORE(r.aircraft.fuelFlow[2] = v)},
-    {41, "sim/flightmodel/engine/ENGN_FF_[3]", STORE(r.aircraft.fuelFlow[3] = v)},
+    {38, "sim/flightmodel/engine/ENGN_FF_[0]", STORE(r.aircraft.fuelFlow[0] = v * SecondsPerHour)},
+    {39, "sim/flightmodel/engine/ENGN_FF_[1]", STORE(r.aircraft.fuelFlow[1] = v * SecondsPerHour)},
+    {40, "sim/flightmodel/engine/ENGN_FF_[2]", STORE(r.aircraft.fuelFlow[2] = v * SecondsPerHour)},
+    {41, "sim/flightmodel/engine/ENGN_FF_[3]", STORE(r.aircraft.fuelFlow[3] = v * SecondsPerHour)},
     {42, "sim/flightmodel/engine/ENGN_running[0]", STORE(r.aircraft.engineRunning[0] = above(value, 0.5))},
     {43, "sim/flightmodel/engine/ENGN_running[1]", STORE(r.aircraft.engineRunning[1] = above(value, 0.5))},
     {44, "sim/flightmodel/engine/ENGN_running[2]", STORE(r.aircraft.engineRunning[2] = above(value, 0.5))},
     {45, "sim/flightmodel/engine/ENGN_running[3]", STORE(r.aircraft.engineRunning[3] = above(value, 0.5))},
-    {46, "sim/flightmodel/engine/ENGN_fire[0]", STORE(r.aircraft.engineFire[0] = above(value, 0.5))},
-    {47, "sim/flightmodel/engine/ENGN_fire[1]", STORE(r.aircraft.engineFire[1] = above(value, 0.5))},
-    {48, "sim/aircraft/engine/acf_eng_type", STORE(countInto(v, r.aircraft.engineType))},
+    {46, "sim/cockpit2/annunciators/engine_fires[0]", STORE(r.aircraft.engineFire[0] = above(value, 0.5))},
+    {47, "sim/cockpit2/annunciators/engine_fires[1]", STORE(r.aircraft.engineFire[1] = above(value, 0.5))},
+    {48, "sim/aircraft/prop/acf_en_type[0]", STORE(countInto(v, r.aircraft.engineType))},
     {147, "sim/cockpit2/engine/indicators/engine_speed_rpm[0]", STORE(r.aircraft.rpm[0] = v)},
     {148, "sim/cockpit2/engine/indicators/engine_speed_rpm[1]", STORE(r.aircraft.rpm[1] = v)},
     {149, "sim/cockpit2/engine/indicators/engine_speed_rpm[2]", STORE(r.aircraft.rpm[2] = v)},
@@ -147,11 +155,10 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {76, "sim/cockpit/autopilot/altitude_mode",
      STORE(r.aircraft.apAltitudeHold = integerPartIs(value, 16); r.aircraft.apVerticalSpeedHold = integerPartIs(value, 14))},
     {77, "sim/cockpit/autopilot/airspeed_mode", STORE(r.aircraft.apSpeedHold = integerPartIs(value, 13))},
-    {78, "sim/cockpit/autopilot/vnav_enabled", STORE(r.aircraft.apVnav = above(value, 0.5))},
+    {78, "sim/cockpit2/autopilot/fms_vnav", STORE(r.aircraft.apVnav = above(value, 0.5))},
     {79, "sim/cockpit/autopilot/mode_hnav",
      STORE(r.aircraft.apNav = integerPartIs(value, 21) || integerPartIs(value, 22))},
     {80, "sim/cockpit/autopilot/mode_gls", STORE(r.aircraft.apApproach = integerPartIs(value, 23))},
-    {90, "sim/flightmodel/fuel/CF_flow", nullptr},
     {91, "sim/flightmodel/weight/m_total", STORE(r.aircraft.totalWeight = v)},
     {92, "sim/flightmodel/weight/m_fuel[0]", STORE(r.tankQuantities[0] = v)},
     {93, "sim/flightmodel/weight/m_fuel[1]", STORE(r.tankQuantities[1] = v)},
@@ -162,13 +169,27 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {98, "sim/flightmodel/weight/m_fuel[6]", STORE(r.tankQuantities[6] = v)},
     {99, "sim/flightmodel/weight/m_fuel[7]", STORE(r.tankQuantities[7] = v)},
     {100, "sim/flightmodel/weight/m_fuel[8]", STORE(r.tankQuantities[8] = v)},
-    {110, "sim/aircraft/view/acf_ICAO", nullptr},
-    {111, "sim/aircraft/view/acf_tailnum", nullptr},
+    {160, "sim/aircraft/view/acf_ICAO[0]", STORE(textByte(r.icao, 0, v))},
+    {161, "sim/aircraft/view/acf_ICAO[1]", STORE(textByte(r.icao, 1, v))},
+    {162, "sim/aircraft/view/acf_ICAO[2]", STORE(textByte(r.icao, 2, v))},
+    {163, "sim/aircraft/view/acf_ICAO[3]", STORE(textByte(r.icao, 3, v))},
+    {164, "sim/aircraft/view/acf_ICAO[4]", STORE(textByte(r.icao, 4, v))},
+    {165, "sim/aircraft/view/acf_ICAO[5]", STORE(textByte(r.icao, 5, v))},
+    {166, "sim/aircraft/view/acf_ICAO[6]", STORE(textByte(r.icao, 6, v))},
+    {167, "sim/aircraft/view/acf_ICAO[7]", STORE(textByte(r.icao, 7, v))},
+    {170, "sim/aircraft/view/acf_tailnum[0]", STORE(textByte(r.tailNumber, 0, v))},
+    {171, "sim/aircraft/view/acf_tailnum[1]", STORE(textByte(r.tailNumber, 1, v))},
+    {172, "sim/aircraft/view/acf_tailnum[2]", STORE(textByte(r.tailNumber, 2, v))},
+    {173, "sim/aircraft/view/acf_tailnum[3]", STORE(textByte(r.tailNumber, 3, v))},
+    {174, "sim/aircraft/view/acf_tailnum[4]", STORE(textByte(r.tailNumber, 4, v))},
+    {175, "sim/aircraft/view/acf_tailnum[5]", STORE(textByte(r.tailNumber, 5, v))},
+    {176, "sim/aircraft/view/acf_tailnum[6]", STORE(textByte(r.tailNumber, 6, v))},
+    {177, "sim/aircraft/view/acf_tailnum[7]", STORE(textByte(r.tailNumber, 7, v))},
     {112, "sim/flightmodel/position/local_x", STORE(r.localState[0] = value)},
     {113, "sim/flightmodel/position/local_y", STORE(r.localState[1] = value)},
     {114, "sim/flightmodel/position/local_z", STORE(r.localState[2] = value)},
-    {115, "sim/flightmodel/position/V_gnd", STORE(r.localState[3] = value)},
-    {116, "sim/flightmodel/position/heading_psi", STORE(r.localState[4] = value)},
+    {115, "sim/flightmodel/position/groundspeed", STORE(r.localState[3] = float(v * MetresPerSecondToKnots))},
+    {116, "sim/flightmodel/position/psi", STORE(r.localState[4] = value)},
     {117, "sim/flightmodel/position/local_vx", STORE(r.localState[5] = value)},
     {118, "sim/flightmodel/position/local_vy", STORE(r.localState[6] = value)},
     {119, "sim/flightmodel/position/local_vz", STORE(r.localState[7] = value)},
@@ -187,9 +208,10 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {139, "sim/aircraft/overflow/acf_tank_rat[8]", STORE(tankRatio(r, 8, v))},
     {140, "sim/weather/temperature_ambient_c", STORE(r.aircraft.temperature = v)},
     {141, "sim/weather/wind_direction_degt", STORE(r.aircraft.windDirection = v)},
-    {142, "sim/weather/wind_speed_kt", STORE(r.aircraft.windSpeed = v)},
+    {142, "sim/weather/wind_speed_kt",
+     STORE(r.aircraft.windSpeed = r.windInMetresPerSecond ? v * MetresPerSecondToKnots : v)},
     {143, "sim/weather/visibility_reported_m", STORE(r.aircraft.visibility = v)},
-    {144, "sim/weather/barometer_sea", STORE(r.aircraft.seaLevelPressure = v * InHgToMillibar)},
+    {144, "sim/weather/barometer_sealevel_inhg", STORE(r.aircraft.seaLevelPressure = v * InHgToMillibar)},
     {145, "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot",
      STORE(r.aircraft.altimeterSetting = v * InHgToMillibar)},
 };

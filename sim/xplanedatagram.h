@@ -11,17 +11,22 @@
 // X-Plane's UDP packets, built and read without any socket so that every byte can be checked on
 // its own. All numbers are little-endian; the four-letter tags are ASCII.
 
+constexpr int XPlaneTextBytes = 8;
+
 // Where the subscribed values go: the aircraft record and what the back-end keeps beside it for
 // the fuel configuration (capacity, tank ratios and which ratios arrived) and for ground handling.
 struct XPlaneReceived
 {
     AircraftData& aircraft;
-    double (&tankQuantities)[9]; // pounds per tank
+    double (&tankQuantities)[9]; // kilograms per tank, as X-Plane publishes them
     float (&localState)[8];      // local x, y, z, ground speed, heading, velocity x, y, z
     double& fuelCapacity;        // pounds
     double (&tankRatios)[9];
     quint32& ratioMask;          // bit n: the ratio of tank n arrived
     bool& fuelConfigSent;
+    char (&icao)[XPlaneTextBytes];       // the type designator's first bytes
+    char (&tailNumber)[XPlaneTextBytes]; // the tail number's first bytes
+    bool windInMetresPerSecond;          // X-Plane 12 publishes the wind speed in m/s, 11 in knots
 };
 
 struct XPlaneDataref
@@ -34,7 +39,7 @@ struct XPlaneDataref
 };
 
 // The datarefs the back-end subscribes to, in the order they are sent.
-constexpr int XPlaneDatarefCount = 111;
+constexpr int XPlaneDatarefCount = 124;
 extern const XPlaneDataref s_datarefs[XPlaneDatarefCount];
 // The row whose index X-Plane echoed, or null for an index nobody subscribed to.
 const XPlaneDataref* xplaneDatarefFor(quint32 index);

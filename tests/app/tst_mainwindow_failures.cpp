@@ -21,8 +21,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clearWrite");
         QTest::newRow("MSFS 2020") << int(MSFS2020) << QStringLiteral("event TOGGLE_ENGINE1_FAILURE 6")
                                    << QStringLiteral("event TOGGLE_ENGINE1_FAILURE 0");
-        QTest::newRow("X-Plane 12") << int(XPlane12) << QStringLiteral("setData XPlaneFailureEngfai1 6")
-                                    << QStringLiteral("setData XPlaneFailureEngfai1 0");
+        QTest::newRow("X-Plane 12") << int(XPlane12) << QStringLiteral("setData sim/operation/failures/rel_engfai0 6")
+                                    << QStringLiteral("setData sim/operation/failures/rel_engfai0 0");
     }
     void backendReachesFailureManager()
     {

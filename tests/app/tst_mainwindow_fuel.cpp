@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 constexpr int Timeout = 5000;
@@ -137,9 +139,10 @@ private Q_SLOTS:
         QCOMPARE(capacities(fuel), QList<double>({100, 100}));
 
         // Quantities follow through the kept connection.
-        peer.sendReply({{92, 330.0f}, {93, 66.0f}});
-        QTRY_COMPARE_WITH_TIMEOUT(fuel->tanks.at(0).current, 50.0, Timeout);
-        QCOMPARE(fuel->tanks.at(1).current, 10.0);
+        // X-Plane weighs its tanks in kilograms: 330 lb and 66 lb, 50 and 10 gallons.
+        peer.sendReply({{92, float(330 * 0.4536)}, {93, float(66 * 0.4536)}});
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(fuel->tanks.at(0).current - 50.0) < 1e-3, Timeout);
+        QVERIFY(std::abs(fuel->tanks.at(1).current - 10.0) < 1e-3);
         w.backendManager()->disconnect();
     }
 

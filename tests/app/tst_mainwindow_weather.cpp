@@ -92,7 +92,8 @@ private Q_SLOTS:
         QByteArray path;
         float value = 0;
         QVERIFY(XPlanePeer::decodeDref(peer.datagramsTagged("DREF").first(), &path, &value));
-        QCOMPARE(path, QByteArray("sim/weather/wind_direction_degt"));
+        // X-Plane 12's own weather set.
+        QCOMPARE(path, QByteArray("sim/weather/region/wind_direction_degt[0]"));
         QCOMPARE(value, 240.0f);
 
         // Lost: neither the page nor the service holds the back-end any more.

@@ -215,79 +215,99 @@ private Q_SLOTS:
         QVERIFY(!rig.failed.first().at(1).toString().isEmpty());
     }
 
+    // Names and units as X-Plane 11's and 12's DataRefs.txt publish them: 11 keeps its own
+    // weather set in knots, 12 its region set in m/s, statute miles and pascals.
     void xplaneDatarefs_data()
     {
+        QTest::addColumn<int>("version");
         QTest::addColumn<WeatherInjection>("weather");
         QTest::addColumn<QList<Dref>>("expected");
 
-        QTest::newRow("thunderstorm")
-            << thunderstorm()
-            << QList<Dref>{{"sim/weather/wind_direction_degt", 240.0f},
-                           {"sim/weather/wind_speed_kt", 35.0f},
-                           {"sim/weather/wind_gust_kt", 45.0f},
+        QTest::newRow("thunderstorm, X-Plane 11")
+            << 11 << thunderstorm()
+            << QList<Dref>{{"sim/weather/wind_direction_degt[0]", 240.0f},
+                           {"sim/weather/wind_speed_kt[0]", 35.0f},
+                           {"sim/weather/shear_speed_kt[0]", 10.0f},
                            {"sim/weather/visibility_reported_m", 1000.0f},
-                           {"sim/weather/temperature_ambient_c", 8.0f},
-                           {"sim/weather/dewpoint_c", 3.0f},
-                           {"sim/weather/barometer_sea", float(998 * 0.02953)},
-                           {"sim/weather/cloud_type_fraction1", 8.0f},
-                           {"sim/weather/cloud_base_m1", float(500 * 0.3048)},
-                           {"sim/weather/cloud_tops_m1", float(3500 * 0.3048)},
+                           {"sim/weather/temperature_sealevel_c", 8.0f},
+                           {"sim/weather/dewpoi_sealevel_c", 3.0f},
+                           {"sim/weather/barometer_sealevel_inhg", float(998 * 0.02953)},
+                           {"sim/weather/cloud_coverage[0]", 6.0f},
+                           {"sim/weather/cloud_base_msl_m[0]", float(500 * 0.3048)},
+                           {"sim/weather/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
                            {"sim/weather/rain_percent", 0.7f},
-                           {"sim/weather/turbulence", 0.7f}};
+                           {"sim/weather/turbulence[0]", 7.0f}};
+        QTest::newRow("thunderstorm, X-Plane 12")
+            << 12 << thunderstorm()
+            << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
+                           {"sim/weather/region/wind_speed_msc[0]", float(35 * 0.514444)},
+                           {"sim/weather/region/shear_speed_msc[0]", float(10 * 0.514444)},
+                           {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
+                           {"sim/weather/region/sealevel_temperature_c", 8.0f},
+                           {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
+                           {"sim/weather/region/sealevel_pressure_pas", 99800.0f},
+                           {"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
+                           {"sim/weather/region/cloud_base_msl_m[0]", float(500 * 0.3048)},
+                           {"sim/weather/region/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
+                           {"sim/weather/region/rain_percent", 0.7f},
+                           {"sim/weather/region/turbulence[0]", 7.0f}};
 
         WeatherInjection four;
         four.windGust = 0;
         four.precipitation = 2;
         four.clouds = {cloud("FEW", 1000), cloud("SCT", 2000), cloud("BKN", 3000), cloud("OVC", 4000)};
-        QTest::newRow("no gust, snow, four clouds")
-            << four
-            << QList<Dref>{{"sim/weather/wind_direction_degt", 360.0f},
-                           {"sim/weather/wind_speed_kt", 5.0f},
+        QTest::newRow("no gust, snow, four clouds, X-Plane 11")
+            << 11 << four
+            << QList<Dref>{{"sim/weather/wind_direction_degt[0]", 360.0f},
+                           {"sim/weather/wind_speed_kt[0]", 5.0f},
+                           {"sim/weather/shear_speed_kt[0]", 0.0f},
                            {"sim/weather/visibility_reported_m", 9999.0f},
-                           {"sim/weather/temperature_ambient_c", 22.0f},
-                           {"sim/weather/dewpoint_c", 15.0f},
-                           {"sim/weather/barometer_sea", float(1013 * 0.02953)},
-                           {"sim/weather/cloud_type_fraction1", 2.0f},
-                           {"sim/weather/cloud_base_m1", float(1000 * 0.3048)},
-                           {"sim/weather/cloud_tops_m1", float(4000 * 0.3048)},
-                           {"sim/weather/cloud_type_fraction2", 4.0f},
-                           {"sim/weather/cloud_base_m2", float(2000 * 0.3048)},
-                           {"sim/weather/cloud_tops_m2", float(5000 * 0.3048)},
-                           {"sim/weather/cloud_type_fraction3", 6.0f},
-                           {"sim/weather/cloud_base_m3", float(3000 * 0.3048)},
-                           {"sim/weather/cloud_tops_m3", float(6000 * 0.3048)},
+                           {"sim/weather/temperature_sealevel_c", 22.0f},
+                           {"sim/weather/dewpoi_sealevel_c", 15.0f},
+                           {"sim/weather/barometer_sealevel_inhg", float(1013 * 0.02953)},
+                           {"sim/weather/cloud_coverage[0]", 1.5f},
+                           {"sim/weather/cloud_base_msl_m[0]", float(1000 * 0.3048)},
+                           {"sim/weather/cloud_tops_msl_m[0]", float(4000 * 0.3048)},
+                           {"sim/weather/cloud_coverage[1]", 3.0f},
+                           {"sim/weather/cloud_base_msl_m[1]", float(2000 * 0.3048)},
+                           {"sim/weather/cloud_tops_msl_m[1]", float(5000 * 0.3048)},
+                           {"sim/weather/cloud_coverage[2]", 4.5f},
+                           {"sim/weather/cloud_base_msl_m[2]", float(3000 * 0.3048)},
+                           {"sim/weather/cloud_tops_msl_m[2]", float(6000 * 0.3048)},
                            {"sim/weather/rain_percent", 0.7f},
-                           {"sim/weather/turbulence", 0.0f}};
+                           {"sim/weather/turbulence[0]", 0.0f}};
 
         WeatherInjection equalGust;
         equalGust.windSpeed = 20;
         equalGust.windGust = 20;
         equalGust.clouds = {cloud(QString(), 1500)};
-        QTest::newRow("gust equal to speed, empty cloud type")
-            << equalGust
-            << QList<Dref>{{"sim/weather/wind_direction_degt", 360.0f},
-                           {"sim/weather/wind_speed_kt", 20.0f},
-                           {"sim/weather/wind_gust_kt", 20.0f},
-                           {"sim/weather/visibility_reported_m", 9999.0f},
-                           {"sim/weather/temperature_ambient_c", 22.0f},
-                           {"sim/weather/dewpoint_c", 15.0f},
-                           {"sim/weather/barometer_sea", float(1013 * 0.02953)},
-                           {"sim/weather/cloud_type_fraction1", 8.0f},
-                           {"sim/weather/cloud_base_m1", float(1500 * 0.3048)},
-                           {"sim/weather/cloud_tops_m1", float(4500 * 0.3048)},
-                           {"sim/weather/rain_percent", 0.0f},
-                           {"sim/weather/turbulence", 0.0f}};
+        QTest::newRow("gust equal to speed, empty cloud type, X-Plane 12")
+            << 12 << equalGust
+            << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 360.0f},
+                           {"sim/weather/region/wind_speed_msc[0]", float(20 * 0.514444)},
+                           {"sim/weather/region/shear_speed_msc[0]", 0.0f},
+                           {"sim/weather/region/visibility_reported_sm", float(9999 / 1609.344)},
+                           {"sim/weather/region/sealevel_temperature_c", 22.0f},
+                           {"sim/weather/region/dewpoint_deg_c[0]", 15.0f},
+                           {"sim/weather/region/sealevel_pressure_pas", 101300.0f},
+                           {"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
+                           {"sim/weather/region/cloud_base_msl_m[0]", float(1500 * 0.3048)},
+                           {"sim/weather/region/cloud_tops_msl_m[0]", float(4500 * 0.3048)},
+                           {"sim/weather/region/rain_percent", 0.0f},
+                           {"sim/weather/region/turbulence[0]", 0.0f}};
     }
 
     // Through the real X-Plane back-end: the DREF datagrams arrive in this order, one per value.
     void xplaneDatarefs()
     {
+        QFETCH(int, version);
         QFETCH(WeatherInjection, weather);
         QFETCH(QList<Dref>, expected);
         TestEnv env;
         XPlanePeer peer;
         QVERIFY(peer.isBound());
         XPlaneBackend xplane;
+        xplane.setXPlaneVersion(version);
         QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));
 
         WeatherService service;

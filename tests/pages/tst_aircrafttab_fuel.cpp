@@ -388,7 +388,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::newRow("X-Plane") << int(Sim::XPlane) << QStringList{"sim/flightmodel/weight/m_fixed 10000"}
                                  << "50% (10000 kg)";
-        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList{"TOTAL_PAYLOAD_WEIGHT 10000"} << "50% (10000 kg)";
+        // MSFS publishes no single payload weight to set.
+        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList() << "50% (10000 kg)";
         QTest::newRow("agent only") << int(Sim::AgentMsfs) << QStringList() << "50%";
         QTest::newRow("nothing connected") << int(Sim::None) << QStringList() << "50%";
     }
@@ -409,8 +410,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("sim");
         QTest::addColumn<QStringList>("sent");
         QTest::newRow("X-Plane") << int(Sim::XPlane)
-                                 << QStringList{"sim/operation/failures/fuel 1", "sim/operation/failures/fuel 0"};
-        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList{"FUEL_FREEZE_TOGGLE 1", "FUEL_FREEZE_TOGGLE 0"};
+                                 << QStringList{"sim/operation/override/override_fuel_flow 1",
+                                                "sim/operation/override/override_fuel_flow 0"};
+        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList();
         QTest::newRow("X-Plane agent") << int(Sim::AgentXPlane)
                                        << QStringList{"sim/operation/failures/fuel 1", "sim/operation/failures/fuel 0"};
         QTest::newRow("MSFS agent") << int(Sim::AgentMsfs) << QStringList{"FUEL_FREEZE_TOGGLE 1", "FUEL_FREEZE_TOGGLE 0"};

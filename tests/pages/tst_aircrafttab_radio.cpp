@@ -216,10 +216,10 @@ private slots:
         row("X-Plane swap", XPlane12, "COM1 swap", {"event sim/radios/com1_standy_flip 0"});
         row("X-Plane standby", XPlane12, "COM1 up", {"setData sim/cockpit/radios/com1_stdby_freq_hz 12282.5"});
         row("Prepar3D AP", P3D, "AP", {"event AP_MASTER 0"});
-        row("FSX V/S", FSX, "V/S", {"event AP_PANEL_VS_HOLD 0"});
+        row("FSX V/S", FSX, "V/S", {"event AP_VS_HOLD 0"});
         row("Prepar3D altitude", P3D, "ALT 3500", {"event AP_ALT_VAR_SET_ENGLISH 3500"});
-        row("Prepar3D heading", P3D, "HDG 90", {});
-        row("Prepar3D speed", P3D, "SPD 250", {});
+        row("Prepar3D heading", P3D, "HDG 90", {"event HEADING_BUG_SET 90"});
+        row("Prepar3D speed", P3D, "SPD 250", {"event AP_SPD_VAR_SET 250"});
         row("Prepar3D VS -700", P3D, "VS -700", {"event AP_VS_VAR_SET_ENGLISH 4294966596"});
         row("Prepar3D ADF", P3D, "ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x351)});
         row("FSX code", FSX, "XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
@@ -228,13 +228,12 @@ private slots:
         row("MSFS AP", MSFS2020, "AP", {"event AP_MASTER 0"});
         row("MSFS 2024 altitude", MSFS2024, "ALT 3500", {"setData AUTOPILOT ALTITUDE LOCK VAR 3500 feet"});
         row("MSFS heading", MSFS2020, "HDG 90", {"setData AUTOPILOT HEADING LOCK DIR 90 degrees"});
-        row("MSFS speed", MSFS2020, "SPD 250", {"setData AUTOPILOT AIRSPEED HOLD VAR 250 knots"});
-        row("MSFS VS", MSFS2020, "VS -700", {"setData AUTOPILOT VERTICAL HOLD VAR -700 feet per minute"});
-        row("MSFS ADF", MSFS2020, "ADF 350.5", {"setData ADF ACTIVE FREQUENCY:1 350.5 KHz"});
-        row("MSFS code", MSFS2020, "XPDR 7700", {"setData TRANSPONDER CODE:1 7700 number"});
-        row("MSFS swap", MSFS2020, "COM1 swap",
-            {"setData COM ACTIVE FREQUENCY:1 122.8 MHz", "setData COM STANDBY FREQUENCY:1 121.5 MHz"});
-        row("MSFS standby", MSFS2020, "COM1 up", {"setData COM STANDBY FREQUENCY:1 122.825 MHz"});
+        row("MSFS speed", MSFS2020, "SPD 250", {"event AP_SPD_VAR_SET 250"});
+        row("MSFS VS", MSFS2020, "VS -700", {"event AP_VS_VAR_SET_ENGLISH 4294966596"});
+        row("MSFS ADF", MSFS2020, "ADF 350.5", {QStringLiteral("event ADF_ACTIVE_SET %1").arg(0x350500)});
+        row("MSFS code", MSFS2020, "XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
+        row("MSFS swap", MSFS2020, "COM1 swap", {"event COM1_RADIO_SWAP 0"});
+        row("MSFS standby", MSFS2020, "COM1 up", {"event COM_STBY_RADIO_SET_HZ 122825000"});
         QTest::newRow("disconnected AP") << int(P3D) << false << QStringLiteral("AP") << QStringList();
         QTest::newRow("disconnected swap") << int(MSFS2020) << false << QStringLiteral("COM1 swap") << QStringList();
         QTest::newRow("disconnected standby") << int(XPlane12) << false << QStringLiteral("COM1 up") << QStringList();
@@ -277,11 +276,11 @@ private slots:
     {
         peerColumns();
         peerRow("AP", {"event AP_MASTER 0"});
-        peerRow("V/S", {"event AP_PANEL_VS_HOLD 0"});
+        peerRow("V/S", {"event AP_VS_HOLD 0"});
         peerRow("ALT 3500", {"event AP_ALT_VAR_SET_ENGLISH 3500"});
-        peerRow("HDG 90", {});
-        peerRow("HDG 360 up", {});
-        peerRow("SPD 250", {});
+        peerRow("HDG 90", {"event HEADING_BUG_SET 90"});
+        peerRow("HDG 360 up", {"event HEADING_BUG_SET 0"});
+        peerRow("SPD 250", {"event AP_SPD_VAR_SET 250"});
         peerRow("VS -700", {"event AP_VS_VAR_SET_ENGLISH -700"});
         peerRow("ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x351)});
         peerRow("XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
@@ -292,7 +291,8 @@ private slots:
     }
     void bridgeRoad() { peerRoad(SimPeerLink::Bridge); }
 
-    // MSFS through SimConnect: variables written with their units, events for the buttons.
+    // MSFS through SimConnect: settable variables with their units, events where the variable is
+    // read-only (speed, radios, ADF, transponder), names as the SDK lists them.
     void simConnectRoad_data()
     {
         peerColumns();
@@ -301,12 +301,12 @@ private slots:
         peerRow("ALT 3500", {"set AUTOPILOT ALTITUDE LOCK VAR 3500 feet"});
         peerRow("HDG 90", {"set AUTOPILOT HEADING LOCK DIR 90 degrees"});
         peerRow("HDG 360 up", {"set AUTOPILOT HEADING LOCK DIR 0 degrees"});
-        peerRow("SPD 250", {"set AUTOPILOT AIRSPEED HOLD VAR 250 knots"});
-        peerRow("VS -700", {"set AUTOPILOT VERTICAL HOLD VAR -700 feet per minute"});
-        peerRow("ADF 350.5", {"set ADF ACTIVE FREQUENCY:1 350.5 KHz"});
-        peerRow("XPDR 7700", {"set TRANSPONDER CODE:1 7700 number"});
-        peerRow("COM1 swap", {"set COM ACTIVE FREQUENCY:1 122.8 MHz", "set COM STANDBY FREQUENCY:1 121.5 MHz"});
-        peerRow("COM1 up", {"set COM STANDBY FREQUENCY:1 122.825 MHz"});
+        peerRow("SPD 250", {"event AP_SPD_VAR_SET 250"});
+        peerRow("VS -700", {"event AP_VS_VAR_SET_ENGLISH 4294966596"});
+        peerRow("ADF 350.5", {QStringLiteral("event ADF_ACTIVE_SET %1").arg(0x350500)});
+        peerRow("XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
+        peerRow("COM1 swap", {"event COM1_RADIO_SWAP 0"});
+        peerRow("COM1 up", {"event COM_STBY_RADIO_SET_HZ 122825000"});
         peerRow("record", {});
     }
     void simConnectRoad() { peerRoad(SimPeerLink::SimConnect); }
@@ -399,8 +399,8 @@ private slots:
         server.stop();
     }
 
-    // A chosen agent the server holds no record of: the autopilot falls back to the local
-    // simulator, the standby box stays silent.
+    // A chosen agent the server holds no record of: what is meant for it never lands in the
+    // local simulator.
     void targetNotReported()
     {
         LocalPage local(P3D);
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(act(local.page, QStringLiteral("AP")));
         QVERIFY(act(local.page, QStringLiteral("COM1 up")));
         QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 122.825);
-        QCOMPARE(local.backend.calls, QStringList{"event AP_MASTER 0"});
+        QCOMPARE(local.backend.calls, QStringList());
     }
 
     void clickWithoutPushButtonSendsNothing()

@@ -5,6 +5,7 @@
 #include "core/settingskeys.h"
 #include "services/failuremanager.h"
 #include "sim/xplanebackend.h"
+#include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
@@ -239,6 +240,51 @@ private Q_SLOTS:
         manager.triggerFailure(QStringLiteral("no_such_failure"));
         QCOMPARE(column(page.table, 0), names);
         QCOMPARE(manager.activeCount(), 0);
+    }
+
+    // A failure the connected simulator has no way to fail is offered disabled, saying why, and
+    // never shows as failed; once the link is gone the row is offered again.
+    void unavailableRowsDisabled_data()
+    {
+        QTest::addColumn<int>("simType");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("no event on MSFS") << int(MSFS2020) << "autopilot" << false
+                                          << QStringLiteral("⚪ 此模拟器没有这种故障");
+        QTest::newRow("switch on Prepar3D") << int(P3D) << "battery1" << false
+                                            << QStringLiteral("⚪ 此模拟器只能切换开关，不能使其故障");
+        QTest::newRow("engine on MSFS") << int(MSFS2020) << "engine1" << true << QStringLiteral("🟢 正常");
+        QTest::newRow("autopilot on X-Plane") << int(XPlane12) << "autopilot" << true << QStringLiteral("🟢 正常");
+    }
+    void unavailableRowsDisabled()
+    {
+        QFETCH(int, simType);
+        QFETCH(QString, id);
+        QFETCH(bool, enabled);
+        QFETCH(QString, status);
+        TestEnv env;
+        FailureManager manager;
+        RecordingSimBackend backend{SimType(simType)};
+        backend.up = true;
+        manager.setBackend(&backend);
+        Page page;
+        page.tab.setFailureManager(&manager);
+        const QString name = manager.failure(id).name;
+        QPushButton* trigger = page.button(QStringLiteral("trigger_") + id);
+        QVERIFY(trigger);
+        QCOMPARE(trigger->isEnabled(), enabled);
+        const int row = page.rowOf(name);
+        QVERIFY(row >= 0);
+        QCOMPARE(page.table->item(row, 2)->text(), status);
+        page.tab.updateElapsedTimes();
+        QCOMPARE(page.table->item(row, 2)->text(), status);
+        manager.triggerFailure(id);
+        QCOMPARE(manager.failure(id).state, enabled ? 2 : 0);
+
+        backend.drop();
+        // The rows are rebuilt from the event loop; the old buttons go at the next deferred delete.
+        QTRY_VERIFY_WITH_TIMEOUT(page.button(QStringLiteral("trigger_") + id)->isEnabled(), 2000);
     }
 
     void presetResetsFirst()

@@ -216,7 +216,41 @@ private Q_SLOTS:
         m.setRandomFailuresEnabled(true);
         source.values = {0, 3};
         m.onRandomCheck();
-        QCOMPARE(b.calls, QStringList{QStringLiteral("setData %1 6").arg(m.failures().at(3).xpDataref)});
+        QCOMPARE(m.failures().at(3).id, QStringLiteral("autopilot"));
+        QCOMPARE(b.calls, QStringList{QStringLiteral("setData sim/operation/failures/rel_otto 6")});
+    }
+
+    // Random failures are drawn among those the connected simulator can take.
+    void randomDrawsOnlyWhatTheSimulatorTakes()
+    {
+        ScriptedRandomSource source;
+        ConnectedFailureManager connected(MSFS2020);
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
+        QSignalSpy random(&m, &FailureManager::randomFailureTriggered);
+        m.setRandomFailuresEnabled(true);
+        // The fourth of compressor_stall1, compressor_stall2, engine1, engine2, … gen_elec.
+        source.values = {0, 3};
+        m.onRandomCheck();
+        QCOMPARE(b.calls, QStringList{QStringLiteral("event TOGGLE_ENGINE2_FAILURE 6")});
+        QCOMPARE(random.size(), 1);
+        QCOMPARE(random.at(0).at(0).toString(), QStringLiteral("engine2"));
+        QCOMPARE(m.activeCount(), 1);
+    }
+
+    // A condition on a failure the simulator cannot take neither fires nor disarms.
+    void conditionOnUnavailableFailureWaits()
+    {
+        ConnectedFailureManager connected(MSFS2020);
+        FailureManager& m = connected.manager;
+        RecordingSimBackend& b = connected.backend;
+        b.data.ias = 300;
+        m.addConditionTrigger(trigger(QStringLiteral("autopilot"), QStringLiteral("speed"), 250, 0));
+        QSignalSpy fired(&m, &FailureManager::conditionTriggered);
+        m.onConditionCheck();
+        QCOMPARE(fired.count(), 0);
+        QVERIFY(m.conditionTriggers().at(0).armed);
+        QCOMPARE(b.calls, QStringList());
     }
 
     void conditions_data()
@@ -364,7 +398,7 @@ private Q_SLOTS:
 
     void twoTriggersOnOneFailure()
     {
-        ConnectedFailureManager connected;
+        ConnectedFailureManager connected(XPlane12);
         FailureManager& m = connected.manager;
         RecordingSimBackend& b = connected.backend;
         b.data.ias = 300;

@@ -26,7 +26,6 @@ private Q_SLOTS:
             QCOMPARE(f.failValue, 6.0);
             QCOMPARE(f.resetValue, 0.0);
             QCOMPARE(f.triggerSource, QStringLiteral("手动"));
-            QVERIFY(f.xpDataref.startsWith(QStringLiteral("XPlaneFailure")));
             QVERIFY(!f.name.isEmpty());
         }
         QCOMPARE(ids.size(), 56);
@@ -70,44 +69,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("category");
-        QTest::addColumn<QString>("dataref");
-        QTest::addColumn<QString>("event");
-        QTest::newRow("engine1") << "engine1" << "引擎 1 故障" << "引擎" << "XPlaneFailureEngfai1"
-                                 << "TOGGLE_ENGINE1_FAILURE";
-        QTest::newRow("engine_flame1 shares the event") << "engine_flame1" << "引擎 1 熄火" << "引擎"
-                                                        << "XPlaneFailureEngfla1" << "TOGGLE_ENGINE1_FAILURE";
-        QTest::newRow("engine_fire1 shares the event") << "engine_fire1" << "引擎 1 着火" << "引擎"
-                                                       << "XPlaneFailureEngfir1" << "TOGGLE_ENGINE1_FAILURE";
-        QTest::newRow("compressor_stall1 shares the event") << "compressor_stall1" << "压气机喘振 1" << "引擎"
-                                                            << "XPlaneFailureComsta1" << "TOGGLE_ENGINE1_FAILURE";
-        QTest::newRow("generator1") << "generator1" << "发电机 1 故障" << "电气" << "XPlaneFailureGenera1"
-                                    << "TOGGLE_MASTER_ALTERNATOR";
-        QTest::newRow("generator2 shares the event") << "generator2" << "发电机 2 故障" << "电气"
-                                                     << "XPlaneFailureGenera2" << "TOGGLE_MASTER_ALTERNATOR";
-        QTest::newRow("gen_avionics has no event") << "gen_avionics" << "航电总线失效" << "电气"
-                                                   << "XPlaneFailureGenAvio" << "";
-        QTest::newRow("autopilot") << "autopilot" << "自动驾驶失效" << "自动驾驶" << "XPlaneFailureOtto" << "";
-        QTest::newRow("yaw_damper") << "yaw_damper" << "偏航阻尼器失效" << "自动驾驶" << "XPlaneFailureServoRudd"
-                                    << "";
-        QTest::newRow("gear_act") << "gear_act" << "起落架作动筒失效" << "起落架" << "XPlaneFailureGearAct" << "";
-        QTest::newRow("wing_heat_r") << "wing_heat_r" << "右机翼加温失效" << "除冰" << "XPlaneFailureIceSurfHeat2"
-                                     << "";
-        QTest::newRow("controls_lock") << "controls_lock" << "操纵锁死" << "紧急" << "XPlaneFailureConlock" << "";
+        QTest::newRow("engine1") << "engine1" << "引擎 1 故障" << "引擎";
+        QTest::newRow("engine_flame1") << "engine_flame1" << "引擎 1 熄火" << "引擎";
+        QTest::newRow("engine_fire1") << "engine_fire1" << "引擎 1 着火" << "引擎";
+        QTest::newRow("compressor_stall1") << "compressor_stall1" << "压气机喘振 1" << "引擎";
+        QTest::newRow("generator1") << "generator1" << "发电机 1 故障" << "电气";
+        QTest::newRow("generator2") << "generator2" << "发电机 2 故障" << "电气";
+        QTest::newRow("gen_avionics") << "gen_avionics" << "航电总线失效" << "电气";
+        QTest::newRow("autopilot") << "autopilot" << "自动驾驶失效" << "自动驾驶";
+        QTest::newRow("yaw_damper") << "yaw_damper" << "偏航阻尼器失效" << "自动驾驶";
+        QTest::newRow("gear_act") << "gear_act" << "起落架作动筒失效" << "起落架";
+        QTest::newRow("wing_heat_r") << "wing_heat_r" << "右机翼加温失效" << "除冰";
+        QTest::newRow("controls_lock") << "controls_lock" << "操纵锁死" << "紧急";
     }
     void entries()
     {
         QFETCH(QString, id);
         QFETCH(QString, name);
         QFETCH(QString, category);
-        QFETCH(QString, dataref);
-        QFETCH(QString, event);
         FailureManager m;
         const FailureDef f = m.failure(id);
         QCOMPARE(f.id, id);
         QCOMPARE(f.name, name);
         QCOMPARE(f.category, category);
-        QCOMPARE(f.xpDataref, dataref);
-        QCOMPARE(f.msfsEvent, event);
     }
 
     void unknownId_data()
@@ -123,8 +107,7 @@ private Q_SLOTS:
         QFETCH(QString, id);
         FailureManager m;
         const FailureDef f = m.failure(id);
-        QVERIFY(f.id.isEmpty() && f.name.isEmpty() && f.category.isEmpty() && f.xpDataref.isEmpty()
-                && f.msfsEvent.isEmpty() && f.triggerSource.isEmpty());
+        QVERIFY(f.id.isEmpty() && f.name.isEmpty() && f.category.isEmpty() && f.triggerSource.isEmpty());
         QCOMPARE(f.failValue, 1.0);
         QCOMPARE(f.resetValue, 0.0);
         QCOMPARE(f.state, 0);

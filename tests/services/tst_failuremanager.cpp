@@ -84,20 +84,32 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("expected");
         const QStringList setClearEngine{"attach", "+engine1", "-engine1"};
-        const QStringList engineData{"setData XPlaneFailureEngfai1 6", "setData XPlaneFailureEngfai1 0"};
+        // X-Plane's failure datarefs as its DataRefs.txt lists them: engines counted from 0.
+        const QStringList engineData{"setData sim/operation/failures/rel_engfai0 6",
+                                     "setData sim/operation/failures/rel_engfai0 0"};
         QTest::newRow("engine1 on MSFS 2020") << int(MSFS2020) << setClearEngine << QStringList{engineOn, engineOff};
         QTest::newRow("engine1 on MSFS 2024") << int(MSFS2024) << setClearEngine << QStringList{engineOn, engineOff};
         QTest::newRow("engine1 on Prepar3D") << int(P3D) << setClearEngine << QStringList{engineOn, engineOff};
         QTest::newRow("engine1 on X-Plane 11") << int(XPlane11) << setClearEngine << engineData;
         QTest::newRow("engine1 on X-Plane 12") << int(XPlane12) << setClearEngine << engineData;
-        for (SimType type : {MSFS2020, P3D, FSX, XPlane12})
+        QTest::newRow("autopilot on X-Plane 12") << int(XPlane12) << QStringList{"attach", "+autopilot", "-autopilot"}
+                                                 << QStringList{"setData sim/operation/failures/rel_otto 6",
+                                                                "setData sim/operation/failures/rel_otto 0"};
+        QTest::newRow("nose gear is X-Plane's gear 1") << int(XPlane11) << QStringList{"attach", "+nosewheel_jam"}
+                                                       << QStringList{"setData sim/operation/failures/rel_lagear1 6"};
+        QTest::newRow("right wing heat is X-Plane's second") << int(XPlane12) << QStringList{"attach", "+wing_heat_r"}
+                                                             << QStringList{"setData sim/operation/failures/rel_ice_surf_heat2 6"};
+        // No SimConnect event fails these: nothing is written in their place.
+        for (SimType type : {MSFS2020, P3D, FSX})
             QTest::newRow(qPrintable(QStringLiteral("autopilot on type %1").arg(int(type))))
-                << int(type) << QStringList{"attach", "+autopilot", "-autopilot"}
-                << QStringList{"setData XPlaneFailureOtto 6", "setData XPlaneFailureOtto 0"};
+                << int(type) << QStringList{"attach", "+autopilot", "-autopilot"} << QStringList{};
         QTest::newRow("avionics without event on FSX") << int(FSX) << QStringList{"attach", "+gen_avionics"}
-                                                       << QStringList{"setData XPlaneFailureGenAvio 6"};
+                                                       << QStringList{};
+        // The alternator event flips the switch; that is not a failure.
         QTest::newRow("generator on MSFS") << int(MSFS2020) << QStringList{"attach", "+generator2"}
-                                           << QStringList{"event TOGGLE_MASTER_ALTERNATOR 6"};
+                                           << QStringList{};
+        QTest::newRow("electrical on Prepar3D") << int(P3D) << QStringList{"attach", "+gen_elec"}
+                                                << QStringList{"event TOGGLE_ELECTRICAL_FAILURE 6"};
         QTest::newRow("unknown id") << int(MSFS2020) << QStringList{"attach", "+engine9", "-engine9", "+"}
                                     << QStringList{};
         QTest::newRow("no back-end") << int(MSFS2020) << QStringList{"+engine1", "-engine1", "+autopilot"}
@@ -152,15 +164,10 @@ private Q_SLOTS:
         QTest::newRow("cleared while lost, set on the next link")
             << msfs << QStringList{"attach", "+engine1", "detach", "-engine1", "attach", "+engine1"}
             << QStringList{engineOn, engineOn};
-        QTest::newRow("variables every time") << msfs
-                                              << QStringList{"attach", "+autopilot", "+autopilot", "-autopilot"}
-                                              << QStringList{"setData XPlaneFailureOtto 6",
-                                                             "setData XPlaneFailureOtto 6",
-                                                             "setData XPlaneFailureOtto 0"};
         QTest::newRow("datarefs every time") << int(XPlane11) << QStringList{"attach", "+engine1", "+engine1", "*"}
-                                             << QStringList{"setData XPlaneFailureEngfai1 6",
-                                                            "setData XPlaneFailureEngfai1 6",
-                                                            "setData XPlaneFailureEngfai1 0"};
+                                             << QStringList{"setData sim/operation/failures/rel_engfai0 6",
+                                                            "setData sim/operation/failures/rel_engfai0 6",
+                                                            "setData sim/operation/failures/rel_engfai0 0"};
     }
     void eventsSentOnlyOnChange()
     {
@@ -188,6 +195,33 @@ private Q_SLOTS:
         QCOMPARE(m.history().at(0).action, QStringLiteral("重置"));
         QCOMPARE(m.history().at(1).action, QStringLiteral("触发"));
         QCOMPARE(m.history().at(2).action, QStringLiteral("触发"));
+    }
+
+    // A failure the connected simulator has no way to fail is refused: it never shows as failed.
+    void unavailableFailureIsNotSet_data()
+    {
+        QTest::addColumn<int>("simType");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("availability");
+        QTest::newRow("no event on MSFS") << int(MSFS2020) << "autopilot" << int(SimNames::Availability::NotPublished);
+        QTest::newRow("switch on FSX") << int(FSX) << "battery1" << int(SimNames::Availability::SwitchOnly);
+        QTest::newRow("switch on Prepar3D") << int(P3D) << "starter2" << int(SimNames::Availability::SwitchOnly);
+    }
+    void unavailableFailureIsNotSet()
+    {
+        QFETCH(int, simType);
+        QFETCH(QString, id);
+        QFETCH(int, availability);
+        ConnectedFailureManager connected{SimType(simType)};
+        FailureManager& m = connected.manager;
+        QCOMPARE(int(m.availability(id)), availability);
+        QStringList* seen = recordSignals(m);
+        m.triggerFailure(id);
+        QCOMPARE(m.failure(id).state, int(FailureManager::Normal));
+        QCOMPARE(m.activeCount(), 0);
+        QVERIFY(m.history().isEmpty());
+        QCOMPARE(*seen, QStringList());
+        QCOMPARE(connected.backend.calls, QStringList());
     }
 
     void withoutBackend()
@@ -280,14 +314,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("failed");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("two failed") << QStringList{"gear_act", "autopilot"}
-                                    << QStringList{"setData XPlaneFailureOtto 0", "setData XPlaneFailureGearAct 0"};
+                                    << QStringList{"setData sim/operation/failures/rel_otto 0",
+                                                   "setData sim/operation/failures/rel_gear_act 0"};
         QTest::newRow("none failed") << QStringList{} << QStringList{};
     }
     void resetAll()
     {
         QFETCH(QStringList, failed);
         QFETCH(QStringList, expected);
-        ConnectedFailureManager connected(FSX);
+        ConnectedFailureManager connected(XPlane12);
         FailureManager& m = connected.manager;
         RecordingSimBackend& b = connected.backend;
         for (const QString& id : failed)

@@ -392,13 +392,14 @@ private Q_SLOTS:
         const QStringList msfs{"setData FUEL TANK LEFT MAIN QUANTITY 50 gallons",
                                "setData FUEL TANK RIGHT MAIN QUANTITY 100 gallons",
                                "setData FUEL TANK CENTER2 QUANTITY 20 gallons"};
-        const QStringList levels{"setData FUEL TANK LEFT MAIN LEVEL 50 percent",
-                                 "setData FUEL TANK RIGHT MAIN LEVEL 50 percent",
-                                 "setData FUEL TANK CENTER2 LEVEL 50 percent"};
-        const QStringList xplane{"setData sim/flightmodel/weight/m_fuel[0] 330",
-                                 "setData sim/flightmodel/weight/m_fuel[6] 660",
-                                 "setData sim/flightmodel/weight/m_fuel[11] 33",
-                                 "setData sim/flightmodel/weight/m_fuel[4] 132"};
+        // Prepar3D's and FSX's level variables in their published unit (a fraction).
+        const QStringList levels{"setData FUEL TANK LEFT MAIN LEVEL 0.5 Percent Over 100",
+                                 "setData FUEL TANK RIGHT MAIN LEVEL 0.5 Percent Over 100",
+                                 "setData FUEL TANK CENTER2 LEVEL 0.5 Percent Over 100"};
+        // X-Plane's m_fuel is nine tanks weighed in kilograms (6.6 lb a gallon): 50, 100, 20 gal.
+        const QStringList xplane{"setData sim/flightmodel/weight/m_fuel[0] 149.685",
+                                 "setData sim/flightmodel/weight/m_fuel[6] 299.371",
+                                 "setData sim/flightmodel/weight/m_fuel[4] 59.8742"};
         QTest::newRow("MSFS 2020") << int(MSFS2020) << msfs;
         QTest::newRow("MSFS 2024") << int(MSFS2024) << msfs;
         QTest::newRow("Prepar3D") << int(P3D) << levels;
@@ -429,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(sim.calls, expected);
     }
 
-    // Through the real X-Plane back-end: a 100 gallon tank at 50 % leaves as 330 in a DREF.
+    // Through the real X-Plane back-end: a 100 gallon tank at 50 % leaves as 330 lb in kilograms.
     void xplaneDatagram()
     {
         TestEnv env;
@@ -449,7 +450,7 @@ private Q_SLOTS:
         QByteArray path;
         float value = 0;
         QVERIFY(XPlanePeer::decodeDref(peer.datagramsTagged("DREF").first(), &path, &value));
-        QCOMPARE(value, 330.0f);
+        QCOMPARE(value, float(330 * 0.45359237));
         QCOMPARE(path, QByteArray("sim/flightmodel/weight/m_fuel[1]"));
 
         // The simulator's own report of that quantity gives 50 gallons again.
@@ -532,12 +533,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<bool>("on");
         QTest::addColumn<QStringList>("expected");
+        // X-Plane burns nothing while its fuel flow is overridden; the SimConnect simulators publish
+        // no event that holds the fuel.
         QTest::newRow("X-Plane on") << int(XPlane12) << true << true
-                                    << QStringList({"setData sim/operation/failures/fuel 6"});
+                                    << QStringList({"setData sim/operation/override/override_fuel_flow 1"});
         QTest::newRow("X-Plane off") << int(XPlane11) << true << false
-                                     << QStringList({"setData sim/operation/failures/fuel 0"});
-        QTest::newRow("MSFS on") << int(MSFS2020) << true << true << QStringList({"event FUEL_FREEZE_TOGGLE 1"});
-        QTest::newRow("Prepar3D off") << int(P3D) << true << false << QStringList({"event FUEL_FREEZE_TOGGLE 0"});
+                                     << QStringList({"setData sim/operation/override/override_fuel_flow 0"});
+        QTest::newRow("MSFS on") << int(MSFS2020) << true << true << QStringList();
+        QTest::newRow("Prepar3D off") << int(P3D) << true << false << QStringList();
         QTest::newRow("not connected") << int(XPlane12) << false << true << QStringList();
     }
     void freeze()
@@ -712,17 +715,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("stations");
         QTest::addColumn<QStringList>("expected");
-        QStringList xplane;
-        for (int i = 0; i < 9; ++i)
-            xplane << QStringLiteral("setData sim/flightmodel/weight/m_fixed[%1] 1000").arg(i);
+        // X-Plane publishes one payload weight, no stations: the sum goes there.
+        const QStringList xplane{"setData sim/flightmodel/weight/m_fixed 12000"};
         QStringList simConnect;
         for (int i = 1; i <= 20; ++i)
             simConnect << QStringLiteral("setData PAYLOAD STATION WEIGHT:%1 2204.62 pounds").arg(i);
         QTest::newRow("X-Plane, 12 stations") << int(XPlane12) << 12 << xplane;
         QTest::newRow("MSFS, 25 stations") << int(MSFS2024) << 25 << simConnect;
         QTest::newRow("MSFS, first station") << int(MSFS2020) << 1 << simConnect.mid(0, 1);
-        QTest::newRow("X-Plane 11, first station") << int(XPlane11) << 1 << xplane.mid(0, 1);
-        QTest::newRow("FSX, 3 stations") << int(FSX) << 3 << simConnect.mid(0, 3);
+        QTest::newRow("X-Plane 11, first station") << int(XPlane11) << 1
+                                                   << QStringList{"setData sim/flightmodel/weight/m_fixed 1000"};
+        // FSX's list spells the unit with a capital.
+        QTest::newRow("FSX, 3 stations") << int(FSX) << 3
+                                         << simConnect.mid(0, 3).replaceInStrings(QStringLiteral(" pounds"),
+                                                                                  QStringLiteral(" Pounds"));
     }
     void payloadWrites()
     {

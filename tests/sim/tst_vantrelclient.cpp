@@ -325,6 +325,15 @@ private Q_SLOTS:
         QVERIFY(m_peer->lines().at(6).contains("\"onGround\":1"));
     }
 
+    // The heading bug variable as the SDK spells it becomes its event too.
+    void publishedHeadingVariableBecomesEvent()
+    {
+        start();
+        m_client->setData(QStringLiteral("AUTOPILOT HEADING LOCK DIR"), 90.0, QStringLiteral("degrees"));
+        waitForLines(1);
+        QCOMPARE(m_peer->objects().at(0), parse(R"({"cmd":"event","name":"HEADING_BUG_SET","data":90})"));
+    }
+
     void commandsWithoutConnectionAreDropped()
     {
         m_peer = std::make_unique<BridgePeer>();

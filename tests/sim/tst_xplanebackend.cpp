@@ -29,6 +29,8 @@ const QHash<QString, Field>& fields()
         {"altitude", [](const AircraftData& d) { return d.altitude; }},
         {"altitudeAgl", [](const AircraftData& d) { return d.altitudeAgl; }},
         {"tas", [](const AircraftData& d) { return d.tas; }},
+        {"fuelFlow1", [](const AircraftData& d) { return d.fuelFlow[1]; }},
+        {"fuelTotal", [](const AircraftData& d) { return d.fuelTotal; }},
         {"groundSpeed", [](const AircraftData& d) { return d.groundSpeed; }},
         {"gearDown", [](const AircraftData& d) { return double(d.gearDown); }},
         {"flaps", [](const AircraftData& d) { return double(d.flaps); }},
@@ -64,7 +66,8 @@ const QHash<QString, Field>& fields()
 }
 
 // The subscribed indexes in the order they go out: latitude … indicated altitude, N1 … engine
-// type, engine speeds, trims … radios … autopilot, fuel and weights, texts and local state,
+// type, engine speeds, trims … radios … autopilot, fuel and weights, type and tail number texts,
+// local state,
 // forces and deviations, fuel layout, weather.
 QList<int> expectedIndexes()
 {
@@ -78,8 +81,10 @@ QList<int> expectedIndexes()
     range(147, 150);
     range(50, 54);
     range(60, 80);
-    range(90, 100);
-    range(110, 122);
+    range(91, 100);
+    range(160, 167);
+    range(170, 177);
+    range(112, 122);
     range(130, 145);
     return out;
 }
@@ -141,7 +146,7 @@ private Q_SLOTS:
         start();
         const QList<XPlanePeer::Datagram>& got = m_peer->datagrams();
         const QList<int> indexes = expectedIndexes();
-        QCOMPARE(indexes.size(), 111);
+        QCOMPARE(indexes.size(), 124);
         for (int row = 0; row < got.size(); ++row) {
             const QByteArray& d = got.at(row).data;
             QCOMPARE(d.size(), 413);
@@ -157,9 +162,50 @@ private Q_SLOTS:
         QCOMPARE(got.at(0).data.mid(13).constData(), "sim/flightmodel/position/latitude");
         QCOMPARE(got.at(41).data.mid(13).constData(),
                  "sim/cockpit2/engine/indicators/engine_speed_rpm[0]");
-        QCOMPARE(got.at(110).data.mid(13).constData(),
+        QCOMPARE(got.at(123).data.mid(13).constData(),
                  "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot");
         QVERIFY(!m_backend->isConnected());
+    }
+
+    // Names as X-Plane 11 and 12 publish them in their DataRefs.txt (arrays one element at a time).
+    void subscribedNames_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("name");
+        const QList<QPair<int, const char*>> rows{
+            {4, "sim/flightmodel/position/true_airspeed"},
+            {11, "sim/flightmodel/weight/m_fuel_total"},
+            {12, "sim/flightmodel2/gear/deploy_ratio[0]"},
+            {14, "sim/flightmodel/failures/onground_any"},
+            {16, "sim/flightmodel/misc/machno"},
+            {38, "sim/flightmodel/engine/ENGN_FF_[0]"},
+            {46, "sim/cockpit2/annunciators/engine_fires[0]"},
+            {47, "sim/cockpit2/annunciators/engine_fires[1]"},
+            {48, "sim/aircraft/prop/acf_en_type[0]"},
+            {78, "sim/cockpit2/autopilot/fms_vnav"},
+            {92, "sim/flightmodel/weight/m_fuel[0]"},
+            {115, "sim/flightmodel/position/groundspeed"},
+            {116, "sim/flightmodel/position/psi"},
+            {130, "sim/aircraft/weight/acf_m_fuel_tot"},
+            {144, "sim/weather/barometer_sealevel_inhg"},
+            {160, "sim/aircraft/view/acf_ICAO[0]"},
+            {177, "sim/aircraft/view/acf_tailnum[7]"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.second) << row.first << QByteArray(row.second);
+    }
+
+    void subscribedNames()
+    {
+        QFETCH(int, index);
+        QFETCH(QByteArray, name);
+        start();
+        QByteArray sent;
+        for (const QByteArray& d : m_peer->datagramsTagged("RREF")) {
+            if (le32(d, 9) == index)
+                sent = QByteArray(d.constData() + 13);
+        }
+        QCOMPARE(sent, name);
     }
 
     void resubscribes()
@@ -194,7 +240,9 @@ private Q_SLOTS:
         row("elevation m to ft", {{2, 1000.0f}}, "altitude", 3280.84);
         row("agl m to ft", {{17, 12.5f}}, "altitudeAgl", 12.5 * 3.28084);
         row("groundspeed m/s to kt", {{5, 10.0f}}, "groundSpeed", 19.4384);
-        row("tas unconverted", {{4, 123.25f}}, "tas", 123.25);
+        row("tas m/s to kt", {{4, 100.0f}}, "tas", 194.384);
+        row("fuel flow kg/s to kg/h", {{39, 0.25f}}, "fuelFlow1", 900);
+        row("fuel total kg as received", {{11, 1234.5f}}, "fuelTotal", 1234.5);
         row("gear 0.5 is up", {{12, 0.5f}}, "gearDown", 0);
         row("gear 0.51 is down", {{12, 0.51f}}, "gearDown", 1);
         row("gear NaN is up", {{12, 1.0f}, {12, NaN}}, "gearDown", 0);
@@ -264,10 +312,30 @@ private Q_SLOTS:
         QCOMPARE(got, expected);
     }
 
+    // The wind speed dataref keeps its old name, but X-Plane 12 fills it in m/s.
+    void windSpeedPerVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<double>("knots");
+        QTest::newRow("X-Plane 11 knots") << 11 << 10.0;
+        QTest::newRow("X-Plane 12 m/s") << 12 << 19.4384;
+    }
+
+    void windSpeedPerVersion()
+    {
+        QFETCH(int, version);
+        QFETCH(double, knots);
+        m_peer = std::make_unique<XPlanePeer>();
+        m_backend = std::make_unique<XPlaneBackend>();
+        m_backend->setXPlaneVersion(version);
+        QVERIFY(m_peer->bringUp(*m_backend, {{142, 10.0f}}));
+        QCOMPARE(m_backend->aircraftData().windSpeed, knots);
+    }
+
     void unknownIndexesAreIgnored()
     {
         start();
-        // 90, 110 and 111 are subscribed but unused; the others have no row at all.
+        // None of these indexes is subscribed.
         reply({{151, 5.0f}, {25, 7.0f}, {90, 9.0f}, {110, 3.0f}, {111, 4.0f}, {146, 2.0f},
                {0xFFFFFFFFu, 1.0f}, {1, 12.0f}});
         AircraftData expected;
@@ -349,16 +417,46 @@ private Q_SLOTS:
         start();
         QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
         QSignalSpy tanks(m_backend.get(), &ISimBackend::tankQuantitiesReceived);
-        reply({{92, 100.0f}, {93, 200.0f}, {100, 50.0f}, {11, 999.0f}});
-        // The signal carries the simulator's own total; afterwards the tank sum stands.
-        QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, 999.0);
-        QCOMPARE(m_backend->aircraftData().fuelTotal, 350 * 0.4536);
+        // Tank weights and the total in kilograms; the tanks go on in pounds.
+        reply({{92, 45.36f}, {93, 90.72f}, {100, 22.68f}, {11, 158.76f}});
+        QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, double(158.76f));
+        QCOMPARE(m_backend->aircraftData().fuelTotal, double(158.76f));
         QCOMPARE(tanks.size(), 1);
-        QCOMPARE(tanks.at(0).at(0).value<QList<double>>(),
-                 (QList<double>{100, 200, 0, 0, 0, 0, 0, 0, 50}));
+        const QList<double> pounds = tanks.at(0).at(0).value<QList<double>>();
+        const QList<double> expected{100, 200, 0, 0, 0, 0, 0, 0, 50};
+        QCOMPARE(pounds.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(std::abs(pounds.at(i) - expected.at(i)) < 1e-3, qPrintable(QString::number(i)));
         changed.clear();
         reply({});
-        QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, 350 * 0.4536);
+        QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, double(158.76f));
+    }
+
+    // The published text arrays arrive one byte per subscribed element.
+    void typeAndTailNumber_data()
+    {
+        QTest::addColumn<QList<Record>>("records");
+        QTest::addColumn<QString>("icao");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("both") << QList<Record>{{160, 'B'}, {161, '7'}, {162, '3'}, {163, '8'},
+                                               {170, 'N'}, {171, '1'}, {172, '2'}}
+                              << "B738" << "N12";
+        QTest::newRow("zero ends the text") << QList<Record>{{160, 'C'}, {161, '1'}, {162, '7'},
+                                                             {163, '2'}, {164, 0.0f}, {165, 'X'}}
+                                            << "C172" << "";
+        QTest::newRow("not a character") << QList<Record>{{160, 'A'}, {161, 300.0f}, {162, 'B'}}
+                                         << "A" << "";
+    }
+
+    void typeAndTailNumber()
+    {
+        QFETCH(QList<Record>, records);
+        QFETCH(QString, icao);
+        QFETCH(QString, tail);
+        start();
+        reply(records);
+        QCOMPARE(m_backend->aircraftData().icaoType, icao);
+        QCOMPARE(m_backend->aircraftData().registration, tail);
     }
 
     void fuelConfiguration()
@@ -476,7 +574,7 @@ private Q_SLOTS:
     void pushback()
     {
         start();
-        // Last reported ground speed 10, velocity x 1.5, velocity z -2.5.
+        // Last reported ground speed 10 m/s, velocity x 1.5, velocity z -2.5.
         reply({{115, 10.0f}, {117, 1.5f}, {119, -2.5f}});
         m_peer->clear();
         m_backend->pushbackSetHeading(90.0);
@@ -498,7 +596,8 @@ private Q_SLOTS:
         QCOMPARE(valueOf(5), 0.0f);
         QCOMPARE(valueOf(6), 1.5f);
         QCOMPARE(valueOf(8), -2.5f);
-        QCOMPARE(valueOf(11), float(-1 * 20.0 / (10.0 * 0.514444)));
+        // The ground speed arrives in m/s and is kept in knots.
+        QCOMPARE(valueOf(11), float(-1 * 20.0 / (double(float(10.0 * 1.94384)) * 0.514444)));
         for (int i = 12; i < 18; ++i)
             QCOMPARE(valueOf(i), 0.0f);
     }

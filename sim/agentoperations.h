@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sim/simoperation.h"
+#include "simtypes/simtype.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+// Typed operations as agent commands. An agent speaks the protocol's own names (its peer reads
+// them), which are not always what the simulators publish; they live here and nowhere else.
+namespace AgentOperations {
+
+struct Command
+{
+    QString action;
+    QMap<QString, QVariant> params;
+};
+
+// The command that carries `op` to an agent whose simulator is `agentSim`; false (and nothing
+// set) for operations an agent takes only through their own commands.
+bool encode(const SimOperation& op, SimType agentSim, Command* out);
+
+} // namespace AgentOperations

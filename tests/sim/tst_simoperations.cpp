@@ -1,0 +1,156 @@
+// Each typed operation as it reaches each simulator: X-Plane's DREF and CMND datagrams read by a
+// UDP peer, the bridge program's lines, the SimConnect calls of the fake. The expected names and
+// units are those of the simulators' own lists (X-Plane 11 and 12 DataRefs.txt and Commands.txt,
+// the MSFS and FSX SimConnect variables and event IDs), typed in here from them.
+#include "sim/isimbackend.h"
+#include "sim/xplanebackend.h"
+#include "support/simpeerlink.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(SimOperation)
+
+namespace {
+
+using Op = SimOperation;
+
+} // namespace
+
+class tst_SimOperations : public QObject
+{
+    Q_OBJECT
+
+    static void columns()
+    {
+        QTest::addColumn<int>("xplaneVersion");
+        QTest::addColumn<SimOperation>("op");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QStringList>("expected");
+    }
+    static void row(const char* name, int version, const SimOperation& op, const QStringList& expected)
+    {
+        QTest::newRow(name) << version << op << !expected.isEmpty() << expected;
+    }
+    static void check(SimPeerLink::Family family)
+    {
+        QFETCH(int, xplaneVersion);
+        QFETCH(SimOperation, op);
+        QFETCH(bool, done);
+        QFETCH(QStringList, expected);
+        bool performed = false;
+        QStringList received;
+        const auto work = [&](ISimBackend* backend) {
+            if (auto* xplane = qobject_cast<XPlaneBackend*>(backend))
+                xplane->setXPlaneVersion(xplaneVersion);
+            performed = backend->perform(op);
+            return true;
+        };
+        QVERIFY(SimPeerLink::receivedFrom(family, work, &received));
+        QCOMPARE(received, expected);
+        QCOMPARE(performed, done);
+    }
+
+private Q_SLOTS:
+    void xplane_data()
+    {
+        columns();
+        row("AP master", 12, Op::toggle(Op::Master), {"CMND sim/autopilot/servos_toggle"});
+        row("speed hold", 11, Op::toggle(Op::SpeedHold), {"CMND sim/autopilot/autothrottle_toggle"});
+        row("VNAV", 11, Op::toggle(Op::Vnav), {"CMND sim/autopilot/vnav"});
+        row("LNAV on 12", 12, Op::toggle(Op::Lnav), {"CMND sim/autopilot/gpss"});
+        row("LNAV not on 11", 11, Op::toggle(Op::Lnav), {});
+        row("altitude", 12, Op::target(Op::TargetAltitude, 3500), {"DREF sim/cockpit/autopilot/altitude 3500"});
+        row("heading", 11, Op::target(Op::TargetHeading, 90), {"DREF sim/cockpit/autopilot/heading_mag 90"});
+        row("speed", 12, Op::target(Op::TargetSpeed, 250), {"DREF sim/cockpit2/autopilot/airspeed_dial_kts 250"});
+        row("vertical speed", 12, Op::target(Op::TargetVerticalSpeed, -700),
+            {"DREF sim/cockpit/autopilot/vertical_velocity -700"});
+        row("COM1 standby, 10 kHz units", 12, Op::standby(Op::Com1, 122.8),
+            {"DREF sim/cockpit/radios/com1_stdby_freq_hz 12280"});
+        row("NAV2 standby", 11, Op::standby(Op::Nav2, 110.3), {"DREF sim/cockpit/radios/nav2_stdby_freq_hz 11030"});
+        row("NAV2 swap", 12, Op::swap(Op::Nav2), {"CMND sim/radios/nav2_standy_flip"});
+        row("ADF in kHz", 12, Op::adf(350), {"DREF sim/cockpit/radios/adf1_freq_hz 350"});
+        row("transponder", 11, Op::transponder(7700), {"DREF sim/cockpit/radios/transponder_code 7700"});
+        row("tank 3 in kg", 12, Op::fuelTank(2, 100, 50), {"DREF sim/flightmodel/weight/m_fuel[2] 299.371"});
+        row("no tenth tank", 12, Op::fuelTank(9, 100, 50), {});
+        row("fuel freeze", 12, Op::fuelFreeze(true), {"DREF sim/operation/override/override_fuel_flow 1"});
+        row("payload", 11, Op::payloadTotal(500), {"DREF sim/flightmodel/weight/m_fixed 500"});
+        row("no payload stations", 11, Op::payloadStation(0, 80), {});
+        // Failures: 6 is failed, 0 working; engines and their parts count from 0, the legs of the
+        // gear and the pitot heats from 1, as the list spells them.
+        row("engine 2 fails", 12, Op::failure("engine2", true), {"DREF sim/operation/failures/rel_engfai1 6"});
+        row("engine 2 restored", 11, Op::failure("engine2", false), {"DREF sim/operation/failures/rel_engfai1 0"});
+        row("engine 1 fire", 11, Op::failure("engine_fire1", true), {"DREF sim/operation/failures/rel_engfir0 6"});
+        row("left main gear", 12, Op::failure("left_gear_jam", true), {"DREF sim/operation/failures/rel_lagear2 6"});
+        row("pitot heat 2", 12, Op::failure("pitot_heat2", true),
+            {"DREF sim/operation/failures/rel_ice_pitot_heat2 6"});
+        row("battery 2", 11, Op::failure("battery2", true), {"DREF sim/operation/failures/rel_batter1 6"});
+        row("avionics", 12, Op::failure("gen_avionics", true), {"DREF sim/operation/failures/rel_gen_avio 6"});
+        row("smoke", 12, Op::failure("smoke_cockpit", true), {"DREF sim/operation/failures/rel_smoke_cpit 6"});
+        row("unknown failure", 12, Op::failure("engine9", true), {});
+        // Weather: 11's own set in knots, 12's region set in m/s.
+        row("wind 11", 11, Op::weather(Op::WindSpeed, 20), {"DREF sim/weather/wind_speed_kt[0] 20"});
+        row("wind 12", 12, Op::weather(Op::WindSpeed, 20), {"DREF sim/weather/region/wind_speed_msc[0] 10.28888"});
+        row("pressure 11", 11, Op::weather(Op::SeaLevelPressure, 1013),
+            {"DREF sim/weather/barometer_sealevel_inhg 29.91389"});
+        row("pressure 12", 12, Op::weather(Op::SeaLevelPressure, 1013),
+            {"DREF sim/weather/region/sealevel_pressure_pas 101300"});
+        row("third cloud base 12", 12, Op::weather(Op::CloudBase, 10000, 2),
+            {"DREF sim/weather/region/cloud_base_msl_m[2] 3048"});
+    }
+    void xplane() { check(SimPeerLink::XPlane); }
+
+    void simConnect_data()
+    {
+        columns();
+        row("AP master", 0, Op::toggle(Op::Master), {"event AP_MASTER 0"});
+        row("speed hold", 0, Op::toggle(Op::SpeedHold), {"event AP_AIRSPEED_HOLD 0"});
+        row("no LNAV", 0, Op::toggle(Op::Lnav), {});
+        row("no VNAV", 0, Op::toggle(Op::Vnav), {});
+        row("altitude", 0, Op::target(Op::TargetAltitude, 3500), {"set AUTOPILOT ALTITUDE LOCK VAR 3500 feet"});
+        row("heading", 0, Op::target(Op::TargetHeading, 90), {"set AUTOPILOT HEADING LOCK DIR 90 degrees"});
+        row("speed through its event", 0, Op::target(Op::TargetSpeed, 250), {"event AP_SPD_VAR_SET 250"});
+        row("vertical speed", 0, Op::target(Op::TargetVerticalSpeed, -700),
+            {"event AP_VS_VAR_SET_ENGLISH 4294966596"});
+        row("COM1 standby in Hz", 0, Op::standby(Op::Com1, 122.8), {"event COM_STBY_RADIO_SET_HZ 122800000"});
+        row("COM2 standby 8.33", 0, Op::standby(Op::Com2, 118.005), {"event COM2_STBY_RADIO_SET_HZ 118005000"});
+        row("NAV1 standby", 0, Op::standby(Op::Nav1, 110.3), {"event NAV1_STBY_SET_HZ 110300000"});
+        row("COM1 swap", 0, Op::swap(Op::Com1), {"event COM1_RADIO_SWAP 0"});
+        row("NAV2 swap", 0, Op::swap(Op::Nav2), {"event NAV2_RADIO_SWAP 0"});
+        row("ADF as BCD32 Hz", 0, Op::adf(350.5), {QStringLiteral("event ADF_ACTIVE_SET %1").arg(0x350500)});
+        row("transponder as BCD16", 0, Op::transponder(7700), {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
+        row("left main tank", 0, Op::fuelTank(0, 50, 25), {"set FUEL TANK LEFT MAIN QUANTITY 50 gallons"});
+        row("external tank by level", 0, Op::fuelTank(10, 50, 25),
+            {"set FUEL TANK EXTERNAL2 LEVEL 0.25 percent Over 100"});
+        row("payload station 1", 0, Op::payloadStation(0, 100),
+            {"set PAYLOAD STATION WEIGHT:1 220.462 pounds"});
+        row("no single payload", 0, Op::payloadTotal(500), {});
+        row("no fuel freeze", 0, Op::fuelFreeze(true), {});
+        row("engine failure", 0, Op::failure("engine1", true), {"event TOGGLE_ENGINE1_FAILURE 6"});
+        row("electrical failure", 0, Op::failure("gen_elec", true), {"event TOGGLE_ELECTRICAL_FAILURE 6"});
+        row("no autopilot failure", 0, Op::failure("autopilot", true), {});
+        row("battery switch is no failure", 0, Op::failure("battery1", true), {});
+        row("no weather fields", 0, Op::weather(Op::WindSpeed, 20), {});
+    }
+    void simConnect() { check(SimPeerLink::SimConnect); }
+
+    // Prepar3D through the bridge program: events wherever the variable is read-only.
+    void bridge_data()
+    {
+        columns();
+        row("vertical speed hold", 0, Op::toggle(Op::VerticalSpeedHold), {"event AP_VS_HOLD 0"});
+        row("heading bug", 0, Op::target(Op::TargetHeading, 90), {"event HEADING_BUG_SET 90"});
+        row("speed", 0, Op::target(Op::TargetSpeed, 250), {"event AP_SPD_VAR_SET 250"});
+        row("altitude", 0, Op::target(Op::TargetAltitude, 3500), {"event AP_ALT_VAR_SET_ENGLISH 3500"});
+        row("COM2 standby BCD16", 0, Op::standby(Op::Com2, 118.0),
+            {QStringLiteral("event COM2_STBY_RADIO_SET %1").arg(0x1800)});
+        row("COM1 swap", 0, Op::swap(Op::Com1), {"event COM_STBY_RADIO_SWAP 0"});
+        row("ADF", 0, Op::adf(350.5), {QStringLiteral("event ADF_SET %1").arg(0x351)});
+        row("centre tank by level", 0, Op::fuelTank(3, 50, 50), {"set FUEL TANK CENTER LEVEL 0.5 Percent Over 100"});
+        row("electrical failure", 0, Op::failure("gen_elec", true), {"event TOGGLE_ELECTRICAL_FAILURE 6"});
+        row("starter switch is no failure", 0, Op::failure("starter1", true), {});
+    }
+    void bridge() { check(SimPeerLink::Bridge); }
+};
+
+QTEST_MAIN(tst_SimOperations)
+#include "tst_simoperations.moc"
