@@ -202,6 +202,8 @@ private:
     // entries and the playback tick.
     void connectTrackingSignals();
     void toggleFlightTracking();
+    // The tracking entry names what it will do: Start while idle, Stop while tracking.
+    void showTrackingState();
     void openPlaybackDialog();
     void onPlaybackTick(const QList<FlightRecordEntry>& entries, qint64 time);
     void feedStatisticsPlayback(qint64 time, const AircraftData& data);
@@ -318,6 +320,7 @@ private:
     AtcInstructionLog* m_atcLog = nullptr;
     ScenarioManager* m_scenarioManager = nullptr;
     QAction* m_importSectorAction = nullptr;
+    QAction* m_trackingAction = nullptr;
     NavDataProvider* m_navData = nullptr;
     NavDataSession* m_navSession = nullptr;
     AirwayPathfinder* m_pathfinder = nullptr;

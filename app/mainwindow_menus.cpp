@@ -107,8 +107,8 @@ void MainWindow::setupMenuBar()
     QAction* loadScenarioAction = addEntry(tools, tr("加载场景预设..."), "loadScenarioAction");
     connect(loadScenarioAction, &QAction::triggered, this, &MainWindow::loadScenario);
     tools->addSeparator();
-    QAction* tracking = addEntry(tools, tr("开始飞行追踪"), "flightTrackingAction");
-    connect(tracking, &QAction::triggered, this, &MainWindow::toggleFlightTracking);
+    m_trackingAction = addEntry(tools, tr("开始飞行追踪"), "flightTrackingAction");
+    connect(m_trackingAction, &QAction::triggered, this, &MainWindow::toggleFlightTracking);
     QAction* playback = addEntry(tools, tr("飞行回放..."), "playbackAction");
     connect(playback, &QAction::triggered, this, &MainWindow::openPlaybackDialog);
 
@@ -131,6 +131,7 @@ void MainWindow::retranslateMenus()
                 action->setText(tr(rule->text));
         }
     }
+    showTrackingState();
 }
 
 void MainWindow::toggleFullScreen()

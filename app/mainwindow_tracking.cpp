@@ -19,6 +19,15 @@ void MainWindow::connectTrackingSignals()
 {
     if (m_mapTab)
         QObject::connect(m_flightTracker, &FlightTracker::recentTrackChanged, m_mapTab, &MapTab::setTrackPoints);
+    QObject::connect(m_flightTracker, &FlightTracker::trackingStarted, this, &MainWindow::showTrackingState);
+    QObject::connect(m_flightTracker, &FlightTracker::trackingStopped, this, &MainWindow::showTrackingState);
+}
+
+void MainWindow::showTrackingState()
+{
+    if (m_trackingAction)
+        m_trackingAction->setText(m_flightTracker && m_flightTracker->isTracking() ? tr("停止飞行追踪")
+                                                                                  : tr("开始飞行追踪"));
 }
 
 void MainWindow::toggleFlightTracking()

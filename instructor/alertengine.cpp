@@ -1,6 +1,7 @@
 #include "instructor/alertengine.h"
 
 #include "core/geo.h"
+#include "instructor/conflictgrid.h"
 #include "instructor/sectormanager.h"
 #include "platform/clock.h"
 #include "sim/bridgeserver.h"
@@ -171,42 +172,56 @@ QString AlertEngine::pairKey(const QString& first, const QString& second)
 void AlertEngine::checkConflicts()
 {
     const QList<RemoteAircraft> aircraft = m_aircraft.values(); // ascending agent id
-    // Pairs found in conflict, and pairs this check cannot judge: a report whose position or
-    // altitude is not a number neither clears a conflict nor raises one.
-    QSet<QString> seen;
-    for (qsizetype i = 0; i < aircraft.size(); ++i) {
-        const RemoteAircraft& a = aircraft.at(i);
-        for (qsizetype k = i + 1; k < aircraft.size(); ++k) {
-            const RemoteAircraft& b = aircraft.at(k);
-            if (!finitePosition(a) || !finitePosition(b)) {
-                seen.insert(pairKey(a.agentId, b.agentId));
-                continue;
-            }
-            const double distance = haversineNm(a.lat, a.lon, b.lat, b.lon);
-            if (!(distance < m_conflictDistanceNm && std::abs(a.alt - b.alt) < m_conflictAltitudeFt))
-                continue;
-            const QString key = pairKey(a.agentId, b.agentId);
-            seen.insert(key);
-            Alert alert;
-            alert.id = conflictPrefix + key;
-            alert.agentId = key;
-            alert.callsign = a.callsign + QStringLiteral(" / ") + b.callsign;
-            alert.severity = 2;
-            alert.type = conflictType;
-            alert.message = QStringLiteral("高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)")
-                                .arg(a.callsign, flightLevel(a.alt), b.callsign, flightLevel(b.alt),
-                                     QString::number(distance, 'f', 1));
-            raiseOrRefresh(alert);
-        }
+    std::vector<conflictgrid::Position> positions;
+    positions.reserve(aircraft.size());
+    for (const RemoteAircraft& a : aircraft)
+        positions.push_back({a.lat, a.lon, a.alt});
+
+    QSet<QString> found;
+    for (const conflictgrid::Pair& pair :
+         conflictgrid::conflictPairs(positions, m_conflictDistanceNm, m_conflictAltitudeFt)) {
+        const RemoteAircraft& a = aircraft.at(pair.first);
+        const RemoteAircraft& b = aircraft.at(pair.second);
+        const QString key = pairKey(a.agentId, b.agentId);
+        found.insert(key);
+        Alert alert;
+        alert.id = conflictPrefix + key;
+        alert.agentId = key;
+        alert.callsign = a.callsign + QStringLiteral(" / ") + b.callsign;
+        alert.severity = 2;
+        alert.type = conflictType;
+        alert.message = QStringLiteral("高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)")
+                            .arg(a.callsign, flightLevel(a.alt), b.callsign, flightLevel(b.alt),
+                                 QString::number(pair.distanceNm, 'f', 1));
+        raiseOrRefresh(alert);
     }
 
     QStringList ended;
     for (const Alert& alert : std::as_const(m_alerts)) {
-        if (alert.type == conflictType && !seen.contains(alert.id.mid(conflictPrefix.size())))
+        if (alert.type != conflictType)
+            continue;
+        const QString key = alert.id.mid(conflictPrefix.size());
+        if (!found.contains(key) && !unjudgedPair(key))
             ended << alert.id;
     }
     for (const QString& id : std::as_const(ended))
         clear(id);
+}
+
+bool AlertEngine::unjudgedPair(const QString& key) const
+{
+    // A report whose position or altitude is not a number neither clears a conflict nor raises
+    // one. The key is split at each "|" in turn, since an agent id may itself hold one.
+    for (qsizetype at = key.indexOf(QLatin1Char('|')); at >= 0; at = key.indexOf(QLatin1Char('|'), at + 1)) {
+        const QString first = key.left(at);
+        const QString second = key.mid(at + 1);
+        const auto a = m_aircraft.constFind(first);
+        const auto b = m_aircraft.constFind(second);
+        if (first != second && a != m_aircraft.cend() && b != m_aircraft.cend()
+            && pairKey(first, second) == key && (!finitePosition(*a) || !finitePosition(*b)))
+            return true;
+    }
+    return false;
 }
 
 void AlertEngine::checkDeviations()

@@ -77,6 +77,8 @@ private:
     static QString pairKey(const QString& first, const QString& second);
 
     void checkConflicts();
+    // Whether the conflict `key` names two cached agents of which one has no usable position.
+    bool unjudgedPair(const QString& key) const;
     void checkDeviations();
     void checkMsa();
     void checkLowAltitude();

@@ -1,6 +1,10 @@
 #include "instructor/atcpanel.h"
 
+#include "platform/clock.h"
+#include "sim/bridgeserver.h"
+
 #include <QComboBox>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -113,6 +117,11 @@ AtcPanel::AtcPanel(QWidget* parent)
     row->addWidget(m_squawkBox);
     m_squawkButton = sendButton(m_content, "atcSquawkButton", SquawkButtonWidth);
     row->addWidget(m_squawkButton);
+    row->addSpacing(8);
+    m_resultLabel = new QLabel(m_content);
+    m_resultLabel->setObjectName(QStringLiteral("atcResult"));
+    m_resultLabel->setTextFormat(Qt::PlainText);
+    row->addWidget(m_resultLabel);
     row->addStretch();
 
     fillModes();
@@ -149,6 +158,7 @@ void AtcPanel::setBridgeServer(BridgeServer* server)
 void AtcPanel::refreshAgentList(const QStringList& agentIds, const QMap<QString, QString>& callsigns)
 {
     const QString remembered = chosenAgent();
+    m_callsigns = callsigns;
     const QSignalBlocker blocker(m_targetBox);
     m_targetBox->clear();
     m_targetBox->addItem(QStringLiteral("🖥 ") + tr("本机"), QString());
@@ -182,40 +192,80 @@ QString AtcPanel::chosenAgent() const
     return m_targetBox->currentData().toString();
 }
 
-void AtcPanel::sendHeading()
+template <typename Send>
+void AtcPanel::instruct(const QString& instruction, Send&& send)
 {
     const QString agentId = chosenAgent();
-    if (!agentId.isEmpty())
-        emit atcHeadingSent(agentId, m_headingBox->value());
+    if (agentId.isEmpty())
+        return; // the buttons are off and the hint says why
+    const QString name = m_callsigns.value(agentId).isEmpty() ? agentId : m_callsigns.value(agentId);
+    // The list may lag behind the server by a moment: an agent it no longer holds gets nothing,
+    // and the panel says so rather than look as if it sent.
+    bool connected = !m_server;
+    if (m_server && m_server->isRunning()) {
+        for (const AgentConnection& agent : m_server->connections())
+            connected = connected || agent.agentId == agentId;
+    }
+    if (!connected) {
+        showResult(tr("%1 未发送：%2 未连接").arg(instruction, name), false);
+        return;
+    }
+    send(agentId);
+    const QString time =
+        QDateTime::fromMSecsSinceEpoch(platform::currentMSecsSinceEpoch()).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+    showResult(tr("%1 已发送 %2 → %3").arg(time, instruction, name), true);
+}
+
+void AtcPanel::showResult(const QString& text, bool sent)
+{
+    m_resultLabel->setText(text);
+    m_resultLabel->setStyleSheet(sent ? QStringLiteral("color: #2ecc71;") : QStringLiteral("color: #e74c3c;"));
+}
+
+QString AtcPanel::lastResult() const
+{
+    return m_resultLabel->text();
+}
+
+void AtcPanel::sendHeading()
+{
+    const double heading = m_headingBox->value();
+    instruct(m_headingButton->text() + QLatin1Char(' ') + QString::number(heading, 'f', 0),
+             [&](const QString& agentId) { emit atcHeadingSent(agentId, heading); });
 }
 
 void AtcPanel::sendAltitude()
 {
-    const QString agentId = chosenAgent();
-    if (!agentId.isEmpty())
-        emit atcAltitudeSent(agentId, m_altitudeBox->value(), m_modeBox->currentText());
+    const double altitude = m_altitudeBox->value();
+    const QString mode = m_modeBox->currentText();
+    instruct(m_altitudeButton->text() + QLatin1Char(' ') + QString::number(altitude, 'f', 0) + QLatin1Char(' ') + mode,
+             [&](const QString& agentId) { emit atcAltitudeSent(agentId, altitude, mode); });
 }
 
 void AtcPanel::sendSpeed()
 {
-    const QString agentId = chosenAgent();
-    if (!agentId.isEmpty())
-        emit atcSpeedSent(agentId, m_speedBox->value());
+    const double speed = m_speedBox->value();
+    instruct(m_speedButton->text() + QLatin1Char(' ') + QString::number(speed, 'f', 0),
+             [&](const QString& agentId) { emit atcSpeedSent(agentId, speed); });
 }
 
 void AtcPanel::sendDirect()
 {
-    const QString agentId = chosenAgent();
     const QString waypoint = m_waypointEdit->text().trimmed().toUpper();
-    if (!agentId.isEmpty() && !waypoint.isEmpty())
-        emit atcDirectSent(agentId, waypoint);
+    if (waypoint.isEmpty()) {
+        if (!chosenAgent().isEmpty())
+            showResult(tr("%1 未发送：未填写航路点").arg(m_directButton->text()), false);
+        return;
+    }
+    instruct(m_directButton->text() + QLatin1Char(' ') + waypoint,
+             [&](const QString& agentId) { emit atcDirectSent(agentId, waypoint); });
 }
 
 void AtcPanel::sendSquawk()
 {
-    const QString agentId = chosenAgent();
-    if (!agentId.isEmpty())
-        emit atcSquawkSent(agentId, m_squawkBox->value());
+    const int code = m_squawkBox->value();
+    instruct(m_squawkButton->text() + QLatin1Char(' ') + QStringLiteral("%1").arg(code, 4, 8, QLatin1Char('0')),
+             [&](const QString& agentId) { emit atcSquawkSent(agentId, code); });
 }
 
 void AtcPanel::togglePanel()

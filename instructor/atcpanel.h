@@ -17,14 +17,17 @@ class QSpinBox;
 // one connected agent. It only reports what was asked, with the chosen agent's id; the main
 // window turns each signal into an operation and a log entry. Entries of the target box are
 // found by the agent id held as their user-role data, never by their text; this machine's entry
-// holds a null id, and nothing is sent while it (or no entry) is chosen. GUI thread only.
+// holds a null id, and nothing is sent while it (or no entry) is chosen. Each instruction ends
+// with a line on the panel: the time it went out and to whom, or why it did not (an agent the
+// server no longer holds, a direct-to without a waypoint). GUI thread only.
 class AtcPanel : public QWidget
 {
     Q_OBJECT
 public:
     explicit AtcPanel(QWidget* parent = nullptr);
 
-    // Not owned; the panel makes no call on it.
+    // Not owned; asked only whether the chosen agent is still connected. Without one the agent
+    // list alone decides.
     void setBridgeServer(BridgeServer* server);
     // Refills the target box, keeping the chosen agent while it is listed. Never emits.
     void refreshAgentList(const QStringList& agentIds, const QMap<QString, QString>& callsigns);
@@ -32,6 +35,8 @@ public:
     void setTarget(const QString& agentId, const QString& text);
 
     bool isExpanded() const { return m_expanded; }
+    // What became of the last instruction, as shown on the panel.
+    QString lastResult() const;
 
 Q_SIGNALS:
     void atcHeadingSent(const QString& agentId, double heading);
@@ -54,6 +59,11 @@ protected:
 
 private:
     void sendSquawk();
+    // Emits through `send` when the chosen agent can take `instruction`, and says on the panel
+    // what happened.
+    template <typename Send>
+    void instruct(const QString& instruction, Send&& send);
+    void showResult(const QString& text, bool sent);
     void retranslateUi();
     void fillModes();
     QString headerText() const;
@@ -77,4 +87,6 @@ private:
     QPushButton* m_directButton = nullptr;
     QSpinBox* m_squawkBox = nullptr;
     QPushButton* m_squawkButton = nullptr;
+    QLabel* m_resultLabel = nullptr;
+    QMap<QString, QString> m_callsigns;
 };

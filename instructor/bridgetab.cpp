@@ -81,6 +81,9 @@ void BridgeTab::setupUI()
     auto* buttonRow = new QHBoxLayout;
     m_addButton = new QPushButton(this);
     m_addButton->setObjectName(QStringLiteral("addButton"));
+    // Agents join by connecting to the server themselves; the station has no way to add one, so
+    // the button is not offered.
+    m_addButton->hide();
     buttonRow->addWidget(m_addButton);
     m_removeButton = new QPushButton(this);
     m_removeButton->setObjectName(QStringLiteral("removeButton"));
@@ -172,8 +175,13 @@ void BridgeTab::onAddAgent()
     platform::UserPrompts::exec(&dialog);
 }
 
+// Lets go of the chosen agent on the server; its row goes with the server's disconnection signal.
 void BridgeTab::onRemoveAgent()
 {
+    const QList<QTreeWidgetItem*> selected = m_tree->selectedItems();
+    if (!m_server || selected.isEmpty())
+        return;
+    m_server->removeAgent(selected.first()->data(IdColumn, Qt::UserRole).toString());
 }
 
 void BridgeTab::onAgentRegistered(const AgentConnection& connection)

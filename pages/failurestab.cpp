@@ -38,6 +38,7 @@ const QStringList& categoryKeys()
 
 const QString ActiveStyle = QStringLiteral("font-weight: bold; font-size: 14px; padding: 4px;");
 const QString TriggerAction = QStringLiteral("触发");
+const QString ResetAction = QStringLiteral("重置");
 
 QString elapsedText(const FailureDef& f)
 {
@@ -437,8 +438,13 @@ void FailuresTab::updateHistory()
     for (const FailureLogEntry& entry : m_manager->history()) {
         const QString time = QDateTime::fromMSecsSinceEpoch(entry.timestamp).toLocalTime().toString(
             QStringLiteral("HH:mm:ss"));
+        // The manager logs its own Chinese words and catalogue names; each part is shown in the
+        // page's language, so an English window keeps no Chinese in its history.
+        const QString action = entry.action == TriggerAction ? tr("触发")
+                               : entry.action == ResetAction ? tr("重置")
+                                                             : entry.action;
         auto* item = new QListWidgetItem(
-            QStringLiteral("[%1] %2 %3 — %4").arg(time, entry.action, entry.name, entry.id));
+            QStringLiteral("[%1] %2 %3 — %4").arg(time, action, trFail(entry.name), entry.id));
         item->setForeground(entry.action == TriggerAction ? QColor(0xe7, 0x4c, 0x3c) : QColor(0x2e, 0xcc, 0x71));
         m_historyList->addItem(item);
     }
@@ -490,6 +496,7 @@ void FailuresTab::retranslateUi()
     if (m_manager)
         fillPresetBox();
     refreshTable();
+    updateHistory();
 }
 
 void FailuresTab::changeEvent(QEvent* event)

@@ -172,8 +172,10 @@ bool FlightRecorder::init(const QString& dbPath)
     }
     if (!opened) {
         qWarning().noquote() << "[FlightRecorder] Cannot open DB:" << error;
+        m_openFailure = tr("无法打开记录文件 %1: %2").arg(QDir::toNativeSeparators(path), error);
         return false;
     }
+    m_openFailure.clear();
     QSqlQuery schema(m_db);
     for (const char* statement : FlightRecorderSql::Schema)
         schema.exec(QLatin1String(statement));
@@ -200,25 +202,36 @@ void FlightRecorder::setSimBackend(ISimBackend* backend)
     m_backend = backend;
 }
 
-void FlightRecorder::startRecording(int intervalMs)
+bool FlightRecorder::startRecording(int intervalMs)
 {
     if (m_recording)
-        return;
-    m_recording = true;
-    m_sessionStart = platform::currentMSecsSinceEpoch();
-    m_lastTick = 0;
-    m_recordCount = 0;
-    m_sessionId = 0;
-
+        return true;
+    if (!m_db.isOpen()) {
+        emit recordingFailed(m_openFailure.isEmpty() ? tr("记录文件未打开") : m_openFailure);
+        return false;
+    }
+    const qint64 start = platform::currentMSecsSinceEpoch();
     QSqlQuery insert(m_db);
     insert.prepare(QLatin1String(FlightRecorderSql::InsertSession));
-    insert.addBindValue(m_sessionStart);
-    if (insert.exec())
-        m_sessionId = insert.lastInsertId().toLongLong();
+    insert.addBindValue(start);
+    // A file that takes no session row takes no flight rows either: a read-only file or folder,
+    // or a full disk. Saying "recording" then would promise what is not stored.
+    if (!insert.exec()) {
+        const QString reason = failureReason(insert.lastError());
+        qWarning().noquote() << "[FlightRecorder] Recording not started:" << insert.lastError().text();
+        emit recordingFailed(reason);
+        return false;
+    }
+    m_recording = true;
+    m_sessionStart = start;
+    m_lastTick = 0;
+    m_recordCount = 0;
+    m_sessionId = insert.lastInsertId().toLongLong();
 
     m_recordTimer->start(qMax(intervalMs, MinRecordIntervalMs));
     qDebug() << "[FlightRecorder] Recording started, session:" << m_sessionId << "interval:" << intervalMs << "ms";
     emit recordingStarted();
+    return true;
 }
 
 void FlightRecorder::stopRecording()
@@ -253,44 +266,89 @@ void FlightRecorder::onRecordTick()
         const bool inTransaction = m_db.transaction();
         QSqlQuery insert(m_db);
         insert.prepare(QLatin1String(FlightRecorderSql::InsertRecord));
-        if (!aircraft.isEmpty())
-            writeAgentRows(insert, aircraft);
-        else
-            writeLocalRow(insert);
+        QSqlError failure = !aircraft.isEmpty() ? writeAgentRows(insert, aircraft) : writeLocalRow(insert);
         insert.finish();
-        if (inTransaction && !m_db.commit()) {
+        // A tick whose rows did not all go in is dropped whole (a full disk has usually undone
+        // the transaction already).
+        if (inTransaction && failure.isValid()) {
+            m_db.rollback();
+        } else if (inTransaction && !m_db.commit()) {
             qWarning().noquote() << "[FlightRecorder] Insert failed:" << m_db.lastError().text();
+            failure = m_db.lastError();
             m_db.rollback();
         }
         committed(local ? 1 : int(aircraft.size()));
+        // Rows that cannot be stored now will not be stored at the next tick either (a full disk,
+        // a file made read-only): the recording ends here, with the reason, rather than warn at
+        // every tick while the page says it records.
+        if (failure.isValid()) {
+            ++m_recordCount;
+            const QString reason = failureReason(failure);
+            qWarning().noquote() << "[FlightRecorder] Recording stopped:" << failure.text();
+            stopRecording();
+            emit recordingFailed(reason);
+            return;
+        }
     }
     ++m_recordCount;
     m_lastTick = platform::currentMSecsSinceEpoch();
 }
 
-void FlightRecorder::writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft)
+QString FlightRecorder::failureReason(const QSqlError& error)
 {
-    // One instant for the whole tick, so the agents' rows line up in a playback window.
-    const qint64 now = platform::currentMSecsSinceEpoch();
-    for (const RemoteAircraft& a : aircraft) {
-        bindRow(insert, now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs, a.pitch, a.roll,
-                a.on_ground, a.paused, a.fuel_total, 0, 0, a.failures.join(QLatin1Char(',')));
-        execInsert(insert);
+    // SQLite's primary result codes; an extended code keeps its primary one in the low byte.
+    constexpr int sqliteReadOnly = 8;
+    constexpr int sqliteIoError = 10;
+    constexpr int sqliteFull = 13;
+    constexpr int sqliteCantOpen = 14;
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff;
+    const QString text = error.text();
+    if (!numeric)
+        return tr("记录文件写入失败: %1").arg(text);
+    switch (code) {
+    case sqliteFull:
+        return tr("磁盘已满: %1").arg(text);
+    case sqliteReadOnly:
+        return tr("记录文件或文件夹只读: %1").arg(text);
+    case sqliteCantOpen:
+        return tr("无法打开记录文件: %1").arg(text);
+    case sqliteIoError:
+        return tr("记录文件读写错误: %1").arg(text);
+    default:
+        return tr("记录文件写入失败: %1").arg(text);
     }
 }
 
-void FlightRecorder::writeLocalRow(QSqlQuery& insert)
+QSqlError FlightRecorder::writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft)
+{
+    // One instant for the whole tick, so the agents' rows line up in a playback window.
+    const qint64 now = platform::currentMSecsSinceEpoch();
+    QSqlError first;
+    for (const RemoteAircraft& a : aircraft) {
+        bindRow(insert, now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs, a.pitch, a.roll,
+                a.on_ground, a.paused, a.fuel_total, 0, 0, a.failures.join(QLatin1Char(',')));
+        const QSqlError error = execInsert(insert);
+        if (error.isValid() && !first.isValid())
+            first = error;
+    }
+    return first;
+}
+
+QSqlError FlightRecorder::writeLocalRow(QSqlQuery& insert)
 {
     const AircraftData d = m_backend->aircraftData();
     const QString callsign = d.callsign.isEmpty() ? d.registration : d.callsign;
     bindRow(insert, platform::currentMSecsSinceEpoch(), QStringLiteral("self"), callsign, d.latitude, d.longitude,
             d.altitude, d.heading, d.groundSpeed, d.verticalSpeed, d.pitch, d.bank, d.onGround, false, d.fuelTotal,
             d.cdi, d.gsi, QString());
-    execInsert(insert);
+    return execInsert(insert);
 }
 
-void FlightRecorder::execInsert(QSqlQuery& insert)
+QSqlError FlightRecorder::execInsert(QSqlQuery& insert)
 {
-    if (!insert.exec())
-        qWarning().noquote() << "[FlightRecorder] Insert failed:" << insert.lastError().text();
+    if (insert.exec())
+        return {};
+    qWarning().noquote() << "[FlightRecorder] Insert failed:" << insert.lastError().text();
+    return insert.lastError();
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <memory>
@@ -51,8 +52,10 @@ public:
     void setBridgeServer(BridgeServer* server);
     void setSimBackend(ISimBackend* backend);
 
-    // Nothing while a recording runs. The interval is raised to at least 500 ms.
-    void startRecording(int intervalMs);
+    // Nothing while a recording runs (true). The interval is raised to at least 500 ms. A file
+    // that did not open or takes no session row starts nothing: false, after recordingFailed.
+    bool startRecording(int intervalMs);
+    bool isRecording() const { return m_recording; }
     // Nothing unless recording. Closes the session with its end time and tick count.
     void stopRecording();
 
@@ -80,6 +83,9 @@ Q_SIGNALS:
     void playbackTick(const QList<FlightRecordEntry>& entries, qint64 time);
     void recordingStarted();
     void recordingStopped();
+    // A recording could not start, or stopped because its rows could not be stored; `reason` is
+    // for the user. When it stopped, recordingStopped came first.
+    void recordingFailed(const QString& reason);
 
 public Q_SLOTS:
     void onRecordTick();
@@ -92,9 +98,11 @@ private:
     void onPlaybackTick();
     void closeDatabase();
     void committed(int rows);
-    void writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft);
-    void writeLocalRow(QSqlQuery& insert);
-    static void execInsert(QSqlQuery& insert);
+    // Each returns the first failed insert's error, or an invalid error when every row went in.
+    QSqlError writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft);
+    QSqlError writeLocalRow(QSqlQuery& insert);
+    static QSqlError execInsert(QSqlQuery& insert);
+    static QString failureReason(const QSqlError& error);
     static QList<FlightRecordEntry> readEntries(QSqlQuery& query);
 
     QPointer<BridgeServer> m_bridgeServer;
@@ -102,6 +110,7 @@ private:
     QTimer* m_recordTimer = nullptr;
     QTimer* m_playbackTimer = nullptr;
     QSqlDatabase m_db;
+    QString m_openFailure; // why the file did not open; empty once it has
     std::unique_ptr<WalCheckpointer> m_checkpointer;   // only while the file is in write-ahead mode
     int m_rowsSinceCheckpoint = 0;
     int m_ticksSinceCheckpoint = 0;

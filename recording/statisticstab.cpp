@@ -96,7 +96,21 @@ void StatisticsTab::setNavData(NavDataProvider* navData)
 
 void StatisticsTab::setFlightRecorder(FlightRecorder* recorder)
 {
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
     m_recorder = recorder;
+    if (recorder)
+        connect(recorder, &FlightRecorder::recordingFailed, this, &StatisticsTab::onRecorderFailed);
+}
+
+void StatisticsTab::onRecorderFailed(const QString& reason)
+{
+    // The recorder has stopped (or never started): the page stops with it, so it never shows a
+    // recording whose rows are not stored.
+    if (m_recording)
+        onStopRecording();
+    m_statusLabel->setText(tr("记录失败: %1").arg(reason));
+    m_statusLabel->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
 }
 
 void StatisticsTab::setupUi()

@@ -58,6 +58,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void onRecorderFailed(const QString& reason);
     // Lets the page's tests read the state no widget shows and call the geometry directly.
     friend struct StatisticsTabProbe;
 

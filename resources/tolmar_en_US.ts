@@ -84,6 +84,7 @@ Database: %5</translation></message>
     <message><source>保存场景预设...</source><translation>Save Scenario Preset...</translation></message>
     <message><source>加载场景预设...</source><translation>Load Scenario Preset...</translation></message>
     <message><source>开始飞行追踪</source><translation>Start Flight tracking</translation></message>
+    <message><source>停止飞行追踪</source><translation>Stop Flight tracking</translation></message>
     <message><source>飞行回放...</source><translation>Flight Playback...</translation></message>
     <message><source>飞行追踪已停止</source><translation>Flight tracking stopped</translation></message>
     <message><source>飞行追踪已开始</source><translation>Flight tracking started</translation></message>
@@ -292,6 +293,9 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>航路点</source><translation>Waypoint</translation></message>
     <message><source>选择目标飞机</source><translation>Choose the target aircraft</translation></message>
     <message><source>← 先选择一架 Agent 飞机</source><translation>← Choose an agent aircraft first</translation></message>
+    <message><source>%1 未发送：%2 未连接</source><translation>%1 not sent: %2 is not connected</translation></message>
+    <message><source>%1 已发送 %2 → %3</source><translation>%1 sent %2 → %3</translation></message>
+    <message><source>%1 未发送：未填写航路点</source><translation>%1 not sent: no waypoint entered</translation></message>
 </context>
 <context>
     <name>MapTab</name>
@@ -782,6 +786,16 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>名称:</source><translation>Name:</translation></message>
 </context>
 <context>
+    <name>FlightRecorder</name>
+    <message><source>无法打开记录文件 %1: %2</source><translation>Cannot open the record file %1: %2</translation></message>
+    <message><source>记录文件未打开</source><translation>The record file is not open</translation></message>
+    <message><source>磁盘已满: %1</source><translation>Disk full: %1</translation></message>
+    <message><source>记录文件或文件夹只读: %1</source><translation>The record file or its folder is read-only: %1</translation></message>
+    <message><source>无法打开记录文件: %1</source><translation>Cannot open the record file: %1</translation></message>
+    <message><source>记录文件读写错误: %1</source><translation>Read or write error on the record file: %1</translation></message>
+    <message><source>记录文件写入失败: %1</source><translation>Writing the record file failed: %1</translation></message>
+</context>
+<context>
     <name>LineChartWidget</name>
     <message><source>无数据</source><translation>No data</translation></message>
 </context>
@@ -812,6 +826,7 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>正在记录...</source><translation>Recording...</translation></message>
     <message><source>已停止 (%1 点)</source><translation>Stopped (%1 points)</translation></message>
     <message><source>记录中... (%1 点)</source><translation>Recording... (%1 points)</translation></message>
+    <message><source>记录失败: %1</source><translation>Recording failed: %1</translation></message>
     <message><source>完美!</source><translation>Perfect!</translation></message>
     <message><source>良好</source><translation>Good</translation></message>
     <message><source>需练习</source><translation>Needs practice</translation></message>

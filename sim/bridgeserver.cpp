@@ -124,6 +124,9 @@ void BridgeServer::loadCertificates()
     const QString caPath = settingPath(keys::AgentCaCertFile, keys::AgentCaCertFileDefault);
     const QString certPath = settingPath(keys::AgentServerCertFile, keys::AgentServerCertFileDefault);
     const QString keyPath = settingPath(keys::AgentServerKeyFile, keys::AgentServerKeyFileDefault);
+    // What an earlier read found says nothing about the files now.
+    m_tlsReady = false;
+    m_tlsProblem.clear();
 
     QByteArray pem;
     QString error;
@@ -194,6 +197,9 @@ bool BridgeServer::start(int port)
         qWarning().noquote() << "[Bridge] Server already running";
         return false;
     }
+    // The files are read again at every start: material copied in (or removed, or replaced)
+    // while the program runs counts from the next start, and the message names what is there now.
+    loadCertificates();
     // Without TLS material every handshake would fail, so listening would only look like success.
     if (!m_tlsReady) {
         const QString error = QStringLiteral("No TLS certificates loaded");
@@ -335,6 +341,28 @@ void BridgeServer::forgetConnection(QTcpSocket* socket)
         qDebug().noquote() << "[Bridge] Agent disconnected:" << agentId;
         emit agentDisconnected(agentId);
     }
+}
+
+bool BridgeServer::removeAgent(const QString& agentId)
+{
+    QTcpSocket* socket = m_agentSockets.value(agentId);
+    if (!socket)
+        return false;
+    const auto connection = m_connections.find(socket);
+    if (connection == m_connections.end() || connection->agentIds.size() <= 1) {
+        closeConnection(socket);
+        return true;
+    }
+    // The seat's other agents keep their connection; lines still sent under this id are not
+    // from a registered agent any more and are ignored.
+    connection->agentIds.removeAll(agentId);
+    m_agentSockets.remove(agentId);
+    m_agents.remove(agentId);
+    m_aircraft.remove(agentId);
+    m_machineBindings.remove(agentId);
+    qDebug().noquote() << "[Bridge] Agent removed:" << agentId;
+    emit agentDisconnected(agentId);
+    return true;
 }
 
 // The old connection of an agent that registered again elsewhere. Its signals are cut first so

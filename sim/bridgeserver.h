@@ -38,6 +38,7 @@ public:
     explicit BridgeServer(QObject* parent = nullptr);
     ~BridgeServer() override;
 
+    // Reads the TLS material named by the settings afresh, then listens.
     bool start(int port);
     // Why the last start failed, in words for the user: which TLS file was missing or unusable and
     // where it was looked for, or why the port could not be opened. Empty after a start that worked.
@@ -45,6 +46,10 @@ public:
     void stop();
     bool isRunning() const;
     int port() const;
+
+    // Lets go of one agent as if it had disconnected: its connection closes when it carries no
+    // other agent, else only the id is unbound from it. False when the id is not registered.
+    bool removeAgent(const QString& agentId);
 
     void sendToAgent(const QString& agentId, const QJsonObject& message);
     void broadcast(const QJsonObject& message);

@@ -18,7 +18,18 @@ SimBackendManager::BackendFactory& factoryOverride()
     static SimBackendManager::BackendFactory factory;
     return factory;
 }
+
+int& startupDelayOverride()
+{
+    static int delay = -1;
+    return delay;
+}
 } // namespace
+
+void SimBackendManager::setStartupConnectDelay(int ms)
+{
+    startupDelayOverride() = ms;
+}
 
 void SimBackendManager::setBackendFactory(BackendFactory factory)
 {
@@ -33,8 +44,8 @@ SimBackendManager::SimBackendManager(QObject* parent)
                      &SimBackendManager::onSimulatorsChanged);
     m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
     if (appSettings().value(keys::AutoConnect, keys::AutoConnectDefault).toBool())
-        QTimer::singleShot(StartupConnectDelayMs, Qt::CoarseTimer, this,
-                           &SimBackendManager::startupConnect);
+        QTimer::singleShot(startupDelayOverride() >= 0 ? startupDelayOverride() : StartupConnectDelayMs,
+                           Qt::CoarseTimer, this, &SimBackendManager::startupConnect);
 }
 
 SimBackendManager::~SimBackendManager()
@@ -190,9 +201,11 @@ void SimBackendManager::startupConnect()
 {
     if (m_backend && m_backend->isConnected())
         return;
+    // A simulator need not show in this machine's process list to be running: X-Plane answers
+    // over the network from another computer, or under a name the list does not know. What the
+    // list does not show is then tried as the menu's Connect tries it, the last one used.
     const QList<SimType> sims = m_detector->detect();
-    if (!sims.isEmpty())
-        connectTo(sims.first());
+    connectTo(sims.isEmpty() ? NoSim : sims.first());
 }
 
 void SimBackendManager::startBridgeProgram(int port)

@@ -69,6 +69,9 @@ public:
     static void setBackendFactory(BackendFactory factory);
     // Tests shorten the 5 s reconnect interval.
     void setReconnectInterval(int ms) { m_reconnectInterval = ms; }
+    // Tests shorten the start-up delay of managers constructed afterwards; a negative value
+    // restores StartupConnectDelayMs.
+    static void setStartupConnectDelay(int ms);
 
 Q_SIGNALS:
     void backendChanged(ISimBackend* backend);

@@ -4,11 +4,15 @@
 // same run. Aircraft fly in groups of four, so conflicts,
 // deviations, MSA and low-altitude alerts all occur and are refreshed at every check.
 //
+// Then the conflict step alone from 100 to 2,000 agents over the same sky: the grid beside the
+// walk over every pair, in turn in the same run, and the engine's whole check without MSA.
+//
 //   bench_alert_check [folder]   (a temporary folder when not given)
 
 #include "sectorstore.h"
 
 #include "instructor/alertengine.h"
+#include "instructor/conflictgrid.h"
 #include "instructor/sectormanager.h"
 
 #include <QCoreApplication>
@@ -68,7 +72,7 @@ Times measure(Run&& run)
     return {*std::min_element(wall.begin(), wall.end()) / 1e6, medianMs(wall), medianMs(cpu)};
 }
 
-QList<RemoteAircraft> traffic(std::mt19937& rng)
+QList<RemoteAircraft> traffic(std::mt19937& rng, int count)
 {
     std::uniform_real_distribution<double> lon(minLon, maxLon);
     std::uniform_real_distribution<double> lat(minLat, maxLat);
@@ -79,14 +83,14 @@ QList<RemoteAircraft> traffic(std::mt19937& rng)
     double groupLat = 0;
     double groupLon = 0;
     double groupAlt = 0;
-    for (int i = 0; i < agents; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i % 4 == 0) {
             groupLat = lat(rng);
             groupLon = lon(rng);
             groupAlt = alt(rng);
         }
         RemoteAircraft a;
-        a.agentId = QStringLiteral("AG%1").arg(i, 3, 10, QLatin1Char('0'));
+        a.agentId = QStringLiteral("AG%1").arg(i, 4, 10, QLatin1Char('0'));
         a.callsign = QStringLiteral("CCA%1").arg(i);
         a.lat = groupLat + offset(rng);
         a.lon = groupLon + offset(rng);
@@ -96,6 +100,52 @@ QList<RemoteAircraft> traffic(std::mt19937& rng)
         out << a;
     }
     return out;
+}
+
+// Prints one row per size: pairs found, the grid and the every-pair walk (wall min / median ms),
+// and the engine's check without MSA. False when the two ways disagree.
+bool conflictScaling(std::mt19937& rng)
+{
+    std::printf("\nconflict step: agents, pairs, grid ms (min / median), every pair ms (min / median), "
+                "engine check without MSA ms (min / median)\n");
+    for (int count : {100, 400, 800, 1000, 2000}) {
+        const QList<RemoteAircraft> aircraft = traffic(rng, count);
+        std::vector<conflictgrid::Position> positions;
+        for (const RemoteAircraft& a : aircraft)
+            positions.push_back({a.lat, a.lon, a.alt});
+        AlertEngine engine;
+        engine.setMsaEnabled(false);
+        for (const RemoteAircraft& a : aircraft)
+            engine.onAircraftUpdated(a);
+        engine.onCheckTimer(); // raises the alerts; the measured checks refresh them
+
+        std::vector<qint64> grid;
+        std::vector<qint64> every;
+        std::vector<qint64> check;
+        std::size_t pairs = 0;
+        QElapsedTimer timer;
+        // In turn, so that load from other programs falls on each alike.
+        for (int i = 0; i < checks / 4; ++i) {
+            timer.start();
+            const std::vector<conflictgrid::Pair> found = conflictgrid::conflictPairs(positions, 5.0, 1000.0);
+            grid.push_back(timer.nsecsElapsed());
+            timer.start();
+            const std::vector<conflictgrid::Pair> reference =
+                conflictgrid::conflictPairsAllPairs(positions, 5.0, 1000.0);
+            every.push_back(timer.nsecsElapsed());
+            if (!(found == reference))
+                return false;
+            pairs = found.size();
+            timer.start();
+            engine.onCheckTimer();
+            check.push_back(timer.nsecsElapsed());
+        }
+        std::printf("%6d %6zu   %7.3f / %-7.3f   %8.3f / %-8.3f   %7.3f / %.3f\n", count, pairs,
+                    *std::min_element(grid.begin(), grid.end()) / 1e6, medianMs(grid),
+                    *std::min_element(every.begin(), every.end()) / 1e6, medianMs(every),
+                    *std::min_element(check.begin(), check.end()) / 1e6, medianMs(check));
+    }
+    return true;
 }
 
 } // namespace
@@ -116,7 +166,7 @@ int main(int argc, char** argv)
         return std::fprintf(stderr, "GeoJSON load failed\n"), 1;
     const QList<Sector> all = sectors.sectors();
 
-    const QList<RemoteAircraft> aircraft = traffic(rng);
+    const QList<RemoteAircraft> aircraft = traffic(rng, agents);
     const auto engineWith = [&](AlertEngine& engine, bool msa) {
         engine.setSectorManager(&sectors);
         engine.setMsaEnabled(msa);
@@ -180,5 +230,7 @@ int main(int argc, char** argv)
                 plainTimes.wallMin, plainTimes.wallMedian, plainTimes.cpuMedian);
     std::printf("  without the MSA step         wall min %.3f median %.3f ms, processor median %.3f ms\n",
                 noMsaTimes.wallMin, noMsaTimes.wallMedian, noMsaTimes.cpuMedian);
+    if (!conflictScaling(rng))
+        return std::fprintf(stderr, "the grid and the every-pair walk found different pairs\n"), 1;
     return plainSum < 0 ? 1 : 0;
 }

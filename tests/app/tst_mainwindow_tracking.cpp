@@ -138,7 +138,8 @@ private Q_SLOTS:
         tracking->trigger();
         QVERIFY(w.flightTracker()->isTracking());
         QCOMPARE(w.statusBar()->currentMessage(), QStringLiteral("飞行追踪已开始"));
-        QCOMPARE(tracking->text(), QStringLiteral("开始飞行追踪"));
+        // While tracking the entry offers what it will do next.
+        QCOMPARE(tracking->text(), QStringLiteral("停止飞行追踪"));
         for (int i = 0; i < updates; ++i) {
             clock.set(1700000000000 + i * 1000);
             emit backend->aircraftDataChanged(update(i));

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <random>
 #include <utility>
 #include <limits>
 
@@ -194,6 +195,89 @@ private Q_SLOTS:
         QCOMPARE(alert.firstSeen, clock.msecsSinceEpoch());
         QCOMPARE(alert.lastSeen, clock.msecsSinceEpoch());
         QVERIFY(!alert.acknowledged);
+    }
+
+    // A crowded random field, then the same field with part of it moved: the engine raises and
+    // clears exactly the pairs a walk over every pair finds, in that walk's order (ascending
+    // agent ids), with the distance that walk measures.
+    void conflictsOnRandomFieldAsEveryPair()
+    {
+        AlertEngine engine;
+        engine.setMsaEnabled(false);
+        std::mt19937 rng(62u);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        QMap<QString, RemoteAircraft> field; // ascending id, as the engine walks them
+        for (int i = 0; i < 400; ++i) {
+            // Ids out of their arrival order, so the walk's order is not the order of reports.
+            const QString id = QStringLiteral("S%1").arg((i * 7919) % 1000, 3, 10, QLatin1Char('0'));
+            field.insert(id, plane(id, QStringLiteral("C%1").arg(i), 47.0 + unit(rng), 8.0 + unit(rng),
+                                   3000.0 + 2000.0 * unit(rng), 0, 50000));
+        }
+        const auto expected = [&] {
+            QStringList raised;
+            const QList<RemoteAircraft> all = field.values();
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                for (qsizetype k = i + 1; k < all.size(); ++k) {
+                    const RemoteAircraft& a = all.at(i);
+                    const RemoteAircraft& b = all.at(k);
+                    const double nm = engine.haversineNm(a.lat, a.lon, b.lat, b.lon);
+                    if (nm < 5.0 && std::abs(a.alt - b.alt) < 1000.0)
+                        raised << QStringLiteral("conflict_%1|%2 %3").arg(a.agentId, b.agentId).arg(nm, 0, 'f', 1);
+                }
+            }
+            return raised;
+        };
+        const auto conflicts = [](const AlertEngine& e) {
+            QStringList out;
+            for (const Alert& alert : e.activeAlerts())
+                out << alert.id + QLatin1Char(' ') + alert.message.section(QLatin1Char('('), 1).chopped(3);
+            return out;
+        };
+
+        for (const RemoteAircraft& a : std::as_const(field))
+            engine.onAircraftUpdated(a);
+        QStringList triggered;
+        QStringList cleared;
+        connect(&engine, &AlertEngine::alertTriggered, this, [&](const Alert& a) { triggered << a.id; });
+        connect(&engine, &AlertEngine::alertCleared, this, [&](const QString& id) { cleared << id; });
+        engine.onCheckTimer();
+        const QStringList first = expected();
+        QVERIFY(first.size() > 50);
+        QCOMPARE(conflicts(engine), first);
+        QStringList firstIds;
+        for (const QString& entry : first)
+            firstIds << entry.section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(triggered, firstIds);
+
+        // Every third aircraft moves a little: some pairs end, some begin.
+        int n = 0;
+        for (RemoteAircraft& a : field) {
+            if (n++ % 3 == 0) {
+                a.lat += 0.05 * (unit(rng) - 0.5);
+                a.alt += 800.0 * (unit(rng) - 0.5);
+                engine.onAircraftUpdated(a);
+            }
+        }
+        triggered.clear();
+        engine.onCheckTimer();
+        const QStringList second = expected();
+        QCOMPARE(conflicts(engine), second);
+        QStringList secondIds;
+        for (const QString& entry : second)
+            secondIds << entry.section(QLatin1Char(' '), 0, 0);
+        QStringList begun;
+        for (const QString& id : secondIds) {
+            if (!firstIds.contains(id))
+                begun << id;
+        }
+        QStringList ended;
+        for (const QString& id : firstIds) {
+            if (!secondIds.contains(id))
+                ended << id;
+        }
+        QVERIFY(!begun.isEmpty() && !ended.isEmpty());
+        QCOMPARE(triggered, begun);
+        QCOMPARE(cleared, ended);
     }
 
     void conflictLastsThenEnds()

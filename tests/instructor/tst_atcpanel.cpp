@@ -1,8 +1,12 @@
 #include "instructor/atcpanel.h"
+#include "sim/bridgeserver.h"
+#include "support/agentseats.h"
+#include "support/testclock.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +15,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTranslator>
+
+#include <memory>
 
 namespace {
 
@@ -227,6 +233,68 @@ private Q_SLOTS:
         QCOMPARE(spy->at(0).mid(1), expected);
         QCOMPARE(control<QLineEdit>(panel, "atcWaypoint")->text(), QStringLiteral("  abc12 "));
         QCOMPARE(spies.target.count(), 0);
+    }
+
+    // Every instruction ends with a line on the panel: when it went out and to whom, or why not.
+    // The server is real: an agent it holds gets the instruction, one it no longer holds (still
+    // in the list a moment) does not.
+    void confirmsOrSaysWhyNot_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("agent");   // the chosen agent; "seat" is registered on the server
+        QTest::addColumn<QString>("waypoint");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("line");    // %1: the clock's time as HH:mm:ss
+
+        QTest::newRow("heading to a connected seat") << "atcHeadingButton" << "seat" << "ABC" << true
+                                                   << "%1 已发送 HDG 270 → CCA101";
+        QTest::newRow("altitude to a connected seat") << "atcAltitudeButton" << "seat" << "ABC" << true
+                                                    << "%1 已发送 ALT 12000 DES → CCA101";
+        QTest::newRow("squawk to a connected seat") << "atcSquawkButton" << "seat" << "ABC" << true
+                                                  << "%1 已发送 XPDR 7700 → CCA101";
+        QTest::newRow("direct to a connected seat") << "atcDirectButton" << "seat" << " abc " << true
+                                                  << "%1 已发送 DIR ABC → CCA101";
+        QTest::newRow("speed to an agent that left") << "atcSpeedButton" << "gone" << "ABC" << false
+                                                   << "SPD 250 未发送：CES2 未连接";
+        QTest::newRow("direct without a waypoint") << "atcDirectButton" << "seat" << "  " << false
+                                                 << "DIR 未发送：未填写航路点";
+    }
+
+    void confirmsOrSaysWhyNot()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, agent);
+        QFETCH(QString, waypoint);
+        QFETCH(bool, sent);
+        QFETCH(QString, line);
+        TestEnv env(true);
+        TestClock clock(1700000000000);
+        AgentSeats seats(env.appDir());
+        QVERIFY(seats.isValid());
+        BridgeServer server;
+        QVERIFY(server.start(0));
+        const std::unique_ptr<TlsAgentClient> seat =
+            seats.registered(quint16(server.port()), QStringLiteral("seat"), QStringLiteral("CCA101"), QStringLiteral("msfs"));
+        QVERIFY(seat);
+
+        AtcPanel panel;
+        panel.setBridgeServer(&server);
+        panel.refreshAgentList({QStringLiteral("seat"), QStringLiteral("gone")}, {{"seat", "CCA101"}, {"gone", "CES2"}});
+        panel.setTarget(agent, QString());
+        control<QDoubleSpinBox>(panel, "atcHeading")->setValue(270);
+        control<QDoubleSpinBox>(panel, "atcAltitude")->setValue(12000);
+        control<QComboBox>(panel, "atcMode")->setCurrentIndex(1);
+        control<QDoubleSpinBox>(panel, "atcSpeed")->setValue(250);
+        control<QLineEdit>(panel, "atcWaypoint")->setText(waypoint);
+        control<QSpinBox>(panel, "atcSquawk")->setValue(07700);
+        Spies spies(panel);
+        QVERIFY(panel.lastResult().isEmpty());
+
+        QTest::mouseClick(panel.findChild<QPushButton*>(button), Qt::LeftButton);
+        QCOMPARE(spies.instructions(), sent ? 1 : 0);
+        const QString time = QDateTime::fromMSecsSinceEpoch(1700000000000).toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+        QCOMPARE(panel.lastResult(), line.contains(QLatin1String("%1")) ? line.arg(time) : line);
+        QCOMPARE(control<QLabel>(panel, "atcResult")->text(), panel.lastResult());
     }
 
     void directNeedsWaypoint_data()

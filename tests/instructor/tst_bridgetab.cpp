@@ -494,44 +494,63 @@ private Q_SLOTS:
         QVERIFY(prompts.asked.isEmpty());
     }
 
-    // The add button runs the dialog and discards it; the remove button changes nothing.
+    // Agents join by connecting themselves, so no add button is shown. Remove lets the chosen
+    // agent go: its row and its aircraft leave, its seat's connection closes unless the seat also
+    // carries another agent, which stays.
     void addAndRemove_data()
     {
-        dialogAnswerRows();
+        QTest::addColumn<bool>("sharedSeat");
+        QTest::newRow("the seat's only agent") << false;
+        QTest::newRow("one of two agents on a seat") << true;
     }
 
     void addAndRemove()
     {
-        QFETCH(int, answer);
+        QFETCH(bool, sharedSeat);
         Station s = station();
         QVERIFY(s.server);
+        s.page->show();
+        QVERIFY(control<QPushButton>(*s.page, "addButton")->isHidden());
         auto seat = m_seats->registered(s.port(), "A1", "CCA101", "msfs");
         QVERIFY(seat);
-        ScriptedPrompts prompts;
-        prompts.dialogAnswers = {ScriptedPrompts::DialogAnswer(answer)};
-        QSignalSpy selected(s.page.get(), &BridgeTab::aircraftSelected);
+        auto other = m_seats->registered(s.port(), "B2", "CES202", "msfs");
+        QVERIFY(other);
+        if (sharedSeat) {
+            seat->sendRegister(QStringLiteral("A9"), QStringLiteral("CCA909"), QStringLiteral("msfs"));
+            QTRY_COMPARE_WITH_TIMEOUT(s.server->connections().size(), 3, Timeout);
+        }
+        QSignalSpy gone(s.server.get(), &BridgeServer::agentDisconnected);
+        QTRY_COMPARE_WITH_TIMEOUT(tree(*s.page)->topLevelItemCount(), sharedSeat ? 3 : 2, Timeout);
 
-        QTest::mouseClick(control<QPushButton>(*s.page, "addButton"), Qt::LeftButton);
-        QCOMPARE(prompts.asked.size(), 1);
-        QCOMPARE(prompts.asked.at(0).kind, QStringLiteral("dialog"));
-        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("添加 Agent"));
-        QCOMPARE(prompts.asked.at(0).text, QStringLiteral("AgentEditDialog"));
-        QVERIFY(s.page->findChildren<AgentEditDialog*>().isEmpty());
-        QCOMPARE(tree(*s.page)->topLevelItemCount(), 1);
-
-        tree(*s.page)->topLevelItem(0)->setSelected(true);
-        QCOMPARE(selected.count(), 1);
-        QCOMPARE(selected.at(0).at(0).toString(), QStringLiteral("A1"));
         QPushButton* remove = control<QPushButton>(*s.page, "removeButton");
+        QVERIFY(!remove->isEnabled());
+        QTreeWidgetItem* row = nullptr;
+        for (int i = 0; i < tree(*s.page)->topLevelItemCount(); ++i) {
+            if (tree(*s.page)->topLevelItem(i)->data(BridgeTab::IdColumn, Qt::UserRole).toString() == "A1")
+                row = tree(*s.page)->topLevelItem(i);
+        }
+        QVERIFY(row);
+        row->setSelected(true);
         QVERIFY(remove->isEnabled());
         QTest::mouseClick(remove, Qt::LeftButton);
-        QCOMPARE(tree(*s.page)->topLevelItemCount(), 1);
-        QCOMPARE(s.server->connections().size(), 1);
-        QVERIFY(AgentSeats::roundTrip(*seat, "A1"));
-        QVERIFY(!seat->isClosed());
-        tree(*s.page)->clearSelection();
-        QVERIFY(!remove->isEnabled());
-        QCOMPARE(selected.count(), 1);
+
+        QTRY_COMPARE_WITH_TIMEOUT(gone.count(), 1, Timeout);
+        QCOMPARE(gone.at(0).at(0).toString(), QStringLiteral("A1"));
+        QStringList left;
+        for (int i = 0; i < tree(*s.page)->topLevelItemCount(); ++i)
+            left << tree(*s.page)->topLevelItem(i)->data(BridgeTab::IdColumn, Qt::UserRole).toString();
+        left.sort();
+        QCOMPARE(left, sharedSeat ? (QStringList{"A9", "B2"}) : (QStringList{"B2"}));
+        QVERIFY(s.server->aircraft(QStringLiteral("A1")).agentId.isEmpty());
+        QCOMPARE(s.server->connections().size(), sharedSeat ? 2 : 1);
+        // The other seat is untouched; the removed agent's seat closes unless it carries another.
+        QVERIFY(AgentSeats::roundTrip(*other, "B2"));
+        if (sharedSeat) {
+            QVERIFY(AgentSeats::roundTrip(*seat, "A9"));
+            QVERIFY(!seat->isClosed());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(seat->isClosed(), Timeout);
+        }
     }
 
     void addDialog_data()

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -285,6 +286,43 @@ private Q_SLOTS:
         backend.drop();
         // The rows are rebuilt from the event loop; the old buttons go at the next deferred delete.
         QTRY_VERIFY_WITH_TIMEOUT(page.button(QStringLiteral("trigger_") + id)->isEnabled(), 2000);
+    }
+
+    // The history is composed from translated parts: in English no Chinese remains, and a
+    // language switch rewrites the rows already shown.
+    void historyInTheWindowsLanguage()
+    {
+        TestEnv env;
+        QTranslator english;
+        QVERIFY(english.load(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm")));
+        FailureManager manager;
+        Page page;
+        page.tab.setFailureManager(&manager);
+        page.button(QStringLiteral("trigger_aileron_trim"))->click();
+        page.button(QStringLiteral("reset_aileron_trim"))->click();
+        const auto rows = [&] {
+            QStringList out;
+            for (int i = 0; i < page.history->count(); ++i)
+                out << page.history->item(i)->text().mid(11);
+            return out;
+        };
+        QCOMPARE(rows(), (QStringList{"重置 副翼配平失效 — aileron_trim", "触发 副翼配平失效 — aileron_trim"}));
+
+        QCoreApplication::installTranslator(&english);
+        appSettings().setValue(keys::Language, 1);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&page.tab, &change);
+        const QStringList expected{"Reset Aileron Trim Failure — aileron_trim",
+                                   "Trigger Aileron Trim Failure — aileron_trim"};
+        QCOMPARE(rows(), expected);
+        page.button(QStringLiteral("trigger_aileron_trim"))->click();
+        const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        QCOMPARE(page.history->count(), 3);
+        for (int i = 0; i < page.history->count(); ++i)
+            QVERIFY2(!han.match(page.history->item(i)->text()).hasMatch(), qPrintable(page.history->item(i)->text()));
+        QCOMPARE(rows().first(), QStringLiteral("Trigger Aileron Trim Failure — aileron_trim"));
+        QCoreApplication::removeTranslator(&english);
+        appSettings().setValue(keys::Language, 0);
     }
 
     void presetResetsFirst()

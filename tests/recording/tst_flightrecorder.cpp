@@ -15,12 +15,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 #include <cmath>
 #include <limits>
@@ -180,6 +183,8 @@ private Q_SLOTS:
     void localRow();
     void notANumber();
     void writesFailingPartWay();
+    void fileRefusesRows_data();
+    void fileRefusesRows();
     void sessions();
     void playbackRange_data();
     void playbackRange();
@@ -323,8 +328,16 @@ void tst_FlightRecorder::badFile()
                                                               + (reason.isEmpty() ? QStringLiteral(".") : reason)));
         QVERIFY(!recorder.init(path));
         recorder.setSimBackend(&backend);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Insert failed:")));
-        recorder.startRecording(1000);
+        // Nothing says it records: the start fails at once with the file's path.
+        QSignalSpy started(&recorder, &FlightRecorder::recordingStarted);
+        QSignalSpy failed(&recorder, &FlightRecorder::recordingFailed);
+        QVERIFY(!recorder.startRecording(1000));
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY2(failed.at(0).at(0).toString().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(failed.at(0).at(0).toString()));
+        QCOMPARE(FlightRecorderProbe::recordInterval(recorder), 0);
         recorder.onRecordTick();
         recorder.stopRecording();
         QCOMPARE(FlightRecorderProbe::sessionId(recorder), qint64(0));
@@ -604,11 +617,84 @@ void tst_FlightRecorder::writesFailingPartWay()
     const QString output = child.errorOutput;
     QVERIFY2(child.succeeded(), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("[FlightRecorder] Insert failed:")), qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("records: 2000")), qPrintable(output));
+    // The first failed tick ends the recording with its reason, once; no warning every tick after.
+    QCOMPARE(output.count(QStringLiteral("[FlightRecorder] Recording stopped:")), 1);
+    QCOMPARE(output.count(QStringLiteral("recording failed: ")), 1);
+    QVERIFY2(output.count(QStringLiteral("[FlightRecorder] Insert failed:")) <= 2, qPrintable(output));
+    QVERIFY2(!output.contains(QStringLiteral("records: 2000")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("still recording: no")), qPrintable(output));
     // What was committed before the limit is still there, in a file that still opens.
     const QStringList count = rows(env.workPath(QStringLiteral("flight_records.db")), "SELECT count(*) FROM flight_records");
     QCOMPARE(count.size(), 1);
     QVERIFY2(count[0].toInt() > 0 && count[0].toInt() < 2000, qPrintable(count[0]));
+}
+
+void tst_FlightRecorder::fileRefusesRows_data()
+{
+    QTest::addColumn<QString>("pragma");
+    QTest::addColumn<bool>("beforeStart");
+    QTest::addColumn<QString>("reason");
+    // The file may not grow past the pages it has (SQLite never lowers the limit below them):
+    // SQLite's own "database or disk is full".
+    QTest::newRow("disk full while recording") << "PRAGMA max_page_count = 1" << false << "磁盘已满";
+    QTest::newRow("file read-only while recording") << "PRAGMA query_only = 1" << false << "记录文件或文件夹只读";
+    QTest::newRow("file read-only at the start") << "PRAGMA query_only = 1" << true << "记录文件或文件夹只读";
+}
+
+// A file that stops taking rows ends the recording with the reason, once; one that takes no
+// session row starts none. Nothing then claims to record.
+void tst_FlightRecorder::fileRefusesRows()
+{
+    QFETCH(QString, pragma);
+    QFETCH(bool, beforeStart);
+    QFETCH(QString, reason);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    backend.data.callsign = QStringLiteral("CCA1234");
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    QSignalSpy started(&recorder, &FlightRecorder::recordingStarted);
+    QSignalSpy stopped(&recorder, &FlightRecorder::recordingStopped);
+    QSignalSpy failed(&recorder, &FlightRecorder::recordingFailed);
+    const auto refuse = [&] { QVERIFY(FlightRecorderProbe::exec(recorder, pragma)); };
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    if (beforeStart) {
+        refuse();
+        QVERIFY(!recorder.startRecording(1000));
+        QCOMPARE(started.count(), 0);
+    } else {
+        QVERIFY(recorder.startRecording(1000));
+        recordAt(recorder, clock, {T0 + 500});
+        refuse();
+        // A page holds a few dozen rows: the file is full within a few hundred ticks.
+        for (int tick = 0; tick < 500 && recorder.isRecording(); ++tick) {
+            clock.advance(500);
+            recorder.onRecordTick();
+        }
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(stopped.count(), 1);
+    }
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(FlightRecorderProbe::recordInterval(recorder), 0);
+    QCOMPARE(failed.count(), 1);
+    const QString told = failed.at(0).at(0).toString();
+    QVERIFY2(told.startsWith(reason), qPrintable(told));
+    QCOMPARE(warnings.filter(QString::fromLatin1(beforeStart ? "Recording not started:" : "Recording stopped:")).size(), 1);
+    // Later ticks write and warn nothing.
+    const qsizetype warned = warnings.size();
+    recorder.onRecordTick();
+    recorder.onRecordTick();
+    QCOMPARE(warnings.size(), warned);
+    QCOMPARE(failed.count(), 1);
 }
 
 void tst_FlightRecorder::sessions()
@@ -1055,6 +1141,9 @@ int fillUnderSizeLimit(const QString& path)
     if (!recorder.init(path))
         return 2;
     recorder.setSimBackend(&backend);
+    QObject::connect(&recorder, &FlightRecorder::recordingFailed, [](const QString& reason) {
+        std::fprintf(stderr, "recording failed: %s\n", reason.toUtf8().constData());
+    });
     recorder.startRecording(1000);
     if (!limitFileSize(QFileInfo(path).size() + 16 * 1024))
         return 3;
@@ -1062,6 +1151,7 @@ int fillUnderSizeLimit(const QString& path)
         clock.advance(500);
         recorder.onRecordTick();
     }
+    std::fprintf(stderr, "still recording: %s\n", recorder.isRecording() ? "yes" : "no");
     recorder.stopRecording();
     return 0;
 }

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -500,6 +502,53 @@ private Q_SLOTS:
         // Samples stop with the recording.
         page.sample();
         QCOMPARE(P::sampleCount(page.tab), 2);
+    }
+
+    // A recorder that cannot store its rows is named where the recording was started: the page
+    // stops with it and says why, at the start or at the tick that failed.
+    void recorderThatCannotStore_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder that cannot be made") << false << "记录失败: 无法打开记录文件";
+        QTest::newRow("disk full while recording") << true << "记录失败: 磁盘已满";
+    }
+
+    void recorderThatCannotStore()
+    {
+        QFETCH(bool, opens);
+        QFETCH(QString, reason);
+        Page page;
+        page.placeAt({10, 10});
+        FlightRecorder recorder;
+        // A regular file where the folder should be: no user, root included, can open below it.
+        QFile blocker(page.dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = page.dir.filePath(opens ? QStringLiteral("flight_records.db")
+                                                     : QStringLiteral("blocker/flight_records.db"));
+        if (!opens)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Cannot open DB")));
+        QCOMPARE(recorder.init(path), opens);
+        recorder.setSimBackend(&page.backend);
+        page.tab.setFlightRecorder(&recorder);
+        QTest::mouseClick(P::startRecording(page.tab), Qt::LeftButton);
+        if (opens) {
+            P::stopSampleTimer(page.tab);
+            QCOMPARE(P::status(page.tab)->text(), QStringLiteral("正在记录..."));
+            QVERIFY(FlightRecorderProbe::exec(recorder, QStringLiteral("PRAGMA max_page_count = 1")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Insert failed")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Recording stopped")));
+            for (int tick = 0; tick < 500 && recorder.isRecording(); ++tick)
+                recorder.onRecordTick();
+        }
+        QVERIFY(!recorder.isRecording());
+        QVERIFY2(P::status(page.tab)->text().startsWith(reason), qPrintable(P::status(page.tab)->text()));
+        QVERIFY(P::startRecording(page.tab)->isEnabled());
+        QVERIFY(!P::stopRecording(page.tab)->isEnabled());
+        const int samples = P::sampleCount(page.tab);
+        page.sample();
+        QCOMPARE(P::sampleCount(page.tab), samples);
     }
 
     void clearingDuringARecording()

@@ -12,6 +12,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -717,19 +719,83 @@ private Q_SLOTS:
         settings.sync();
 
         BridgeServer server;
+        QSignalSpy errors(&server, &BridgeServer::serverError);
+        QSignalSpy started(&server, &BridgeServer::serverStarted);
+        QVERIFY(!server.start(0));
         settings.remove("agentCaCertFile");
         settings.remove("agentServerKeyFile");
         settings.remove("agentServerCertFile");
         settings.sync();
-        QSignalSpy errors(&server, &BridgeServer::serverError);
-        QSignalSpy started(&server, &BridgeServer::serverStarted);
-        QVERIFY(!server.start(0));
         QVERIFY(!server.isRunning());
         QCOMPARE(errors.count(), 1);
         QCOMPARE(started.count(), 0);
         // The user is told which file and why, not only that the start failed.
         const QString expected = reason.arg(QDir::toNativeSeparators(m_env->appDir()));
         QVERIFY2(server.lastError().startsWith(expected), qPrintable(server.lastError()));
+    }
+
+    // The files are read at every start: material that appears, vanishes or is replaced while
+    // the program runs counts from the next start, and the message names what is there now.
+    void certificatesReadAtEveryStart()
+    {
+        QSettings settings = appSettings();
+        const QString folder = m_env->appPath("later");
+        QDir(folder).removeRecursively();
+        const QString ca = folder + QStringLiteral("/ca.crt");
+        const QString cert = folder + QStringLiteral("/server.crt");
+        const QString key = folder + QStringLiteral("/server.key");
+        settings.setValue("agentCaCertFile", ca);
+        settings.setValue("agentServerCertFile", cert);
+        settings.setValue("agentServerKeyFile", key);
+        settings.sync();
+        const auto restore = qScopeGuard([&] {
+            settings.remove("agentCaCertFile");
+            settings.remove("agentServerCertFile");
+            settings.remove("agentServerKeyFile");
+            settings.sync();
+        });
+        const auto copy = [](const QString& from, const QString& to) {
+            QFile::remove(to);
+            return QFile::copy(from, to);
+        };
+
+        BridgeServer server;
+        const struct
+        {
+            const char* step;
+            std::function<bool()> change;
+            bool starts;
+            QString reason; // the start of lastError()
+        } steps[] = {
+            {"nothing there yet", [] { return true; }, false,
+             QStringLiteral("无法读取 CA 证书 %1").arg(QDir::toNativeSeparators(ca))},
+            {"CA copied in", [&] { return QDir().mkpath(folder) && copy(m_tls.caPath, ca); }, false,
+             QStringLiteral("无法读取服务器证书 %1").arg(QDir::toNativeSeparators(cert))},
+            {"certificate and key copied in",
+             [&] { return copy(m_tls.serverCertPath, cert) && copy(m_tls.serverKeyPath, key); }, true, QString()},
+            {"key removed", [&] { return QFile::remove(key); }, false,
+             QStringLiteral("无法读取服务器私钥 %1").arg(QDir::toNativeSeparators(key))},
+            {"key back", [&] { return copy(m_tls.serverKeyPath, key); }, true, QString()},
+            {"certificate replaced by junk", [&] { return TestEnv::writeFile(cert, "junk") == cert; }, false,
+             QStringLiteral("%1 不是 PEM 格式的证书").arg(QDir::toNativeSeparators(cert))},
+        };
+        for (const auto& step : steps) {
+            QVERIFY2(step.change(), step.step);
+            const bool started = server.start(0);
+            QVERIFY2(started == step.starts, step.step);
+            QVERIFY2(server.lastError().startsWith(step.reason), qPrintable(step.step + QStringLiteral(": ") + server.lastError()));
+            if (started) {
+                QVERIFY(server.lastError().isEmpty());
+                // A seat completes the handshake with what was read now.
+                TlsAgentClient seat;
+                seat.setServerCa(m_tls.ca.certificatePem);
+                seat.setClientCertificate(m_client);
+                seat.connectToServer(quint16(server.port()));
+                QVERIFY2(QTest::qWaitFor([&seat] { return seat.isEncrypted(); }, Timeout), step.step);
+                seat.disconnectFromServer();
+                server.stop();
+            }
+        }
     }
 
     // A settings value may name something that is not a small PEM file: reading it must neither
@@ -797,10 +863,13 @@ private Q_SLOTS:
         }
 
         setTlsSetting(key, path);
-        if (!warning.isEmpty())
+        const auto restore = qScopeGuard([&key] { setTlsSetting(key, QString()); });
+        // Read when the server is made and again when it starts.
+        if (!warning.isEmpty()) {
             QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        }
         BridgeServer server;
-        setTlsSetting(key, QString());
         QSignalSpy errors(&server, &BridgeServer::serverError);
         QCOMPARE(server.start(0), warning.isEmpty());
         QCOMPARE(server.isRunning(), warning.isEmpty());

@@ -8,6 +8,7 @@
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -137,6 +138,39 @@ private Q_SLOTS:
         m.detector()->startWatching(SimDetector::DefaultWatchIntervalMs);
         QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 2000);
         QCOMPARE(created.first(), FSX);
+    }
+
+    // Connect at start-up reaches an X-Plane already running as the menu's Connect does, whether
+    // or not this machine's process list shows it (it may run on another computer).
+    void startupConnectFindsRunningXPlane_data()
+    {
+        QTest::addColumn<QStringList>("running");
+        QTest::newRow("in the process list") << QStringList{QStringLiteral("\"X-Plane\",\"12\",\"/games/X-Plane 12/X-Plane\"")};
+        QTest::newRow("not in the process list") << QStringList{};
+    }
+
+    void startupConnectFindsRunningXPlane()
+    {
+        QFETCH(QStringList, running);
+        TestEnv env;
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        peer.writeLinkSettings();
+        appSettings().setValue(QStringLiteral("autoConnect"), true);
+        appSettings().setValue(QStringLiteral("lastSimType"), QStringLiteral("xplane12"));
+        processes = running;
+        SimBackendManager::setBackendFactory([this](SimType type, QObject* parent) -> ISimBackend* {
+            created.append(type);
+            return fastXPlaneBackend(type, parent, 60000);
+        });
+        SimBackendManager::setStartupConnectDelay(0);
+        const auto restore = qScopeGuard([] { SimBackendManager::setStartupConnectDelay(-1); });
+        SimBackendManager m;
+        QTRY_VERIFY_WITH_TIMEOUT(peer.clientPort() != 0, 5000);
+        peer.sendReply({{8, 90.0f}});
+        QTRY_VERIFY_WITH_TIMEOUT(m.isConnected(), 5000);
+        QCOMPARE(created, QList<SimType>{XPlane12});
+        QCOMPARE(m.backend()->simType(), XPlane12);
     }
 
     void bridgeProgramStart_data()

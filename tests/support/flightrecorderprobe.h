@@ -44,6 +44,8 @@ struct FlightRecorderProbe
         r.m_checkpointer.reset();
         QSqlQuery(r.m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
     }
+    // Runs `sql` on the recorder's own connection: how a test makes its file full or read-only.
+    static bool exec(FlightRecorder& r, const QString& sql) { return QSqlQuery(r.m_db).exec(sql); }
     static bool checkpointsOnWorker(const FlightRecorder& r) { return r.m_checkpointer != nullptr; }
     // Returns once the checkpoints asked for so far have ended, as they do between two ticks half a
     // second apart.
