@@ -25,7 +25,7 @@ private:
     static QStringList baseTables()
     {
         return {"airports", "airspaces", "airways", "aptmeta", "frequencies", "navaids", "navdata_meta",
-                "parkings", "procedure_legs", "procedures", "runways", "taxiway_edges", "taxiway_nodes",
+                "parkings", "procedure_legs", "procedures", "runway_ils", "runways", "taxiway_edges", "taxiway_nodes",
                 "taxiways", "towers", "waypoints"};
     }
     static QStringList baseIndexes()
