@@ -2,11 +2,9 @@
 #include "pages/aircrafttab.h"
 #include "pages/pushbacktab.h"
 #include "pages/viewslewtab.h"
-#include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
-#include "support/agentseats.h"
+#include "support/agentstation.h"
 #include "support/testenv.h"
-#include "support/tlsagentclient.h"
 
 #include <QLabel>
 #include <QTest>
@@ -28,6 +26,14 @@ QStringList labelTexts(const QWidget& page)
     return texts;
 }
 
+template<typename Page>
+QWidget* makePage(SimOperationDispatcher* dispatcher)
+{
+    auto* page = new Page;
+    page->setDispatcher(dispatcher);
+    return page;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PageMaker)
@@ -41,49 +47,28 @@ private Q_SLOTS:
     void pageFollowsTarget_data()
     {
         QTest::addColumn<PageMaker>("make");
-        QTest::newRow("aircraft") << PageMaker([](SimOperationDispatcher* d) -> QWidget* {
-            auto* page = new AircraftTab;
-            page->setDispatcher(d);
-            return page;
-        });
-        QTest::newRow("pushback") << PageMaker([](SimOperationDispatcher* d) -> QWidget* {
-            auto* page = new PushbackTab;
-            page->setDispatcher(d);
-            return page;
-        });
-        QTest::newRow("view and slew") << PageMaker([](SimOperationDispatcher* d) -> QWidget* {
-            auto* page = new ViewSlewTab;
-            page->setDispatcher(d);
-            return page;
-        });
-        QTest::newRow("weather") << PageMaker([](SimOperationDispatcher* d) -> QWidget* {
-            auto* page = new WeatherTab;
-            page->setDispatcher(d);
-            return page;
-        });
+        QTest::newRow("aircraft") << PageMaker(&makePage<AircraftTab>);
+        QTest::newRow("pushback") << PageMaker(&makePage<PushbackTab>);
+        QTest::newRow("view and slew") << PageMaker(&makePage<ViewSlewTab>);
+        QTest::newRow("weather") << PageMaker(&makePage<WeatherTab>);
     }
 
     void pageFollowsTarget()
     {
         QFETCH(PageMaker, make);
         TestEnv env;
-        AgentSeats seats(env.appDir());
-        QVERIFY(seats.isValid());
-        BridgeServer server;
-        QVERIFY(server.start(0));
-        std::unique_ptr<TlsAgentClient> agent =
-            seats.registered(quint16(server.port()), "A1", "CCA101", "msfs");
-        QVERIFY(agent);
+        AgentStation station;
+        QVERIFY(station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs")));
 
         SimOperationDispatcher dispatcher;
-        dispatcher.setBridgeServer(&server);
+        dispatcher.setBridgeServer(station.server());
         std::unique_ptr<QWidget> page(make(&dispatcher));
         const QString local = dispatcher.actingOn();
         QVERIFY(labelTexts(*page).contains(local));
 
         dispatcher.setTarget(QStringLiteral("A1"));
         const QString student = dispatcher.actingOn();
-        QVERIFY(student.contains(QLatin1String("CCA101")));
+        QVERIFY(student.contains(QLatin1String("CCA101"))); // the station's callsign
         QVERIFY(student != local);
         QVERIFY(labelTexts(*page).contains(student));
         QVERIFY(!labelTexts(*page).contains(local));
