@@ -228,6 +228,7 @@ void MainWindow::setupUI()
             m_slew->dispatcher = m_dispatcher;
             m_viewSlewTab = new ViewSlewTab(this);
             m_viewSlewTab->setSlewController(m_slew);
+            m_viewSlewTab->setDispatcher(m_dispatcher);
             page = m_viewSlewTab;
             break;
         case InstrumentsPage:

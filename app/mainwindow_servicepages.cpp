@@ -11,7 +11,7 @@ QWidget* MainWindow::createPushbackPage()
     auto* page = new PushbackTab(this);
     m_pushbackTab = page;
     page->setPushbackController(m_pushback);
-    page->dispatcher = m_dispatcher;
+    page->setDispatcher(m_dispatcher);
     page->setSimBackend(m_backendManager->backend());
     return page;
 }

@@ -89,6 +89,8 @@ void WeatherTab::buildUi()
     scroll->setWidget(content);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(12, 12, 12, 12);
+    m_actingOn = new QLabel(content);
+    layout->addWidget(m_actingOn);
 
     const auto button = [this](const char* source, const char* name) {
         auto* b = new QPushButton(tr(source));
@@ -279,7 +281,11 @@ void WeatherTab::setSimBackend(ISimBackend* backend)
 
 void WeatherTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
+    if (dispatcher == m_dispatcher)
+        return;
     m_dispatcher = dispatcher;
+    if (dispatcher)
+        dispatcher->showActingOn(m_actingOn);
 }
 
 WeatherService* WeatherTab::weatherService() const
@@ -485,6 +491,8 @@ void WeatherTab::retranslateUi()
 {
     if (!m_icao)
         return;
+    if (m_dispatcher)
+        m_actingOn->setText(m_dispatcher->actingOn());
     for (const auto& [object, source] : std::as_const(m_translated)) {
         if (auto* label = qobject_cast<QLabel*>(object))
             label->setText(tr(source));

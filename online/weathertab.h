@@ -84,6 +84,8 @@ private:
 
     QLineEdit* m_icao = nullptr;
     QLabel* m_status = nullptr;
+    // Which aircraft an injection reaches, following the dispatcher's target.
+    QLabel* m_actingOn = nullptr;
     QLabel* m_simWind = nullptr;
     QLabel* m_simVisibility = nullptr;
     QLabel* m_simTemperature = nullptr;

@@ -82,6 +82,8 @@ void AircraftTab::buildPage()
     auto* content = new QWidget;
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(12, 8, 12, 8);
+    m_actingOn = new QLabel(content);
+    rows->addWidget(m_actingOn);
     rows->setSpacing(6);
     auto* row1 = new QHBoxLayout;
     auto* row2 = new QHBoxLayout;
@@ -230,6 +232,7 @@ void AircraftTab::discardLayoutItems(QLayout* layout)
 void AircraftTab::setSimBackend(ISimBackend* backend)
 {
     m_simBackend = backend;
+    updateFuelAvailability();
 }
 
 void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
@@ -241,9 +244,13 @@ void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
         m_fuelManager->dispatcher = dispatcher;
     if (!dispatcher)
         return;
+    dispatcher->showActingOn(m_actingOn);
     // Remote mode only records the choice; the next update shows it.
-    connect(dispatcher, &SimOperationDispatcher::targetChanged, this,
-            [this](const QString& agentId) { m_remoteMode = !agentId.isEmpty(); });
+    connect(dispatcher, &SimOperationDispatcher::targetChanged, this, [this](const QString& agentId) {
+        m_remoteMode = !agentId.isEmpty();
+        updateFuelAvailability();
+    });
+    updateFuelAvailability();
 }
 
 void AircraftTab::setBridgeServer(BridgeServer* server)
@@ -311,6 +318,9 @@ void AircraftTab::changeEvent(QEvent* event)
 // Texts written by the refreshes follow the language at the next refresh.
 void AircraftTab::retranslateUi()
 {
+    if (m_dispatcher)
+        m_actingOn->setText(m_dispatcher->actingOn());
+    updateFuelAvailability();
     for (const auto& group : std::as_const(m_groupTitles))
         group.first->setTitle(tr(group.second));
     for (const auto& caption : std::as_const(m_captions))

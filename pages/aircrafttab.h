@@ -154,6 +154,7 @@ private:
     void loadPayload(const QSlider* slider, QLabel* label);
     void setFuelFreeze(bool on);
     void refreshFuel(const AircraftData& data);
+    void updateFuelAvailability();
     QLabel* newWaitingLabel();
 
     // Autopilot and radio groups (aircrafttab_autopilot.cpp).
@@ -191,6 +192,8 @@ private:
     QList<QPair<QLabel*, const char*>> m_captions;
 
     // "飞机信息"
+    // Which aircraft the page acts on, following the dispatcher's target.
+    QLabel* m_actingOn = nullptr;
     QLabel* m_typeLabel = nullptr;
     QLabel* m_registrationLabel = nullptr;
     QLabel* m_icaoLabel = nullptr;
@@ -266,6 +269,8 @@ private:
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QCheckBox* m_freezeBox = nullptr;
+    QPushButton* m_loadPayloadButton = nullptr;
+    QLabel* m_fuelUnavailable = nullptr;
     QLabel* m_emptyWeightLabel = nullptr;
     QLabel* m_zfwLabel = nullptr;
     QLabel* m_fuelWeightLabel = nullptr;

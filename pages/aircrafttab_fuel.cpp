@@ -6,6 +6,7 @@
 #include "platform/userprompts.h"
 #include "services/fuelmanager.h"
 #include "sim/isimbackend.h"
+#include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QCheckBox>
@@ -153,12 +154,16 @@ void AircraftTab::buildFuelGroup(QVBoxLayout* column)
     payloadLabel->setObjectName(QStringLiteral("payloadLabel"));
     payloadLabel->setFixedWidth(40);
     payload->addWidget(payloadLabel);
-    auto* loadPayloadButton = new QPushButton(tr("加载载重"));
+    m_loadPayloadButton = new QPushButton(tr("加载载重"));
+    QPushButton* loadPayloadButton = m_loadPayloadButton;
     loadPayloadButton->setObjectName(QStringLiteral("loadPayloadButton"));
     payload->addWidget(loadPayloadButton);
     m_freezeBox = new QCheckBox(tr("冻结油量"));
     m_freezeBox->setObjectName(QStringLiteral("fuelFreezeBox"));
     payload->addWidget(m_freezeBox);
+    m_fuelUnavailable = new QLabel;
+    m_fuelUnavailable->setObjectName(QStringLiteral("fuelUnavailableLabel"));
+    payload->addWidget(m_fuelUnavailable);
     payload->addStretch();
     column->addLayout(payload);
 
@@ -213,6 +218,7 @@ void AircraftTab::setFuelManager(FuelManager* fuelManager)
     fillPresetBox();
     if (!fuelManager->tanks.isEmpty())
         rebuildTankUI();
+    updateFuelAvailability();
 }
 
 // Built-in presets are stored as "__name" and shown without the marker; the entry's data keeps
@@ -330,7 +336,9 @@ void AircraftTab::loadPayload(const QSlider* slider, QLabel* label)
     if (!backend || !backend->isConnected())
         return;
     const double payloadKg = slider->value() * MaxPayloadKg / 100;
-    backend->perform(SimOperation::payloadTotal(payloadKg));
+    // The weight is shown as loaded only when the simulator took it.
+    if (!backend->perform(SimOperation::payloadTotal(payloadKg)))
+        return;
     label->setText(QStringLiteral("%1% (%2 kg)").arg(slider->value()).arg(kg(payloadKg)));
 }
 
@@ -347,9 +355,44 @@ void AircraftTab::setFuelFreeze(bool on)
         backend->perform(SimOperation::fuelFreeze(on));
 }
 
+// The freeze and the payload load are greyed out, with the reason beside them, on a simulator
+// that publishes no way to do them. An agent takes the freeze on any simulator; the payload only
+// ever goes to this computer's simulator.
+void AircraftTab::updateFuelAvailability()
+{
+    if (!m_freezeBox)
+        return;
+    ISimBackend* fuelBackend = m_fuelManager ? m_fuelManager->backend() : nullptr;
+    const SimType localType = fuelBackend ? fuelBackend->simType() : NoSim;
+    const auto lacks = [](SimType type, const SimOperation& op) {
+        const SimNames::Availability a = SimNames::availability(type, op);
+        return a == SimNames::Availability::NotPublished || a == SimNames::Availability::SwitchOnly;
+    };
+    bool freezeLacking = false;
+    if (m_dispatcher)
+        freezeLacking = m_dispatcher->target().isEmpty() && lacks(m_dispatcher->simType(), SimOperation::fuelFreeze(true));
+    else
+        freezeLacking = lacks(localType, SimOperation::fuelFreeze(true));
+    const bool payloadLacking = lacks(localType, SimOperation::payloadTotal(0));
+
+    const QString noFreeze = tr("冻结油量：此模拟器不提供");
+    const QString noPayload = tr("载重：此模拟器不提供");
+    m_freezeBox->setEnabled(!freezeLacking);
+    m_freezeBox->setToolTip(freezeLacking ? noFreeze : QString());
+    m_loadPayloadButton->setEnabled(!payloadLacking);
+    m_loadPayloadButton->setToolTip(payloadLacking ? noPayload : QString());
+    QStringList reasons;
+    if (freezeLacking)
+        reasons << noFreeze;
+    if (payloadLacking)
+        reasons << noPayload;
+    m_fuelUnavailable->setText(reasons.join(tr("；")));
+}
+
 // Sliders the user is dragging are left alone; no slider set here loads fuel again.
 void AircraftTab::refreshFuel(const AircraftData& data)
 {
+    updateFuelAvailability();
     if (m_fuelManager) {
         if (!m_uniformSlider->isSliderDown()) {
             const int percent = m_fuelManager->fuelPercent();

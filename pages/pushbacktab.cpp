@@ -72,8 +72,13 @@ PushbackTab::PushbackTab(QWidget* parent)
 
 void PushbackTab::setupUI()
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 8, 12, 8);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 8, 12, 8);
+    m_actingOn = new QLabel(this);
+    page->addWidget(m_actingOn);
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    page->addLayout(layout, 1);
 
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
@@ -220,11 +225,20 @@ void PushbackTab::refreshPosition()
     m_drawing->setHeading(data.headingTrue);
 }
 
+void PushbackTab::setDispatcher(SimOperationDispatcher* value)
+{
+    dispatcher = value;
+    if (value)
+        value->showActingOn(m_actingOn);
+}
+
 void PushbackTab::retranslateUi()
 {
     if (!m_directionGroup)
         return;
     m_directionGroup->setTitle(tr("方向控制"));
+    if (dispatcher)
+        m_actingOn->setText(dispatcher->actingOn());
     m_speedGroup->setTitle(tr("速度"));
     m_radiusGroup->setTitle(tr("转弯半径"));
     m_leftButton->setText(tr("↖ 左转"));

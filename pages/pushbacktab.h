@@ -31,6 +31,8 @@ public:
 
     // Filled by the main window after the controller; handed to a controller attached later.
     SimOperationDispatcher* dispatcher = nullptr;
+    // Sets `dispatcher` and shows beside the controls which aircraft it reaches.
+    void setDispatcher(SimOperationDispatcher* value);
 
     PushbackWidget* drawing() const { return m_drawing; }
 
@@ -48,6 +50,7 @@ private:
     QPointer<ISimBackend> m_backend;
     PushbackWidget* m_drawing = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_actingOn = nullptr;
     QLabel* m_positionLabel = nullptr;
     QPushButton* m_straightButton = nullptr;
     QPushButton* m_leftButton = nullptr;

@@ -137,6 +137,8 @@ ISimBackend* ViewSlewTab::simBackend() const
 void ViewSlewTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
     m_dispatcher = dispatcher;
+    if (dispatcher)
+        dispatcher->showActingOn(m_actingOn);
 }
 
 void ViewSlewTab::setSlewController(SlewController* slew)
@@ -160,8 +162,13 @@ QAbstractButton* ViewSlewTab::translated(QAbstractButton* button, const char* te
 
 void ViewSlewTab::setupUI()
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(12, 12, 12, 12);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(12, 12, 12, 12);
+    m_actingOn = new QLabel(this);
+    page->addWidget(m_actingOn);
+    auto* outer = new QHBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    page->addLayout(outer, 1);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     outer->addLayout(left, 2);
@@ -317,6 +324,8 @@ void ViewSlewTab::retranslateUi()
     for (const auto& button : std::as_const(m_buttonTexts))
         button.first->setText(tr(button.second));
     m_stepCaption->setText(tr("步长:"));
+    if (m_dispatcher)
+        m_actingOn->setText(m_dispatcher->actingOn());
     m_hint->setText(tr("快捷键: Numpad 1-9=视角 | +/-=缩放 | Ctrl+S=保存预设"));
 }
 

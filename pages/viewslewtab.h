@@ -78,6 +78,8 @@ private:
 
     QPointer<ISimBackend> m_backend;
     QPointer<SimOperationDispatcher> m_dispatcher;
+    // Which aircraft the page acts on, following the dispatcher's target.
+    QLabel* m_actingOn = nullptr;
     QPointer<SlewController> m_slew;
     QList<ViewPreset> m_presets;
     int m_cycleIndex = 0;

@@ -593,6 +593,9 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>空重: %1 kg</source><translation>Empty: %1 kg</translation></message>
     <message><source>保存预设</source><translation>Save Preset</translation></message>
     <message><source>名称:</source><translation>Name:</translation></message>
+    <message><source>冻结油量：此模拟器不提供</source><translation>Fuel freeze: not available on this simulator</translation></message>
+    <message><source>载重：此模拟器不提供</source><translation>Payload: not available on this simulator</translation></message>
+    <message><source>；</source><translation>; </translation></message>
 </context>
 <context>
     <name>AlertPanel</name>
@@ -944,5 +947,10 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
     <message><source>无法读取服务器私钥 %1：%2</source><translation>Cannot read the server key %1: %2</translation></message>
     <message><source>%1 不是 PEM 格式的证书，或 %2 不是未加密的 PEM 格式 RSA 私钥</source><translation>%1 is not a PEM certificate, or %2 is not an unencrypted PEM RSA key</translation></message>
     <message><source>无法在端口 %1 上监听：%2</source><translation>Cannot listen on port %1: %2</translation></message>
+</context>
+<context>
+    <name>SimOperationDispatcher</name>
+    <message><source>作用于：本机模拟器</source><translation>Acts on: this simulator</translation></message>
+    <message><source>作用于：学员 %1 的飞机（代理）</source><translation>Acts on: student %1&apos;s aircraft (agent)</translation></message>
 </context>
 </TS>

@@ -40,6 +40,32 @@ QString SimOperationDispatcher::target() const
     return m_target;
 }
 
+QString SimOperationDispatcher::actingOn() const
+{
+    if (m_target.isEmpty())
+        return tr("作用于：本机模拟器");
+    QString callsign;
+    if (m_bridgeServer) {
+        const QList<AgentConnection> agents = m_bridgeServer->connections();
+        for (const AgentConnection& agent : agents) {
+            if (agent.agentId == m_target)
+                callsign = agent.callsign;
+        }
+    }
+    return tr("作用于：学员 %1 的飞机（代理）").arg(callsign.isEmpty() ? m_target : callsign);
+}
+
+void SimOperationDispatcher::showActingOn(QObject* label)
+{
+    if (!label)
+        return;
+    label->setProperty("text", actingOn());
+    // Pages hand their dispatcher over again on every back-end change: one link per label.
+    disconnect(this, &SimOperationDispatcher::targetChanged, label, nullptr);
+    connect(this, &SimOperationDispatcher::targetChanged, label,
+            [this, label] { label->setProperty("text", actingOn()); });
+}
+
 bool SimOperationDispatcher::isConnected() const
 {
     if (m_target.isEmpty())

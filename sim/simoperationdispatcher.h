@@ -30,6 +30,12 @@ public:
     void setBridgeServer(BridgeServer* server);
 
     QString target() const;
+    // Which aircraft the pages' actions reach, for the line they show beside their controls: this
+    // simulator, or the target student's aircraft by callsign (the agent id while none is known).
+    QString actingOn() const;
+    // Keeps `label`'s "text" property on actingOn() from now on; the link ends with the label, and
+    // showing on the same label again keeps one link.
+    void showActingOn(QObject* label);
     bool isConnected() const;
     SimType simType() const;
     AircraftData aircraftData() const;

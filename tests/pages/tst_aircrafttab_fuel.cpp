@@ -389,7 +389,7 @@ private Q_SLOTS:
         QTest::newRow("X-Plane") << int(Sim::XPlane) << QStringList{"sim/flightmodel/weight/m_fixed 10000"}
                                  << "50% (10000 kg)";
         // MSFS publishes no single payload weight to set.
-        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList() << "50% (10000 kg)";
+        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList() << "50%";
         QTest::newRow("agent only") << int(Sim::AgentMsfs) << QStringList() << "50%";
         QTest::newRow("nothing connected") << int(Sim::None) << QStringList() << "50%";
     }
@@ -429,6 +429,38 @@ private Q_SLOTS:
         box->setChecked(false);
         QCOMPARE(rig.received(), sent);
         QVERIFY(!box->isChecked());
+    }
+
+    // What the published lists offer: X-Plane has a writable fuel-flow override (boolean) and a
+    // writable total payload (kgs); MSFS has only the read-only UNLIMITED FUEL variable and
+    // per-station payload weights. An agent freezes the fuel on any simulator.
+    void unavailableControls_data()
+    {
+        QTest::addColumn<int>("sim");
+        QTest::addColumn<bool>("freeze");
+        QTest::addColumn<bool>("payload");
+        QTest::newRow("X-Plane") << int(Sim::XPlane) << true << true;
+        QTest::newRow("MSFS") << int(Sim::Msfs) << false << false;
+        QTest::newRow("MSFS agent") << int(Sim::AgentMsfs) << true << true;
+        QTest::newRow("nothing connected") << int(Sim::None) << true << true;
+    }
+    void unavailableControls()
+    {
+        QFETCH(int, sim);
+        QFETCH(bool, freeze);
+        QFETCH(bool, payload);
+        Rig rig{Sim(sim)};
+        QVERIFY(rig.up);
+        rig.page.updateData(AircraftData{});
+        auto* box = child<QCheckBox>(rig.page, QStringLiteral("fuelFreezeBox"));
+        auto* load = child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"));
+        QCOMPARE(box->isEnabled(), freeze);
+        QCOMPARE(load->isEnabled(), payload);
+        const QString reason = text(rig.page, "fuelUnavailableLabel");
+        QCOMPARE(reason.contains(QStringLiteral("冻结油量")), !freeze);
+        QCOMPARE(reason.contains(QStringLiteral("载重")), !payload);
+        QCOMPARE(box->toolTip().isEmpty(), freeze);
+        QCOMPARE(load->toolTip().isEmpty(), payload);
     }
 
     // A local aircraft update: sliders that are not dragged follow the fuel manager.
