@@ -383,7 +383,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
         peer.sendReply({{0, 48.1f}});
         QTRY_COMPARE_WITH_TIMEOUT(icaos(w.navData()), QStringList({"LOWW"}), 3000);
-        QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2404"));
+        // The label follows once the load has finished, a moment after the data is swapped in.
+        QTRY_COMPARE_WITH_TIMEOUT(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2404"), 3000);
         QVERIFY(appSettings().value(QStringLiteral("navDbPath")).toString().isEmpty());
     }
 

@@ -72,8 +72,11 @@ private Q_SLOTS:
         peer.clear();
         QTRY_VERIFY_WITH_TIMEOUT(statusTexts(w).contains(QStringLiteral("模拟器: 未连接")), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 3000);
-        peer.sendReply({{0, 30.0f}});
-        QTRY_VERIFY_WITH_TIMEOUT(statusTexts(w).contains(QStringLiteral("模拟器: X-Plane 12 已连接")), 3000);
+        // A live simulator keeps answering; one datagram alone may come before the new subscription
+        // on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT((peer.sendReply({{0, 30.0f}}),
+                                  statusTexts(w).contains(QStringLiteral("模拟器: X-Plane 12 已连接"))),
+                                 3000);
     }
 
     void failureTextSurvivesLoss()

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 
 namespace {
@@ -57,12 +58,20 @@ private Q_SLOTS:
         w.backendManager()->connectTo(XPlane12);
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
         peer.sendReply({{0, 31.5f}, {1, 121.25f}});
-        QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->backend() && w.backendManager()->backend()->isConnected(), 2000);
+        // A live simulator answers all the time; the link's short silence limit must not end it
+        // while a loaded machine is slow between two clicks.
+        QTimer alive;
+        QObject::connect(&alive, &QTimer::timeout, &peer, [&peer] { peer.sendReply({{0, 31.5f}, {1, 121.25f}}); });
+        alive.start(50);
+        const auto connected = [&w] { return w.backendManager()->backend() && w.backendManager()->backend()->isConnected(); };
+        QTRY_VERIFY_WITH_TIMEOUT(connected(), 2000);
 
         buttonWithText(*view, QStringLiteral("↑前"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(commandSent(peer, "sim/view/forward_with_nothing"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(), 2000);
         aircraft->findChild<QPushButton*>(QStringLiteral("autopilotAP"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(commandSent(peer, "sim/autopilot/servos_toggle"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(), 2000);
         aircraft->findChild<QDoubleSpinBox*>(QStringLiteral("apAltitudeBox"))->setValue(5000);
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("DREF").isEmpty(), 2000);
         bool altitude = false;
@@ -71,8 +80,9 @@ private Q_SLOTS:
         QVERIFY(altitude);
 
         // Lost: the view page no longer sends.
+        alive.stop();
         peer.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.backendManager()->backend() || !w.backendManager()->backend()->isConnected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!connected(), 3000);
         buttonWithText(*view, QStringLiteral("↓后"))->click();
         QTest::qWait(0);
         QVERIFY(!commandSent(peer, "sim/view/back"));

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -479,10 +481,13 @@ void tst_TileDownloader::failuresLoggedOncePerMinute()
     auto d = makeDownloader(300);
     TestClock clock;
     WarningLog log;
-    for (int x = 0; x < 5; ++x)
+    const std::array<int, 5> xs{0, 1, 2, 3, 4};
+    for (int x : xs)
         QVERIFY(d->getTile(x, 1, 4).isNull());
     QTRY_COMPARE_WITH_TIMEOUT(m_servers->requestCount(), 15, 8000);
-    QTRY_VERIFY(!d->isPending(4, 1, 4) && !d->isPending(0, 1, 4));
+    // Every failure of the first batch is in before the hold ends; on a loaded machine the last
+    // request to finish need not be the first or the last one asked.
+    QTRY_VERIFY(std::none_of(xs.begin(), xs.end(), [&](int x) { return d->isPending(x, 1, 4); }));
     QCOMPARE(log.count(QStringLiteral("Tile ")), 1);
 
     clock.advance(TileDownloader::failureHoldMs);
