@@ -1,25 +1,16 @@
 #include "sim/agentoperations.h"
 
+#include "sim/simnames.h"
+
 namespace {
 
 using Op = SimOperation;
 
-struct ModeWire
-{
-    const char* event;
-    const char* command; // for agents on X-Plane
-};
-
-const ModeWire modeWire[Op::AutopilotModeCount] = {
-    {"AP_MASTER", "sim/autopilot/servos_toggle"},
-    {"AP_PANEL_HEADING_HOLD", "sim/autopilot/heading"},
-    {"AP_ALT_HOLD", "sim/autopilot/altitude_hold"},
-    {"AP_NAV1_HOLD", "sim/autopilot/NAV"},
-    {"AP_APR_HOLD", "sim/autopilot/approach"},
-    {"AUTOPILOT_AIRSPEED_HOLD", "sim/autopilot/speed_hold"},
-    {"AP_PANEL_VS_HOLD", "sim/autopilot/vertical_speed"},
-    {"LNAV", "sim/autopilot/lnav"},
-    {"VNAV", "sim/autopilot/vnav"},
+// The SimConnect events an agent's simulator receives for the mode buttons; agents on X-Plane get
+// the command the X-Plane table publishes for the mode instead.
+const char* const modeEvent[Op::AutopilotModeCount] = {
+    "AP_MASTER",        "AP_PANEL_HEADING_HOLD", "AP_ALT_HOLD", "AP_NAV1_HOLD", "AP_APR_HOLD",
+    "AP_AIRSPEED_HOLD", "AP_PANEL_VS_HOLD",      "LNAV",        "VNAV",
 };
 
 struct TargetWire
@@ -58,7 +49,6 @@ const RadioWire radioWire[Op::RadioCount] = {
 const char* const adfDataref = "sim/cockpit/radios/adf1_freq_hz";
 const char* const transponderDataref = "sim/cockpit/radios/transponder_code";
 const char* const transponderEvent = "XPNDR_SET";
-const char* const fuelFreezeDataref = "sim/operation/failures/fuel";
 const char* const fuelFreezeEvent = "FUEL_FREEZE_TOGGLE";
 
 bool isXPlane(SimType type)
@@ -84,6 +74,19 @@ AgentOperations::Command setData(const char* name, double value)
             {{QStringLiteral("dataRef"), QLatin1String(name)}, {QStringLiteral("value"), value}}};
 }
 
+// An agent on X-Plane receives the name X-Plane publishes for the operation, from the same table
+// the local X-Plane back-end uses; an operation that version does not publish is not sent.
+template<typename Make>
+bool xplaneName(const SimOperation& op, SimType agentSim, SimNameRow::Way way, AgentOperations::Command* out,
+                Make make)
+{
+    const SimNameRow* row = SimNames::find(agentSim, op);
+    if (!row || row->way != way)
+        return false;
+    *out = make(SimNames::nameFor(*row, op), op);
+    return true;
+}
+
 } // namespace
 
 namespace AgentOperations {
@@ -93,9 +96,14 @@ bool encode(const SimOperation& op, SimType agentSim, Command* out)
     const bool xplane = isXPlane(agentSim);
     switch (op.kind) {
     case Op::AutopilotMode:
-        if (!inRange(op.item, modeWire))
+        if (!inRange(op.item, modeEvent))
             return false;
-        *out = event(xplane ? modeWire[op.item].command : modeWire[op.item].event, 0);
+        if (xplane)
+            return xplaneName(op, agentSim, SimNameRow::Command, out, [](const QString& name, const SimOperation&) {
+                return AgentOperations::Command{QStringLiteral("transmit_event"),
+                                                {{QStringLiteral("eventId"), name}, {QStringLiteral("data"), 0u}}};
+            });
+        *out = event(modeEvent[op.item], 0);
         return true;
     case Op::AutopilotTarget:
         if (!inRange(op.item, targetWire))
@@ -133,7 +141,11 @@ bool encode(const SimOperation& op, SimType agentSim, Command* out)
     case Op::FuelTank:
     case Op::FuelFreeze:
         if (xplane)
-            *out = setData(fuelFreezeDataref, op.value > 0 ? 1.0 : 0.0);
+            return xplaneName(op, agentSim, SimNameRow::Dataref, out, [](const QString& name, const SimOperation& o) {
+                return AgentOperations::Command{QStringLiteral("set_data"),
+                                                {{QStringLiteral("dataRef"), name},
+                                                 {QStringLiteral("value"), o.value > 0 ? 1.0 : 0.0}}};
+            });
         else
             *out = event(fuelFreezeEvent, op.value > 0 ? 1u : 0u);
         return true;

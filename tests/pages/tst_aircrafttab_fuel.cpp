@@ -414,7 +414,8 @@ private Q_SLOTS:
                                                 "sim/operation/override/override_fuel_flow 0"};
         QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList();
         QTest::newRow("X-Plane agent") << int(Sim::AgentXPlane)
-                                       << QStringList{"sim/operation/failures/fuel 1", "sim/operation/failures/fuel 0"};
+                                       << QStringList{"sim/operation/override/override_fuel_flow 1",
+                                                       "sim/operation/override/override_fuel_flow 0"};
         QTest::newRow("MSFS agent") << int(Sim::AgentMsfs) << QStringList{"FUEL_FREEZE_TOGGLE 1", "FUEL_FREEZE_TOGGLE 0"};
         QTest::newRow("nothing connected") << int(Sim::None) << QStringList();
     }

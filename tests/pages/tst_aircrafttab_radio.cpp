@@ -72,7 +72,7 @@ const QRegularExpression& standbyStep()
 // One user operation of the two groups, by the name the tables use.
 bool act(AircraftTab& page, const QString& action)
 {
-    if (action == QLatin1String("AP") || action == QLatin1String("V/S")) {
+    if (action == QLatin1String("AP") || action == QLatin1String("V/S") || action == QLatin1String("SPD")) {
         child<QPushButton>(page, QStringLiteral("autopilot") + action)->click();
     } else if (action == QLatin1String("ALT 3500")) {
         box(page, QStringLiteral("apAltitudeBox"))->setValue(3500);
@@ -327,6 +327,16 @@ private slots:
                                     << QJsonObject{{"action", "transmit_event"},
                                                    {"eventId", "sim/autopilot/servos_toggle"},
                                                    {"data", 0}};
+        // The speed-hold button as each simulator publishes it (X-Plane has no "speed_hold" command,
+        // SimConnect no "AUTOPILOT_AIRSPEED_HOLD" event).
+        QTest::newRow("X-Plane speed hold") << "xplane"
+                                            << "SPD"
+                                            << QJsonObject{{"action", "transmit_event"},
+                                                           {"eventId", "sim/autopilot/autothrottle_toggle"},
+                                                           {"data", 0}};
+        QTest::newRow("MSFS speed hold")
+            << "msfs" << "SPD"
+            << QJsonObject{{"action", "transmit_event"}, {"eventId", "AP_AIRSPEED_HOLD"}, {"data", 0}};
         QTest::newRow("MSFS altitude") << "msfs" << "ALT 3500" << altitude;
         QTest::newRow("X-Plane altitude") << "xplane" << "ALT 3500" << altitude;
         QTest::newRow("X-Plane VS")
