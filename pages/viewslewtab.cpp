@@ -4,6 +4,7 @@
 #include "platform/userprompts.h"
 #include "services/slewcontroller.h"
 #include "sim/isimbackend.h"
+#include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QEvent>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace {
@@ -37,57 +37,52 @@ const QString scEventKey = QStringLiteral("sc_event");
 const QString xpCmdKey = QStringLiteral("xp_cmd");
 const QString zoomKey = QStringLiteral("zoom");
 
-using Offsets = std::array<float, 6>; // dx, dy, dz, pitch, bank, heading
+using Op = SimOperation;
 
 struct ViewRow
 {
-    QString command;
-    Offsets offsets;
+    Op::Views view;
+    Op::Camera offsets; // where the SimConnect family places the camera for it
 };
 
-// The views of the buttons: their X-Plane command and their camera offsets for the SimConnect family.
+// The views of the buttons and keys by the names the presets keep.
 const QHash<QString, ViewRow>& viewTable()
 {
     static const QHash<QString, ViewRow> table = {
-        {QStringLiteral("ViewForward"), {QStringLiteral("sim/view/forward_with_nothing"), {0, 0, 0, 0, 0, 0}}},
-        {QStringLiteral("ViewForwardLeft"), {QStringLiteral("sim/view/left_45"), {0, 0, 0, 0, 0, -45}}},
-        {QStringLiteral("ViewForwardRight"), {QStringLiteral("sim/view/right_45"), {0, 0, 0, 0, 0, 45}}},
-        {QStringLiteral("ViewLeft"), {QStringLiteral("sim/view/left_90"), {0, 0, 0, 0, 0, -90}}},
-        {QStringLiteral("ViewRight"), {QStringLiteral("sim/view/right_90"), {0, 0, 0, 0, 0, 90}}},
-        {QStringLiteral("ViewRear"), {QStringLiteral("sim/view/back"), {0, 0, 0, 0, 0, 180}}},
-        {QStringLiteral("ViewRearLeft"), {QStringLiteral("sim/view/left_135"), {0, 0, 0, 0, 0, -135}}},
-        {QStringLiteral("ViewRearRight"), {QStringLiteral("sim/view/right_135"), {0, 0, 0, 0, 0, 135}}},
-        {QStringLiteral("ViewUp"), {QStringLiteral("sim/view/straight_up"), {0, 0, 0, 90, 0, 0}}},
-        {QStringLiteral("ViewDown"), {QStringLiteral("sim/view/straight_down"), {0, 0, 0, -90, 0, 0}}},
-        {QStringLiteral("ViewCockpitForward"), {QStringLiteral("sim/view/forward_with_2d_panel"), {0, 0, 0, 0, 0, 0}}},
-        {QStringLiteral("ViewVirtualCockpitForward"), {QStringLiteral("sim/view/default_view"), {0, 0, 0, 0, 0, 0}}},
+        {QStringLiteral("ViewForward"), {Op::ViewForward, {0, 0, 0, 0, 0, 0}}},
+        {QStringLiteral("ViewForwardLeft"), {Op::ViewForwardLeft, {0, 0, 0, 0, 0, -45}}},
+        {QStringLiteral("ViewForwardRight"), {Op::ViewForwardRight, {0, 0, 0, 0, 0, 45}}},
+        {QStringLiteral("ViewLeft"), {Op::ViewLeft, {0, 0, 0, 0, 0, -90}}},
+        {QStringLiteral("ViewRight"), {Op::ViewRight, {0, 0, 0, 0, 0, 90}}},
+        {QStringLiteral("ViewRear"), {Op::ViewRear, {0, 0, 0, 0, 0, 180}}},
+        {QStringLiteral("ViewRearLeft"), {Op::ViewRearLeft, {0, 0, 0, 0, 0, -135}}},
+        {QStringLiteral("ViewRearRight"), {Op::ViewRearRight, {0, 0, 0, 0, 0, 135}}},
+        {QStringLiteral("ViewUp"), {Op::ViewUp, {0, 0, 0, 90, 0, 0}}},
+        {QStringLiteral("ViewDown"), {Op::ViewDown, {0, 0, 0, -90, 0, 0}}},
+        {QStringLiteral("ViewCockpitForward"), {Op::ViewCockpit2d, {0, 0, 0, 0, 0, 0}}},
+        {QStringLiteral("ViewVirtualCockpitForward"), {Op::ViewVirtualCockpit, {0, 0, 0, 0, 0, 0}}},
     };
     return table;
 }
 
-const char* const cycleCommands[7] = {
-    "sim/view/linear_spot", "sim/view/still_spot", "sim/view/runway",   "sim/view/circle",
-    "sim/view/tower",       "sim/view/ridealong",  "sim/view/chase",
-};
-
 struct PanRow
 {
-    const char* command;
-    float dx, dy, dz, heading;
+    Op::Pans pan;
+    float dx, dy, dz, heading; // the step of the running offsets
 };
 
 const QHash<QString, PanRow>& panTable()
 {
     static const QHash<QString, PanRow> table = {
-        {QStringLiteral("up"), {"sim/general/up", 0, 10, 0, 0}},
-        {QStringLiteral("down"), {"sim/general/down", 0, -10, 0, 0}},
-        {QStringLiteral("left"), {"sim/general/left", -10, 0, 0, 0}},
-        {QStringLiteral("right"), {"sim/general/right", 10, 0, 0, 0}},
-        {QStringLiteral("forward"), {"sim/general/forward", 0, 0, 10, 0}},
-        {QStringLiteral("backward"), {"sim/general/backward", 0, 0, -10, 0}},
-        {QStringLiteral("ccw"), {"sim/general/rot_left", 0, 0, 0, -15}},
-        {QStringLiteral("cw"), {"sim/general/rot_right", 0, 0, 0, 15}},
-        {QStringLiteral("reset"), {"sim/view/default_view", 0, 0, 0, 0}},
+        {QStringLiteral("up"), {Op::PanUp, 0, 10, 0, 0}},
+        {QStringLiteral("down"), {Op::PanDown, 0, -10, 0, 0}},
+        {QStringLiteral("left"), {Op::PanLeft, -10, 0, 0, 0}},
+        {QStringLiteral("right"), {Op::PanRight, 10, 0, 0, 0}},
+        {QStringLiteral("forward"), {Op::PanForward, 0, 0, 10, 0}},
+        {QStringLiteral("backward"), {Op::PanBackward, 0, 0, -10, 0}},
+        {QStringLiteral("ccw"), {Op::PanTurnLeft, 0, 0, 0, -15}},
+        {QStringLiteral("cw"), {Op::PanTurnRight, 0, 0, 0, 15}},
+        {QStringLiteral("reset"), {Op::PanReset, 0, 0, 0, 0}},
     };
     return table;
 }
@@ -98,12 +93,11 @@ const char* const digitViews[9] = {
     "ViewRight", "ViewRearLeft", "ViewUp", "ViewForwardRight",
 };
 
-// The key handler's own table has no command for the two cockpit views.
-QString keyCommand(const QString& view)
+// What presets keep beside a view's name: its X-Plane command.
+QString xplaneCommandOf(const QString& view)
 {
-    if (view == QLatin1String("ViewCockpitForward") || view == QLatin1String("ViewVirtualCockpitForward"))
-        return QString();
-    return viewTable().value(view).command;
+    const auto row = viewTable().constFind(view);
+    return row == viewTable().constEnd() ? QString() : SimNames::xplaneCommand(Op::view(row->view, row->offsets));
 }
 
 QPushButton* propertyButton(const QString& text, const char* property, const QVariant& value, const QString& style)
@@ -120,6 +114,7 @@ QPushButton* propertyButton(const QString& text, const char* property, const QVa
 ViewSlewTab::ViewSlewTab(QWidget* parent)
     : QWidget(parent)
 {
+    m_lastXpCmd = xplaneCommandOf(m_lastScEvent);
     setupUI();
     loadPresets();
 }
@@ -336,25 +331,21 @@ void ViewSlewTab::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-// Only a connected local back-end opens the way, also to an agent: its type says which family
-// of camera operations the page speaks.
-ViewSlewTab::Road ViewSlewTab::road(bool* xplane) const
+// Camera operations need this computer's simulator to be linked, also when they go to an agent;
+// where they go, and in which simulator's names, is the dispatcher's choice.
+bool ViewSlewTab::canSend() const
 {
-    if (!m_backend || !m_backend->isConnected())
-        return Road::None;
-    const SimType type = m_backend->simType();
-    *xplane = type == XPlane11 || type == XPlane12;
-    if (m_dispatcher && m_dispatcher->isConnected() && !m_dispatcher->target().isEmpty())
-        return Road::Agent;
-    return Road::Local;
+    return m_backend && m_backend->isConnected();
 }
 
-void ViewSlewTab::transmit(Road road, const QString& name, quint32 data)
+void ViewSlewTab::send(const SimOperation& op)
 {
-    if (road == Road::Agent)
-        m_dispatcher->transmitEvent(name, data);
-    else if (road == Road::Local)
-        m_backend->transmitEvent(name, data);
+    if (!canSend())
+        return;
+    if (m_dispatcher)
+        m_dispatcher->perform(op);
+    else
+        m_backend->perform(op);
 }
 
 void ViewSlewTab::onViewButtonClicked()
@@ -366,38 +357,28 @@ void ViewSlewTab::onViewButtonClicked()
     if (view.isEmpty())
         return;
     if (view == cycleView) {
-        sendViewEvent(cycleView, QLatin1String(cycleCommands[m_cycleIndex % 7]));
-        ++m_cycleIndex;
+        sendViewEvent(cycleView, QString());
         return;
     }
     m_lastScEvent = view;
-    m_lastXpCmd = viewTable().value(view).command;
+    m_lastXpCmd = xplaneCommandOf(view);
     sendViewEvent(view, m_lastXpCmd);
 }
 
+// A view goes by its name; the X-Plane command kept beside it in a preset is only what the name
+// stands for on X-Plane.
 void ViewSlewTab::sendViewEvent(const QString& scEvent, const QString& xpCmd)
 {
-    bool xplane = false;
-    const Road way = road(&xplane);
-    if (way == Road::None)
-        return;
-    if (xplane) {
-        if (!xpCmd.isEmpty())
-            transmit(way, xpCmd, 0);
-        return;
-    }
+    Q_UNUSED(xpCmd);
     if (scEvent == cycleView) {
-        transmit(way, QStringLiteral("CHASE_VIEW_NEXT"), 0);
+        // The cycle advances on every press, also when nothing could be sent.
+        const int step = m_cycleIndex++ % Op::ExternalViewCount;
+        send(Op::externalView(Op::ExternalViews(step)));
         return;
     }
     const auto row = viewTable().constFind(scEvent);
-    if (row == viewTable().constEnd())
-        return;
-    const Offsets& o = row->offsets;
-    if (way == Road::Agent)
-        m_dispatcher->setCameraRelative6DOF(o[0], o[1], o[2], o[3], o[4], o[5]);
-    else
-        m_backend->setCameraRelative6DOF(o[0], o[1], o[2], o[3], o[4], o[5]);
+    if (row != viewTable().constEnd())
+        send(Op::view(row->view, row->offsets));
 }
 
 void ViewSlewTab::onPanButtonClicked()
@@ -407,17 +388,10 @@ void ViewSlewTab::onPanButtonClicked()
         return;
     const QString dir = button->property("panDir").toString();
     const auto row = panTable().constFind(dir);
-    if (row == panTable().constEnd())
+    if (row == panTable().constEnd() || !canSend())
         return;
-    bool xplane = false;
-    const Road way = road(&xplane);
-    if (way == Road::None)
-        return;
-    if (xplane) {
-        transmit(way, QLatin1String(row->command), 0);
-        return;
-    }
-    if (dir == QLatin1String("reset")) {
+    // Simulators that take the camera's offsets get the running totals; the others pan by command.
+    if (row->pan == Op::PanReset) {
         m_panX = m_panY = m_panZ = m_panHeading = 0;
     } else {
         m_panX += row->dx;
@@ -425,10 +399,7 @@ void ViewSlewTab::onPanButtonClicked()
         m_panZ += row->dz;
         m_panHeading += row->heading;
     }
-    if (way == Road::Agent)
-        m_dispatcher->setCameraSmoothRelative6DOF(m_panX, m_panY, m_panZ, 0, 0, m_panHeading, 1.0f);
-    else
-        m_backend->setCameraSmoothRelative6DOF(m_panX, m_panY, m_panZ, 0, 0, m_panHeading, 1.0f);
+    send(Op::pan(row->pan, {m_panX, m_panY, m_panZ, 0, 0, m_panHeading}, 1.0f));
 }
 
 void ViewSlewTab::onZoomButtonClicked()
@@ -444,23 +415,12 @@ void ViewSlewTab::onZoomButtonClicked()
 
 void ViewSlewTab::sendZoom(int step)
 {
-    bool xplane = false;
-    const Road way = road(&xplane);
-    if (way == Road::None || step == 0)
+    if (step == 0)
         return;
-    const bool in = step > 0;
     // Bounded: a step is one of the buttons' or keys' few values.
     const int count = qMin(std::abs(step), 10);
-    for (int k = 0; k < count; ++k) {
-        if (xplane)
-            transmit(way, in ? QStringLiteral("sim/general/zoom_in") : QStringLiteral("sim/general/zoom_out"), 0);
-        else if (way == Road::Agent)
-            transmit(way, in ? QStringLiteral("ZOOM_IN") : QStringLiteral("ZOOM_OUT"), 1);
-        else if (in)
-            m_backend->cameraZoomIn();
-        else
-            m_backend->cameraZoomOut();
-    }
+    for (int k = 0; k < count; ++k)
+        send(Op::zoom(step > 0 ? Op::ZoomIn : Op::ZoomOut));
 }
 
 void ViewSlewTab::keyPressEvent(QKeyEvent* event)
@@ -479,7 +439,7 @@ void ViewSlewTab::keyPressEvent(QKeyEvent* event)
     if (key >= Qt::Key_1 && key <= Qt::Key_9) {
         const QString view = QLatin1String(digitViews[key - Qt::Key_1]);
         m_lastScEvent = view;
-        m_lastXpCmd = keyCommand(view);
+        m_lastXpCmd = xplaneCommandOf(view);
         sendViewEvent(view, m_lastXpCmd);
         event->accept();
         return;

@@ -14,12 +14,13 @@ class QListWidget;
 class QSlider;
 class SimOperationDispatcher;
 class SlewController;
+struct SimOperation;
 
 // The view page: camera views, the external-view cycle, camera pan and zoom, small slew steps and
 // named view presets kept in the "ViewPresets" file. Camera operations need a connected local
-// back-end, whose type decides between X-Plane commands and SimConnect camera calls, and go to the
-// dispatcher's target agent when it is reachable; slew steps go to the slew controller, which
-// makes its own choice. Collaborators are handed in by the main window and never owned. GUI
+// back-end and go out as typed operations through the dispatcher, which chooses between this
+// simulator and the target agent and speaks the receiving simulator's names; slew steps go to the
+// slew controller. Collaborators are handed in by the main window and never owned. GUI
 // thread only.
 class ViewSlewTab : public QWidget
 {
@@ -67,11 +68,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    enum class Road { None, Agent, Local };
     void setupUI();
     void retranslateUi();
-    Road road(bool* xplane) const;
-    void transmit(Road road, const QString& name, quint32 data);
+    bool canSend() const;
+    void send(const SimOperation& op);
     void askPresetName();
     QGroupBox* addGroup(const char* title);
     QAbstractButton* translated(QAbstractButton* button, const char* text);
@@ -89,7 +89,7 @@ private:
     float m_panHeading = 0;
     // The view a new preset keeps: the last one asked for by a view button, a digit key or a preset.
     QString m_lastScEvent = QStringLiteral("ViewForward");
-    QString m_lastXpCmd = QStringLiteral("sim/view/forward_with_nothing");
+    QString m_lastXpCmd;
 
     QListWidget* m_presetList = nullptr;
     QSlider* m_stepSlider = nullptr;

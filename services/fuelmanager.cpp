@@ -184,28 +184,21 @@ void FuelManager::addTank(const QString& name, double capacity)
 
 void FuelManager::writeFuelToSim()
 {
-    if (dispatcher && !dispatcher->target().isEmpty()) {
-        QVariantList entries;
-        for (int i = 0; i < tanks.size(); ++i) {
-            const TankInfo& tank = tanks.at(i);
-            if (!(tank.capacity > 0))
-                continue;
-            entries.append(QVariantMap{{QStringLiteral("index"), i},
-                                       {QStringLiteral("gallons"), tank.current},
-                                       {QStringLiteral("percent"), tank.current / tank.capacity * 100.0}});
-        }
-        dispatcher->sendAgentCommand(QStringLiteral("set_fuel"), {{QStringLiteral("tanks"), entries}});
-        return;
-    }
-    if (!localConnected() || tanks.isEmpty())
-        return;
+    QList<SimOperation> load;
     for (int i = 0; i < tanks.size(); ++i) {
         const TankInfo& tank = tanks.at(i);
-        if (!(tank.capacity > 0))
-            continue;
-        m_backend->perform(SimOperation::fuelTank(effectiveSimIndex(i), tank.current,
-                                                  tank.current / tank.capacity * 100.0));
+        if (tank.capacity > 0)
+            load.append(SimOperation::fuelTank(effectiveSimIndex(i), tank.current,
+                                               tank.current / tank.capacity * 100.0, i));
     }
+    if (dispatcher) {
+        dispatcher->performFuelLoad(load);
+        return;
+    }
+    if (!localConnected())
+        return;
+    for (const SimOperation& op : std::as_const(load))
+        m_backend->perform(op);
 }
 
 void FuelManager::setFuelFreeze(bool on)

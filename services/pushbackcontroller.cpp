@@ -13,53 +13,11 @@ namespace {
 
 const QString LogCategory = QStringLiteral("Pushback");
 
-const char* const XPlaneVelocityRefs[] = {
-    "sim/flightmodel/position/local_vx", "sim/flightmodel/position/local_vy",
-    "sim/flightmodel/position/local_vz", "sim/flightmodel/position/P",
-    "sim/flightmodel/position/Q",        "sim/flightmodel/position/R",
-};
-
-// SimConnect's body velocities and rotations, in the order the stop zeroes them.
-const char* const BodyVelocityVars[] = {
-    "Velocity Body X",          "Velocity Body Y",          "Velocity Body Z",
-    "Rotation Velocity Body X", "Rotation Velocity Body Y", "Rotation Velocity Body Z",
-};
-
-const QString FeetPerSecond = QStringLiteral("feet per second");
-const QString Bool = QStringLiteral("Bool");
-const QString PushbackWait = QStringLiteral("Pushback Wait");
-const QString TogglePushback = QStringLiteral("TOGGLE_PUSHBACK");
-const QString TugHeading = QStringLiteral("KEY_TUG_HEADING");
+using Op = SimOperation;
 
 bool turns(PushbackController::Direction d)
 {
     return d == PushbackController::Left || d == PushbackController::Right;
-}
-
-// The back-end and the dispatcher offer the same three writes; these helpers serve both.
-template<typename Target>
-void writeXPlaneVelocity(Target* target, double trueHeading, double groundSpeed, double yawRate)
-{
-    // The push goes against the nose.
-    const double away = qDegreesToRadians(trueHeading) + M_PI;
-    const double values[] = {std::sin(away) * groundSpeed, 0.0, -groundSpeed * std::cos(away),
-                             0.0, 0.0, yawRate};
-    for (int i = 0; i < 6; ++i)
-        target->setData(QLatin1String(XPlaneVelocityRefs[i]), values[i]);
-}
-
-template<typename Target>
-void zeroXPlaneVelocity(Target* target)
-{
-    for (const char* ref : XPlaneVelocityRefs)
-        target->setData(QLatin1String(ref), 0.0);
-}
-
-template<typename Target>
-void zeroBodyVelocity(Target* target)
-{
-    for (const char* var : BodyVelocityVars)
-        target->setData(QLatin1String(var), 0.0, FeetPerSecond);
 }
 
 } // namespace
@@ -140,7 +98,7 @@ double PushbackController::simConnectRotation(int speedPercent, Direction direct
     return 0.0;
 }
 
-std::optional<quint32> PushbackController::tugHeadingData(double trueHeading, Direction direction)
+std::optional<int> PushbackController::tugHeadingDegrees(double trueHeading, Direction direction)
 {
     if (!std::isfinite(trueHeading))
         return std::nullopt;
@@ -149,7 +107,41 @@ std::optional<quint32> PushbackController::tugHeadingData(double trueHeading, Di
     // A negative heading still names a direction on the compass.
     if (degrees < 0.0)
         degrees += 360.0;
-    return quint32(degrees) * TugHeadingUnitsPerDegree;
+    return int(degrees);
+}
+
+std::optional<quint32> PushbackController::tugHeadingData(double trueHeading, Direction direction)
+{
+    if (const auto degrees = tugHeadingDegrees(trueHeading, direction))
+        return quint32(*degrees) * TugHeadingUnitsPerDegree;
+    return std::nullopt;
+}
+
+// The dispatcher sends an operation to the target agent when there is one, else to this
+// computer's simulator, in the receiving simulator's names.
+bool PushbackController::send(const SimOperation& op)
+{
+    if (dispatcher)
+        return dispatcher->perform(op);
+    return m_backend && m_backend->perform(op);
+}
+
+void PushbackController::writeXPlaneVelocity(double trueHeading)
+{
+    // The push goes against the nose, in X-Plane's local frame (x east, z south).
+    const double groundSpeed = xplaneGroundSpeed(m_speed);
+    const double away = qDegreesToRadians(trueHeading) + M_PI;
+    const double values[] = {std::sin(away) * groundSpeed, 0.0, -groundSpeed * std::cos(away),
+                             0.0, 0.0, xplaneYawRate(m_speed, m_turnRadius, m_direction)};
+    for (int i = 0; i < 6; ++i)
+        send(Op::velocity(Op::Velocities(Op::LocalX + i), values[i]));
+}
+
+void PushbackController::zeroVelocity(bool xplane)
+{
+    const int first = xplane ? Op::LocalX : Op::BodyX;
+    for (int i = 0; i < 6; ++i)
+        send(Op::velocity(Op::Velocities(first + i), 0.0));
 }
 
 PushbackController::Route PushbackController::route() const
@@ -184,19 +176,17 @@ void PushbackController::start(Direction direction)
     const bool xplane = isXPlane(r);
     if (r == Route::Agent) {
         if (!xplane)
-            dispatcher->transmitEvent(TogglePushback, 1);
+            send(Op::pushbackTug());
         m_direction = direction;
         m_running = true;
     } else {
         m_direction = direction;
         m_running = true;
         m_tugEngaged = false;
-        if (xplane) {
+        if (xplane)
             updateXPlaneVelocity();
-        } else {
-            m_backend->transmitEvent(TogglePushback, 1);
-            m_tugEngaged = true;
-        }
+        else
+            m_tugEngaged = send(Op::pushbackTug());
     }
     m_timer->start();
     emit pushbackStarted();
@@ -217,30 +207,24 @@ void PushbackController::stop()
     const Route r = route();
     if (r == Route::Agent) {
         // Repeated so that one command lost on the way does not leave the agent's aircraft rolling.
-        if (isXPlane(r)) {
-            for (int i = 0; i < 3; ++i)
-                zeroXPlaneVelocity(dispatcher.data());
-        } else {
-            dispatcher->transmitEvent(TogglePushback, 1);
-            for (int i = 0; i < 3; ++i)
-                zeroBodyVelocity(dispatcher.data());
-            dispatcher->setData(PushbackWait, 1.0, Bool);
-        }
+        const bool xplane = isXPlane(r);
+        if (!xplane)
+            send(Op::pushbackTug());
+        for (int i = 0; i < 3; ++i)
+            zeroVelocity(xplane);
+        if (!xplane)
+            send(Op::pushbackHold(true));
         emit pushbackStopped();
         AppLogger::instance()->log(AppLogger::Info, LogCategory,
                                    QStringLiteral("pushback stopped (agent)"));
         return;
     }
     if (r == Route::Local) {
-        if (isXPlane(r)) {
-            zeroXPlaneVelocity(m_backend.data());
-        } else {
-            m_backend->setData(PushbackWait, 0.0, Bool);
-            zeroBodyVelocity(m_backend.data());
-            if (m_tugEngaged) {
-                m_backend->transmitEvent(TogglePushback, 1);
-                m_tugEngaged = false;
-            }
+        const bool xplane = isXPlane(r);
+        zeroVelocity(xplane);
+        if (!xplane && m_tugEngaged) {
+            send(Op::pushbackTug());
+            m_tugEngaged = false;
         }
     }
     emit pushbackStopped();
@@ -264,47 +248,39 @@ void PushbackController::updateXPlaneVelocity()
 {
     const double heading = m_backend->aircraftData().headingTrue;
     // A heading that is no number would write NaN velocities; this tick is skipped instead.
-    if (!std::isfinite(heading))
-        return;
-    writeXPlaneVelocity(m_backend.data(), heading, xplaneGroundSpeed(m_speed),
-                        xplaneYawRate(m_speed, m_turnRadius, m_direction));
+    if (std::isfinite(heading))
+        writeXPlaneVelocity(heading);
 }
 
+// The simulators' pushback wait flag is read-only, so a local push rolls by its velocities alone.
 void PushbackController::updateSimConnectVelocity()
 {
-    const double d = simConnectBodyVelocity(m_speed);
-    m_backend->setData(PushbackWait, d == 0.0 ? 1.0 : 0.0, Bool);
-    m_backend->setData(QStringLiteral("Velocity Body X"), 0.0, FeetPerSecond);
-    m_backend->setData(QStringLiteral("Velocity Body Y"), 0.0, FeetPerSecond);
-    m_backend->setData(QStringLiteral("Velocity Body Z"), d, FeetPerSecond);
-    m_backend->setData(QStringLiteral("Rotation Velocity Body X"), 0.0, FeetPerSecond);
-    m_backend->setData(QStringLiteral("Rotation Velocity Body Z"), 0.0, FeetPerSecond);
+    send(Op::velocity(Op::BodyX, 0.0));
+    send(Op::velocity(Op::BodyY, 0.0));
+    send(Op::velocity(Op::BodyZ, simConnectBodyVelocity(m_speed)));
+    send(Op::velocity(Op::BodyRotationX, 0.0));
+    send(Op::velocity(Op::BodyRotationZ, 0.0));
     if (turns(m_direction)) {
-        if (const auto data = tugHeadingData(m_backend->aircraftData().headingTrue, m_direction))
-            m_backend->transmitEvent(TugHeading, *data);
+        if (const auto degrees = tugHeadingDegrees(m_backend->aircraftData().headingTrue, m_direction))
+            send(Op::tugHeading(*degrees));
     }
-    m_backend->setData(QStringLiteral("Rotation Velocity Body Y"),
-                       simConnectRotation(m_speed, m_direction), FeetPerSecond);
+    send(Op::velocity(Op::BodyRotationY, simConnectRotation(m_speed, m_direction)));
 }
 
 void PushbackController::updateAgentVelocity()
 {
     if (isXPlane(Route::Agent)) {
         const double heading = dispatcher->agentHeading();
-        if (!std::isfinite(heading))
-            return;
-        writeXPlaneVelocity(dispatcher.data(), heading, xplaneGroundSpeed(m_speed),
-                            xplaneYawRate(m_speed, m_turnRadius, m_direction));
+        if (std::isfinite(heading))
+            writeXPlaneVelocity(heading);
         return;
     }
-    // An agent gets no tug heading event.
-    dispatcher->setData(QStringLiteral("Velocity Body Z"), simConnectBodyVelocity(m_speed),
-                        FeetPerSecond);
-    dispatcher->setData(QStringLiteral("Velocity Body X"), 0.0, FeetPerSecond);
-    dispatcher->setData(QStringLiteral("Velocity Body Y"), 0.0, FeetPerSecond);
-    dispatcher->setData(QStringLiteral("Rotation Velocity Body Y"),
-                        simConnectRotation(m_speed, m_direction), FeetPerSecond);
-    dispatcher->setData(QStringLiteral("Rotation Velocity Body X"), 0.0, FeetPerSecond);
-    dispatcher->setData(QStringLiteral("Rotation Velocity Body Z"), 0.0, FeetPerSecond);
-    dispatcher->setData(PushbackWait, 0.0, Bool);
+    // An agent gets no tug heading; its own simulator steers the tug.
+    send(Op::velocity(Op::BodyZ, simConnectBodyVelocity(m_speed)));
+    send(Op::velocity(Op::BodyX, 0.0));
+    send(Op::velocity(Op::BodyY, 0.0));
+    send(Op::velocity(Op::BodyRotationY, simConnectRotation(m_speed, m_direction)));
+    send(Op::velocity(Op::BodyRotationX, 0.0));
+    send(Op::velocity(Op::BodyRotationZ, 0.0));
+    send(Op::pushbackHold(false));
 }

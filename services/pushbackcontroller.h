@@ -9,12 +9,15 @@
 class ISimBackend;
 class QTimer;
 class SimOperationDispatcher;
+struct SimOperation;
 
-// Pushes the aircraft backwards, straight or turning, by writing body velocities and rotation
-// rates every 50 ms while a pushback runs. The route is chosen again at every call and every tick:
-// the target agent when the dispatcher has one, else this computer's simulator when it is linked.
-// X-Plane (types 5 and 6) gets its local velocity datarefs; every other simulator is driven through
-// SimConnect's body velocities and its own tug. GUI thread only.
+// Pushes the aircraft backwards, straight or turning, by writing velocities and rotation rates
+// every 50 ms while a pushback runs. Who receives them is looked at again at every call and every
+// tick: the target agent when the dispatcher has one, else this computer's simulator when it is
+// linked; an agent's lost command is made up for by repeating the stop. X-Plane (types 5 and 6) is
+// moved in its local frame; every other simulator along the body axes, with its own tug. The
+// writes are typed operations: the dispatcher puts them in the receiving simulator's names. GUI
+// thread only.
 class PushbackController : public QObject
 {
     Q_OBJECT
@@ -52,7 +55,9 @@ public:
     static double simConnectBodyVelocity(int speedPercent);     // ft/s, negative = backwards
     static double xplaneYawRate(int speedPercent, int turnRadiusMetres, Direction direction);  // °/s
     static double simConnectRotation(int speedPercent, Direction direction);
-    // The data of "KEY_TUG_HEADING" for a true heading; none for a heading that is not finite.
+    // The whole degrees true the tug turns the nose to for a true heading, and that heading as the
+    // tug heading event's data; none for a heading that is not finite.
+    static std::optional<int> tugHeadingDegrees(double trueHeading, Direction direction);
     static std::optional<quint32> tugHeadingData(double trueHeading, Direction direction);
 
     // Written by whoever hands the dispatcher around; not owned.
@@ -72,6 +77,9 @@ private:
     enum class Route { None, Agent, Local };
     Route route() const;
     bool isXPlane(Route route) const;
+    bool send(const SimOperation& op);
+    void writeXPlaneVelocity(double trueHeading);
+    void zeroVelocity(bool xplane);
     void updateXPlaneVelocity();
     void updateSimConnectVelocity();
     void updateAgentVelocity();

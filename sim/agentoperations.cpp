@@ -50,6 +50,15 @@ const char* const adfDataref = "sim/cockpit/radios/adf1_freq_hz";
 const char* const transponderDataref = "sim/cockpit/radios/transponder_code";
 const char* const transponderEvent = "XPNDR_SET";
 const char* const fuelFreezeEvent = "FUEL_FREEZE_TOGGLE";
+const char* const nextExternalViewEvent = "CHASE_VIEW_NEXT";
+const char* const zoomEvent[] = {"ZOOM_IN", "ZOOM_OUT"};
+const char* const tugEvent = "TOGGLE_PUSHBACK";
+const char* const pushbackWaitVariable = "Pushback Wait";
+// The body axes in the order of SimOperation::Velocities from BodyX on.
+const char* const bodyVelocityVariable[] = {
+    "Velocity Body X",          "Velocity Body Y",          "Velocity Body Z",
+    "Rotation Velocity Body X", "Rotation Velocity Body Y", "Rotation Velocity Body Z",
+};
 
 bool isXPlane(SimType type)
 {
@@ -68,28 +77,69 @@ AgentOperations::Command event(const char* name, quint32 data)
             {{QStringLiteral("eventId"), QLatin1String(name)}, {QStringLiteral("data"), data}}};
 }
 
+AgentOperations::Command setData(const QString& name, double value)
+{
+    return {QStringLiteral("set_data"), {{QStringLiteral("dataRef"), name}, {QStringLiteral("value"), value}}};
+}
+
 AgentOperations::Command setData(const char* name, double value)
 {
-    return {QStringLiteral("set_data"),
-            {{QStringLiteral("dataRef"), QLatin1String(name)}, {QStringLiteral("value"), value}}};
+    return setData(QLatin1String(name), value);
+}
+
+AgentOperations::Command setData(const char* name, double value, const char* unit)
+{
+    AgentOperations::Command command = setData(name, value);
+    command.params.insert(QStringLiteral("units"), QLatin1String(unit));
+    return command;
+}
+
+AgentOperations::Command camera(const char* action, const SimOperation::Camera& c)
+{
+    return {QLatin1String(action),
+            {{QStringLiteral("dx"), c[0]},
+             {QStringLiteral("dy"), c[1]},
+             {QStringLiteral("dz"), c[2]},
+             {QStringLiteral("pitch"), c[3]},
+             {QStringLiteral("bank"), c[4]},
+             {QStringLiteral("heading"), c[5]}}};
 }
 
 // An agent on X-Plane receives the name X-Plane publishes for the operation, from the same table
-// the local X-Plane back-end uses; an operation that version does not publish is not sent.
-template<typename Make>
-bool xplaneName(const SimOperation& op, SimType agentSim, SimNameRow::Way way, AgentOperations::Command* out,
-                Make make)
+// the local X-Plane back-end uses, with the value in that table's unit; an operation that version
+// does not publish is not sent.
+bool xplaneName(const SimOperation& op, SimType agentSim, AgentOperations::Command* out)
 {
     const SimNameRow* row = SimNames::find(agentSim, op);
-    if (!row || row->way != way)
+    if (!row)
         return false;
-    *out = make(SimNames::nameFor(*row, op), op);
-    return true;
+    const QString name = SimNames::nameFor(*row, op);
+    if (row->way == SimNameRow::Command) {
+        *out = {QStringLiteral("transmit_event"), {{QStringLiteral("eventId"), name}, {QStringLiteral("data"), 0u}}};
+        return true;
+    }
+    if (row->way == SimNameRow::Dataref) {
+        *out = setData(name, SimNames::convert(*row, op));
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
 namespace AgentOperations {
+
+Command encodeFuelLoad(const QList<SimOperation>& tanks)
+{
+    QVariantList entries;
+    for (const SimOperation& op : tanks) {
+        if (op.kind == Op::FuelTank)
+            entries.append(QVariantMap{{QStringLiteral("index"), op.item},
+                                       {QStringLiteral("gallons"), op.value},
+                                       {QStringLiteral("percent"), op.level}});
+    }
+    return {QStringLiteral("set_fuel"), {{QStringLiteral("tanks"), entries}}};
+}
 
 bool encode(const SimOperation& op, SimType agentSim, Command* out)
 {
@@ -99,10 +149,7 @@ bool encode(const SimOperation& op, SimType agentSim, Command* out)
         if (!inRange(op.item, modeEvent))
             return false;
         if (xplane)
-            return xplaneName(op, agentSim, SimNameRow::Command, out, [](const QString& name, const SimOperation&) {
-                return AgentOperations::Command{QStringLiteral("transmit_event"),
-                                                {{QStringLiteral("eventId"), name}, {QStringLiteral("data"), 0u}}};
-            });
+            return xplaneName(op, agentSim, out);
         *out = event(modeEvent[op.item], 0);
         return true;
     case Op::AutopilotTarget:
@@ -137,18 +184,58 @@ bool encode(const SimOperation& op, SimType agentSim, Command* out)
         else
             *out = event(transponderEvent, quint32(qBound(0.0, op.value, 4294967295.0)));
         return true;
-    case Op::Failure:
-    case Op::FuelTank:
     case Op::FuelFreeze:
         if (xplane)
-            return xplaneName(op, agentSim, SimNameRow::Dataref, out, [](const QString& name, const SimOperation& o) {
-                return AgentOperations::Command{QStringLiteral("set_data"),
-                                                {{QStringLiteral("dataRef"), name},
-                                                 {QStringLiteral("value"), o.value > 0 ? 1.0 : 0.0}}};
-            });
-        else
-            *out = event(fuelFreezeEvent, op.value > 0 ? 1u : 0u);
+            return xplaneName(op, agentSim, out);
+        *out = event(fuelFreezeEvent, op.value > 0 ? 1u : 0u);
         return true;
+    case Op::Failure:
+    case Op::FuelTank:
+        // Agents on the SimConnect family take failures and tanks through their own commands.
+        return xplane && xplaneName(op, agentSim, out);
+    case Op::View:
+        if (xplane)
+            return xplaneName(op, agentSim, out);
+        *out = camera("camera_6dof", op.camera);
+        return true;
+    case Op::CameraPan:
+        if (xplane)
+            return xplaneName(op, agentSim, out);
+        *out = camera("camera_smooth_6dof", op.camera);
+        out->params.insert(QStringLiteral("smoothTime"), float(op.level));
+        return true;
+    case Op::ExternalView:
+        if (xplane)
+            return xplaneName(op, agentSim, out);
+        *out = event(nextExternalViewEvent, 0);
+        return true;
+    case Op::Zoom:
+        if (xplane)
+            return xplaneName(op, agentSim, out);
+        if (!inRange(op.item, zoomEvent))
+            return false;
+        *out = event(zoomEvent[op.item], 1);
+        return true;
+    case Op::Velocity:
+        if (xplane)
+            return xplaneName(op, agentSim, out);
+        if (op.item < Op::BodyX || op.item >= Op::VelocityCount)
+            return false;
+        *out = setData(bodyVelocityVariable[op.item - Op::BodyX], op.value, "feet per second");
+        return true;
+    case Op::PushbackTug:
+        if (xplane)
+            return false;
+        *out = event(tugEvent, 1);
+        return true;
+    case Op::PushbackHold:
+        if (xplane)
+            return false;
+        *out = setData(pushbackWaitVariable, op.value, "Bool");
+        return true;
+    case Op::TugHeading:
+        // An agent steers its own tug.
+        return false;
     case Op::Weather:
     case Op::PayloadStation:
     case Op::PayloadTotal:

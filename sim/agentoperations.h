@@ -3,6 +3,7 @@
 #include "sim/simoperation.h"
 #include "simtypes/simtype.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -20,5 +21,7 @@ struct Command
 // The command that carries `op` to an agent whose simulator is `agentSim`; false (and nothing
 // set) for operations an agent takes only through their own commands.
 bool encode(const SimOperation& op, SimType agentSim, Command* out);
+// A whole fuel load as the one command an agent takes for it, by the program's tank numbers.
+Command encodeFuelLoad(const QList<SimOperation>& tanks);
 
 } // namespace AgentOperations

@@ -60,6 +60,16 @@ bool ISimBackend::perform(const SimOperation& op)
     case SimNameRow::Command: transmitEvent(name, 0); return true;
     case SimNameRow::Variable: setData(name, value, QLatin1String(row->unit)); return true;
     case SimNameRow::Event: transmitEvent(name, quint32(value)); return true;
+    case SimNameRow::Camera: {
+        const SimOperation::Camera& c = op.camera;
+        setCameraRelative6DOF(c[0], c[1], c[2], c[3], c[4], c[5]);
+        return true;
+    }
+    case SimNameRow::SmoothCamera: {
+        const SimOperation::Camera& c = op.camera;
+        setCameraSmoothRelative6DOF(c[0], c[1], c[2], c[3], c[4], c[5], float(op.level));
+        return true;
+    }
     case SimNameRow::Missing:
     case SimNameRow::SwitchOnly: return false;
     }

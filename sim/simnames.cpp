@@ -40,6 +40,20 @@ constexpr Row event(Op::Kind kind, int item, const char* name, const char* unit,
     return {kind, item, nullptr, Row::Event, name, unit, true, conversion, 1, 0};
 }
 
+// An event whose data is always the same, whatever the operation holds.
+constexpr Row fixedEvent(Op::Kind kind, int item, const char* name, double data)
+{
+    return {kind, item, nullptr, Row::Event, name, "", true, Row::Fixed, data, 0};
+}
+
+constexpr Row cameraCall(Op::Kind kind, Row::Way way)
+{
+    return {kind, -1, nullptr, way, "", "", true, Row::Same, 1, 0};
+}
+
+// 360 degrees span the tug heading event's whole unsigned 32-bit range.
+constexpr double TugUnitsPerDegree = 11930465;
+
 constexpr Row missing(Op::Kind kind, int item)
 {
     return {kind, item, nullptr, Row::Missing, "", "", false, Row::Same, 1, 0};
@@ -95,6 +109,47 @@ const Row xplaneRows[] = {
     // X-Plane keeps one payload weight, not stations.
     dataref(Op::PayloadTotal, -1, "sim/flightmodel/weight/m_fixed", "kgs"),
     missing(Op::PayloadStation, -1),
+    command(Op::View, Op::ViewForward, "sim/view/forward_with_nothing"),
+    command(Op::View, Op::ViewForwardLeft, "sim/view/left_45"),
+    command(Op::View, Op::ViewForwardRight, "sim/view/right_45"),
+    command(Op::View, Op::ViewLeft, "sim/view/left_90"),
+    command(Op::View, Op::ViewRight, "sim/view/right_90"),
+    command(Op::View, Op::ViewRear, "sim/view/back"),
+    command(Op::View, Op::ViewRearLeft, "sim/view/left_135"),
+    command(Op::View, Op::ViewRearRight, "sim/view/right_135"),
+    command(Op::View, Op::ViewUp, "sim/view/straight_up"),
+    command(Op::View, Op::ViewDown, "sim/view/straight_down"),
+    command(Op::View, Op::ViewCockpit2d, "sim/view/forward_with_2d_panel"),
+    command(Op::View, Op::ViewVirtualCockpit, "sim/view/default_view"),
+    command(Op::ExternalView, Op::LinearSpot, "sim/view/linear_spot"),
+    command(Op::ExternalView, Op::StillSpot, "sim/view/still_spot"),
+    command(Op::ExternalView, Op::RunwayView, "sim/view/runway"),
+    command(Op::ExternalView, Op::CircleView, "sim/view/circle"),
+    command(Op::ExternalView, Op::TowerView, "sim/view/tower"),
+    command(Op::ExternalView, Op::RideAlong, "sim/view/ridealong"),
+    command(Op::ExternalView, Op::ChaseView, "sim/view/chase"),
+    command(Op::CameraPan, Op::PanUp, "sim/general/up"),
+    command(Op::CameraPan, Op::PanDown, "sim/general/down"),
+    command(Op::CameraPan, Op::PanLeft, "sim/general/left"),
+    command(Op::CameraPan, Op::PanRight, "sim/general/right"),
+    command(Op::CameraPan, Op::PanForward, "sim/general/forward"),
+    command(Op::CameraPan, Op::PanBackward, "sim/general/backward"),
+    command(Op::CameraPan, Op::PanTurnLeft, "sim/general/rot_left"),
+    command(Op::CameraPan, Op::PanTurnRight, "sim/general/rot_right"),
+    command(Op::CameraPan, Op::PanReset, "sim/view/default_view"),
+    command(Op::Zoom, Op::ZoomIn, "sim/general/zoom_in"),
+    command(Op::Zoom, Op::ZoomOut, "sim/general/zoom_out"),
+    dataref(Op::Velocity, Op::LocalX, "sim/flightmodel/position/local_vx", "m/s"),
+    dataref(Op::Velocity, Op::LocalY, "sim/flightmodel/position/local_vy", "m/s"),
+    dataref(Op::Velocity, Op::LocalZ, "sim/flightmodel/position/local_vz", "m/s"),
+    dataref(Op::Velocity, Op::RollRate, "sim/flightmodel/position/P", "deg/sec"),
+    dataref(Op::Velocity, Op::PitchRate, "sim/flightmodel/position/Q", "deg/sec"),
+    dataref(Op::Velocity, Op::YawRate, "sim/flightmodel/position/R", "deg/sec"),
+    // X-Plane is pushed through its velocities: it has no body-axis writes and no tug to steer.
+    missing(Op::Velocity, -1),
+    missing(Op::PushbackTug, -1),
+    missing(Op::TugHeading, -1),
+    missing(Op::PushbackHold, -1),
     {SimOperation::Failure, -1, "engine1", SimNameRow::Dataref, "sim/operation/failures/rel_engfai0", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "engine2", SimNameRow::Dataref, "sim/operation/failures/rel_engfai1", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "engine_flame1", SimNameRow::Dataref, "sim/operation/failures/rel_engfla0", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
@@ -234,6 +289,18 @@ const Row simConnectRows[] = {
     failureSwitch("generator2"),
     failureSwitch("battery1"),
     failureSwitch("battery2"),
+    cameraCall(Op::View, Row::Camera),
+    cameraCall(Op::CameraPan, Row::SmoothCamera),
+    variable(Op::Velocity, Op::BodyX, "VELOCITY BODY X", "feet per second"),
+    variable(Op::Velocity, Op::BodyY, "VELOCITY BODY Y", "feet per second"),
+    variable(Op::Velocity, Op::BodyZ, "VELOCITY BODY Z", "feet per second"),
+    variable(Op::Velocity, Op::BodyRotationX, "ROTATION VELOCITY BODY X", "feet per second"),
+    variable(Op::Velocity, Op::BodyRotationY, "ROTATION VELOCITY BODY Y", "feet per second"),
+    variable(Op::Velocity, Op::BodyRotationZ, "ROTATION VELOCITY BODY Z", "feet per second"),
+    missing(Op::Velocity, -1),
+    fixedEvent(Op::PushbackTug, -1, "TOGGLE_PUSHBACK", 1),
+    // The pushback wait flag is read-only on every SimConnect simulator.
+    missing(Op::PushbackHold, -1),
 };
 
 // MSFS's own (its variables' units as the SDK spells them).
@@ -261,6 +328,10 @@ const Row msfsRows[] = {
     // The external tanks' quantities are read-only in MSFS; their levels are not.
     variable(Op::FuelTank, 9, "FUEL TANK EXTERNAL1 LEVEL", "percent Over 100", Row::LevelPercent, 0.01),
     variable(Op::FuelTank, 10, "FUEL TANK EXTERNAL2 LEVEL", "percent Over 100", Row::LevelPercent, 0.01),
+    fixedEvent(Op::ExternalView, -1, "CHASE_VIEW_NEXT", 0),
+    fixedEvent(Op::Zoom, Op::ZoomIn, "ZOOM_PLUS", 0),
+    fixedEvent(Op::Zoom, Op::ZoomOut, "ZOOM_MINUS", 0),
+    {Op::TugHeading, -1, nullptr, Row::Event, "TUG_HEADING", "", true, Row::Scale, TugUnitsPerDegree, 0},
 };
 
 // Prepar3D and FSX, through the bridge program: every autopilot variable is read-only there.
@@ -286,6 +357,11 @@ const Row fsxRows[] = {
     variable(Op::FuelTank, 8, "FUEL TANK RIGHT TIP LEVEL", "Percent Over 100", Row::LevelPercent, 0.01),
     variable(Op::FuelTank, 9, "FUEL TANK EXTERNAL1 LEVEL", "Percent Over 100", Row::LevelPercent, 0.01),
     variable(Op::FuelTank, 10, "FUEL TANK EXTERNAL2 LEVEL", "Percent Over 100", Row::LevelPercent, 0.01),
+    // These SDKs spell a few events with their KEY_ prefix.
+    fixedEvent(Op::ExternalView, -1, "KEY_CHASE_VIEW_NEXT", 0),
+    fixedEvent(Op::Zoom, Op::ZoomIn, "ZOOM_IN", 1),
+    fixedEvent(Op::Zoom, Op::ZoomOut, "ZOOM_OUT", 1),
+    {Op::TugHeading, -1, nullptr, Row::Event, "KEY_TUG_HEADING", "", true, Row::Scale, TugUnitsPerDegree, 0},
 };
 
 template<size_t N>
@@ -382,6 +458,7 @@ double convert(const SimNameRow& row, const SimOperation& op)
     case Row::GallonsToKg: return v * PoundsPerGallon * KgPerPound;
     case Row::LevelPercent: return op.level * row.factor;
     case Row::OktasToSixths: return qBound(0.0, v, 8.0) * 6.0 / 8.0;
+    case Row::Fixed: return row.factor;
     }
     return v;
 }
@@ -396,6 +473,12 @@ Availability availability(SimType type, const SimOperation& op)
     if (row->way == Row::SwitchOnly)
         return Availability::SwitchOnly;
     return Availability::Available;
+}
+
+QString xplaneCommand(const SimOperation& op)
+{
+    const SimNameRow* row = find(XPlane12, op);
+    return row && row->way == Row::Command ? nameFor(*row, op) : QString();
 }
 
 } // namespace SimNames

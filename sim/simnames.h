@@ -17,7 +17,9 @@ struct SimNameRow
         Variable, // SimConnect variable write, in `unit`
         Event,    // SimConnect event with the converted value as its data
         Missing,  // the simulator publishes nothing that does this
-        SwitchOnly // its only event works a cockpit switch, which is not the job
+        SwitchOnly, // its only event works a cockpit switch, which is not the job
+        Camera,     // SimConnect's camera call with the operation's offsets
+        SmoothCamera // the same, smoothed over the operation's time where the simulator can
     };
     enum Conversion : quint8 {
         Same,
@@ -31,6 +33,7 @@ struct SimNameRow
         GallonsToKg,      // US gallons of fuel at the fuel manager's 6.6 lb a gallon, in kg
         LevelPercent,     // the operation's level (percent of capacity)
         OktasToSixths,    // cloud cover 0..8 eighths → X-Plane 11's 0..6 scale
+        Fixed,            // the row's factor itself, whatever the operation holds (an event's data)
     };
 
     SimOperation::Kind kind;
@@ -60,5 +63,8 @@ double convert(const SimNameRow& row, const SimOperation& op);
 enum class Availability { Available, NoSimulator, NotPublished, SwitchOnly };
 // Whether `type` can do `op`, and if not why: pages disable the control and say so.
 Availability availability(SimType type, const SimOperation& op);
+// The X-Plane command of a camera operation, which view presets keep in their file beside the
+// view's own name; empty where X-Plane has none.
+QString xplaneCommand(const SimOperation& op);
 
 } // namespace SimNames

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+
 // One thing a page or service asks of an aircraft, in the program's own units and free of any
 // simulator's names. Each back-end turns it into what its simulator publishes (sim/simnames.h);
 // the agent encoder turns it into an agent command.
@@ -16,11 +18,20 @@ struct SimOperation
         AdfFrequency,    // kHz
         TransponderCode, // the code's four digits read as a decimal number (7700)
         Failure,         // key: the catalogue id; value 1 failed, 0 working
-        FuelTank,        // index: tank slot from 0; value US gallons, level percent of capacity
+        FuelTank,        // index: the simulator's tank slot from 0; item: the program's tank number;
+                         // value US gallons, level percent of capacity
         Weather,         // item: WeatherFields; index: cloud layer from 0
         FuelFreeze,      // value 1 holds the fuel where it is, 0 lets it burn
         PayloadStation,  // index: station from 0; kg
         PayloadTotal,    // kg, the whole payload as one weight
+        View,            // item: Views; `camera` the view's offsets where a simulator places the camera itself
+        ExternalView,    // item: ExternalViews; simulators without the named views step to their next one
+        CameraPan,       // item: Pans; `camera` the running offsets, level the smoothing time in seconds
+        Zoom,            // item: Zooms; one step
+        Velocity,        // item: Velocities
+        PushbackTug,     // hooks or unhooks the tug (the simulators toggle it)
+        TugHeading,      // value: whole degrees true the tug turns the nose to
+        PushbackHold,    // value 1 holds the pushback where it is, 0 lets it roll
         KindCount
     };
 
@@ -57,6 +68,45 @@ struct SimOperation
         WeatherFieldCount
     };
 
+    enum Views {
+        ViewForward,
+        ViewForwardLeft,
+        ViewForwardRight,
+        ViewLeft,
+        ViewRight,
+        ViewRear,
+        ViewRearLeft,
+        ViewRearRight,
+        ViewUp,
+        ViewDown,
+        ViewCockpit2d,
+        ViewVirtualCockpit,
+        ViewCount
+    };
+    enum ExternalViews { LinearSpot, StillSpot, RunwayView, CircleView, TowerView, RideAlong, ChaseView, ExternalViewCount };
+    enum Zooms { ZoomIn, ZoomOut };
+    enum Pans { PanUp, PanDown, PanLeft, PanRight, PanForward, PanBackward, PanTurnLeft, PanTurnRight, PanReset, PanCount };
+    // The aircraft's motion as the simulators take it: X-Plane in its local frame (x east, y up,
+    // z south; m/s) with roll, pitch and yaw rates (°/s); the SimConnect family along the body axes
+    // (feet per second, its rotations in the same unit as the SDKs publish them).
+    enum Velocities {
+        LocalX,
+        LocalY,
+        LocalZ,
+        RollRate,
+        PitchRate,
+        YawRate,
+        BodyX,
+        BodyY,
+        BodyZ,
+        BodyRotationX,
+        BodyRotationY,
+        BodyRotationZ,
+        VelocityCount
+    };
+    // Camera offsets: dx, dy, dz (metres), pitch, bank, heading (degrees).
+    using Camera = std::array<float, 6>;
+
     Kind kind = AutopilotMode;
     int item = 0;
     int index = 0;
@@ -65,6 +115,7 @@ struct SimOperation
     QString key;
     // An ATC instruction: an agent takes it in the instruction form (no units, the code as it is).
     bool instruction = false;
+    Camera camera{};
 
     static SimOperation atc(SimOperation op)
     {
@@ -81,9 +132,9 @@ struct SimOperation
     {
         return {Failure, 0, 0, failed ? 1.0 : 0.0, 0, id, false};
     }
-    static SimOperation fuelTank(int slot, double gallons, double percent)
+    static SimOperation fuelTank(int slot, double gallons, double percent, int tank = 0)
     {
-        return {FuelTank, 0, slot, gallons, percent, {}, false};
+        return {FuelTank, tank, slot, gallons, percent, {}, false};
     }
     static SimOperation fuelFreeze(bool on) { return {FuelFreeze, 0, 0, on ? 1.0 : 0.0, 0, {}, false}; }
     static SimOperation payloadStation(int station, double kg) { return {PayloadStation, 0, station, kg, 0, {}, false}; }
@@ -91,5 +142,24 @@ struct SimOperation
     static SimOperation weather(WeatherFields field, double v, int layer = 0)
     {
         return {Weather, field, layer, v, 0, {}, false};
+    }
+    static SimOperation view(Views which, const Camera& offsets) { return withCamera(View, which, offsets, 0); }
+    static SimOperation externalView(ExternalViews which) { return {ExternalView, which, 0, 0, 0, {}, false}; }
+    static SimOperation pan(Pans which, const Camera& running, float smoothTime)
+    {
+        return withCamera(CameraPan, which, running, smoothTime);
+    }
+    static SimOperation zoom(Zooms which) { return {Zoom, which, 0, 0, 0, {}, false}; }
+    static SimOperation velocity(Velocities which, double v) { return {Velocity, which, 0, v, 0, {}, false}; }
+    static SimOperation pushbackTug() { return {PushbackTug, 0, 0, 1, 0, {}, false}; }
+    static SimOperation tugHeading(double degrees) { return {TugHeading, 0, 0, degrees, 0, {}, false}; }
+    static SimOperation pushbackHold(bool hold) { return {PushbackHold, 0, 0, hold ? 1.0 : 0.0, 0, {}, false}; }
+
+private:
+    static SimOperation withCamera(Kind kind, int item, const Camera& offsets, double level)
+    {
+        SimOperation op{kind, item, 0, 0, level, {}, false};
+        op.camera = offsets;
+        return op;
     }
 };

@@ -166,6 +166,24 @@ bool SimOperationDispatcher::perform(const SimOperation& op)
     return backend && backend->perform(op);
 }
 
+bool SimOperationDispatcher::performFuelLoad(const QList<SimOperation>& tanks)
+{
+    if (!m_target.isEmpty()) {
+        if (!hasRemoteTarget())
+            return false;
+        const AgentOperations::Command command = AgentOperations::encodeFuelLoad(tanks);
+        sendAgentCommand(command.action, command.params);
+        return true;
+    }
+    ISimBackend* backend = connectedBackend();
+    if (!backend)
+        return false;
+    bool all = true;
+    for (const SimOperation& op : tanks)
+        all = backend->perform(op) && all;
+    return all;
+}
+
 void SimOperationDispatcher::reposition(const QString& kind, const QMap<QString, QVariant>& params)
 {
     Q_UNUSED(kind)

@@ -51,6 +51,9 @@ public:
     // otherwise the connected local back-end in its simulator's names. False when it went
     // nowhere: no target agent server, no connected back-end, or no way on that simulator.
     bool perform(const SimOperation& op);
+    // A whole fuel load (fuel tank operations): a target agent takes it as one command, the local
+    // simulator tank by tank. False when it went nowhere or a tank found no way.
+    bool performFuelLoad(const QList<SimOperation>& tanks);
 
     void reposition(const QString& kind, const QMap<QString, QVariant>& params);
     void transmitEvent(const QString& event, quint32 data);

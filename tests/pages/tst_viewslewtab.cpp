@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QSlider>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +80,56 @@ QStringList listed(const ViewSlewTab& page)
     return names;
 }
 
+// A page whose dispatcher targets agent "A1", registered as running `agentSim`, beside a linked
+// local simulator of `localType`.
+struct AgentTargetPage
+{
+    AgentTargetPage(SimType localType, const QString& agentSim)
+        : seats(env.appDir())
+        , local(localType)
+    {
+        if (!seats.isValid() || !server.start(0))
+            return;
+        agent = seats.registered(quint16(server.port()), "A1", "CCA101", agentSim);
+        if (!agent)
+            return;
+        QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
+        agent->send(QJsonObject{{"type", "status"}, {"agentId", "A1"}});
+        if (!QTest::qWaitFor([&updates] { return updates.size() == 1; }, AgentSeats::TimeoutMs))
+            return;
+        dispatcher.setBridgeServer(&server);
+        dispatcher.setTarget(QStringLiteral("A1"));
+        local.up = true;
+        page.setSimBackend(&local);
+        page.setDispatcher(&dispatcher);
+        agent->clearMessages();
+        ready = true;
+    }
+    ~AgentTargetPage() { server.stop(); }
+
+    // The commands the agent received, once a round trip shows that all of them arrived.
+    QList<QJsonObject> commands()
+    {
+        QList<QJsonObject> out;
+        if (!AgentSeats::roundTrip(*agent, QStringLiteral("A1")))
+            return out;
+        for (const QJsonObject& message : agent->messages()) {
+            if (message.value(QStringLiteral("type")).toString() == QLatin1String("command"))
+                out.append(message);
+        }
+        return out;
+    }
+
+    TestEnv env;
+    AgentSeats seats;
+    BridgeServer server;
+    std::unique_ptr<TlsAgentClient> agent;
+    SimOperationDispatcher dispatcher;
+    RecordingSimBackend local;
+    ViewSlewTab page;
+    bool ready = false;
+};
+
 } // namespace
 
 class tst_ViewSlewTab : public QObject
@@ -125,11 +176,12 @@ private slots:
         QTest::newRow("X-Plane zoom") << int(XPlane12) << QStringList{"+", "−−"}
                                       << QStringList{"event sim/general/zoom_in 0", "event sim/general/zoom_out 0",
                                                      "event sim/general/zoom_out 0"};
+        // Prepar3D's and FSX's event list spells the next external view with its KEY_ prefix.
         QTest::newRow("Prepar3D cycle") << int(P3D) << QStringList{"循环外部视角", "循环外部视角"}
-                                        << QStringList{"event CHASE_VIEW_NEXT 0", "event CHASE_VIEW_NEXT 0"};
+                                        << QStringList{"event KEY_CHASE_VIEW_NEXT 0", "event KEY_CHASE_VIEW_NEXT 0"};
         QTest::newRow("MSFS rear-left") << int(MSFS2020) << QStringList{"↙"} << QStringList{"camera 0 -135"};
         QTest::newRow("MSFS zoom") << int(MSFS2020) << QStringList{"++", "−"}
-                                   << QStringList{"zoom in", "zoom in", "zoom out"};
+                                   << QStringList{"event ZOOM_PLUS 0", "event ZOOM_PLUS 0", "event ZOOM_MINUS 0"};
     }
     void localControls()
     {
@@ -169,7 +221,7 @@ private slots:
         const QString zeros = QStringLiteral("camera 0 0 0 0 0 0");
         QTest::newRow("front views") << QStringList{"↑前", "2D", "VC"} << QStringList{zeros, zeros, zeros};
         QTest::newRow("up") << QStringList{"↑上"} << QStringList{"camera 0 0 0 -90 0 0"};
-        QTest::newRow("cycle") << QStringList{"循环外部视角"} << QStringList{"event CHASE_VIEW_NEXT 0"};
+        QTest::newRow("cycle") << QStringList{"循环外部视角"} << QStringList{"event KEY_CHASE_VIEW_NEXT 0"};
         QTest::newRow("pan left x3, right")
             << QStringList{"◄ 左", "◄ 左", "◄ 左", "右 ►"}
             << QStringList{"camera -10 0 0 0 0 0", "camera -20 0 0 0 0 0", "camera -30 0 0 0 0 0",
@@ -318,38 +370,15 @@ private slots:
         server.stop();
     }
 
-    // A reachable target agent gets the camera operations, with the local back-end's family.
+    // A reachable target agent gets the camera operations; the local simulator nothing.
     void targetAgentGetsCameraCommands()
     {
-        TestEnv env;
-        AgentSeats seats(env.appDir());
-        QVERIFY(seats.isValid());
-        BridgeServer server;
-        QVERIFY(server.start(0));
-        std::unique_ptr<TlsAgentClient> agent = seats.registered(quint16(server.port()), "A1", "CCA101", "msfs");
-        QVERIFY(agent);
-        QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
-        agent->send(QJsonObject{{"type", "status"}, {"agentId", "A1"}});
-        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, AgentSeats::TimeoutMs);
-        SimOperationDispatcher dispatcher;
-        dispatcher.setBridgeServer(&server);
-        dispatcher.setTarget(QStringLiteral("A1"));
-        RecordingSimBackend local(MSFS2020);
-        local.up = true;
-        ViewSlewTab page;
-        page.setSimBackend(&local);
-        page.setDispatcher(&dispatcher);
-        agent->clearMessages();
-
-        press(page, QStringLiteral("右→"));
-        press(page, QStringLiteral("▲ 上"));
-        press(page, QStringLiteral("+"));
-        QVERIFY(AgentSeats::roundTrip(*agent, QStringLiteral("A1")));
-        QList<QJsonObject> commands;
-        for (const QJsonObject& message : agent->messages()) {
-            if (message.value(QStringLiteral("type")).toString() == QLatin1String("command"))
-                commands.append(message);
-        }
+        AgentTargetPage target(MSFS2020, QStringLiteral("msfs"));
+        QVERIFY(target.ready);
+        press(target.page, QStringLiteral("右→"));
+        press(target.page, QStringLiteral("▲ 上"));
+        press(target.page, QStringLiteral("+"));
+        const QList<QJsonObject> commands = target.commands();
         QCOMPARE(commands.size(), 3);
         QCOMPARE(commands.at(0).value("action").toString(), QStringLiteral("camera_6dof"));
         QCOMPARE(commands.at(0).value("heading").toDouble(), 90.0);
@@ -359,8 +388,37 @@ private slots:
         QCOMPARE(commands.at(2).value("action").toString(), QStringLiteral("transmit_event"));
         QCOMPARE(commands.at(2).value("eventId").toString(), QStringLiteral("ZOOM_IN"));
         QCOMPARE(commands.at(2).value("data").toInt(), 1);
-        QCOMPARE(local.calls, QStringList());
-        server.stop();
+        QCOMPARE(target.local.calls, QStringList());
+    }
+
+    // An agent's aircraft gets the camera operations of its own simulator, whatever simulator
+    // this computer runs.
+    void agentGetsItsOwnSimulatorsOperations_data()
+    {
+        QTest::addColumn<int>("localType");
+        QTest::addColumn<QString>("agentSim");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("MSFS student, X-Plane here")
+            << int(XPlane12) << "msfs"
+            << R"({"action":"camera_6dof","dx":0,"dy":0,"dz":0,"pitch":0,"bank":0,"heading":90})";
+        QTest::newRow("X-Plane student, MSFS here")
+            << int(MSFS2020) << "X-Plane" << R"({"action":"transmit_event","eventId":"sim/view/right_90","data":0})";
+    }
+    void agentGetsItsOwnSimulatorsOperations()
+    {
+        QFETCH(int, localType);
+        QFETCH(QString, agentSim);
+        QFETCH(QString, expected);
+        AgentTargetPage target{SimType(localType), agentSim};
+        QVERIFY(target.ready);
+        press(target.page, QStringLiteral("右→"));
+        const QList<QJsonObject> commands = target.commands();
+        QCOMPARE(commands.size(), 1);
+        QJsonObject command = commands.first();
+        command.remove(QStringLiteral("type"));
+        command.remove(QStringLiteral("requestId"));
+        QCOMPARE(command, QJsonDocument::fromJson(expected.toUtf8()).object());
+        QCOMPARE(target.local.calls, QStringList());
     }
 
     void clicksFromOtherSendersDoNothing()

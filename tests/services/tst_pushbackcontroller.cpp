@@ -41,12 +41,14 @@ QStringList xplaneWrites(double vx, double vz, double r)
             p + "R " + RecordingSimBackend::number(r)};
 }
 
+// The body velocities as the SimConnect SDKs list them; the pushback wait flag they list as
+// read-only, so a local push never writes it.
 QStringList bodyZeros()
 {
     QStringList out;
-    for (const char* var : {"Velocity Body X", "Velocity Body Y", "Velocity Body Z",
-                            "Rotation Velocity Body X", "Rotation Velocity Body Y",
-                            "Rotation Velocity Body Z"})
+    for (const char* var : {"VELOCITY BODY X", "VELOCITY BODY Y", "VELOCITY BODY Z",
+                            "ROTATION VELOCITY BODY X", "ROTATION VELOCITY BODY Y",
+                            "ROTATION VELOCITY BODY Z"})
         out << QStringLiteral("setData %1 0 feet per second").arg(QLatin1String(var));
     return out;
 }
@@ -283,34 +285,31 @@ private Q_SLOTS:
             << 50 << NaN << QStringList() << QStringList() << xplaneZeros;
 
         const QString toggle = QStringLiteral("event TOGGLE_PUSHBACK 1");
-        const QStringList simConnectStop = QStringList{"setData Pushback Wait 0 Bool"} + bodyZeros()
-                                           + QStringList{toggle};
-        auto simConnectTick = [](const QString& wait, const QString& d, const QStringList& tug,
-                                 const QString& w) {
-            return QStringList{"setData Pushback Wait " + wait + " Bool",
-                               "setData Velocity Body X 0 feet per second",
-                               "setData Velocity Body Y 0 feet per second",
-                               "setData Velocity Body Z " + d + " feet per second",
-                               "setData Rotation Velocity Body X 0 feet per second",
-                               "setData Rotation Velocity Body Z 0 feet per second"}
-                + tug + QStringList{"setData Rotation Velocity Body Y " + w + " feet per second"};
+        const QStringList simConnectStop = bodyZeros() + QStringList{toggle};
+        auto simConnectTick = [](const QString& d, const QStringList& tug, const QString& w) {
+            return QStringList{"setData VELOCITY BODY X 0 feet per second",
+                               "setData VELOCITY BODY Y 0 feet per second",
+                               "setData VELOCITY BODY Z " + d + " feet per second",
+                               "setData ROTATION VELOCITY BODY X 0 feet per second",
+                               "setData ROTATION VELOCITY BODY Z 0 feet per second"}
+                + tug + QStringList{"setData ROTATION VELOCITY BODY Y " + w + " feet per second"};
         };
+        // MSFS lists the tug heading event without the KEY_ prefix the older SDKs spell.
         QTest::newRow("MSFS right at 350.7") << int(MSFS2020) << int(PushbackController::Right) << 50 << 350.7
             << QStringList{toggle}
-            << simConnectTick("0", "-0.506343", {QStringLiteral("event KEY_TUG_HEADING %1").arg(260 * Unit)},
-                              "0.00101269")
+            << simConnectTick("-0.506343", {QStringLiteral("event TUG_HEADING %1").arg(260 * Unit)}, "0.00101269")
             << simConnectStop;
         QTest::newRow("Prepar3D left at 350.7") << int(P3D) << int(PushbackController::Left) << 100 << 350.7
             << QStringList{toggle}
-            << simConnectTick("0", "-1.01269", {QStringLiteral("event KEY_TUG_HEADING %1").arg(80 * Unit)},
+            << simConnectTick("-1.01269", {QStringLiteral("event KEY_TUG_HEADING %1").arg(80 * Unit)},
                               "-0.00202537")
             << simConnectStop;
-        QTest::newRow("FSX straight, speed 0 waits") << int(FSX) << int(PushbackController::Straight) << 0
-            << 10.0 << QStringList{toggle} << simConnectTick("1", "0", {}, "0") << simConnectStop;
+        QTest::newRow("FSX straight at speed 0") << int(FSX) << int(PushbackController::Straight) << 0
+            << 10.0 << QStringList{toggle} << simConnectTick("0", {}, "0") << simConnectStop;
         QTest::newRow("MSFS 2024 idle: no tug heading") << int(MSFS2024) << int(PushbackController::Idle) << 50
-            << 10.0 << QStringList{toggle} << simConnectTick("0", "-0.506343", {}, "0") << simConnectStop;
+            << 10.0 << QStringList{toggle} << simConnectTick("-0.506343", {}, "0") << simConnectStop;
         QTest::newRow("MSFS left, no heading: no tug heading") << int(MSFS2020) << int(PushbackController::Left)
-            << 50 << NaN << QStringList{toggle} << simConnectTick("0", "-0.506343", {}, "-0.00101269")
+            << 50 << NaN << QStringList{toggle} << simConnectTick("-0.506343", {}, "-0.00101269")
             << simConnectStop;
     }
 

@@ -96,6 +96,17 @@ private Q_SLOTS:
             {"DREF sim/weather/region/sealevel_pressure_pas 101300"});
         row("third cloud base 12", 12, Op::weather(Op::CloudBase, 10000, 2),
             {"DREF sim/weather/region/cloud_base_msl_m[2] 3048"});
+        // The camera by command; a push through the local-frame velocities and rates.
+        row("view rear-left", 12, Op::view(Op::ViewRearLeft, {0, 0, 0, 0, 0, -135}), {"CMND sim/view/left_135"});
+        row("2D cockpit", 11, Op::view(Op::ViewCockpit2d, {}), {"CMND sim/view/forward_with_2d_panel"});
+        row("tower view", 12, Op::externalView(Op::TowerView), {"CMND sim/view/tower"});
+        row("pan turning right", 11, Op::pan(Op::PanTurnRight, {0, 0, 0, 0, 0, 15}, 1), {"CMND sim/general/rot_right"});
+        row("zoom out", 12, Op::zoom(Op::ZoomOut), {"CMND sim/general/zoom_out"});
+        row("push east", 12, Op::velocity(Op::LocalX, 0.75), {"DREF sim/flightmodel/position/local_vx 0.75"});
+        row("yaw rate", 11, Op::velocity(Op::YawRate, 2.5), {"DREF sim/flightmodel/position/R 2.5"});
+        row("no body axes", 12, Op::velocity(Op::BodyZ, -0.5), {});
+        row("no tug", 12, Op::pushbackTug(), {});
+        row("no tug heading", 11, Op::tugHeading(90), {});
     }
     void xplane() { check(SimPeerLink::XPlane); }
 
@@ -130,6 +141,18 @@ private Q_SLOTS:
         row("no autopilot failure", 0, Op::failure("autopilot", true), {});
         row("battery switch is no failure", 0, Op::failure("battery1", true), {});
         row("no weather fields", 0, Op::weather(Op::WindSpeed, 20), {});
+        row("view up", 0, Op::view(Op::ViewUp, {0, 0, 0, 90, 0, 0}), {"camera 0 0 0 90 0 0"});
+        row("pan", 0, Op::pan(Op::PanLeft, {-10, 0, 0, 0, 0, 0}, 1), {"camera -10 0 0 0 0 0"});
+        row("next external view", 0, Op::externalView(Op::TowerView), {"event CHASE_VIEW_NEXT 0"});
+        row("zoom in", 0, Op::zoom(Op::ZoomIn), {"event ZOOM_PLUS 0"});
+        row("body velocity", 0, Op::velocity(Op::BodyZ, -0.5), {"set VELOCITY BODY Z -0.5 feet per second"});
+        row("body rotation", 0, Op::velocity(Op::BodyRotationY, 0.001),
+            {"set ROTATION VELOCITY BODY Y 0.001 feet per second"});
+        row("no local frame", 0, Op::velocity(Op::LocalX, 1), {});
+        row("tug", 0, Op::pushbackTug(), {"event TOGGLE_PUSHBACK 1"});
+        // 360 degrees span the event's unsigned 32 bits.
+        row("tug heading", 0, Op::tugHeading(90), {QStringLiteral("event TUG_HEADING %1").arg(90u * 11930465u)});
+        row("pushback wait is read-only", 0, Op::pushbackHold(true), {});
     }
     void simConnect() { check(SimPeerLink::SimConnect); }
 
@@ -148,6 +171,12 @@ private Q_SLOTS:
         row("centre tank by level", 0, Op::fuelTank(3, 50, 50), {"set FUEL TANK CENTER LEVEL 0.5 Percent Over 100"});
         row("electrical failure", 0, Op::failure("gen_elec", true), {"event TOGGLE_ELECTRICAL_FAILURE 6"});
         row("starter switch is no failure", 0, Op::failure("starter1", true), {});
+        row("view up, pitch the bridge's way", 0, Op::view(Op::ViewUp, {0, 0, 0, 90, 0, 0}), {"camera 0 0 0 -90 0 0"});
+        row("next external view", 0, Op::externalView(Op::ChaseView), {"event KEY_CHASE_VIEW_NEXT 0"});
+        row("zoom out", 0, Op::zoom(Op::ZoomOut), {"event ZOOM_OUT 1"});
+        // The bridge program's lines carry the data as a signed 32-bit number: the same bits.
+        row("tug heading", 0, Op::tugHeading(270),
+            {QStringLiteral("event KEY_TUG_HEADING %1").arg(qint32(270u * 11930465u))});
     }
     void bridge() { check(SimPeerLink::Bridge); }
 };
