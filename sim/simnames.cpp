@@ -163,7 +163,6 @@ const Row xplaneRows[] = {
     {SimOperation::Failure, -1, "compressor_stall1", SimNameRow::Dataref, "sim/operation/failures/rel_comsta0", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "compressor_stall2", SimNameRow::Dataref, "sim/operation/failures/rel_comsta1", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "gen_elec", SimNameRow::Dataref, "sim/operation/failures/rel_gen_esys", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
-    {SimOperation::Failure, -1, "gen_avionics", SimNameRow::Dataref, "sim/operation/failures/rel_gen_avio", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "generator1", SimNameRow::Dataref, "sim/operation/failures/rel_genera0", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "generator2", SimNameRow::Dataref, "sim/operation/failures/rel_genera1", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
     {SimOperation::Failure, -1, "battery1", SimNameRow::Dataref, "sim/operation/failures/rel_batter0", "failure_enum", true, SimNameRow::FailureEnum, 1, 0},
@@ -211,6 +210,7 @@ const Row xplaneRows[] = {
 // X-Plane 11's own weather set; its wind is in knots.
 const Row xplane11Rows[] = {
     missing(Op::AutopilotMode, Op::Lnav),
+    failureDataref("gen_avionics", "sim/operation/failures/rel_gen_avio"),
     dataref(Op::Weather, Op::WindDirection, "sim/weather/wind_direction_degt[0]", "degrees"),
     dataref(Op::Weather, Op::WindSpeed, "sim/weather/wind_speed_kt[0]", "kts"),
     dataref(Op::Weather, Op::WindGust, "sim/weather/shear_speed_kt[0]", "kts"),
@@ -229,6 +229,8 @@ const Row xplane11Rows[] = {
 // X-Plane 12 replaced the old weather datarefs with its region set; wind there is in m/s.
 const Row xplane12Rows[] = {
     command(Op::AutopilotMode, Op::Lnav, "sim/autopilot/gpss"),
+    // X-Plane 12 has no general avionics bus failure any more.
+    {Op::Failure, -1, "gen_avionics", Row::Missing, "", "", false, Row::Same, 1, 0},
     dataref(Op::Weather, Op::WindDirection, "sim/weather/region/wind_direction_degt[0]", "degrees"),
     dataref(Op::Weather, Op::WindSpeed, "sim/weather/region/wind_speed_msc[0]", "m/s", Row::Scale,
             KtToMetresPerSecond),

@@ -84,7 +84,8 @@ private Q_SLOTS:
         row("pitot heat 2", 12, Op::failure("pitot_heat2", true),
             {"DREF sim/operation/failures/rel_ice_pitot_heat2 6"});
         row("battery 2", 11, Op::failure("battery2", true), {"DREF sim/operation/failures/rel_batter1 6"});
-        row("avionics", 12, Op::failure("gen_avionics", true), {"DREF sim/operation/failures/rel_gen_avio 6"});
+        row("avionics on 11", 11, Op::failure("gen_avionics", true), {"DREF sim/operation/failures/rel_gen_avio 6"});
+        row("no avionics bus failure on 12", 12, Op::failure("gen_avionics", true), {});
         row("smoke", 12, Op::failure("smoke_cockpit", true), {"DREF sim/operation/failures/rel_smoke_cpit 6"});
         row("unknown failure", 12, Op::failure("engine9", true), {});
         // Weather: 11's own set in knots, 12's region set in m/s.
