@@ -111,7 +111,7 @@ private:
 
     // From this many connections on, the thread rests this long before it waits for the sockets.
     static constexpr int PacedConnections = 64;
-    static constexpr unsigned long PaceUs = 2000;
+    static constexpr unsigned long PaceUs = 5000;
     bool m_paced = false;
     // The shortest time between two announcements of records alone.
     static constexpr qint64 FrameMs = 16;
