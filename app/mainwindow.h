@@ -120,7 +120,6 @@ public:
     RoutePlanner* routePlanner() const { return m_routePlanner; }
 
     void updateNavCycleLabel();
-    void updateRemoteAircraftDisplay();
     void retranslateUi();
 
     // Handlers of the settings page's navigation-data signals.

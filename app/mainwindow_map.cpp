@@ -14,11 +14,12 @@ QWidget* MainWindow::createMapPage()
     m_mapTab = map;
     map->setNavData(m_navData);
     map->mapWidget()->setSectorManager(m_sectorManager);
+    map->setTrafficRegistry(m_bridgeServer->traffic());
     return map;
 }
 
-// From each aircraft update (onAircraftData): the own aircraft on the map, then the agents'
-// traffic, whose tracks follow every own-aircraft update as well.
+// From each aircraft update (onAircraftData): the own aircraft on the map. The agents' traffic
+// reaches the map from the traffic registry, as each agent reports.
 void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
 {
     if (MapTab* map = m_mapTab) {
@@ -29,23 +30,11 @@ void MainWindow::onAircraftMapAndTraffic(const AircraftData& data)
         map->setLocalAircraftData(name, data.latitude, data.longitude, data.headingTrue, data.altitude,
                                   data.groundSpeed, data.verticalSpeed);
     }
-    updateRemoteAircraftDisplay();
-}
-
-void MainWindow::updateRemoteAircraftDisplay()
-{
-    if (MapTab* map = m_mapTab)
-        map->setRemoteAircraft(m_bridgeServer ? m_bridgeServer->aircraftList() : QList<RemoteAircraft>());
 }
 
 // Called from connectAgentSignals before the target reset of a lost agent.
 void MainWindow::connectMapAgentSignals()
 {
-    QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, [this](const QString&) {
-        updateRemoteAircraftDisplay();
-        if (MapTab* map = m_mapTab)
-            map->clearRemoteAircraft();
-    });
     if (m_bridgeTab)
         QObject::connect(m_bridgeTab, &BridgeTab::rangeChanged, this, &MainWindow::onRadarRangeChanged);
 }

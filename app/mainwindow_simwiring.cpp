@@ -51,13 +51,6 @@ void MainWindow::connectSignals()
                          &MainWindow::checkForUpdatesAsked);
     }
 
-    // The map takes the one record that changed: handing it every agent's on each report made the
-    // report's cost grow with the number of agents.
-    QObject::connect(m_bridgeServer, &BridgeServer::aircraftUpdated, this, [this](const RemoteAircraft& record) {
-        if (MapTab* map = m_mapTab)
-            map->updateRemoteAircraft(record);
-    });
-
     connectAgentSignals();
 }
 

@@ -5,6 +5,7 @@
 #include "instructor/sectormanager.h"
 #include "platform/clock.h"
 #include "sim/bridgeserver.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QTimer>
 
@@ -57,11 +58,27 @@ AlertEngine::AlertEngine(QObject* parent)
 
 void AlertEngine::setBridgeServer(BridgeServer* server)
 {
-    m_bridgeServer = server;
-    if (!server)
+    setTrafficRegistry(server ? server->traffic() : nullptr);
+}
+
+void AlertEngine::setTrafficRegistry(const TrafficRegistry* traffic)
+{
+    if (m_traffic)
+        disconnect(m_traffic, nullptr, this, nullptr);
+    m_traffic = traffic;
+    if (!traffic)
         return;
-    connect(server, &BridgeServer::aircraftUpdated, this, &AlertEngine::onAircraftUpdated);
-    connect(server, &BridgeServer::agentDisconnected, this, &AlertEngine::onAgentDisconnected);
+    connect(traffic, &TrafficRegistry::added, this, &AlertEngine::onTrafficChanged);
+    connect(traffic, &TrafficRegistry::updated, this, &AlertEngine::onTrafficChanged);
+    connect(traffic, &TrafficRegistry::removed, this, &AlertEngine::onTrafficRemoved);
+    if (!traffic->isEmpty())
+        onTrafficChanged();
+}
+
+const QMap<QString, RemoteAircraft>& AlertEngine::records() const
+{
+    static const QMap<QString, RemoteAircraft> none;
+    return m_traffic ? m_traffic->byAgent() : none;
 }
 
 void AlertEngine::setSectorManager(SectorManager* manager)
@@ -128,28 +145,35 @@ void AlertEngine::acknowledgeAlert(const QString& alertId)
     emit alertsUpdated(activeAlerts());
 }
 
-void AlertEngine::onAircraftUpdated(const RemoteAircraft& aircraft)
+void AlertEngine::onTrafficChanged()
 {
-    m_aircraft.insert(aircraft.agentId, aircraft);
     if (!m_checkTimer->isActive())
         m_checkTimer->start();
 }
 
-void AlertEngine::onAgentDisconnected(const QString& agentId)
+void AlertEngine::onTrafficRemoved(const QStringList& agentIds)
 {
-    // The pairs are found through the other cached agents: an id may itself hold a "|".
     QStringList gone;
-    for (auto it = m_aircraft.cbegin(); it != m_aircraft.cend(); ++it) {
-        const QString id = conflictPrefix + pairKey(agentId, it.key());
-        if (it.key() != agentId && m_alerts.contains(id))
-            gone << id;
+    for (const QString& agentId : agentIds) {
+        // The pairs are found through the other agents: an id may itself hold a "|".
+        for (auto it = records().cbegin(); it != records().cend(); ++it) {
+            const QString id = conflictPrefix + pairKey(agentId, it.key());
+            if (it.key() != agentId && m_alerts.contains(id))
+                gone << id;
+        }
+        // A pair of two agents that left together.
+        for (const QString& other : agentIds) {
+            const QString id = conflictPrefix + pairKey(agentId, other);
+            if (other != agentId && m_alerts.contains(id))
+                gone << id;
+        }
+        for (const Alert& alert : std::as_const(m_alerts)) {
+            if (alert.type != conflictType && alert.agentId == agentId)
+                gone << alert.id;
+        }
     }
-    for (const Alert& alert : std::as_const(m_alerts)) {
-        if (alert.type != conflictType && alert.agentId == agentId)
-            gone << alert.id;
-    }
-    m_aircraft.remove(agentId);
     gone.sort();
+    gone.removeDuplicates();
     for (const QString& id : std::as_const(gone))
         clear(id);
 }
@@ -171,7 +195,7 @@ QString AlertEngine::pairKey(const QString& first, const QString& second)
 
 void AlertEngine::checkConflicts()
 {
-    const QList<RemoteAircraft> aircraft = m_aircraft.values(); // ascending agent id
+    const QList<RemoteAircraft> aircraft = records().values(); // ascending agent id
     std::vector<conflictgrid::Position> positions;
     positions.reserve(aircraft.size());
     for (const RemoteAircraft& a : aircraft)
@@ -215,9 +239,9 @@ bool AlertEngine::unjudgedPair(const QString& key) const
     for (qsizetype at = key.indexOf(QLatin1Char('|')); at >= 0; at = key.indexOf(QLatin1Char('|'), at + 1)) {
         const QString first = key.left(at);
         const QString second = key.mid(at + 1);
-        const auto a = m_aircraft.constFind(first);
-        const auto b = m_aircraft.constFind(second);
-        if (first != second && a != m_aircraft.cend() && b != m_aircraft.cend()
+        const auto a = records().constFind(first);
+        const auto b = records().constFind(second);
+        if (first != second && a != records().cend() && b != records().cend()
             && pairKey(first, second) == key && (!finitePosition(*a) || !finitePosition(*b)))
             return true;
     }
@@ -226,7 +250,7 @@ bool AlertEngine::unjudgedPair(const QString& key) const
 
 void AlertEngine::checkDeviations()
 {
-    for (const RemoteAircraft& aircraft : std::as_const(m_aircraft)) {
+    for (const RemoteAircraft& aircraft : records()) {
         const auto target = m_targets.constFind(aircraft.agentId);
         if (target == m_targets.cend() || !finitePosition(aircraft))
             continue;
@@ -261,7 +285,7 @@ void AlertEngine::checkDeviations()
 
 void AlertEngine::checkMsa()
 {
-    for (const RemoteAircraft& aircraft : std::as_const(m_aircraft)) {
+    for (const RemoteAircraft& aircraft : records()) {
         if (!finitePosition(aircraft))
             continue;
         const double msa = m_sectorManager->msaAt(aircraft.lat, aircraft.lon);
@@ -279,7 +303,7 @@ void AlertEngine::checkMsa()
 
 void AlertEngine::checkLowAltitude()
 {
-    for (const RemoteAircraft& aircraft : std::as_const(m_aircraft)) {
+    for (const RemoteAircraft& aircraft : records()) {
         if (aircraft.on_ground || !isFinite(aircraft.agl) || !finitePosition(aircraft))
             continue;
         if (aircraft.agl < LowAltitudeFt) {

@@ -2,10 +2,12 @@
 
 #include "instructor/alert.h"
 #include "simtypes/remoteaircraft.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -19,8 +21,9 @@ class SectorManager;
 // arrived; times come from platform::Clock. GUI thread only; the server and the sector manager
 // are not owned and must outlive the engine or be replaced first.
 //
-// An agent that disconnects leaves the aircraft cache and takes its alerts with it; its
-// instructed heading and altitude stay, so a reconnecting agent is held to them again.
+// The aircraft are those of the traffic registry, read at each check. An agent whose record
+// leaves the registry takes its alerts with it; its instructed heading and altitude stay, so a
+// reconnecting agent is held to them again.
 class AlertEngine : public QObject
 {
     Q_OBJECT
@@ -38,8 +41,11 @@ public:
 
     explicit AlertEngine(QObject* parent = nullptr);
 
-    // Each call with a server adds one connection of its aircraft and disconnection reports.
+    // Reads the server's traffic registry (setTrafficRegistry).
     void setBridgeServer(BridgeServer* server);
+    // The records the checks read; its changes start the check timer and clear a leaving agent's
+    // alerts. Not owned; null leaves the engine without aircraft.
+    void setTrafficRegistry(const TrafficRegistry* traffic);
     // Null turns the minimum-safe-altitude check off.
     void setSectorManager(SectorManager* manager);
 
@@ -64,9 +70,6 @@ public:
 
 public Q_SLOTS:
     void onCheckTimer();
-    void onAircraftUpdated(const RemoteAircraft& aircraft);
-    // Drops the agent's aircraft and clears every alert that names it.
-    void onAgentDisconnected(const QString& agentId);
 
 Q_SIGNALS:
     void alertTriggered(const Alert& alert);
@@ -75,6 +78,10 @@ Q_SIGNALS:
 
 private:
     static QString pairKey(const QString& first, const QString& second);
+    const QMap<QString, RemoteAircraft>& records() const;
+    void onTrafficChanged();
+    // Clears every alert that names agents whose records left.
+    void onTrafficRemoved(const QStringList& agentIds);
 
     void checkConflicts();
     // Whether the conflict `key` names two cached agents of which one has no usable position.
@@ -94,7 +101,7 @@ private:
     static Alert agentAlert(const RemoteAircraft& aircraft, const QString& prefix, int severity,
                             const QString& type, const QString& message);
 
-    BridgeServer* m_bridgeServer = nullptr;
+    QPointer<const TrafficRegistry> m_traffic;
     QTimer* m_checkTimer = nullptr;
     QMap<QString, Alert> m_alerts;
     double m_conflictDistanceNm = 5.0;
@@ -104,5 +111,4 @@ private:
     bool m_msaEnabled = true;
     SectorManager* m_sectorManager = nullptr;
     QMap<QString, Target> m_targets;
-    QMap<QString, RemoteAircraft> m_aircraft;
 };

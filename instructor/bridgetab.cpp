@@ -4,6 +4,7 @@
 #include "instructor/agenttext.h"
 #include "platform/userprompts.h"
 #include "sim/bridgeserver.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -126,7 +127,19 @@ void BridgeTab::setBridgeServer(BridgeServer* server)
     connect(m_server, &BridgeServer::agentRegistered, this, &BridgeTab::onAgentRegistered);
     connect(m_server, &BridgeServer::agentRejected, this, &BridgeTab::onAgentRejected);
     connect(m_server, &BridgeServer::agentDisconnected, this, &BridgeTab::onAgentDisconnected);
-    connect(m_server, &BridgeServer::aircraftUpdated, this, &BridgeTab::onAircraftUpdated);
+    setTrafficRegistry(m_server->traffic());
+}
+
+void BridgeTab::setTrafficRegistry(const TrafficRegistry* traffic)
+{
+    if (m_traffic)
+        disconnect(m_traffic, nullptr, this, nullptr);
+    m_traffic = traffic;
+    if (!traffic)
+        return;
+    const auto show = [this](const QStringList& agentIds) { showAircraft(agentIds); };
+    connect(traffic, &TrafficRegistry::added, this, show);
+    connect(traffic, &TrafficRegistry::updated, this, show);
 }
 
 void BridgeTab::setServerControls(bool running)
@@ -164,8 +177,8 @@ void BridgeTab::onStopServer()
     setServerControls(false);
     m_statusLabel->setText(tr("服务器已停止"));
     m_tree->clear();
+    m_rows.clear();
     m_agents.clear();
-    m_aircraft.clear();
 }
 
 // The list is filled from the server's signals only; agents are not added by hand.
@@ -193,30 +206,30 @@ void BridgeTab::onAgentRegistered(const AgentConnection& connection)
 void BridgeTab::onAgentDisconnected(const QString& agentId)
 {
     m_agents.remove(agentId);
-    m_aircraft.remove(agentId);
     updateConnectionTree();
 }
 
-void BridgeTab::onAircraftUpdated(const RemoteAircraft& aircraft)
+void BridgeTab::showAircraft(const QStringList& agentIds)
 {
-    m_aircraft.insert(aircraft.agentId, aircraft);
-    updateConnectionTree();
+    for (const QString& agentId : agentIds) {
+        if (QTreeWidgetItem* row = rowOf(agentId))
+            showAircraft(row, agentId);
+    }
+}
+
+void BridgeTab::showAircraft(QTreeWidgetItem* row, const QString& agentId)
+{
+    const RemoteAircraft* aircraft = m_traffic ? m_traffic->find(agentId) : nullptr;
+    if (!aircraft)
+        return;
+    row->setText(AltitudeColumn, agenttext::truncated(aircraft->alt));
+    row->setText(SpeedColumn, agenttext::truncated(aircraft->gs));
 }
 
 void BridgeTab::onAgentRejected(const QString& agentId, const QString& reason)
 {
     qDebug() << "[BridgeTab] Agent rejected:" << agentId << reason;
     m_statusLabel->setText(tr("Agent 连接被拒绝: %1").arg(tr("机器验证失败")));
-}
-
-QTreeWidgetItem* BridgeTab::rowOf(const QString& agentId) const
-{
-    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = m_tree->topLevelItem(i);
-        if (row->data(IdColumn, Qt::UserRole).toString() == agentId)
-            return row;
-    }
-    return nullptr;
 }
 
 // A row's mode box, made the first time the row has none. The box reports only the user's
@@ -244,24 +257,24 @@ void BridgeTab::updateConnectionTree()
         if (!row) {
             row = new QTreeWidgetItem(m_tree);
             row->setData(IdColumn, Qt::UserRole, agentId);
+            m_rows.insert(agentId, row);
         }
         row->setText(IdColumn, agentId.left(8) + QStringLiteral("..."));
         row->setText(CallsignColumn, agent.callsign);
         row->setText(SimColumn, agent.sim);
         row->setText(HostColumn, agent.host);
         row->setText(StateColumn, QStringLiteral("🟢 ") + tr("已连接"));
-        const auto aircraft = m_aircraft.constFind(agentId);
-        if (aircraft != m_aircraft.cend()) {
-            row->setText(AltitudeColumn, agenttext::truncated(aircraft->alt));
-            row->setText(SpeedColumn, agenttext::truncated(aircraft->gs));
-        }
+        showAircraft(row, agentId);
         QComboBox* box = modeBoxOf(row, agentId);
         const QSignalBlocker quiet(box);
         box->setCurrentIndex(agent.instructionMode == displayMode ? 1 : 0);
     }
     for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i) {
-        if (!m_agents.contains(m_tree->topLevelItem(i)->data(IdColumn, Qt::UserRole).toString()))
+        const QString agentId = m_tree->topLevelItem(i)->data(IdColumn, Qt::UserRole).toString();
+        if (!m_agents.contains(agentId)) {
+            m_rows.remove(agentId);
             delete m_tree->takeTopLevelItem(i);
+        }
     }
     m_tree->setUpdatesEnabled(true);
 }

@@ -2,9 +2,13 @@
 
 #include "simtypes/agentconnection.h"
 #include "simtypes/remoteaircraft.h"
+#include "simtypes/trafficregistry.h"
 
+#include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class BridgeServer;
@@ -16,8 +20,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The remote-control page: starts and stops the agent server, lists the registered agents with
-// their aircraft and sets each agent's instruction mode. It mirrors only what the server announces
-// through its signals; a row belongs to the agent whose id is the user-role data of its column 0.
+// their aircraft and sets each agent's instruction mode. Its rows are the agents the server
+// announces through its signals; their altitude and speed are read from the traffic registry. A row
+// belongs to the agent whose id is the user-role data of its column 0.
 // GUI thread only.
 class BridgeTab : public QWidget
 {
@@ -37,8 +42,11 @@ public:
 
     explicit BridgeTab(QWidget* parent = nullptr);
 
-    // Not owned; connects the server's agent signals when not null. Called once.
+    // Not owned; connects the server's agent signals and reads its traffic registry when not
+    // null. Called once.
     void setBridgeServer(BridgeServer* server);
+    // Not owned; the registry whose records fill the rows' aircraft columns.
+    void setTrafficRegistry(const TrafficRegistry* traffic);
 
     void updateConnectionTree();
     void retranslateUi();
@@ -55,7 +63,6 @@ public Q_SLOTS:
     void onAgentRegistered(const AgentConnection& connection);
     void onAgentRejected(const QString& agentId, const QString& reason);
     void onAgentDisconnected(const QString& agentId);
-    void onAircraftUpdated(const RemoteAircraft& aircraft);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -67,7 +74,10 @@ private:
     void onModeChosen(const QString& agentId, int index);
     void onRangeIndexChanged(int index);
     void onSelectionChanged();
-    QTreeWidgetItem* rowOf(const QString& agentId) const;
+    QTreeWidgetItem* rowOf(const QString& agentId) const { return m_rows.value(agentId); }
+    // The aircraft columns of these agents' rows, from their records.
+    void showAircraft(const QStringList& agentIds);
+    void showAircraft(QTreeWidgetItem* row, const QString& agentId);
     QComboBox* modeBoxOf(QTreeWidgetItem* row, const QString& agentId);
 
     BridgeServer* m_server = nullptr;
@@ -80,7 +90,8 @@ private:
     QPushButton* m_addButton = nullptr;
     QPushButton* m_removeButton = nullptr;
     QMap<QString, AgentConnection> m_agents;
-    QMap<QString, RemoteAircraft> m_aircraft;
+    QPointer<const TrafficRegistry> m_traffic;
+    QHash<QString, QTreeWidgetItem*> m_rows;
     // The port this page started the server on, while it runs; the language change shows it again.
     bool m_running = false;
     int m_runningPort = 0;

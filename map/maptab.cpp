@@ -6,6 +6,7 @@
 #include "map/mapwidget.h"
 #include "map/radaroverlay.h"
 #include "map/remoteaircraftdisplay.h"
+#include "simtypes/trafficregistry.h"
 #include "navdata/navdataprovider.h"
 
 #include <QCheckBox>
@@ -286,7 +287,8 @@ void MapTab::onRemoteToggled(bool on)
     if (!on) {
         m_map->setRemoteAircraft({});
         m_map->setRemoteTracks({});
-        remoteTracks.clear();
+    } else if (m_traffic) {
+        showTraffic(m_traffic->agentIds());
     }
 }
 
@@ -350,48 +352,38 @@ RemoteAircraftDisplay targetOf(const RemoteAircraft& record)
 
 } // namespace
 
-void MapTab::setRemoteAircraft(const QList<RemoteAircraft>& aircraft)
+void MapTab::setTrafficRegistry(const TrafficRegistry* traffic)
 {
-    QMap<QString, RemoteAircraft> byAgent;
-    QList<RemoteAircraftDisplay> targets;
-    for (const RemoteAircraft& record : aircraft) {
-        MapWidget::extendTrack(remoteTracks[record.agentId], record.lat, record.lon);
-        byAgent.insert(record.agentId, record);
-        targets.append(targetOf(record));
-    }
-    for (auto it = remoteTracks.begin(); it != remoteTracks.end();) {
-        if (byAgent.contains(it.key()))
-            ++it;
-        else
-            it = remoteTracks.erase(it);
-    }
-    m_radar->updateAircraft(byAgent);
-    if (!targets.isEmpty())
-        m_map->updateRemoteDisplay(targets, remoteTracks);
-}
-
-void MapTab::updateRemoteAircraft(const RemoteAircraft& record)
-{
-    m_radar->updateAircraft(record);
-    const bool known = remoteTracks.contains(record.agentId);
-    // The map's targets and the tracks hold exactly the held records' agents, but for this one
-    // when it is new; otherwise (cleared, or an empty list left stale targets) the whole list of
-    // held records is what the map must show.
-    if (remoteTracks.size() + (known ? 0 : 1) != m_radar->aircraftMap().size()
-        || m_map->remoteAircraftList().size() != remoteTracks.size()) {
-        setRemoteAircraft(m_radar->aircraftMap().values());
-        return;
-    }
-    QList<QPointF>& track = remoteTracks[record.agentId];
-    MapWidget::extendTrack(track, record.lat, record.lon);
-    m_map->updateRemoteTarget(targetOf(record), track);
-}
-
-void MapTab::clearRemoteAircraft()
-{
-    remoteTracks.clear();
+    if (m_traffic)
+        disconnect(m_traffic, nullptr, this, nullptr);
+    m_traffic = traffic;
+    m_radar->setTrafficRegistry(traffic);
     m_map->setRemoteAircraft({});
     m_map->setRemoteTracks({});
+    if (!traffic)
+        return;
+    connect(traffic, &TrafficRegistry::added, this, &MapTab::showTraffic);
+    connect(traffic, &TrafficRegistry::updated, this, &MapTab::showTraffic);
+    connect(traffic, &TrafficRegistry::removed, this,
+            [this](const QStringList& agentIds) { m_map->removeRemoteTargets(agentIds); });
+    showTraffic(traffic->agentIds());
+}
+
+void MapTab::showTraffic(const QStringList& agentIds)
+{
+    for (const QString& agentId : agentIds) {
+        const RemoteAircraft* record = m_traffic ? m_traffic->find(agentId) : nullptr;
+        if (!record)
+            continue;
+        QList<QPointF> track = m_map->remoteTrack(agentId);
+        MapWidget::extendTrack(track, record->lat, record->lon);
+        m_map->updateRemoteTarget(targetOf(*record), track);
+    }
+}
+
+QMap<QString, QList<QPointF>> MapTab::remoteTrackMap() const
+{
+    return m_map->remoteTrackMap();
 }
 
 void MapTab::setElevationProfileData(const QList<QPointF>& points)

@@ -4,6 +4,7 @@
 #include "map/onlineaircraft.h"
 #include "navdata/navdataprovider.h"
 #include "simtypes/remoteaircraft.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QList>
 #include <QMap>
@@ -45,18 +46,11 @@ public:
     void setOnlineAircraft(const QList<OnlineAircraft>& aircraft);
     void setTrackPoints(const QList<QPointF>& points);
 
-    // The agent server's whole list of agents' aircraft: each agent's track grows, an agent
-    // missing from the list loses its track, and the map shows the list's targets. An empty list
-    // leaves the map's targets until clearRemoteAircraft.
-    void setRemoteAircraft(const QList<RemoteAircraft>& aircraft);
-    // One agent's new record, as the agent server reports it: the map then shows what the whole
-    // list would show, at the cost of that one agent. While the map's targets are those of the
-    // records held (every agent's report passed here, a lost agent's through the whole list), only
-    // this agent's track and target change; after the targets were cleared every held agent's
-    // comes back at once.
-    void updateRemoteAircraft(const RemoteAircraft& record);
-    void clearRemoteAircraft();
-    QMap<QString, QList<QPointF>> remoteTrackMap() const { return remoteTracks; }
+    // The agents' aircraft: the registry's records are the map's targets, each with the track of
+    // its positions since it appeared (or since the remote layer was last turned on); an agent
+    // whose record leaves takes its target and track with it. Not owned; null shows none.
+    void setTrafficRegistry(const TrafficRegistry* traffic);
+    QMap<QString, QList<QPointF>> remoteTrackMap() const;
 
     // Route points (x = latitude, y = longitude) to the profile strip; fewer than two points, or
     // a point that is not finite, leave the profile as it was.
@@ -92,6 +86,8 @@ private:
     void restoreState();
     void connectSettingsWriters();
     void onRemoteToggled(bool on);
+    // The targets and tracks of these agents, from their records.
+    void showTraffic(const QStringList& agentIds);
     void refreshSearch();
     // Map search (maptab_search.cpp). Only a search the user started may ask the online service.
     void runSearch(bool userStarted);
@@ -127,7 +123,7 @@ private:
     double m_lastLat = 0.0;
     double m_lastLon = 0.0;
     RadarOverlay* m_radar = nullptr;
-    QMap<QString, QList<QPointF>> remoteTracks;
+    QPointer<const TrafficRegistry> m_traffic;
     QList<QCheckBox*> m_layerBoxes; // in bar order, for the restore and the settings writers
     int m_searchRefreshes = 0;
 };

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QtNumeric>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -110,6 +111,9 @@ public:
     void updateRemoteTarget(const RemoteAircraftDisplay& target, const QList<QPointF>& track);
     void setRemoteTracks(const QMap<QString, QList<QPointF>>& tracks);
     void clearRemoteAircraft();
+    // Takes these agents' targets and tracks off the map.
+    void removeRemoteTargets(const QStringList& agentIds);
+    QList<QPointF> remoteTrack(const QString& agentId) const { return remoteTracks.value(agentId); }
     QList<RemoteAircraftDisplay> remoteAircraftList() const { return remoteAircraft; }
     QMap<QString, QList<QPointF>> remoteTrackMap() const { return remoteTracks; }
 

@@ -260,6 +260,15 @@ void MapWidget::setRemoteTracks(const QMap<QString, QList<QPointF>>& tracks)
     update();
 }
 
+void MapWidget::removeRemoteTargets(const QStringList& agentIds)
+{
+    const auto gone = [&](const RemoteAircraftDisplay& target) { return agentIds.contains(target.agentId); };
+    remoteAircraft.erase(std::remove_if(remoteAircraft.begin(), remoteAircraft.end(), gone), remoteAircraft.end());
+    for (const QString& agentId : agentIds)
+        remoteTracks.remove(agentId);
+    update();
+}
+
 void MapWidget::clearRemoteAircraft()
 {
     remoteAircraft.clear();

@@ -1,23 +1,15 @@
 #include "map/radaroverlay.h"
 
+#include "simtypes/trafficregistry.h"
+
 RadarOverlay::RadarOverlay(QObject* parent)
     : QObject(parent)
 {
 }
 
-void RadarOverlay::updateAircraft(const QMap<QString, RemoteAircraft>& records)
+QMap<QString, RemoteAircraft> RadarOverlay::aircraftMap() const
 {
-    aircraft = records;
-}
-
-void RadarOverlay::updateAircraft(const RemoteAircraft& record)
-{
-    aircraft.insert(record.agentId, record);
-}
-
-void RadarOverlay::clear()
-{
-    aircraft.clear();
+    return m_traffic ? m_traffic->byAgent() : QMap<QString, RemoteAircraft>();
 }
 
 void RadarOverlay::setVisible(bool on)

@@ -1,25 +1,26 @@
 #pragma once
 
 #include "simtypes/remoteaircraft.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-// The map page's holder of the agents' latest full records and of the radar range the window
-// chose. Nothing reads these back for drawing: the map widget draws the targets from its own
-// copies. GUI thread only.
+
+// The map page's view of the agents' records (those of the traffic registry, not a copy) and of
+// the radar range the window chose. GUI thread only.
 class RadarOverlay : public QObject
 {
     Q_OBJECT
 public:
     explicit RadarOverlay(QObject* parent = nullptr);
 
-    void updateAircraft(const QMap<QString, RemoteAircraft>& aircraft);
-    // One agent's record in place of the one held for it.
-    void updateAircraft(const RemoteAircraft& record);
-    void clear();
-    QMap<QString, RemoteAircraft> aircraftMap() const { return aircraft; }
+    // Not owned; null shows no aircraft.
+    void setTrafficRegistry(const TrafficRegistry* traffic) { m_traffic = traffic; }
+    // Every agent's record by agent id.
+    QMap<QString, RemoteAircraft> aircraftMap() const;
 
     void setVisible(bool visible);
     bool isVisible() const { return visible; }
@@ -33,7 +34,7 @@ public:
     void setShowSpeedVector(bool on);
 
 private:
-    QMap<QString, RemoteAircraft> aircraft;
+    QPointer<const TrafficRegistry> m_traffic;
     bool visible = true;
     double range = 20.0;
 };

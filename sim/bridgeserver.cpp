@@ -4,7 +4,6 @@
 #include "core/settingskeys.h"
 #include "platform/appdir.h"
 #include "sim/agentprotocol.h"
-#include "sim/ssltcpserver.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,8 +15,10 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QSslSocket>
-#include <QTimer>
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
 
 #ifndef TOLMAR_AGENT_CA_FINGERPRINT
 #define TOLMAR_AGENT_CA_FINGERPRINT ""
@@ -83,18 +84,37 @@ bool readTlsFile(const QString& path, QByteArray& contents, QString& error)
 
 BridgeServer::BridgeServer(QObject* parent)
     : QObject(parent)
-    , m_listener(new SslTcpServer(this))
+    , m_thread(new QThread(this))
+    , m_traffic(new TrafficRegistry(this))
 {
     qRegisterMetaType<AgentConnection>();
     qRegisterMetaType<RemoteAircraft>();
-    connect(m_listener, &QTcpServer::newConnection, this, &BridgeServer::onNewConnection);
-    connect(m_listener, &SslTcpServer::sslErrors, this, &BridgeServer::onSslErrors);
+    m_thread->setObjectName(QStringLiteral("AgentServer"));
+    // Called on the server's thread when events wait: one queued call to take them all, however
+    // many arrive before the GUI thread's next turn.
+    QPointer<BridgeServer> self(this);
+    m_worker = new AgentSocketWorker([self, this] {
+        QMetaObject::invokeMethod(this, [self] {
+            if (self)
+                self->deliverEvents();
+        }, Qt::QueuedConnection);
+    });
+    m_worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
     loadCertificates();
 }
 
 BridgeServer::~BridgeServer()
 {
     stop();
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void BridgeServer::runOnWorker(const std::function<void()>& work)
+{
+    QMetaObject::invokeMethod(m_worker, work, Qt::BlockingQueuedConnection);
 }
 
 void BridgeServer::setExpectedCaFingerprint(const QString& fingerprint)
@@ -111,12 +131,14 @@ QString BridgeServer::expectedCaFingerprint()
 
 void BridgeServer::setHandshakeTimeout(int milliseconds)
 {
-    m_handshakeTimeoutMs = milliseconds;
+    AgentSocketWorker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker, milliseconds] { worker->setHandshakeTimeout(milliseconds); });
 }
 
 void BridgeServer::setMaxLineBytes(qsizetype bytes)
 {
-    m_maxLineBytes = bytes;
+    AgentSocketWorker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker, bytes] { worker->setMaxLineBytes(bytes); });
 }
 
 void BridgeServer::loadCertificates()
@@ -185,7 +207,6 @@ void BridgeServer::loadCertificates()
     configuration.setProtocol(QSsl::TlsV1_3);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_sslConfiguration = configuration;
-    m_listener->setSslConfiguration(configuration);
     m_tlsReady = true;
     m_tlsProblem.clear();
     qDebug().noquote() << "[Bridge] TLS certificates loaded successfully";
@@ -193,7 +214,7 @@ void BridgeServer::loadCertificates()
 
 bool BridgeServer::start(int port)
 {
-    if (m_listener->isListening()) {
+    if (m_running) {
         qWarning().noquote() << "[Bridge] Server already running";
         return false;
     }
@@ -208,16 +229,20 @@ bool BridgeServer::start(int port)
         emit serverError(error);
         return false;
     }
-    if (!m_listener->listen(QHostAddress::Any, quint16(port))) {
-        const QString error = m_listener->errorString();
+    QString error;
+    int bound = 0;
+    const QSslConfiguration configuration = m_sslConfiguration;
+    runOnWorker([&] { error = m_worker->listen(configuration, port, &bound); });
+    if (!error.isEmpty()) {
         qWarning().noquote() << "[Bridge] Cannot start server:" << error;
         m_lastError = tr("无法在端口 %1 上监听：%2").arg(port).arg(error);
         emit serverError(error);
         return false;
     }
     m_lastError.clear();
+    m_running = true;
     // Port 0 asks the system for a free port; keep the one actually bound.
-    m_port = m_listener->serverPort();
+    m_port = bound;
     qDebug().noquote() << "[Bridge] TLS server started on port" << m_port;
     emit serverStarted(m_port);
     return true;
@@ -225,40 +250,13 @@ bool BridgeServer::start(int port)
 
 void BridgeServer::stop()
 {
-    m_listener->close();
-
-    const QList<QTcpSocket*> registered = m_agentSockets.values();
-    for (QTcpSocket* socket : registered)
-        closeConnection(socket);
-
-    // Connections that never registered are closed as well, so a stopped server holds no peer.
-    const QList<QSslSocket*> accepted =
-        m_listener->findChildren<QSslSocket*>(QString(), Qt::FindDirectChildrenOnly);
-    for (QSslSocket* socket : accepted)
-        closeConnection(socket);
-
-    m_agentSockets.clear();
-    m_connections.clear();
+    runOnWorker([this] { m_worker->stop(); });
+    m_running = false;
+    // Every agent the stop let go is reported now, not at the next turn.
+    deliverEvents();
     m_agents.clear();
-    m_aircraft.clear();
-    m_machineBindings.clear();
+    m_traffic->clear();
     qDebug().noquote() << "[Bridge] Server stopped";
-}
-
-// Closes at once and runs the closing steps even when the socket does not report it.
-void BridgeServer::closeConnection(QTcpSocket* socket)
-{
-    if (socket->state() != QAbstractSocket::UnconnectedState) {
-        socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState)
-            socket->abort();
-    }
-    forgetConnection(socket);
-}
-
-bool BridgeServer::isRunning() const
-{
-    return m_listener->isListening();
 }
 
 int BridgeServer::port() const
@@ -266,152 +264,77 @@ int BridgeServer::port() const
     return m_port;
 }
 
-void BridgeServer::onNewConnection()
-{
-    while (m_listener->hasPendingConnections()) {
-        QTcpSocket* pending = m_listener->nextPendingConnection();
-        auto* socket = qobject_cast<QSslSocket*>(pending);
-        if (!socket) {
-            qWarning().noquote() << "[Bridge] Non-SSL connection rejected";
-            pending->deleteLater();
-            continue;
-        }
-        const QString peer = socket->peerAddress().toString();
-
-        // A peer that never finishes the handshake would otherwise hold its socket for ever. A
-        // one-off check, so that no timer stays with every connection.
-        QTimer::singleShot(m_handshakeTimeoutMs, socket, [this, socket, peer]() {
-            if (socket->isEncrypted())
-                return;
-            qWarning().noquote() << "[Bridge] TLS handshake timed out with" << peer;
-            closeConnection(socket);
-        });
-
-        connect(socket, &QSslSocket::encrypted, this, [this, socket, peer]() {
-            qDebug().noquote() << "[Bridge] TLS handshake completed with" << peer;
-            m_connections[socket].buffer = QByteArray();
-        });
-        connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QSslSocket::disconnected, this, [this, socket] { onClientDisconnected(socket); });
-        qDebug().noquote() << "[Bridge] New TLS connection from" << peer;
-    }
-}
-
-void BridgeServer::onSslErrors(QSslSocket* socket, const QList<QSslError>& errors)
-{
-    QList<QSslError> tolerable;
-    for (const QSslError& error : errors) {
-        if (error.error() == QSslError::HostNameMismatch)
-            tolerable.append(error);
-        else
-            qWarning().noquote() << "[Bridge] Rejecting SSL error:" << error.errorString();
-    }
-    if (tolerable.size() == errors.size()) {
-        qDebug().noquote() << "[Bridge] Ignoring" << tolerable.size() << "tolerable SSL errors";
-        socket->ignoreSslErrors(tolerable);
-        return;
-    }
-    qWarning().noquote() << "[Bridge] SSL handshake rejected:" << errors.size() << "errors,"
-                         << tolerable.size() << "expected";
-}
-
-void BridgeServer::onClientDisconnected(QTcpSocket* socket)
-{
-    forgetConnection(socket);
-}
-
-// Closing steps of one connection. Every agent id bound to it is forgotten: a connection may
-// have registered more than one id, and none may keep pointing at a socket about to be deleted.
-void BridgeServer::forgetConnection(QTcpSocket* socket)
-{
-    QStringList agentIds;
-    for (auto it = m_agentSockets.constBegin(); it != m_agentSockets.constEnd(); ++it) {
-        if (it.value() == socket)
-            agentIds.append(it.key());
-    }
-    m_connections.remove(socket);
-    for (const QString& agentId : agentIds) {
-        m_agentSockets.remove(agentId);
-        m_agents.remove(agentId);
-        m_aircraft.remove(agentId);
-        m_machineBindings.remove(agentId);
-    }
-    socket->deleteLater();
-    for (const QString& agentId : agentIds) {
-        qDebug().noquote() << "[Bridge] Agent disconnected:" << agentId;
-        emit agentDisconnected(agentId);
-    }
-}
-
 bool BridgeServer::removeAgent(const QString& agentId)
 {
-    QTcpSocket* socket = m_agentSockets.value(agentId);
-    if (!socket)
-        return false;
-    const auto connection = m_connections.find(socket);
-    if (connection == m_connections.end() || connection->agentIds.size() <= 1) {
-        closeConnection(socket);
-        return true;
+    bool removed = false;
+    runOnWorker([&] { removed = m_worker->removeAgent(agentId); });
+    deliverEvents();
+    return removed;
+}
+
+void BridgeServer::deliverEvents()
+{
+    AgentEventBatch batch = m_worker->takeEvents();
+    m_undelivered.append(std::move(batch.events));
+    // Consecutive records go to the registry together: its views then hear of them once.
+    QList<RemoteAircraft> records;
+    while (!m_undelivered.isEmpty()) {
+        if (m_undelivered.constFirst().kind == AgentEvent::Record) {
+            records.append(m_undelivered.takeFirst().record);
+            if (!m_undelivered.isEmpty() && m_undelivered.constFirst().kind == AgentEvent::Record)
+                continue;
+            const QList<RemoteAircraft> run = std::exchange(records, {});
+            m_traffic->apply(run);
+            for (const RemoteAircraft& record : run)
+                emit aircraftUpdated(record);
+            continue;
+        }
+        deliver(m_undelivered.takeFirst());
     }
-    // The seat's other agents keep their connection; lines still sent under this id are not
-    // from a registered agent any more and are ignored.
-    connection->agentIds.removeAll(agentId);
-    m_agentSockets.remove(agentId);
-    m_agents.remove(agentId);
-    m_aircraft.remove(agentId);
-    m_machineBindings.remove(agentId);
-    qDebug().noquote() << "[Bridge] Agent removed:" << agentId;
-    emit agentDisconnected(agentId);
-    return true;
+    for (auto it = batch.heartbeats.cbegin(); it != batch.heartbeats.cend(); ++it) {
+        const auto agent = m_agents.find(it.key());
+        if (agent != m_agents.end())
+            agent->lastHeartbeat = std::max(agent->lastHeartbeat, it.value());
+    }
 }
 
-// The old connection of an agent that registered again elsewhere. Its signals are cut first so
-// that its closing is not handled a second time once the deletion closes it.
-void BridgeServer::dropReplacedConnection(QTcpSocket* socket)
+void BridgeServer::deliver(const AgentEvent& event)
 {
-    QObject::disconnect(socket, nullptr, this, nullptr);
-    forgetConnection(socket);
-}
-
-bool BridgeServer::writeLine(QTcpSocket* socket, const QByteArray& bytes)
-{
-    // Not flushed here: flushing a TLS socket also reads what arrived meanwhile and reports it at
-    // once, so a line's handler would run inside the handling of an earlier line of that peer.
-    socket->write(bytes);
-    qint64 queued = socket->bytesToWrite();
-    if (auto* tls = qobject_cast<QSslSocket*>(socket))
-        queued += tls->encryptedBytesToWrite();
-    if (queued <= MaxQueuedBytes)
-        return true;
-    qWarning().noquote() << "[Bridge] Peer reads nothing," << queued << "bytes waiting, closing connection from"
-                         << socket->peerAddress().toString();
-    closeConnection(socket);
-    return false;
-}
-
-int BridgeServer::agentCountOn(QTcpSocket* socket) const
-{
-    const auto connection = m_connections.constFind(socket);
-    return connection == m_connections.constEnd() ? 0 : int(connection->agentIds.size());
+    switch (event.kind) {
+    case AgentEvent::Registered: {
+        AgentConnection agent = event.agent;
+        m_agents.insert(agent.agentId, agent);
+        emit agentRegistered(agent);
+        break;
+    }
+    case AgentEvent::Disconnected:
+        m_agents.remove(event.agentId);
+        m_traffic->remove({event.agentId});
+        emit agentDisconnected(event.agentId);
+        break;
+    case AgentEvent::Rejected:
+        emit agentRejected(event.agentId, event.reason);
+        break;
+    case AgentEvent::Message:
+        emit messageReceived(event.agentId, event.message);
+        break;
+    case AgentEvent::Record:
+        break;
+    }
 }
 
 void BridgeServer::sendToAgent(const QString& agentId, const QJsonObject& message)
 {
-    QTcpSocket* socket = m_agentSockets.value(agentId);
-    if (!socket)
-        return;
-    writeLine(socket, AgentProtocol::encode(message));
+    AgentSocketWorker* worker = m_worker;
+    const QByteArray line = AgentProtocol::encode(message);
+    QMetaObject::invokeMethod(m_worker, [worker, agentId, line] { worker->send(agentId, line); });
 }
 
 void BridgeServer::broadcast(const QJsonObject& message)
 {
-    const QByteArray bytes = AgentProtocol::encode(message);
-    // By id, looked up afresh: a peer dropped on the way takes its ids out of the map.
-    const QStringList agentIds = m_agentSockets.keys();
-    for (const QString& agentId : agentIds) {
-        if (QTcpSocket* socket = m_agentSockets.value(agentId))
-            writeLine(socket, bytes);
-    }
+    AgentSocketWorker* worker = m_worker;
+    const QByteArray line = AgentProtocol::encode(message);
+    QMetaObject::invokeMethod(m_worker, [worker, line] { worker->broadcast(line); });
 }
 
 void BridgeServer::setInstructionMode(const QString& agentId, const QString& mode)
@@ -433,11 +356,11 @@ QString BridgeServer::instructionMode(const QString& agentId) const
 
 void BridgeServer::requestHandoff(const QString& agentId, const QString& targetHost, int targetPort)
 {
-    const auto it = m_aircraft.constFind(agentId);
-    if (it == m_aircraft.constEnd())
+    const RemoteAircraft* record = m_traffic->find(agentId);
+    if (!record)
         return;
     sendToAgent(agentId, AgentProtocol::handoffRequest(AgentProtocol::newRequestId(), agentId,
-                                                       it->callsign, targetHost, targetPort));
+                                                       record->callsign, targetHost, targetPort));
     qDebug().noquote() << "[Bridge] Handoff requested:" << agentId << "→"
                        << QStringLiteral("%1:%2").arg(targetHost).arg(targetPort);
 }
@@ -459,10 +382,15 @@ QList<AgentConnection> BridgeServer::connections() const
 
 RemoteAircraft BridgeServer::aircraft(const QString& agentId) const
 {
-    return m_aircraft.value(agentId);
+    return m_traffic->record(agentId);
 }
 
 QList<RemoteAircraft> BridgeServer::aircraftList() const
 {
-    return m_aircraft.values();
+    return m_traffic->records();
+}
+
+quint64 BridgeServer::reportsApplied() const
+{
+    return m_worker->reportsApplied();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "sim/agentsocketworker.h"
 #include "simtypes/agentconnection.h"
 #include "simtypes/remoteaircraft.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -14,13 +15,21 @@
 #include <QString>
 #include <QStringList>
 
-class QSslSocket;
-class QTcpSocket;
-class SslTcpServer;
+#include <functional>
+
+class QThread;
 
 // The instructor station's TLS server for agents (other simulator seats). Agents must present a
 // client certificate issued by the configured CA; they register, report their aircraft and receive
-// commands. Runs on the GUI thread.
+// commands.
+//
+// The sockets, the TLS and the parsing of what agents send run on the server's own thread, so that
+// a thousand reporting seats do not hold the window. The object itself and every method below
+// belong to the GUI thread: what the agents did reaches it once per turn of the GUI event loop, as
+// the signals below in the order each agent's connection saw it (registration, reports,
+// disconnection). Reports of one agent that arrive between two turns come as its latest record
+// only. start, stop and removeAgent wait for the server's thread and report what they caused before
+// they return; the sending methods queue their lines and return at once.
 class BridgeServer : public QObject
 {
     Q_OBJECT
@@ -44,7 +53,7 @@ public:
     // where it was looked for, or why the port could not be opened. Empty after a start that worked.
     QString lastError() const { return m_lastError; }
     void stop();
-    bool isRunning() const;
+    bool isRunning() const { return m_running; }
     int port() const;
 
     // Lets go of one agent as if it had disconnected: its connection closes when it carries no
@@ -62,8 +71,16 @@ public:
     void rejectHandoff(const QString& id);
 
     QList<AgentConnection> connections() const;
+    // The agents' aircraft, as the traffic registry holds them.
     RemoteAircraft aircraft(const QString& agentId) const;
     QList<RemoteAircraft> aircraftList() const;
+    // Every agent's latest record, written by this server as its reports arrive; the views read it.
+    TrafficRegistry* traffic() const { return m_traffic; }
+
+    // Position and status messages applied to an agent's record since construction, counted on the
+    // server's thread (reports folded into a later one between two GUI turns count as well): for
+    // load measurements.
+    quint64 reportsApplied() const;
 
     // The CA fingerprint the TLS material must match (SHA-256 of the CA certificate's DER form,
     // lower-case hex). Fixed by the build; tests replace it with the one of the CA they generate
@@ -88,49 +105,26 @@ Q_SIGNALS:
     void handoffAccepted(const QString& id);
     void handoffRejected(const QString& id, const QString& reason);
 
-private Q_SLOTS:
-    void onNewConnection();
-
 private:
-    // Each connection's signals are bound to its own socket: looking the sender up costs time that
-    // grows with the number of connections, on every message.
-    void onReadyRead(QTcpSocket* socket);
-    void onClientDisconnected(QTcpSocket* socket);
-    // Writes one encoded line; a peer whose unsent lines pass the bound is dropped. False then.
-    bool writeLine(QTcpSocket* socket, const QByteArray& bytes);
-    int agentCountOn(QTcpSocket* socket) const;
     void loadCertificates();
-    void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
-    void handleLine(QTcpSocket* socket, const QByteArray& line);
-    void handleRegister(QTcpSocket* socket, const QJsonObject& message);
-    void handleHeartbeat(QTcpSocket* socket, const QJsonObject& message);
-    void handlePosition(QTcpSocket* socket, const QJsonObject& message);
-    void handleStatus(QTcpSocket* socket, const QJsonObject& message);
-    void handleCommandResult(QTcpSocket* socket, const QJsonObject& message);
-    // The agent id bound to `socket` that `message` names, or empty when the message is not
-    // from that agent's own connection.
-    QString senderAgentId(QTcpSocket* socket, const QJsonObject& message) const;
-    void forgetConnection(QTcpSocket* socket);
-    void closeConnection(QTcpSocket* socket);
-    void dropReplacedConnection(QTcpSocket* socket);
+    // Runs `work` on the server's thread and waits for it.
+    void runOnWorker(const std::function<void()>& work);
+    // Takes what the server's thread collected and reports it, in order.
+    void deliverEvents();
+    void deliver(const AgentEvent& event);
 
-    SslTcpServer* m_listener = nullptr;
+    QThread* m_thread = nullptr;
+    AgentSocketWorker* m_worker = nullptr;
+    TrafficRegistry* m_traffic = nullptr;
     QSslConfiguration m_sslConfiguration;
-    QMap<QString, QTcpSocket*> m_agentSockets;
-    // What the server keeps of one connection that finished its handshake.
-    struct Connection
-    {
-        QByteArray buffer;       // the start of a line not finished yet
-        QStringList agentIds;    // the ids bound to this connection: m_agentSockets seen from here
-    };
-    QHash<QTcpSocket*, Connection> m_connections;
+    // The registered agents as the GUI thread knows them.
     QMap<QString, AgentConnection> m_agents;
-    QMap<QString, RemoteAircraft> m_aircraft;
-    QMap<QString, QString> m_machineBindings;
+    // Events taken from the server's thread and not reported yet: a receiver that stops the server
+    // must not have the stop's events reported before the rest of the batch it is handling.
+    QList<AgentEvent> m_undelivered;
+    bool m_running = false;
     int m_port = DefaultPort;
     bool m_tlsReady = false;
     QString m_tlsProblem;
     QString m_lastError;
-    int m_handshakeTimeoutMs = DefaultHandshakeTimeoutMs;
-    qsizetype m_maxLineBytes = DefaultMaxLineBytes;
 };

@@ -2,8 +2,9 @@
 //   agent_load_server <directory with certs/> <CA fingerprint> [<number of agents>]
 // Prints "READY <port>" once listening. Commands on standard input, one per line:
 //   "begin"  marks the start of the measured interval (CPU time);
-//   "stats"  prints one JSON line with the counts and the process's CPU time and peak memory
-//            since "begin", plus baselines: the CPU time per message of parsing and applying the
+//   "stats"  prints one JSON line with the counts, the CPU time of the whole process and of its
+//            GUI thread (the one running main's event loop) and the peak memory since "begin",
+//            plus baselines: the CPU time per message of parsing and applying the
 //            same status lines without any socket or TLS, measured here before the load (one
 //            agent's line over and over, and every agent's line into its own record in turn);
 //   "quit"   ends the process.
@@ -25,9 +26,18 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
+
+// CPU time of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 double cpuSeconds()
 {
@@ -104,15 +114,12 @@ int main(int argc, char** argv)
     const double baselineOne = protocolBaseline(1);
     const double baselineAll = protocolBaseline(agents);
     BridgeServer server;
-    qint64 statusApplied = 0;
-    qint64 positionApplied = 0;
-    QObject::connect(&server, &BridgeServer::aircraftUpdated, [&](const RemoteAircraft& a) {
-        // "position" never sets ts; status lines from agent_load always carry one.
-        if (a.ts != 0)
-            ++statusApplied;
-        else
-            ++positionApplied;
-    });
+    // Every status and position line the server applied to an agent's record (counted on its own
+    // thread), and the records the GUI thread got: reports of one agent between two turns of the
+    // GUI's event loop come to it as the latest one.
+    quint64 appliedAtBegin = 0;
+    qint64 recordsDelivered = 0;
+    QObject::connect(&server, &BridgeServer::aircraftUpdated, [&] { ++recordsDelivered; });
     int registered = 0;
     QObject::connect(&server, &BridgeServer::agentRegistered, [&] { ++registered; });
     if (!server.start(0))
@@ -122,6 +129,7 @@ int main(int argc, char** argv)
     out << "READY " << server.port() << Qt::endl;
 
     double cpuAtBegin = cpuSeconds();
+    double guiCpuAtBegin = threadCpuSeconds();
     qint64 rssAtBegin = currentRssKb();
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -134,15 +142,17 @@ int main(int argc, char** argv)
         const QByteArray text(buffer, int(n));
         if (text.contains("begin")) {
             cpuAtBegin = cpuSeconds();
+            guiCpuAtBegin = threadCpuSeconds();
             rssAtBegin = currentRssKb();
-            statusApplied = 0;
-            positionApplied = 0;
+            appliedAtBegin = server.reportsApplied();
+            recordsDelivered = 0;
         }
         if (text.contains("stats")) {
             const QJsonObject stats{{"registered", registered},
-                                    {"statusApplied", double(statusApplied)},
-                                    {"otherUpdates", double(positionApplied)},
+                                    {"statusApplied", double(server.reportsApplied() - appliedAtBegin)},
+                                    {"recordsDelivered", double(recordsDelivered)},
                                     {"cpuSeconds", cpuSeconds() - cpuAtBegin},
+                                    {"guiCpuSeconds", threadCpuSeconds() - guiCpuAtBegin},
                                     {"baselineCpuPerMessage", baselineOne},
                                     {"baselineAllAgentsCpuPerMessage", baselineAll},
                                     {"rssAtBeginKb", double(rssAtBegin)},

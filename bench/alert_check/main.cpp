@@ -12,6 +12,7 @@
 #include "sectorstore.h"
 
 #include "instructor/alertengine.h"
+#include "simtypes/trafficregistry.h"
 #include "instructor/conflictgrid.h"
 #include "instructor/sectormanager.h"
 
@@ -113,10 +114,12 @@ bool conflictScaling(std::mt19937& rng)
         std::vector<conflictgrid::Position> positions;
         for (const RemoteAircraft& a : aircraft)
             positions.push_back({a.lat, a.lon, a.alt});
+        TrafficRegistry registry;
         AlertEngine engine;
+        engine.setTrafficRegistry(&registry);
         engine.setMsaEnabled(false);
         for (const RemoteAircraft& a : aircraft)
-            engine.onAircraftUpdated(a);
+            registry.apply({a});
         engine.onCheckTimer(); // raises the alerts; the measured checks refresh them
 
         std::vector<qint64> grid;
@@ -167,7 +170,9 @@ int main(int argc, char** argv)
     const QList<Sector> all = sectors.sectors();
 
     const QList<RemoteAircraft> aircraft = traffic(rng, agents);
+    TrafficRegistry registry;
     const auto engineWith = [&](AlertEngine& engine, bool msa) {
+        engine.setTrafficRegistry(&registry);
         engine.setSectorManager(&sectors);
         engine.setMsaEnabled(msa);
         for (int i = 0; i < aircraft.size(); ++i) {
@@ -175,8 +180,8 @@ int main(int argc, char** argv)
                 engine.setTargetAltitude(aircraft.at(i).agentId, aircraft.at(i).alt + 500.0);
             if (i % 5 == 0)
                 engine.setTargetHeading(aircraft.at(i).agentId, 90.0);
-            engine.onAircraftUpdated(aircraft.at(i));
         }
+        registry.apply(aircraft);
     };
 
     AlertEngine boxed;

@@ -1,6 +1,6 @@
 // What one agent's report costs the map page, with 50, 500 and 1,000 agents on the map: the
-// page handed the one record that changed, beside the baseline of the same run, the page handed
-// the agent server's whole list after each report (the map showing the same either way). Each
+// traffic registry naming the one agent that changed, beside the baseline of the same run, every
+// agent's record shown again after each report (what handing the map the whole list cost). Each
 // report moves one agent, the agents taking turns, as 10 Hz reports from every agent arrive.
 //
 //   QT_QPA_PLATFORM=offscreen bench_map_agent_reports [reports]   (20000 when not given)
@@ -8,10 +8,10 @@
 #include "benchfigures.h"
 #include "map/maptab.h"
 #include "map/mapwidget.h"
+#include "simtypes/trafficregistry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMap>
 
 #include <cstdio>
 #include <vector>
@@ -34,13 +34,13 @@ RemoteAircraft agent(int i, int report)
 // Microseconds per report, in batches of 100 reports.
 Figures run(int agents, int reports, bool wholeList)
 {
+    TrafficRegistry traffic;
     MapTab page;
-    QMap<QString, RemoteAircraft> server;
-    for (int i = 0; i < agents; ++i) {
-        const RemoteAircraft r = agent(i, 0);
-        server.insert(r.agentId, r);
-    }
-    page.setRemoteAircraft(server.values());
+    page.setTrafficRegistry(&traffic);
+    QList<RemoteAircraft> all;
+    for (int i = 0; i < agents; ++i)
+        all.append(agent(i, 0));
+    traffic.apply(all);
     std::vector<double> perReport;
     QElapsedTimer timer;
     constexpr int batch = 100;
@@ -48,11 +48,9 @@ Figures run(int agents, int reports, bool wholeList)
         timer.start();
         for (int k = done; k < done + batch; ++k) {
             const RemoteAircraft r = agent(k % agents, 1 + k / agents);
-            server.insert(r.agentId, r);
+            traffic.apply({r});
             if (wholeList)
-                page.setRemoteAircraft(server.values());
-            else
-                page.updateRemoteAircraft(r);
+                traffic.apply(traffic.records());
         }
         perReport.push_back(timer.nsecsElapsed() / 1e3 / batch);
     }

@@ -2,6 +2,7 @@
 #include "app/settingstab.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "instructor/alertengine.h"
 #include "instructor/bridgetab.h"
 #include "map/maptab.h"
 #include "map/mapwidget.h"
@@ -11,6 +12,7 @@
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
+#include "simtypes/trafficregistry.h"
 #include "support/agentseats.h"
 #include "support/localhttpserver.h"
 #include "support/onlinefixture.h"
@@ -18,11 +20,14 @@
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cmath>
 
@@ -47,6 +52,16 @@ QStringList targetCallsigns(MapTab& page)
     for (const RemoteAircraftDisplay& t : page.mapWidget()->remoteAircraftList())
         names << t.callsign;
     return names;
+}
+
+// The window's simulator link, connected to a recording back-end that is up; null when it is not one.
+RecordingSimBackend* linkedSimulator(MainWindow& w)
+{
+    w.backendManager()->connectTo(MSFS2020);
+    auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
+    if (backend)
+        backend->goUp();
+    return backend;
 }
 
 // X-Plane back-ends with the intervals shortened.
@@ -141,10 +156,8 @@ private Q_SLOTS:
         TestEnv env(true);
         appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
-        w.backendManager()->connectTo(MSFS2020);
-        auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
+        RecordingSimBackend* backend = linkedSimulator(w);
         QVERIFY(backend);
-        backend->goUp();
         AircraftData data;
         data.latitude = 30;
         data.longitude = 120;
@@ -159,36 +172,114 @@ private Q_SLOTS:
         QCOMPARE(mapPage(w)->mapWidget()->localAircraftName(), name);
     }
 
-    void agentsAppearAsTargets()
+    // One agent seat reports, reports again and leaves: the traffic registry, the remote page's
+    // row, the alert engine, the map's target and the radar overlay show the same thing at each
+    // step; a second agent stays through it all. Then the own aircraft moves.
+    void registryChangesReachEveryView()
     {
+        RecordingBackendScope backends;
         TestEnv env(true);
         AgentSeats seats(env.appDir());
         QVERIFY(seats.isValid());
         appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         MapTab* page = mapPage(w);
-        QVERIFY(page);
+        auto* remotePage = qobject_cast<BridgeTab*>(w.tabWidget()->widget(MainWindow::RemoteControlPage));
+        QVERIFY(page && remotePage);
+        QTreeWidget* rows = remotePage->findChild<QTreeWidget*>();
+        QVERIFY(rows);
         BridgeServer* server = w.bridgeServer();
+        const TrafficRegistry* traffic = server->traffic();
         QVERIFY(server->start(0));
+        QSignalSpy added(traffic, &TrafficRegistry::added);
+        QSignalSpy removed(traffic, &TrafficRegistry::removed);
+        auto stay = seats.registered(quint16(server->port()), "S1", "CSN1", "msfs");
         auto a = seats.registered(quint16(server->port()), "A1", "CCA101", "msfs");
-        auto b = seats.registered(quint16(server->port()), "B2", "<b>CES2</b>", "xplane");
-        QVERIFY(a && b);
-        a->send(position("A1", "CCA101", 31.0, 121.0));
-        b->send(position("B2", "<b>CES2</b>", 31.5, 121.5));
-        QTRY_COMPARE_WITH_TIMEOUT(targetCallsigns(*page), (QStringList{"CCA101", "<b>CES2</b>"}), Timeout);
-        a->send(position("A1", "CCA101", 31.1, 121.0));
-        QTRY_COMPARE_WITH_TIMEOUT(page->remoteTrackMap().value("A1").size(), 2, Timeout);
-        QCOMPARE(page->radarOverlay()->aircraftMap().size(), 2);
-        QCOMPARE(page->mapWidget()->remoteAircraftList().first().altitude, 8000.0);
+        QVERIFY(stay && a);
+        stay->send(position("S1", "CSN1", 30.0, 120.0));
+        QTRY_COMPARE_WITH_TIMEOUT(traffic->agentIds(), QStringList{"S1"}, Timeout);
 
-        // A lost agent takes every target off the map until the next report.
-        b->disconnectFromServer();
-        QTRY_VERIFY_WITH_TIMEOUT(page->mapWidget()->remoteAircraftList().isEmpty(), Timeout);
-        QVERIFY(page->remoteTrackMap().isEmpty());
-        QCOMPARE(page->radarOverlay()->aircraftMap().keys(), QStringList{"A1"});
-        a->send(position("A1", "CCA101", 31.2, 121.0));
-        QTRY_COMPARE_WITH_TIMEOUT(targetCallsigns(*page), QStringList{"CCA101"}, Timeout);
+        const auto rowOf = [rows](const QString& agentId) -> QTreeWidgetItem* {
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                if (rows->topLevelItem(i)->data(BridgeTab::IdColumn, Qt::UserRole).toString() == agentId)
+                    return rows->topLevelItem(i);
+            }
+            return nullptr;
+        };
+        const auto targetOf = [page](const QString& agentId) {
+            for (const RemoteAircraftDisplay& t : page->mapWidget()->remoteAircraftList()) {
+                if (t.agentId == agentId)
+                    return t;
+            }
+            return RemoteAircraftDisplay();
+        };
+        const auto lowAlert = [&w](const QString& agentId) {
+            w.alertEngine()->onCheckTimer();
+            for (const Alert& alert : w.alertEngine()->activeAlerts()) {
+                if (alert.id == QLatin1String("proximity_") + agentId)
+                    return alert.message;
+            }
+            return QString();
+        };
+        const auto report = [&a](double alt, double agl) {
+            QJsonObject line = position("A1", "CCA101", 31.0, 121.0);
+            line.insert("alt", alt);
+            line.insert("agl", agl);
+            // The status leaves the position as it is, so the track gains no point from it.
+            a->send(line);
+            a->send(QJsonObject{{"type", "status"}, {"agentId", "A1"}, {"agl", agl}});
+        };
+
+        // Added.
+        report(2500, 400);
+        QTRY_VERIFY_WITH_TIMEOUT(traffic->contains("A1"), Timeout);
+        QCOMPARE(added.last().at(0).toStringList(), QStringList{"A1"});
+        QTRY_COMPARE_WITH_TIMEOUT(traffic->record("A1").agl, 400.0, Timeout);
+        QCOMPARE(traffic->record("A1").alt, 2500.0);
+        QCOMPARE(rowOf("A1")->text(BridgeTab::AltitudeColumn), QStringLiteral("2500"));
+        QCOMPARE(targetOf("A1").altitude, 2500.0);
+        QCOMPARE(page->radarOverlay()->aircraftMap().value("A1").alt, 2500.0);
+        QVERIFY(lowAlert("A1").contains(QStringLiteral("400ft")));
+
+        // Updated.
+        report(2700, 600);
+        QTRY_COMPARE_WITH_TIMEOUT(traffic->record("A1").agl, 600.0, Timeout);
+        QCOMPARE(traffic->record("A1").alt, 2700.0);
+        QCOMPARE(rowOf("A1")->text(BridgeTab::AltitudeColumn), QStringLiteral("2700"));
+        QCOMPARE(targetOf("A1").altitude, 2700.0);
+        QCOMPARE(page->radarOverlay()->aircraftMap().value("A1").alt, 2700.0);
         QCOMPARE(page->remoteTrackMap().value("A1").size(), 1);
+        QVERIFY(!lowAlert("A1").isEmpty());
+
+        // Removed: the leaving agent alone.
+        a->disconnectFromServer();
+        QTRY_COMPARE_WITH_TIMEOUT(traffic->agentIds(), QStringList{"S1"}, Timeout);
+        QCOMPARE(removed.last().at(0).toStringList(), QStringList{"A1"});
+        QVERIFY(!rowOf("A1"));
+        QVERIFY(rowOf("S1"));
+        QCOMPARE(targetOf("A1").agentId, QString());
+        QCOMPARE(targetCallsigns(*page), QStringList{"CSN1"});
+        QVERIFY(!page->remoteTrackMap().contains("A1"));
+        QCOMPARE(page->radarOverlay()->aircraftMap().keys(), QStringList{"S1"});
+        QCOMPARE(lowAlert("A1"), QString());
+
+        // An own-aircraft update moves the own aircraft only: the agents' targets are not handed to
+        // the map again, so a map whose remote layer was turned off stays empty.
+        auto* remoteBox = page->findChild<QCheckBox*>(QStringLiteral("remoteBox"));
+        QVERIFY(remoteBox);
+        remoteBox->click();
+        remoteBox->click();
+        QVERIFY(!remoteBox->isChecked());
+        QVERIFY(page->mapWidget()->remoteAircraftList().isEmpty());
+        RecordingSimBackend* backend = linkedSimulator(w);
+        QVERIFY(backend);
+        AircraftData data;
+        data.latitude = 30;
+        data.longitude = 120;
+        Q_EMIT backend->aircraftDataChanged(data);
+        QTRY_VERIFY(page->mapWidget()->hasAircraftPosition());
+        QVERIFY(page->mapWidget()->remoteAircraftList().isEmpty());
+        QVERIFY(page->remoteTrackMap().isEmpty());
     }
 
     void rangeBoxReachesBothRadarRanges()

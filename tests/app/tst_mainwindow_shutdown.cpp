@@ -61,7 +61,7 @@ private Q_SLOTS:
         // A handler of the window itself, as the window's own wiring would connect one, and an
         // observer outside the window.
         QObject::connect(server, &BridgeServer::agentDisconnected, window,
-                         &MainWindow::updateRemoteAircraftDisplay);
+                         &MainWindow::updateNavCycleLabel);
         QSignalSpy reported(server, &BridgeServer::agentDisconnected);
 
         delete window;

@@ -425,9 +425,8 @@ private Q_SLOTS:
         w.backendManager()->disconnect();
     }
 
-    // A lost agent: the map first gets the server's remaining aircraft, then loses its targets
-    // until the next report.
-    void lostAgentClearsMapTraffic()
+    // A lost agent takes its own target off the map; the agent that stays keeps its target.
+    void lostAgentLeavesTheMap()
     {
         TestEnv env(true);
         AgentSeats seats(env.appDir());
@@ -446,10 +445,11 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(map->mapWidget()->remoteAircraftList().size(), 2, Timeout);
 
         leave->disconnectFromServer();
-        QTRY_VERIFY_WITH_TIMEOUT(map->mapWidget()->remoteAircraftList().isEmpty(), Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(map->mapWidget()->remoteAircraftList().size(), 1, Timeout);
+        QCOMPARE(map->mapWidget()->remoteAircraftList().first().agentId, QStringLiteral("S1"));
         QCOMPARE(map->radarOverlay()->aircraftMap().keys(), QStringList{"S1"});
         stay->send(report("S1", 30.6));
-        QTRY_COMPARE_WITH_TIMEOUT(map->mapWidget()->remoteAircraftList().size(), 1, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(map->mapWidget()->remoteAircraftList().first().lat, 30.6, Timeout);
     }
 
     // Started in English, or switched to it at run time: no Chinese is left outside the texts

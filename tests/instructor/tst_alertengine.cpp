@@ -1,4 +1,5 @@
 #include "instructor/alertengine.h"
+#include "simtypes/trafficregistry.h"
 #include "sim/bridgeserver.h"
 #include "support/agentseats.h"
 #include "support/sectorfixture.h"
@@ -117,7 +118,9 @@ private Q_SLOTS:
         QFETCH(double, lat2);
         QFETCH(double, lon2);
         QFETCH(double, nm);
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         QVERIFY(std::abs(engine.haversineNm(lat1, lon1, lat2, lon2) - nm) < 1e-9);
     }
 
@@ -172,7 +175,9 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(QString, callsigns);
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         QSignalSpy triggered(&engine, &AlertEngine::alertTriggered);
         if (distanceExact) {
             const RemoteAircraft& a = aircraft.at(0);
@@ -180,7 +185,7 @@ private Q_SLOTS:
             engine.setConflictDistanceNm(engine.haversineNm(a.lat, a.lon, b.lat, b.lon));
         }
         for (const RemoteAircraft& a : std::as_const(aircraft))
-            engine.onAircraftUpdated(a);
+            traffic.apply({a});
         engine.onCheckTimer();
 
         QCOMPARE(texts(engine.activeAlerts()), expected);
@@ -202,7 +207,9 @@ private Q_SLOTS:
     // agent ids), with the distance that walk measures.
     void conflictsOnRandomFieldAsEveryPair()
     {
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         engine.setMsaEnabled(false);
         std::mt19937 rng(62u);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -235,7 +242,7 @@ private Q_SLOTS:
         };
 
         for (const RemoteAircraft& a : std::as_const(field))
-            engine.onAircraftUpdated(a);
+            traffic.apply({a});
         QStringList triggered;
         QStringList cleared;
         connect(&engine, &AlertEngine::alertTriggered, this, [&](const Alert& a) { triggered << a.id; });
@@ -255,7 +262,7 @@ private Q_SLOTS:
             if (n++ % 3 == 0) {
                 a.lat += 0.05 * (unit(rng) - 0.5);
                 a.alt += 800.0 * (unit(rng) - 0.5);
-                engine.onAircraftUpdated(a);
+                traffic.apply({a});
             }
         }
         triggered.clear();
@@ -283,10 +290,12 @@ private Q_SLOTS:
     void conflictLastsThenEnds()
     {
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         SignalLog log(engine);
-        engine.onAircraftUpdated(plane("A3", "CCA1", 31.0, 121.0, 5000));
-        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 5500));
+        traffic.apply({plane("A3", "CCA1", 31.0, 121.0, 5000)});
+        traffic.apply({plane("B7", "CES2", 31.0, 121.0, 5500)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), (QStringList{"triggered conflict_A3|B7", "updated 1"}));
         const qint64 raised = clock.msecsSinceEpoch();
@@ -294,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(log.take(), QStringList{"updated 1"});
 
         clock.advance(2000);
-        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 5800));
+        traffic.apply({plane("B7", "CES2", 31.0, 121.0, 5800)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), QStringList{"updated 1"});
         const Alert lasting = find(engine, "conflict_A3|B7");
@@ -304,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(lasting.acknowledged);
 
         clock.advance(2000);
-        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 6000));
+        traffic.apply({plane("B7", "CES2", 31.0, 121.0, 6000)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), (QStringList{"cleared conflict_A3|B7", "updated 0"}));
     }
@@ -322,16 +331,18 @@ private Q_SLOTS:
     {
         QFETCH(RemoteAircraft, unreadable);
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         SignalLog log(engine);
-        engine.onAircraftUpdated(plane("A3", "CCA1", 31.0, 121.0, 5000));
-        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 5500));
+        traffic.apply({plane("A3", "CCA1", 31.0, 121.0, 5000)});
+        traffic.apply({plane("B7", "CES2", 31.0, 121.0, 5500)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), (QStringList{"triggered conflict_A3|B7", "updated 1"}));
         const Alert raised = find(engine, "conflict_A3|B7");
 
         clock.advance(2000);
-        engine.onAircraftUpdated(unreadable);
+        traffic.apply({unreadable});
         engine.onCheckTimer();
         QCOMPARE(log.take(), QStringList{"updated 1"});
         const Alert held = find(engine, "conflict_A3|B7");
@@ -339,13 +350,13 @@ private Q_SLOTS:
         QCOMPARE(held.message, raised.message);
 
         clock.advance(2000);
-        engine.onAircraftUpdated(plane("B7", "CES2", 31.0, 121.0, 5600));
+        traffic.apply({plane("B7", "CES2", 31.0, 121.0, 5600)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), QStringList{"updated 1"});
         QCOMPARE(find(engine, "conflict_A3|B7").firstSeen, raised.firstSeen);
 
         // An unreadable report raises nothing either.
-        engine.onAircraftUpdated(plane("C9", "CSN3", NaN, 121.0, 5000));
+        traffic.apply({plane("C9", "CSN3", NaN, 121.0, 5000)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), QStringList{"updated 1"});
     }
@@ -353,7 +364,9 @@ private Q_SLOTS:
     void acknowledgeUnknown()
     {
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         SignalLog log(engine);
         engine.acknowledgeAlert(QStringLiteral("conflict_A3|B7"));
         QVERIFY(log.entries.isEmpty());
@@ -406,16 +419,18 @@ private Q_SLOTS:
         QFETCH(QStringList, afterFirst);
         QFETCH(QStringList, afterSecond);
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         if (targetHdg > -2.0 || std::isnan(targetHdg))
             engine.setTargetHeading(QStringLiteral("A3"), targetHdg);
         if (targetAlt > -2.0)
             engine.setTargetAltitude(QStringLiteral("A3"), targetAlt);
-        engine.onAircraftUpdated(first);
+        traffic.apply({first});
         engine.onCheckTimer();
         QCOMPARE(texts(engine.activeAlerts()), afterFirst);
         clock.advance(2000);
-        engine.onAircraftUpdated(second);
+        traffic.apply({second});
         engine.onCheckTimer();
         QCOMPARE(texts(engine.activeAlerts()), afterSecond);
         for (const Alert& alert : engine.activeAlerts()) {
@@ -428,10 +443,12 @@ private Q_SLOTS:
     void clearedTarget()
     {
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         engine.setTargetAltitude(QStringLiteral("A3"), 5000);
         engine.clearTarget(QStringLiteral("A3"));
-        engine.onAircraftUpdated(plane("A3", "CCA1", 0, 0, 9000));
+        traffic.apply({plane("A3", "CCA1", 0, 0, 9000)});
         engine.onCheckTimer();
         QVERIFY(engine.activeAlerts().isEmpty());
     }
@@ -461,12 +478,14 @@ private Q_SLOTS:
         TestClock clock;
         SectorFixture sectors;
         QVERIFY(sectors.load("tma.txt", square));
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         engine.setSectorManager(&sectors.manager);
         QSignalSpy triggered(&engine, &AlertEngine::alertTriggered);
         const qint64 start = clock.msecsSinceEpoch();
         for (int i = 0; i < reports.size(); ++i) {
-            engine.onAircraftUpdated(reports.at(i));
+            traffic.apply({reports.at(i)});
             engine.onCheckTimer();
             const Alert alert = find(engine, "msa_A3");
             QCOMPARE(alert.message, messages.at(i));
@@ -495,15 +514,17 @@ private Q_SLOTS:
         TestClock clock;
         SectorFixture sectors;
         QVERIFY(sectors.load("tma.txt", square));
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         engine.setSectorManager(&sectors.manager);
-        engine.onAircraftUpdated(plane("A3", "CCA1", 10.5, 10.5, 1000));
+        traffic.apply({plane("A3", "CCA1", 10.5, 10.5, 1000)});
         engine.onCheckTimer();
         QCOMPARE(ids(engine.activeAlerts()), QStringList{"msa_A3"});
         if (!withManager)
             engine.setSectorManager(nullptr);
         engine.setMsaEnabled(enabled);
-        engine.onAircraftUpdated(plane("A3", "CCA1", 10.5, 10.5, 5000));
+        traffic.apply({plane("A3", "CCA1", 10.5, 10.5, 5000)});
         engine.onCheckTimer();
         // A check that does not run leaves its alert as it was.
         QCOMPARE(ids(engine.activeAlerts()), QStringList{"msa_A3"});
@@ -536,9 +557,11 @@ private Q_SLOTS:
         QFETCH(QList<RemoteAircraft>, reports);
         QFETCH(QStringList, messages);
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         for (int i = 0; i < reports.size(); ++i) {
-            engine.onAircraftUpdated(reports.at(i));
+            traffic.apply({reports.at(i)});
             engine.onCheckTimer();
             const Alert alert = find(engine, "proximity_A3");
             QCOMPARE(alert.message, messages.at(i));
@@ -556,12 +579,14 @@ private Q_SLOTS:
         TestClock clock;
         SectorFixture sectors;
         QVERIFY(sectors.load("tma.txt", square));
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         engine.setSectorManager(&sectors.manager);
         engine.setTargetAltitude(QStringLiteral("B7"), 9000);
         SignalLog log(engine);
-        engine.onAircraftUpdated(plane("B7", "CES2", 10.5, 10.5, 500, 0, 500));
-        engine.onAircraftUpdated(plane("A3", "CCA1", 10.5, 10.5, 500, 0, 500));
+        traffic.apply({plane("B7", "CES2", 10.5, 10.5, 500, 0, 500)});
+        traffic.apply({plane("A3", "CCA1", 10.5, 10.5, 500, 0, 500)});
         engine.onCheckTimer();
         QCOMPARE(log.take(), (QStringList{"triggered conflict_A3|B7", "triggered devalt_B7", "triggered msa_A3",
                                           "triggered msa_B7", "triggered proximity_A3", "triggered proximity_B7",
@@ -573,34 +598,38 @@ private Q_SLOTS:
     void disconnectedAgent()
     {
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         engine.setTargetAltitude(QStringLiteral("A3"), 9000);
-        engine.onAircraftUpdated(plane("A3", "CCA1", 0, 0, 5000, 0, 500));
-        engine.onAircraftUpdated(plane("B7", "CES2", 0, 0, 5000, 0, 500));
-        engine.onAircraftUpdated(plane("C1", "CSN3", 0, 0, 5500));
+        traffic.apply({plane("A3", "CCA1", 0, 0, 5000, 0, 500)});
+        traffic.apply({plane("B7", "CES2", 0, 0, 5000, 0, 500)});
+        traffic.apply({plane("C1", "CSN3", 0, 0, 5500)});
         engine.onCheckTimer();
         QCOMPARE(ids(engine.activeAlerts()), (QStringList{"conflict_A3|B7", "conflict_A3|C1", "conflict_B7|C1",
                                                           "devalt_A3", "proximity_A3", "proximity_B7"}));
         SignalLog log(engine);
-        engine.onAgentDisconnected(QStringLiteral("A3"));
+        traffic.remove({QStringLiteral("A3")});
         QCOMPARE(log.take(), (QStringList{"cleared conflict_A3|B7", "cleared conflict_A3|C1", "cleared devalt_A3",
                                           "cleared proximity_A3"}));
         engine.onCheckTimer();
         QCOMPARE(ids(engine.activeAlerts()), (QStringList{"conflict_B7|C1", "proximity_B7"}));
 
         // Back again: its cleared altitude still applies.
-        engine.onAircraftUpdated(plane("A3", "CCA1", 40, 40, 5000));
+        traffic.apply({plane("A3", "CCA1", 40, 40, 5000)});
         engine.onCheckTimer();
         QCOMPARE(ids(engine.activeAlerts()), (QStringList{"conflict_B7|C1", "devalt_A3", "proximity_B7"}));
-        engine.onAgentDisconnected(QStringLiteral("nobody"));
-        engine.onAgentDisconnected(QString());
+        traffic.remove({QStringLiteral("nobody")});
+        traffic.remove({QString()});
         QCOMPARE(engine.activeAlerts().size(), 3);
     }
 
     void checkTimer()
     {
         TestClock clock;
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         QTimer* timer = engine.findChild<QTimer*>();
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 2000);
@@ -610,13 +639,13 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(updated.count(), 0);
 
-        engine.onAircraftUpdated(plane("A3", "CCA1", 0, 0, 0, 0, 0, true));
+        traffic.apply({plane("A3", "CCA1", 0, 0, 0, 0, 0, true)});
         QVERIFY(timer->isActive());
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
         QCOMPARE(updated.count(), 2);
         QVERIFY(updated.at(1).at(0).value<QList<Alert>>().isEmpty());
-        engine.onAircraftUpdated(plane("A3", "CCA1", 0, 0, 0, 0, 0, true));
+        traffic.apply({plane("A3", "CCA1", 0, 0, 0, 0, 0, true)});
         QVERIFY(timer->isActive());
     }
 

@@ -1,4 +1,5 @@
 #include "instructor/alertengine.h"
+#include "simtypes/trafficregistry.h"
 #include "instructor/alertpanel.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
@@ -187,14 +188,16 @@ private Q_SLOTS:
     void followsEngine()
     {
         TestClock clock(Now);
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         AlertPanel panel;
         panel.setAlertEngine(&engine);
         RemoteAircraft low;
         low.agentId = QStringLiteral("A3");
         low.callsign = QStringLiteral("CCA1");
         low.agl = 200;
-        engine.onAircraftUpdated(low);
+        traffic.apply({low});
         engine.onCheckTimer();
         QCOMPARE(rows(panel), QStringList{"A3|🟡|偏航|CCA1|低高度: CCA1 高度 200ft AGL|0秒前"});
         engine.acknowledgeAlert(QStringLiteral("proximity_A3"));
@@ -220,13 +223,15 @@ private Q_SLOTS:
         TestClock clock(Now);
         QTranslator english;
         QVERIFY(english.load(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm")));
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         AlertPanel panel;
         panel.setAlertEngine(&engine);
         RemoteAircraft low;
         low.agentId = QStringLiteral("A3");
         low.agl = 200;
-        engine.onAircraftUpdated(low);
+        traffic.apply({low});
         engine.onCheckTimer();
         if (!open)
             engine.acknowledgeAlert(QStringLiteral("proximity_A3"));

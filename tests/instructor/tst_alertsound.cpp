@@ -1,4 +1,5 @@
 #include "instructor/alertengine.h"
+#include "simtypes/trafficregistry.h"
 #include "instructor/alertsound.h"
 #include "support/recordinghelperlauncher.h"
 #include "support/testclock.h"
@@ -237,7 +238,9 @@ private Q_SLOTS:
         ignoreReadyLine();
         AlertSound sound;
         TestClock clock(Now);
+        TrafficRegistry traffic;
         AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
         QObject::connect(&engine, &AlertEngine::alertTriggered, &sound, &AlertSound::onAlertTriggered);
         RecordingHelperLauncher launcher;
         for (const char* id : {"A", "B", "C"}) {
@@ -245,7 +248,7 @@ private Q_SLOTS:
             a.agentId = QString::fromLatin1(id);
             a.alt = 3000;
             a.agl = 3000;
-            engine.onAircraftUpdated(a);
+            traffic.apply({a});
         }
         engine.onCheckTimer();
         const QString critical = "aplay -q " + env.workPath("sounds/alert_critical.wav");

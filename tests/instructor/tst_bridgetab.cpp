@@ -2,6 +2,7 @@
 #include "instructor/bridgetab.h"
 #include "platform/appdir.h"
 #include "sim/bridgeserver.h"
+#include "simtypes/trafficregistry.h"
 #include "support/agentseats.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
@@ -240,7 +241,9 @@ private Q_SLOTS:
         page.onAgentDisconnected(QStringLiteral("nobody"));
         RemoteAircraft stray;
         stray.agentId = QStringLiteral("nobody");
-        page.onAircraftUpdated(stray);
+        TrafficRegistry traffic;
+        page.setTrafficRegistry(&traffic);
+        traffic.apply({stray});
         QCOMPARE(tree(page)->topLevelItemCount(), 1);
     }
 
@@ -339,7 +342,7 @@ private Q_SLOTS:
         RemoteAircraft late;
         late.agentId = QStringLiteral("A1");
         late.alt = 3000;
-        s.page->onAircraftUpdated(late);
+        s.server->traffic()->apply({late});
         s.page->onAgentDisconnected(QStringLiteral("unknown"));
         QCOMPARE(t->topLevelItemCount(), 1);
         QCOMPARE(t->topLevelItem(0)->data(0, Qt::UserRole).toString(), QStringLiteral("B2"));
@@ -367,12 +370,12 @@ private Q_SLOTS:
         for (int choice : choices)
             box->setCurrentIndex(choice);
 
-        QSignalSpy updated(s.server.get(), &BridgeServer::aircraftUpdated);
         constexpr int reports = 300;
         for (int i = 0; i < reports; ++i)
             seat->send(position("A1", 1000 + i, 100));
-        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), reports, Timeout);
         QVERIFY(AgentSeats::roundTrip(*seat, "A1"));
+        QTRY_COMPARE_WITH_TIMEOUT(tree(*s.page)->topLevelItem(0)->text(5), QString::number(1000 + reports - 1),
+                                  Timeout);
 
         QList<QJsonObject> commands;
         for (const QJsonObject& message : seat->messages()) {

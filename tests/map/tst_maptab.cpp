@@ -5,6 +5,7 @@
 #include "map/radaroverlay.h"
 #include "navdata/navdataprovider.h"
 #include "platform/appdir.h"
+#include "simtypes/trafficregistry.h"
 #include "support/onlinefixture.h"
 #include "support/testenv.h"
 #include "support/widgetpaint.h"
@@ -62,6 +63,17 @@ QList<RemoteAircraft> records(const QString& text)
         list << r;
     }
     return list;
+}
+
+// "A1@30,120 B2@31,121" reports in one batch, "-B2" an agent that leaves, "clear" every agent gone.
+void applyStep(TrafficRegistry& traffic, const QString& step)
+{
+    if (step == QLatin1String("clear"))
+        traffic.clear();
+    else if (step.startsWith(QLatin1Char('-')))
+        traffic.remove({step.mid(1)});
+    else
+        traffic.apply(records(step));
 }
 
 QString trackSizes(const QMap<QString, QList<QPointF>>& tracks)
@@ -221,18 +233,29 @@ private Q_SLOTS:
             QCOMPARE(map->radarRange(), 80.0);
             QCOMPARE(page.radarOverlay()->rangeNm(), 20.0);
 
-            // Unchecking hides every target and track at once and forgets the tracks; the list goes
-            // on feeding the map meanwhile.
-            page.setRemoteAircraft(records("A1@30,120"));
+            // Unchecking hides every target and track at once and forgets the tracks; the registry
+            // goes on feeding the map meanwhile.
+            TrafficRegistry traffic;
+            page.setTrafficRegistry(&traffic);
+            traffic.apply(records("A1@30,120"));
             box(page, "remoteBox")->click();
             QVERIFY(!map->isLayerVisible(QStringLiteral("remote")));
             QVERIFY(!box(page, "trackBox")->isVisibleTo(&page));
             QVERIFY(map->remoteAircraftList().isEmpty());
             QVERIFY(map->remoteTrackMap().isEmpty());
             QVERIFY(page.remoteTrackMap().isEmpty());
-            page.setRemoteAircraft(records("A1@30.1,120"));
+            traffic.apply(records("A1@30.1,120"));
             QCOMPARE(map->remoteAircraftList().size(), 1);
             QVERIFY(box(page, "trackBox")->isChecked());
+            // Checked again, every record is a target at once, its track starting anew.
+            box(page, "remoteBox")->click();
+            box(page, "remoteBox")->click();
+            QVERIFY(map->remoteAircraftList().isEmpty());
+            box(page, "remoteBox")->click();
+            QVERIFY(map->isLayerVisible(QStringLiteral("remote")));
+            QCOMPARE(map->remoteAircraftList().size(), 1);
+            QCOMPARE(trackSizes(page.remoteTrackMap()), QStringLiteral("A1:1"));
+            page.setTrafficRegistry(nullptr);
         }
         QVERIFY(!QFile::exists(iniPath(env)));
         MapTab again;
@@ -364,118 +387,93 @@ private Q_SLOTS:
         platform::setApplicationDirectoryOverride(env.appDir());
     }
 
+    // Steps as applyStep takes them.
     void remoteTracks_data()
     {
-        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("tracks");
         QTest::addColumn<int>("targets");
-        QTest::addColumn<int>("radar");
         QStringList many;
         for (int i = 0; i < 121; ++i)
             many << QStringLiteral("A1@%1,120").arg(30.0 + i * 0.01);
-        QTest::newRow("same position twice") << QStringList{"A1@30,120", "A1@30,120"} << "A1:1" << 1 << 1;
-        QTest::newRow("121 positions keep 120") << many << "A1:120" << 1 << 1;
-        QTest::newRow("two agents") << QStringList{"A1@30,120 B2@31,121", "A1@30.1,120 B2@31,121"} << "A1:2 B2:1" << 2 << 2;
-        QTest::newRow("a missing agent loses its track")
-            << QStringList{"A1@30,120 B2@31,121", "A1@30.1,120"} << "A1:2" << 1 << 1;
+        QTest::newRow("same position twice") << QStringList{"A1@30,120", "A1@30,120"} << "A1:1" << 1;
+        QTest::newRow("121 positions keep 120") << many << "A1:120" << 1;
+        QTest::newRow("two agents") << QStringList{"A1@30,120 B2@31,121", "A1@30.1,120 B2@31,121"} << "A1:2 B2:1" << 2;
+        QTest::newRow("a leaving agent loses its track")
+            << QStringList{"A1@30,120 B2@31,121", "A1@30.1,120", "-B2"} << "A1:2" << 1;
         QTest::newRow("a returning agent starts again")
-            << QStringList{"A1@30,120 B2@31,121", "A1@30.1,120", "A1@30.2,120 B2@31.5,121"} << "A1:3 B2:1" << 2 << 2;
-        QTest::newRow("an empty list keeps the map's targets") << QStringList{"A1@30,120", ""} << "" << 1 << 0;
-        QTest::newRow("duplicate agent ids") << QStringList{"A1@30,120 A1@30.5,120"} << "A1:2" << 2 << 1;
-        QTest::newRow("position not finite") << QStringList{"A1@nan,120"} << "A1:0" << 1 << 1;
+            << QStringList{"A1@30,120 B2@31,121", "-B2", "A1@30.1,120", "A1@30.2,120 B2@31.5,121"} << "A1:3 B2:1" << 2;
+        QTest::newRow("everyone gone") << QStringList{"A1@30,120 B2@31,121", "clear"} << "" << 0;
+        QTest::newRow("position not finite") << QStringList{"A1@nan,120"} << "A1:0" << 1;
     }
     void remoteTracks()
     {
-        QFETCH(QStringList, calls);
+        QFETCH(QStringList, steps);
         QFETCH(QString, tracks);
         QFETCH(int, targets);
-        QFETCH(int, radar);
         TestEnv env;
+        TrafficRegistry traffic;
         MapTab page;
-        for (const QString& call : calls)
-            page.setRemoteAircraft(records(call));
+        page.setTrafficRegistry(&traffic);
+        for (const QString& step : steps)
+            applyStep(traffic, step);
         QCOMPARE(trackSizes(page.remoteTrackMap()), tracks);
         MapWidget* map = page.mapWidget();
+        QCOMPARE(trackSizes(map->remoteTrackMap()), tracks);
         QCOMPARE(map->remoteAircraftList().size(), targets);
-        QCOMPARE(page.radarOverlay()->aircraftMap().size(), radar);
+        QCOMPARE(page.radarOverlay()->aircraftMap().keys(), traffic.agentIds());
+        if (targets == 0)
+            return;
         const RemoteAircraftDisplay first = map->remoteAircraftList().first();
         QCOMPARE(first.callsign, QStringLiteral("<b>A1</b>"));
         QCOMPARE(first.altitude, 9000.0);
         QCOMPARE(first.groundSpeed, 240.0);
         QVERIFY(!first.isLocal && !first.highlightYellow && !first.highlightRed);
-        if (!calls.last().isEmpty())
-            QCOMPARE(trackSizes(map->remoteTrackMap()), tracks);
-
-        page.clearRemoteAircraft();
-        QVERIFY(map->remoteAircraftList().isEmpty());
-        QVERIFY(map->remoteTrackMap().isEmpty());
-        QVERIFY(page.remoteTrackMap().isEmpty());
-        QCOMPARE(page.radarOverlay()->aircraftMap().size(), radar);
     }
 
-    // The agent server's reports one record at a time give the map what the whole list gave it
-    // after every report: the same targets in the same order with the same values, the same tracks
-    // and held records. Steps: "A1@30,120" a report, "-A1" a lost agent (the whole list, then the
-    // map cleared), "own" an own-aircraft update (the whole list), "stop" every agent lost.
-    void singleReportsShowWhatTheWholeListShows_data()
+    // The map's targets are the registry's records, in agent order with their values, whatever the
+    // order in which agents report, leave and come back; a page given the registry late shows the
+    // same as one that had it from the start.
+    void targetsFollowTheRegistry_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::newRow("agents join in any order")
             << QStringList{"C3@32,122", "A1@30,120", "B2@31,121", "A1@30.1,120", "C3@32,122"};
         QTest::newRow("a track moves on") << QStringList{"A1@30,120", "A1@30.1,120", "A1@30.1,120", "A1@30.2,120"};
-        QTest::newRow("a lost agent clears, the next report brings the rest back")
+        QTest::newRow("a leaving agent takes only its own target")
             << QStringList{"A1@30,120", "B2@31,121", "C3@32,122", "-B2", "C3@32.1,122", "A1@30.1,120"};
-        QTest::newRow("the last agent lost, another joins") << QStringList{"A1@30,120", "-A1", "B2@31,121"};
-        QTest::newRow("own-aircraft updates between reports")
-            << QStringList{"A1@30,120", "own", "B2@31,121", "own", "-A1", "own", "B2@31.1,121"};
-        QTest::newRow("server stopped and agents back")
-            << QStringList{"A1@30,120", "B2@31,121", "stop", "own", "B2@31.5,121", "A1@30.5,120"};
+        QTest::newRow("the last agent leaves, another joins") << QStringList{"A1@30,120", "-A1", "B2@31,121"};
+        QTest::newRow("everyone gone and back")
+            << QStringList{"A1@30,120", "B2@31,121", "clear", "B2@31.5,121", "A1@30.5,120"};
         QTest::newRow("position not finite") << QStringList{"A1@nan,120", "A1@30,120", "B2@31,121"};
     }
-    void singleReportsShowWhatTheWholeListShows()
+    void targetsFollowTheRegistry()
     {
         QFETCH(QStringList, steps);
         TestEnv env;
-        MapTab whole;
-        MapTab single;
-        QMap<QString, RemoteAircraft> server;
-        const auto lose = [&](const QString& id) {
-            server.remove(id);
-            for (MapTab* page : {&whole, &single}) {
-                page->setRemoteAircraft(server.values());
-                page->clearRemoteAircraft();
-            }
-        };
+        TrafficRegistry traffic;
+        MapTab page;
+        page.setTrafficRegistry(&traffic);
         for (const QString& step : steps) {
-            if (step.startsWith(QLatin1Char('-'))) {
-                lose(step.mid(1));
-            } else if (step == QLatin1String("stop")) {
-                for (const QString& id : server.keys())
-                    lose(id);
-            } else if (step == QLatin1String("own")) {
-                whole.setRemoteAircraft(server.values());
-                single.setRemoteAircraft(server.values());
-            } else {
-                const RemoteAircraft record = records(step).first();
-                server.insert(record.agentId, record);
-                whole.setRemoteAircraft(server.values());
-                single.updateRemoteAircraft(record);
-            }
-            const QList<RemoteAircraftDisplay> expected = whole.mapWidget()->remoteAircraftList();
-            const QList<RemoteAircraftDisplay> shown = single.mapWidget()->remoteAircraftList();
-            QCOMPARE(shown.size(), expected.size());
+            applyStep(traffic, step);
+            const QList<RemoteAircraft> held = traffic.records();
+            const QList<RemoteAircraftDisplay> shown = page.mapWidget()->remoteAircraftList();
+            QCOMPARE(shown.size(), held.size());
             for (int i = 0; i < shown.size(); ++i) {
-                QCOMPARE(shown.at(i).agentId, expected.at(i).agentId);
-                QCOMPARE(shown.at(i).callsign, expected.at(i).callsign);
-                QCOMPARE(shown.at(i).lat, expected.at(i).lat);
-                QCOMPARE(shown.at(i).lon, expected.at(i).lon);
-                QCOMPARE(shown.at(i).altitude, expected.at(i).altitude);
-                QCOMPARE(shown.at(i).groundSpeed, expected.at(i).groundSpeed);
+                QCOMPARE(shown.at(i).agentId, held.at(i).agentId);
+                QCOMPARE(shown.at(i).callsign, held.at(i).callsign);
+                QCOMPARE(shown.at(i).lat, held.at(i).lat);
+                QCOMPARE(shown.at(i).lon, held.at(i).lon);
+                QCOMPARE(shown.at(i).altitude, held.at(i).alt);
+                QCOMPARE(shown.at(i).groundSpeed, held.at(i).gs);
             }
-            QCOMPARE(single.mapWidget()->remoteTrackMap(), whole.mapWidget()->remoteTrackMap());
-            QCOMPARE(single.remoteTrackMap(), whole.remoteTrackMap());
-            QCOMPARE(single.radarOverlay()->aircraftMap().keys(), whole.radarOverlay()->aircraftMap().keys());
+            QCOMPARE(page.remoteTrackMap().keys(), traffic.agentIds());
+            QCOMPARE(page.radarOverlay()->aircraftMap().keys(), traffic.agentIds());
         }
+        MapTab late;
+        late.setTrafficRegistry(&traffic);
+        QCOMPARE(late.mapWidget()->remoteAircraftList().size(), traffic.size());
+        QCOMPARE(late.remoteTrackMap().keys(), traffic.agentIds());
     }
 
     void profileAltitude_data()

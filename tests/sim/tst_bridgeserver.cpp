@@ -2,6 +2,8 @@
 
 #include "core/applogger.h"
 #include "core/appsettings.h"
+#include "simtypes/trafficregistry.h"
+#include "support/agentseats.h"
 #include "support/certificatefactory.h"
 #include "support/testenv.h"
 #include "support/tlsagentclient.h"
@@ -13,11 +15,13 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -291,6 +295,122 @@ private Q_SLOTS:
         QCOMPARE(m_server->aircraft("nobody").g_force, 1.0);
         QCOMPARE(m_server->aircraft("nobody").lat, 0.0);
         QCOMPARE(m_server->instructionMode("nobody"), QStringLiteral("auto"));
+    }
+
+    // Each signal of one agent, as the GUI thread sees it, while the agent reports, gets a command
+    // answered, reports again and leaves: the records keep their order, none crosses the answer or
+    // the departure, the last one of each stretch is delivered, and the registry already holds
+    // each record when its signal comes.
+    void oneAgentsSignalsInOrderAcrossThreads()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* client = registeredAgent("A1");
+        QVERIFY(client);
+        QStringList log;
+        bool elsewhere = false;
+        bool registryBehind = false;
+        QThread* gui = QThread::currentThread();
+        BridgeServer* server = m_server.get();
+        connect(server, &BridgeServer::aircraftUpdated, this, [&](const RemoteAircraft& a) {
+            elsewhere = elsewhere || QThread::currentThread() != gui;
+            registryBehind = registryBehind || server->traffic()->record(a.agentId).lat != a.lat;
+            log << QStringLiteral("lat %1").arg(a.lat);
+        });
+        connect(server, &BridgeServer::messageReceived, this, [&](const QString&, const QJsonObject& m) {
+            elsewhere = elsewhere || QThread::currentThread() != gui;
+            log << m.value("requestId").toString();
+        });
+        connect(server, &BridgeServer::agentDisconnected, this, [&](const QString& agentId) {
+            elsewhere = elsewhere || QThread::currentThread() != gui;
+            log << QStringLiteral("gone ") + agentId;
+        });
+
+        constexpr int reports = 200;
+        for (int i = 1; i <= reports; ++i)
+            client->send(message("position", "A1", {{"lat", i}}));
+        client->send(message("command_result", "A1", {{"requestId", "r1"}, {"success", true}}));
+        for (int i = reports + 1; i <= 2 * reports; ++i)
+            client->send(message("position", "A1", {{"lat", i}}));
+        client->send(message("command_result", "A1", {{"requestId", "r2"}, {"success", true}}));
+        client->send(message("position", "A1", {{"lat", 2 * reports + 1}}));
+        QVERIFY(AgentSeats::roundTrip(*client, "A1"));
+        client->disconnectFromServer();
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("gone A1"), Timeout);
+
+        QVERIFY(!elsewhere);
+        QVERIFY(!registryBehind);
+        QCOMPARE(log.last(), QStringLiteral("gone A1"));
+        const qsizetype first = log.indexOf("r1");
+        const qsizetype second = log.indexOf("r2");
+        QVERIFY(first > 0 && second > first);
+        QCOMPARE(log.at(first - 1), QStringLiteral("lat %1").arg(reports));
+        QCOMPARE(log.at(second - 1), QStringLiteral("lat %1").arg(2 * reports));
+        QCOMPARE(log.at(second + 1), QStringLiteral("lat %1").arg(2 * reports + 1));
+        double previous = 0;
+        for (const QString& entry : std::as_const(log)) {
+            if (!entry.startsWith("lat "))
+                continue;
+            const double lat = entry.mid(4).toDouble();
+            QVERIFY2(lat > previous, qPrintable(log.join(", ")));
+            previous = lat;
+        }
+        QVERIFY(m_server->traffic()->isEmpty());
+    }
+
+    // The server answers while the GUI thread is busy and takes nothing from it: a seat on another
+    // thread finishes its TLS handshake, registers and gets its heartbeats answered while this
+    // thread waits without running its event loop. What happened meanwhile then reaches this thread
+    // in one turn, the agent's many reports as its latest record.
+    void answersWhileTheGuiThreadIsBusy()
+    {
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        QSignalSpy updated(m_server.get(), &BridgeServer::aircraftUpdated);
+        QThread seatThread;
+        seatThread.start();
+        const auto onSeatThread = [&seatThread](const std::function<void()>& work) {
+            QObject context;
+            context.moveToThread(&seatThread);
+            QMetaObject::invokeMethod(&context, work, Qt::BlockingQueuedConnection);
+        };
+        TlsAgentClient* seat = nullptr;
+        QSemaphore acks;
+        const quint16 port = quint16(m_server->port());
+        onSeatThread([&] {
+            seat = new TlsAgentClient;
+            seat->setServerCa(m_tls.ca.certificatePem);
+            seat->setClientCertificate(m_client);
+            connect(seat->socket(), &QSslSocket::encrypted, seat,
+                    [seat] { seat->sendRegister("T1", "CCA7", "msfs2020", "machine-7"); });
+            connect(seat, &TlsAgentClient::messageArrived, seat, [&acks](const QJsonObject& m) {
+                if (m.value("type") == QLatin1String("heartbeat_ack"))
+                    acks.release();
+            });
+            seat->connectToServer(port);
+        });
+        const auto cleanup = qScopeGuard([&] {
+            onSeatThread([&] { delete seat; });
+            seatThread.quit();
+            seatThread.wait();
+        });
+
+        QVERIFY(acks.tryAcquire(1, Timeout));
+        constexpr int reports = 50;
+        onSeatThread([&] {
+            for (int i = 1; i <= reports; ++i)
+                seat->send(message("position", "T1", {{"lat", i}}));
+            seat->send(message("heartbeat", "T1"));
+        });
+        QVERIFY(acks.tryAcquire(1, Timeout));
+        QCOMPARE(registered.count(), 0);
+        QCOMPARE(updated.count(), 0);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(registered.count(), 1);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(updated.at(0).at(0).value<RemoteAircraft>().lat, double(reports));
+        QCOMPARE(m_server->aircraft("T1").lat, double(reports));
+        QCOMPARE(m_server->reportsApplied(), quint64(reports));
     }
 
     void foreignAndUnregisteredMessagesIgnored()

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "simtypes/agentconnection.h"
+#include "simtypes/remoteaircraft.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+class QSslSocket;
+class QTcpSocket;
+class QTimer;
+class SslTcpServer;
+
+// One thing the agent server's connections did, as the GUI thread learns it.
+struct AgentEvent
+{
+    enum Kind { Registered, Record, Disconnected, Rejected, Message };
+    Kind kind = Record;
+    QString agentId;
+    AgentConnection agent;      // Registered
+    RemoteAircraft record;      // Record: the agent's whole latest record
+    QString reason;             // Rejected
+    QJsonObject message;        // Message
+};
+
+// What happened since the GUI thread last looked, in the order it happened for each agent. An
+// agent's records that follow one another with nothing else of that agent between them are kept
+// as the latest one only, in the place of the first.
+struct AgentEventBatch
+{
+    QList<AgentEvent> events;
+    QHash<QString, qint64> heartbeats;   // each agent's latest heartbeat time
+};
+
+// The agent server's network side: the listener, every connection with its TLS, and the parsing
+// of what agents send. Lives on the server's own thread; BridgeServer calls its methods on that
+// thread and takes the events it collects from any thread with takeEvents.
+class AgentSocketWorker : public QObject
+{
+public:
+    explicit AgentSocketWorker(std::function<void()> eventsWaiting);
+    ~AgentSocketWorker() override;
+
+    // Worker thread only, through the server.
+    // Empty when listening, else the listener's error text; `boundPort` is the port listened on.
+    QString listen(const QSslConfiguration& configuration, int port, int* boundPort);
+    bool isListening() const;
+    void stop();
+    bool removeAgent(const QString& agentId);
+    void send(const QString& agentId, const QByteArray& line);
+    void broadcast(const QByteArray& line);
+    void setHandshakeTimeout(int milliseconds) { m_handshakeTimeoutMs = milliseconds; }
+    void setMaxLineBytes(qsizetype bytes) { m_maxLineBytes = bytes; }
+
+    // Any thread. Everything collected since the last call; the callback given at construction
+    // runs (on the worker thread) when the first event after a take arrives.
+    AgentEventBatch takeEvents();
+    // Position and status lines applied to a record since construction.
+    quint64 reportsApplied() const { return m_reportsApplied.load(std::memory_order_relaxed); }
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    bool writeLine(QTcpSocket* socket, const QByteArray& bytes);
+    int agentCountOn(QTcpSocket* socket) const;
+    void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
+    void handleLine(QTcpSocket* socket, const QByteArray& line);
+    void handleRegister(QTcpSocket* socket, const QJsonObject& message);
+    void handleHeartbeat(QTcpSocket* socket, const QJsonObject& message);
+    void handleReport(QTcpSocket* socket, const QJsonObject& message, bool status);
+    void handleCommandResult(QTcpSocket* socket, const QJsonObject& message);
+    QString senderAgentId(QTcpSocket* socket, const QJsonObject& message) const;
+    void forgetConnection(QTcpSocket* socket);
+    void closeConnection(QTcpSocket* socket);
+    void dropReplacedConnection(QTcpSocket* socket);
+    void forgetAgent(const QString& agentId);
+
+    // Adding to the collected events (under the lock).
+    void post(AgentEvent event);
+    void postRecord(const RemoteAircraft& record);
+    // Tells the GUI thread that events wait, unless it was told and has not taken them yet; `now`
+    // false lets records wait for the end of the frame.
+    void announce(bool now);
+
+    SslTcpServer* m_listener = nullptr;
+    QMap<QString, QTcpSocket*> m_agentSockets;
+    struct Connection
+    {
+        QByteArray buffer;       // the start of a line not finished yet
+        QStringList agentIds;    // the ids bound to this connection
+    };
+    QHash<QTcpSocket*, Connection> m_connections;
+    QMap<QString, AgentConnection> m_agents;
+    QHash<QString, RemoteAircraft> m_aircraft;
+    QHash<QString, QString> m_machineBindings;
+    int m_handshakeTimeoutMs = 10000;
+    qsizetype m_maxLineBytes = 1024 * 1024;
+
+    // From this many connections on, the thread rests this long before it waits for the sockets.
+    static constexpr int PacedConnections = 64;
+    static constexpr unsigned long PaceUs = 5000;
+    bool m_paced = false;
+    // The shortest time between two announcements of records alone.
+    static constexpr qint64 FrameMs = 16;
+    QTimer* m_frameTimer = nullptr;
+    QElapsedTimer m_sinceAnnounced;
+
+    std::function<void()> m_eventsWaiting;
+    QMutex m_eventsLock;
+    bool m_announced = false;   // told, and not taken yet
+    AgentEventBatch m_events;
+    // Where each agent's latest record waits in m_events, while nothing else of it came after.
+    QHash<QString, qsizetype> m_openRecords;
+    std::atomic<quint64> m_reportsApplied{0};
+};
