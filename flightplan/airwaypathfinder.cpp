@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutexLocker>
+#include <QThreadPool>
 #include <QVector>
 
 #include <algorithm>
@@ -291,7 +292,17 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
         QMutexLocker locker(&m_preparedMutex);
         prepared.swap(m_prepared);
     }
+    std::shared_ptr<const Graph> replaced = std::move(m_graph);
     m_graph = prepared && prepared->segments == segments ? std::move(prepared) : buildGraph(segments);
+    // Freeing the graph of a global network takes longer than a frame; the GUI thread hands the
+    // new data over here, so the old graph (and an unused preparation) is freed on the pool.
+    if ((replaced && !replaced->keys.empty()) || prepared) {
+        QThreadPool::globalInstance()->start(
+            [replaced = std::move(replaced), prepared = std::move(prepared)]() mutable {
+                replaced.reset();
+                prepared.reset();
+            });
+    }
 }
 
 QString AirwayPathfinder::waypointKey(const QString& ident, double lat, double lon) const

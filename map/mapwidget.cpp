@@ -363,32 +363,41 @@ void MapWidget::paintEvent(QPaintEvent*)
 
 void MapWidget::drawTiles(QPainter& painter)
 {
-    int minX = 0;
+    int minX = 0; // the columns are taken below, wrapped
     int minY = 0;
     int maxX = -1;
     int maxY = -1;
     getVisibleTileRange(minX, minY, maxX, maxY);
     const int n = 1 << zoom;
+    const double world = 256.0 * n;
     const QPointF c = centerPixel();
+    // The columns wrap as the items do (geoToScreen): each of the world's columns is drawn once,
+    // at its copy nearest the centre, so a view across the antimeridian shows both sides of it.
+    // The centre is first brought into the world's first copy, which keeps the column numbers
+    // small however far the pan has gone.
+    const double cx = qBound(0.0, c.x() - world * std::floor(c.x() / world), world);
+    const int nearestFirst = int(std::ceil((cx - world * 0.5 - 128.0) / 256.0));
+    const int firstColumn = std::max(nearestFirst, int(std::floor((cx - width() * 0.5) / 256.0)) - 1);
+    const int lastColumn = std::min(nearestFirst + n - 1, int(std::floor((cx + width() * 0.5) / 256.0)) + 1);
     // A tile shown at its own size is placed on whole pixels, half a pixel at most from its exact
     // place and every tile shifted alike: the raster engine then copies it instead of
     // resampling it through the smooth transform.
-    const QPointF origin(width() * 0.5 - c.x(), height() * 0.5 - c.y());
-    const QPoint whole(int(std::lround(qBound(-1.0e9, origin.x(), 1.0e9))),
-                       int(std::lround(qBound(-1.0e9, origin.y(), 1.0e9))));
+    const QPointF origin(width() * 0.5 - cx, height() * 0.5 - c.y());
+    const QPoint whole(int(std::lround(origin.x())), int(std::lround(qBound(-1.0e9, origin.y(), 1.0e9))));
     const bool plain = painter.worldTransform().type() == QTransform::TxNone;
-    for (int x = minX; x <= maxX; ++x) {
+    for (int column = firstColumn; column <= lastColumn; ++column) {
+        const int x = ((column % n) + n) % n;
         for (int y = minY; y <= maxY; ++y) {
-            if (x < 0 || y < 0 || x >= n || y >= n)
+            if (y < 0 || y >= n)
                 continue;
             const QPixmap tile = tileDownloader->getTile(x, y, zoom);
             if (tile.isNull())
                 continue;
             if (plain && tile.size() == QSize(256, 256) && tile.devicePixelRatio() == 1.0) {
-                painter.drawPixmap(QPoint(whole.x() + x * 256, whole.y() + y * 256), tile);
+                painter.drawPixmap(QPoint(whole.x() + column * 256, whole.y() + y * 256), tile);
                 continue;
             }
-            const QRectF target(origin.x() + x * 256.0, origin.y() + y * 256.0, 256, 256);
+            const QRectF target(origin.x() + column * 256.0, origin.y() + y * 256.0, 256, 256);
             painter.drawPixmap(target, tile, QRectF(tile.rect()));
         }
     }

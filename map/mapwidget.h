@@ -145,6 +145,8 @@ public:
 
     QPointF geoToScreen(double lat, double lon) const;
     QPointF screenToGeo(const QPointF& pixel) const;
+    // The tiles in view within the world's own copy, one tile of margin around; a view across the
+    // antimeridian also draws the columns of the other side, beyond this range.
     void getVisibleTileRange(int& minX, int& minY, int& maxX, int& maxY) const;
     // The context handed to the navigation painters (hitTest false) and to the hit tests: the view
     // widened by `margin` degrees on every side (the context menu takes it without margin).

@@ -91,3 +91,6 @@ public:
 };
 
 Q_DECLARE_METATYPE(INavDataProvider::Status)
+// Texts and numbers only: a list of a global database's legs grows and joins by moving memory
+// instead of moving each leg.
+Q_DECLARE_TYPEINFO(INavDataProvider::ProcedureLeg, Q_RELOCATABLE_TYPE);

@@ -16,7 +16,8 @@ struct OfflineNavDataProvider::Content
     QList<NavaidRecord> navaids;
     QList<WaypointRecord> waypoints;
     QList<Procedure> procedures;
-    QList<ProcedureLeg> procedureLegs;
+    // In row order, in the parts a load read side by side.
+    QList<QList<ProcedureLeg>> procedureLegs;
     QList<AirwaySegment> airways;
     QList<AirspaceRecord> airspaces;
     QMap<QString, QMap<int, TaxiwayNode>> taxiwayNodes;
@@ -26,6 +27,14 @@ struct OfflineNavDataProvider::Content
     QMap<QString, QList<FrequencyRecord>> frequencies;
     CycleInfo cycle;
     SpatialIndex index;
+
+    qsizetype legCount() const
+    {
+        qsizetype count = 0;
+        for (const QList<ProcedureLeg>& part : procedureLegs)
+            count += part.size();
+        return count;
+    }
 
     void rebuildIndex()
     {

@@ -123,9 +123,10 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
         if (count.next())
             result.reserve(count.integer(0));
     }
-    // Both leg tables start with the same seven columns.
-    auto legHeader = [&pooled](const SqliteRows& q) {
-        ProcedureLeg l;
+    // Both leg tables start with the same seven columns. Each leg is filled where it stays in the
+    // list: a leg is large, and moving it in costs as much as reading it.
+    auto legHeader = [&pooled, &result](const SqliteRows& q) -> ProcedureLeg& {
+        ProcedureLeg& l = result.emplaceBack();
         l.airportIcao = pooled(q, 0);
         l.procName = pooled(q, 1);
         l.procType = pooled(q, 2);
@@ -142,7 +143,7 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
                              + where)
                                 .constData());
         while (legs.next()) {
-            ProcedureLeg l = legHeader(legs);
+            ProcedureLeg& l = legHeader(legs);
             l.fixType1 = pooled(legs, 7);
             l.fixType2 = pooled(legs, 8);
             l.fixType3 = pooled(legs, 9);
@@ -151,7 +152,6 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
             l.lon = legs.real(12);
             l.altitude = legs.real(13);
             l.speedLimit = legs.integer(14);
-            result.append(std::move(l));
         }
         return result;
     }
@@ -160,12 +160,11 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
                          + where)
                             .constData());
     while (legs.next()) {
-        ProcedureLeg l = legHeader(legs);
+        ProcedureLeg& l = legHeader(legs);
         l.legType = pooled(legs, 7);
         l.altitude = legs.real(8);
         l.speedLimit = legs.integer(9);
         l.fixType1 = pooled(legs, 10);
-        result.append(std::move(l));
     }
     return result;
 }
@@ -506,7 +505,10 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             // Two halves by row id, in row order; a table without rows, or none at all, is one part.
             QList<QByteArray> parts{QByteArray()};
             {
-                SqliteRows range(db, "SELECT min(rowid), max(rowid) FROM procedure_legs");
+                // Two subqueries: SQLite looks up a lone min() or max() in the table's b-tree,
+                // but scans the whole table for both in one select.
+                SqliteRows range(db, "SELECT (SELECT min(rowid) FROM procedure_legs), "
+                                     "(SELECT max(rowid) FROM procedure_legs)");
                 if (range.next() && range.value(0).isValid() && !range.value(0).isNull()) {
                     const qint64 first = range.value(0).toLongLong();
                     const qint64 last = range.value(1).toLongLong();
@@ -537,9 +539,10 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             c.rebuildIndex();
             for (std::thread& reader : legReaders)
                 reader.join();
-            c.procedureLegs = std::move(legParts.front());
-            for (size_t i = 1; i < legParts.size(); ++i)
-                c.procedureLegs.append(std::move(legParts[i]));
+            // The parts are kept as read: joining them would move every leg once more.
+            c.procedureLegs.reserve(qsizetype(legParts.size()));
+            for (QList<ProcedureLeg>& part : legParts)
+                c.procedureLegs.append(std::move(part));
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
@@ -604,7 +607,7 @@ bool OfflineNavDataProvider::loadFromDatabase(const QString& path)
 
     qInfo() << "Loaded" << fresh->airports.size() << "airports," << fresh->runways.size() << "runway groups,"
             << fresh->navaids.size() << "navaids," << fresh->waypoints.size() << "waypoints,"
-            << fresh->procedures.size() << "procedures," << fresh->procedureLegs.size() << "procedure_legs from"
+            << fresh->procedures.size() << "procedures," << fresh->legCount() << "procedure_legs from"
             << path;
 
     install(std::move(fresh), &path);

@@ -60,16 +60,18 @@ QList<INavDataProvider::ProcedureLeg> OfflineNavDataProvider::procedureLegs(cons
         return leg.airportIcao == icao && leg.procName == procName && leg.procType == procType;
     };
 
-    for (const Leg& leg : m_data->procedureLegs) {
-        if (!sameProcedure(leg))
-            continue;
-        if (leg.runway.isEmpty()) {
-            appendUnique(commonLegs, commonKeys, leg);
-        } else if (!runway.isEmpty()) {
-            // "04B" stands for both parallel runways 04L and 04R.
-            const bool forBoth = leg.runway.endsWith(QLatin1Char('B')) && leadingDigits(leg.runway) == digits;
-            if (leg.runway == runway || forBoth)
-                appendUnique(runwayLegs, runwayKeys, leg);
+    for (const QList<Leg>& part : m_data->procedureLegs) {
+        for (const Leg& leg : part) {
+            if (!sameProcedure(leg))
+                continue;
+            if (leg.runway.isEmpty()) {
+                appendUnique(commonLegs, commonKeys, leg);
+            } else if (!runway.isEmpty()) {
+                // "04B" stands for both parallel runways 04L and 04R.
+                const bool forBoth = leg.runway.endsWith(QLatin1Char('B')) && leadingDigits(leg.runway) == digits;
+                if (leg.runway == runway || forBoth)
+                    appendUnique(runwayLegs, runwayKeys, leg);
+            }
         }
     }
     sortBySequence(commonLegs);
@@ -78,9 +80,11 @@ QList<INavDataProvider::ProcedureLeg> OfflineNavDataProvider::procedureLegs(cons
     // Without a runway, a procedure stored only per runway still gives all its legs.
     if (runway.isEmpty() && commonLegs.isEmpty()) {
         QSet<QString> keys;
-        for (const Leg& leg : m_data->procedureLegs) {
-            if (sameProcedure(leg))
-                appendUnique(commonLegs, keys, leg);
+        for (const QList<Leg>& part : m_data->procedureLegs) {
+            for (const Leg& leg : part) {
+                if (sameProcedure(leg))
+                    appendUnique(commonLegs, keys, leg);
+            }
         }
         sortBySequence(commonLegs);
     }

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void panFollowsPointer();
     void panPastTheDateLine_data();
     void panPastTheDateLine();
+    void tilesAcrossTheAntimeridian_data();
+    void tilesAcrossTheAntimeridian();
     void onlineAreaOncePerPan_data();
     void onlineAreaOncePerPan();
     void paintContext();
@@ -488,6 +490,49 @@ void tst_MapWidget::panPastTheDateLine()
     const QImage image = render(*w);
     const QPoint beyond(dx < 0 ? kWidth - 3 : 3, kHeight / 2 + 40);
     QCOMPARE(image.pixelColor(beyond), style == 1 ? QColor(235, 240, 248) : QColor(Qt::white));
+}
+
+void tst_MapWidget::tilesAcrossTheAntimeridian_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("centreLon");
+    QTest::newRow("street, centre east of it") << 2 << 179.9;
+    QTest::newRow("street, centre west of it") << 2 << -179.9;
+    QTest::newRow("satellite, centre panned a world on") << 3 << 539.9;
+    QTest::newRow("street, centre panned a world back") << 2 << -540.1;
+}
+
+// The tiles lie where the items do: each world's column at its copy nearest the centre, so a view
+// across the antimeridian shows the tiles of both its sides, once each.
+void tst_MapWidget::tilesAcrossTheAntimeridian()
+{
+    QFETCH(int, style);
+    QFETCH(double, centreLon);
+    constexpr int zoom = 7;
+    constexpr int n = 1 << zoom;
+    auto w = makeWidget(MapWidget::MapStyle(style), QPointF(1.0, centreLon), zoom);
+    const QColor eastEnd(200, 0, 0);
+    const QColor westEnd(0, 0, 200);
+    const QColor elsewhere(0, 160, 0);
+    for (int x = 0; x < n; ++x) {
+        // The row from the equator to 2.8 degrees north, where the centre lies.
+        const QString path = w->tiles()->tileCachePath(x, n / 2 - 1, zoom);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(TileServers::png(x == n - 1 ? eastEnd : x == 0 ? westEnd : elsewhere));
+    }
+
+    const QImage image = render(*w);
+    const double perDegree = 256.0 * n / 360;
+    const auto screenX = [&](double lon) { return int(std::lround(kWidth * 0.5 + std::remainder(lon - centreLon, 360.0) * perDegree)); };
+    QCOMPARE(w->geoToScreen(1.0, -179.0).x(), kWidth * 0.5 + std::remainder(-179.0 - centreLon, 360.0) * perDegree);
+    QCOMPARE(image.pixelColor(screenX(179.0), kMiddle.y()), eastEnd);
+    QCOMPARE(image.pixelColor(screenX(-179.0), kMiddle.y()), westEnd);
+    QCOMPARE(image.pixelColor(screenX(177.0), kMiddle.y()), elsewhere);
+    QCOMPARE(image.pixelColor(screenX(-177.0), kMiddle.y()), elsewhere);
+    // Above the row put on disk only the background shows.
+    QCOMPARE(image.pixelColor(screenX(-179.0), 3), QColor(Qt::white));
 }
 
 void tst_MapWidget::onlineAreaOncePerPan_data()
