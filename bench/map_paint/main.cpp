@@ -381,6 +381,14 @@ int main(int argc, char** argv)
             return 1;
         }
         out << "generated in " << t.elapsed() << " ms" << Qt::endl;
+    } else {
+        // The airspaces go into a copy: added to the given file, they would pile up run after run.
+        const QString copy = dir.filePath(QStringLiteral("given.db"));
+        if (!QFile::copy(path, copy)) {
+            std::fprintf(stderr, "could not copy %s\n", qPrintable(path));
+            return 1;
+        }
+        path = copy;
     }
     if (!addAirspaces(path, 300)) {
         std::fprintf(stderr, "could not add the airspaces\n");
