@@ -110,13 +110,6 @@ std::optional<int> PushbackController::tugHeadingDegrees(double trueHeading, Dir
     return int(degrees);
 }
 
-std::optional<quint32> PushbackController::tugHeadingData(double trueHeading, Direction direction)
-{
-    if (const auto degrees = tugHeadingDegrees(trueHeading, direction))
-        return quint32(*degrees) * TugHeadingUnitsPerDegree;
-    return std::nullopt;
-}
-
 // The dispatcher sends an operation to the target agent when there is one, else to this
 // computer's simulator, in the receiving simulator's names.
 bool PushbackController::send(const SimOperation& op)

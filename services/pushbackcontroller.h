@@ -26,8 +26,6 @@ public:
     Q_ENUM(Direction)
 
     static constexpr int TickIntervalMs = 50;
-    // 360 degrees span the whole unsigned 32-bit range of the tug heading event.
-    static constexpr quint32 TugHeadingUnitsPerDegree = 11930465u;
 
     explicit PushbackController(QObject* parent = nullptr);
     ~PushbackController() override;
@@ -55,10 +53,9 @@ public:
     static double simConnectBodyVelocity(int speedPercent);     // ft/s, negative = backwards
     static double xplaneYawRate(int speedPercent, int turnRadiusMetres, Direction direction);  // °/s
     static double simConnectRotation(int speedPercent, Direction direction);
-    // The whole degrees true the tug turns the nose to for a true heading, and that heading as the
-    // tug heading event's data; none for a heading that is not finite.
+    // The whole degrees true the tug turns the nose to for a true heading; none for a heading that
+    // is not finite.
     static std::optional<int> tugHeadingDegrees(double trueHeading, Direction direction);
-    static std::optional<quint32> tugHeadingData(double trueHeading, Direction direction);
 
     // Written by whoever hands the dispatcher around; not owned.
     QPointer<SimOperationDispatcher> dispatcher;

@@ -4,6 +4,7 @@
 #include "support/recordingsimbackend.h"
 
 #include "core/applogger.h"
+#include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 #include "sim/xplanebackend.h"
 #include "support/xplanepeer.h"
@@ -22,7 +23,8 @@ namespace {
 
 using Direction = PushbackController::Direction;
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-constexpr quint32 Unit = PushbackController::TugHeadingUnitsPerDegree;
+// 360 degrees span the tug heading event's unsigned 32 bits.
+constexpr quint32 Unit = 11930465u;
 const QString Fps = QStringLiteral("feet per second");
 
 // Far beyond any test's run time: the tests run the ticks themselves.
@@ -223,7 +225,13 @@ private Q_SLOTS:
         QFETCH(int, direction);
         QFETCH(bool, sent);
         QFETCH(quint32, data);
-        const std::optional<quint32> got = PushbackController::tugHeadingData(heading, Direction(direction));
+        // The event's data as the simulator gets it: the degrees through the name table.
+        const std::optional<int> degrees = PushbackController::tugHeadingDegrees(heading, Direction(direction));
+        std::optional<quint32> got;
+        if (degrees) {
+            const SimOperation op = SimOperation::tugHeading(*degrees);
+            got = quint32(SimNames::convert(*SimNames::find(MSFS2020, op), op));
+        }
         QCOMPARE(got.has_value(), sent);
         if (sent && heading < 1e10)
             QCOMPARE(*got, data);
