@@ -220,7 +220,6 @@ private:
     // Pushback and failures pages (mainwindow_servicepages.cpp).
     QWidget* createPushbackPage();
     QWidget* createFailuresPage();
-    void handBackendToPushbackPage(ISimBackend* backend);
     // Weather page (mainwindow_weather.cpp).
     QWidget* createWeatherPage();
     void handBackendToWeatherPage(ISimBackend* backend);

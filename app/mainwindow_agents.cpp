@@ -37,8 +37,8 @@ void MainWindow::connectAgentSignals()
 // agent through here as well; ~MainWindow stops it before any of the window's parts go.
 void MainWindow::onAgentGoneFromTarget(const QString& agentId)
 {
-    if (m_dispatcher && !agentId.isEmpty() && m_dispatcher->target() == agentId)
-        m_dispatcher->setTarget(QString());
+    if (m_dispatcher)
+        m_dispatcher->dropTarget(agentId);
 }
 
 // An instruction goes to its agent whatever the target was, and the agent stays the target
@@ -91,7 +91,7 @@ void MainWindow::onAtcDirect(const QString& agentId, const QString& waypoint)
 {
     if (!aimInstructionAt(agentId))
         return;
-    m_dispatcher->sendAgentCommand(QStringLiteral("direct"), {{QStringLiteral("waypoint"), waypoint}});
+    m_dispatcher->directTo(waypoint);
     logInstruction(agentId, QStringLiteral("direct"), waypoint);
 }
 

@@ -13,7 +13,6 @@ QWidget* MainWindow::createAircraftPage()
     page->setNavData(m_navData);
     page->setFuelManager(m_fuelManager);
     page->setPositionAircraft(m_positionAircraft);
-    page->setSimBackend(m_backendManager->backend());
     QObject::connect(page, &AircraftTab::locateAircraft, this, &MainWindow::onLocateAircraft);
     return page;
 }
@@ -25,7 +24,6 @@ void MainWindow::handBackendToAircraftPage(ISimBackend* backend)
     AircraftTab* page = m_aircraftTab;
     if (!page)
         return;
-    page->setSimBackend(backend);
     if (!backend)
         return;
     page->setDispatcher(m_dispatcher);

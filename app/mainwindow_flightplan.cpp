@@ -23,7 +23,6 @@ QWidget* MainWindow::createFlightPlanPage()
     page->setFlightPlanService(m_flightPlanService);
     page->setNavData(m_navData);
     page->setSimBriefService(m_simBriefService);
-    page->setSimBackend(m_backendManager->backend());
     page->setRoutePlanner(m_routePlanner);
     page->setDispatcher(m_dispatcher);
     return page;
@@ -31,10 +30,9 @@ QWidget* MainWindow::createFlightPlanPage()
 
 void MainWindow::handBackendToFlightPlanPage(ISimBackend* backend)
 {
-    if (FlightPlanTab* page = m_flightPlanTab) {
-        page->setSimBackend(backend);
+    Q_UNUSED(backend)
+    if (FlightPlanTab* page = m_flightPlanTab)
         page->setDispatcher(m_dispatcher);
-    }
 }
 
 // The page listens to the online provider's answers only when it is given the facade while online,

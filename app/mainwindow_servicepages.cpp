@@ -1,10 +1,9 @@
 // The pushback and failures pages: each is handed its service on arrival; the pushback page also
-// follows the back-end, whose position it shows.
+// the dispatcher, whose acted-on aircraft it shows.
 #include "app/mainwindow.h"
 
 #include "pages/failurestab.h"
 #include "pages/pushbacktab.h"
-#include "sim/simbackendmanager.h"
 
 QWidget* MainWindow::createPushbackPage()
 {
@@ -12,7 +11,6 @@ QWidget* MainWindow::createPushbackPage()
     m_pushbackTab = page;
     page->setPushbackController(m_pushback);
     page->setDispatcher(m_dispatcher);
-    page->setSimBackend(m_backendManager->backend());
     return page;
 }
 
@@ -21,10 +19,4 @@ QWidget* MainWindow::createFailuresPage()
     auto* page = new FailuresTab(this);
     page->setFailureManager(m_failureManager);
     return page;
-}
-
-void MainWindow::handBackendToPushbackPage(ISimBackend* backend)
-{
-    if (PushbackTab* page = m_pushbackTab)
-        page->setSimBackend(backend);
 }

@@ -8,15 +8,12 @@
 #include "services/slewcontroller.h"
 #include "sim/simoperationdispatcher.h"
 
-// The services that write to the simulator follow the back-end manager. After a loss they hold
-// none and keep their dispatcher, so an agent target still receives what they send.
+// The services write through the dispatcher alone; the failure manager follows this simulator's
+// link through it. After a loss they keep their dispatcher, so an agent target still receives what
+// they send.
 void MainWindow::handBackendToServices(ISimBackend* backend)
 {
-    m_failureManager->setBackend(backend);
-    m_fuelManager->setBackend(backend);
-    m_positionAircraft->setBackend(backend);
-    m_pushback->setBackend(backend);
-    m_slew->setBackend(backend);
+    m_failureManager->setDispatcher(m_dispatcher);
     if (!backend)
         return;
     m_pushback->dispatcher = m_dispatcher;

@@ -90,10 +90,7 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
         handBackendToWeatherPage(nullptr);
-        handBackendToPushbackPage(nullptr);
         handBackendToStatisticsPage(nullptr);
-        if (m_viewSlewTab)
-            m_viewSlewTab->setSimBackend(nullptr);
         showSimDisconnected();
         return;
     }
@@ -104,12 +101,9 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
     handBackendToWeatherPage(backend);
-    handBackendToPushbackPage(backend);
     handBackendToStatisticsPage(backend);
-    if (m_viewSlewTab) {
-        m_viewSlewTab->setSimBackend(backend);
+    if (m_viewSlewTab)
         m_viewSlewTab->setDispatcher(m_dispatcher);
-    }
     switchNavDatabaseForSim(backend->simType());
 }
 

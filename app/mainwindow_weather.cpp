@@ -11,7 +11,6 @@ QWidget* MainWindow::createWeatherPage()
     auto* page = new WeatherTab(this);
     m_weatherTab = page;
     page->setWeatherService(m_weatherService);
-    page->setSimBackend(m_backendManager->backend());
     page->setDispatcher(m_dispatcher);
     return page;
 }
@@ -21,7 +20,6 @@ void MainWindow::handBackendToWeatherPage(ISimBackend* backend)
     WeatherTab* page = m_weatherTab;
     if (!page)
         return;
-    page->setSimBackend(backend);
     if (backend)
         page->setDispatcher(m_dispatcher);
 }

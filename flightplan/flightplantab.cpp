@@ -256,11 +256,6 @@ void FlightPlanTab::setSimBriefService(SimBriefService* service)
     }
 }
 
-void FlightPlanTab::setSimBackend(ISimBackend* backend)
-{
-    m_backend = backend;
-}
-
 void FlightPlanTab::setRoutePlanner(RoutePlanner* planner)
 {
     m_routePlanner = planner;

@@ -4,10 +4,11 @@
 #include "flightplan/flightplanservice.h"
 #include "flightplan/simbriefservice.h"
 
+#include "sim/flightplandelivery.h"
+
 #include <QWidget>
 
 class QJsonObject;
-class ISimBackend;
 class NavDataProvider;
 class QComboBox;
 class QGroupBox;
@@ -39,14 +40,12 @@ public:
     void setFlightPlanService(FlightPlanService* service);
     void setNavData(NavDataProvider* navData);
     void setSimBriefService(SimBriefService* service);
-    void setSimBackend(ISimBackend* backend);
     void setRoutePlanner(RoutePlanner* planner);
     void setDispatcher(SimOperationDispatcher* dispatcher);
 
     FlightPlanService* flightPlanService() const { return m_planService; }
     NavDataProvider* navData() const { return m_navData; }
     SimBriefService* simBriefService() const { return m_simBrief; }
-    ISimBackend* simBackend() const { return m_backend; }
     RoutePlanner* routePlanner() const { return m_routePlanner; }
     // Files up to this size are imported at once, larger ones on a worker thread. For tests.
     void setSyncImportBytes(qint64 bytes) { m_syncImportBytes = bytes; }
@@ -106,15 +105,12 @@ private:
     void replanEnroute();
     void insertBeforeDestination(const QList<FlightWaypoint>& waypoints);
 
-    void sendToAgent(const FlightPlan& plan);
-    void sendToSimulator(const FlightPlan& plan);
-    void sendToXPlane(const FlightPlan& plan);
-    QString runwayForFile(const QString& planRunway, const QComboBox* box) const;
+    // Tells the user what became of the plan handed to the dispatcher.
+    void reportSent(const FlightPlan& plan, const FlightPlanSent& sent);
 
     FlightPlanService* m_planService = nullptr;
     NavDataProvider* m_navData = nullptr;
     SimBriefService* m_simBrief = nullptr;
-    ISimBackend* m_backend = nullptr;
     RoutePlanner* m_routePlanner = nullptr;
     SimOperationDispatcher* m_dispatcher = nullptr;
 

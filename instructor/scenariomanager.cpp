@@ -1,6 +1,7 @@
 #include "instructor/scenariomanager.h"
 
 #include "platform/clock.h"
+#include "sim/agentoperations.h"
 #include "sim/agentprotocol.h"
 #include "sim/bridgeserver.h"
 
@@ -52,9 +53,10 @@ ScenarioAircraft aircraftFromJson(const QJsonObject& object)
     return aircraft;
 }
 
-void sendCommand(BridgeServer* server, const QString& agentId, const QString& action, const QVariantMap& params)
+void sendCommand(BridgeServer* server, const QString& agentId, const AgentOperations::Command& command)
 {
-    server->sendToAgent(agentId, AgentProtocol::commandMessage(AgentProtocol::newRequestId(), action, params));
+    server->sendToAgent(agentId,
+                        AgentProtocol::commandMessage(AgentProtocol::newRequestId(), command.action, command.params));
 }
 
 } // namespace
@@ -201,20 +203,13 @@ void ScenarioManager::deploy(BridgeServer* server, const Scenario& scenario)
     for (int i = 0; i < total; ++i) {
         const ScenarioAircraft& aircraft = scenario.aircraft.at(i);
         emit deploymentProgress(i + 1, total, aircraft.agentId);
-        sendCommand(server, aircraft.agentId, QStringLiteral("reposition"), aircraft.position.toVariantMap());
+        sendCommand(server, aircraft.agentId, AgentOperations::storedPlacement(aircraft.position.toVariantMap()));
         if (!aircraft.weather.isEmpty())
-            sendCommand(server, aircraft.agentId, QStringLiteral("weather"),
-                        {{QStringLiteral("metar"), aircraft.weather}});
+            sendCommand(server, aircraft.agentId, AgentOperations::observedWeather(aircraft.weather));
         for (const QString& failure : aircraft.failures)
-            sendCommand(server, aircraft.agentId, QStringLiteral("failure"),
-                        {{QStringLiteral("component"), failure}, {QStringLiteral("state"), true}});
-        if (aircraft.fuelGallons > 0) {
-            const QVariantList tanks{
-                QVariantMap{{QStringLiteral("index"), 0}, {QStringLiteral("gallons"), aircraft.fuelGallons}},
-                QVariantMap{{QStringLiteral("index"), 1}, {QStringLiteral("gallons"), aircraft.fuelGallons}},
-            };
-            sendCommand(server, aircraft.agentId, QStringLiteral("set_fuel"), {{QStringLiteral("tanks"), tanks}});
-        }
+            sendCommand(server, aircraft.agentId, AgentOperations::componentFailure(failure));
+        if (aircraft.fuelGallons > 0)
+            sendCommand(server, aircraft.agentId, AgentOperations::scenarioFuel(aircraft.fuelGallons));
     }
     emit deploymentCompleted();
 }

@@ -1,7 +1,6 @@
 #include "online/weatherservice.h"
 
 #include "online/boundedreply.h"
-#include "sim/isimbackend.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -66,80 +65,6 @@ void WeatherService::onReply(const QString& icao, QNetworkReply* reply)
 MetarData WeatherService::lastMetar(const QString& icao) const
 {
     return m_cache.value(icao);
-}
-
-void WeatherService::injectWeather(const WeatherInjection& weather)
-{
-    if (!m_backend || !m_backend->isConnected())
-        return;
-    const SimType type = m_backend->simType();
-    if (type == XPlane11 || type == XPlane12)
-        writeXPlaneWeather(weather);
-    else
-        m_backend->setWeatherObservation(observationText(weather));
-}
-
-// X-Plane takes the fields one by one, in the names and units of the running version (the
-// back-end's table); cover is written in eighths, the gust as its gain over the wind.
-void WeatherService::writeXPlaneWeather(const WeatherInjection& weather)
-{
-    const auto write = [this](SimOperation::WeatherFields field, double value, int layer = 0) {
-        m_backend->perform(SimOperation::weather(field, value, layer));
-    };
-    write(SimOperation::WindDirection, weather.windDirection);
-    write(SimOperation::WindSpeed, weather.windSpeed);
-    write(SimOperation::WindGust, weather.windGust > weather.windSpeed ? weather.windGust - weather.windSpeed : 0);
-    write(SimOperation::Visibility, weather.visibility);
-    write(SimOperation::Temperature, weather.temperature);
-    write(SimOperation::DewPoint, weather.dewPoint);
-    write(SimOperation::SeaLevelPressure, weather.qnh);
-    const int layers = int(std::min<qsizetype>(weather.clouds.size(), 3));
-    for (int n = 0; n < layers; ++n) {
-        const WeatherInjection::Cloud& cloud = weather.clouds[n];
-        double eighths = 8;
-        if (cloud.type == QLatin1String("FEW"))
-            eighths = 2;
-        else if (cloud.type == QLatin1String("SCT"))
-            eighths = 4;
-        else if (cloud.type == QLatin1String("BKN"))
-            eighths = 6;
-        write(SimOperation::CloudCover, eighths, n);
-        write(SimOperation::CloudBase, cloud.base, n);
-        write(SimOperation::CloudTops, cloud.tops, n);
-    }
-    write(SimOperation::Precipitation, weather.precipitation > 0 ? 0.7 : 0.0);
-    write(SimOperation::Turbulence, weather.turbulence);
-}
-
-QString WeatherService::observationText(const WeatherInjection& weather)
-{
-    const auto celsius = [](int value) {
-        const QString digits = QStringLiteral("%1").arg(std::abs(value), 2, 10, QLatin1Char('0'));
-        return value < 0 ? QStringLiteral("M") + digits : digits;
-    };
-    // Wind speed and gust keep two digits at least, as every METAR wind group does: a reader of
-    // the text cannot be relied on to take "3605KT".
-    QString text = QStringLiteral("TOLMR AUTO %1%2")
-                       .arg(weather.windDirection, 3, 10, QLatin1Char('0'))
-                       .arg(weather.windSpeed, 2, 10, QLatin1Char('0'));
-    if (weather.windGust > weather.windSpeed)
-        text += QStringLiteral("G%1").arg(weather.windGust, 2, 10, QLatin1Char('0'));
-    text += QStringLiteral("KT");
-    const int miles = std::max(0, int(std::round(weather.visibility / 1609.34)));
-    text += QStringLiteral(" %1SM").arg(miles);
-    text += QStringLiteral(" %1/%2").arg(celsius(weather.temperature), celsius(weather.dewPoint));
-    text += QStringLiteral(" Q%1").arg(weather.qnh, 4, 10, QLatin1Char('0'));
-    for (const WeatherInjection::Cloud& cloud : weather.clouds) {
-        if (!cloud.type.isEmpty())
-            text += QStringLiteral(" %1%2").arg(cloud.type).arg(cloud.base / 100, 3, 10, QLatin1Char('0'));
-    }
-    switch (weather.precipitation) {
-    case 1: text += QStringLiteral(" RA"); break;
-    case 2: text += QStringLiteral(" SN"); break;
-    case 3: text += QStringLiteral(" FZRA"); break;
-    default: break;
-    }
-    return text;
 }
 
 int WeatherService::precipitationFromGroups(const QStringList& groups)

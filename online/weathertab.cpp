@@ -1,7 +1,6 @@
 #include "online/weathertab.h"
 
 #include "online/weatherservice.h"
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QAbstractButton>
@@ -11,8 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -272,13 +269,6 @@ void WeatherTab::setWeatherService(WeatherService* service)
     connect(service, &WeatherService::fetchError, this, &WeatherTab::onFetchError, Qt::UniqueConnection);
 }
 
-void WeatherTab::setSimBackend(ISimBackend* backend)
-{
-    m_backend = backend;
-    if (m_service)
-        m_service->setBackend(backend);
-}
-
 void WeatherTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
     if (dispatcher == m_dispatcher)
@@ -395,9 +385,24 @@ void WeatherTab::onFetchError(const QString& icao, const QString& message)
 
 void WeatherTab::refreshSimulatorWeather()
 {
-    if (!m_backend)
+    if (!m_dispatcher)
         return;
-    const AircraftData d = m_backend->aircraftData();
+    const ActedOnAircraft acted = m_dispatcher->actedOn();
+    if (acted.isAgent) {
+        // An agent reports wind, temperature and pressure, never the visibility.
+        const RemoteAircraft& a = acted.agent;
+        const QString none = QStringLiteral("--");
+        m_simWind->setText(acted.known ? QStringLiteral("%1° / %2 kt").arg(qRound(a.wind_dir)).arg(a.wind_spd, 0, 'f', 1)
+                                       : none);
+        m_simVisibility->setText(none);
+        m_simTemperature->setText(acted.known ? QStringLiteral("%1°C").arg(a.temp, 0, 'f', 1) : none);
+        m_simQnh->setText(acted.known && a.baro > 0 ? QStringLiteral("%1 hPa").arg(qRound(a.baro)) : none);
+        return;
+    }
+    // No simulator linked: the lines keep what they showed.
+    if (m_dispatcher->localSimType() == NoSim)
+        return;
+    const AircraftData& d = acted.local;
     m_simWind->setText(QStringLiteral("%1° / %2 kt")
                            .arg(qRound(d.windDirection))
                            .arg(d.windSpeed, 0, 'f', 1));
@@ -409,8 +414,8 @@ void WeatherTab::refreshSimulatorWeather()
 
 WeatherTab::Injection WeatherTab::inject()
 {
-    if (!m_service)
-        return Injection::NoService;
+    if (!m_dispatcher)
+        return Injection::NoDispatcher;
     WeatherInjection weather;
     weather.windDirection = m_windDirection->value();
     weather.windSpeed = m_windSpeed->value();
@@ -431,33 +436,16 @@ WeatherTab::Injection WeatherTab::inject()
         weather.clouds.append(cloud);
     }
 
-    if (m_dispatcher && !m_dispatcher->target().isEmpty()) {
-        QJsonArray clouds;
-        for (const WeatherInjection::Cloud& cloud : std::as_const(weather.clouds))
-            clouds.append(QJsonObject{{QStringLiteral("type"), cloud.type}, {QStringLiteral("base"), cloud.base}});
-        m_dispatcher->setWeather(QJsonObject{{QStringLiteral("windDir"), weather.windDirection},
-                                             {QStringLiteral("windSpeed"), weather.windSpeed},
-                                             {QStringLiteral("windGust"), weather.windGust},
-                                             {QStringLiteral("visibility"), weather.visibility},
-                                             {QStringLiteral("temperature"), weather.temperature},
-                                             {QStringLiteral("dewpoint"), weather.dewPoint},
-                                             {QStringLiteral("qnh"), weather.qnh},
-                                             {QStringLiteral("precipitation"), weather.precipitation},
-                                             {QStringLiteral("turbulence"), weather.turbulence},
-                                             {QStringLiteral("clouds"), clouds}});
-        return Injection::Sent;
-    }
-    // Saying the weather was injected when no simulator is there to take it would be a lie.
-    if (!m_backend || !m_backend->isConnected())
+    // Saying the weather was injected when nothing took it would be a lie.
+    if (!m_dispatcher->injectWeather(weather))
         return Injection::NotConnected;
-    m_service->injectWeather(weather);
     return Injection::Sent;
 }
 
 void WeatherTab::applyInjectionUI()
 {
     switch (inject()) {
-    case Injection::NoService: break;
+    case Injection::NoDispatcher: break;
     case Injection::Sent: m_status->setText(tr("已注入天气到模拟器")); break;
     case Injection::NotConnected: m_status->setText(tr("模拟器未连接")); break;
     }
@@ -479,7 +467,7 @@ void WeatherTab::applyPreset(const Preset& preset)
     m_clouds[1].type->setCurrentIndex(0);
     m_clouds[2].type->setCurrentIndex(0);
     switch (inject()) {
-    case Injection::NoService: break;
+    case Injection::NoDispatcher: break;
     case Injection::Sent:
         m_status->setText(tr("已注入: %1").arg(preset.translated ? tr(preset.name) : QString::fromLatin1(preset.name)));
         break;

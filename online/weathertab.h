@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class ISimBackend;
 class QComboBox;
 class QDoubleSpinBox;
 class QEvent;
@@ -19,9 +18,8 @@ class WeatherService;
 
 // The weather page: looks up an airport's METAR and shows it raw and decoded, shows the weather the
 // simulator reports every two seconds, and injects weather set by hand, copied from a report or
-// taken from a preset: to the selected agent through the dispatcher, else into the local simulator
-// through the weather service. Service, back-end and dispatcher are not owned; the page hands its
-// back-end on to the service.
+// taken from a preset, through the dispatcher to the aircraft it acts on; the weather shown as the
+// simulator's is that aircraft's too. Service and dispatcher are not owned.
 class WeatherTab : public QWidget
 {
     Q_OBJECT
@@ -29,10 +27,8 @@ public:
     explicit WeatherTab(QWidget* parent = nullptr);
 
     void setWeatherService(WeatherService* service);
-    void setSimBackend(ISimBackend* backend);
     void setDispatcher(SimOperationDispatcher* dispatcher);
     WeatherService* weatherService() const;
-    ISimBackend* simBackend() const { return m_backend; }
     SimOperationDispatcher* dispatcher() const;
 
     void applyInjectionUI();
@@ -49,7 +45,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    enum class Injection { NoService, Sent, NotConnected };
+    enum class Injection { NoDispatcher, Sent, NotConnected };
 
     struct CloudRow
     {
@@ -75,7 +71,6 @@ private:
     void fillPrecipitationItems();
 
     QPointer<WeatherService> m_service;
-    ISimBackend* m_backend = nullptr;
     QPointer<SimOperationDispatcher> m_dispatcher;
     QTimer* m_simTimer = nullptr;
 

@@ -229,12 +229,6 @@ void AircraftTab::discardLayoutItems(QLayout* layout)
     }
 }
 
-void AircraftTab::setSimBackend(ISimBackend* backend)
-{
-    m_simBackend = backend;
-    updateFuelAvailability();
-}
-
 void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
     m_dispatcher = dispatcher;
@@ -250,6 +244,8 @@ void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
         m_remoteMode = !agentId.isEmpty();
         updateFuelAvailability();
     });
+    connect(dispatcher, &SimOperationDispatcher::localLinkChanged, this, &AircraftTab::updateFuelAvailability,
+            Qt::UniqueConnection);
     updateFuelAvailability();
 }
 
@@ -260,11 +256,6 @@ void AircraftTab::setBridgeServer(BridgeServer* server)
     m_bridgeServer = server;
     if (server)
         connect(server, &BridgeServer::aircraftUpdated, this, &AircraftTab::onRemoteAircraftUpdated);
-}
-
-ISimBackend* AircraftTab::simBackend() const
-{
-    return m_simBackend;
 }
 
 SimOperationDispatcher* AircraftTab::dispatcher() const
@@ -295,7 +286,10 @@ FuelManager* AircraftTab::fuelManager() const
 // Only the target agent's records reach the page; every other agent's are ignored.
 void AircraftTab::onRemoteAircraftUpdated(const RemoteAircraft& aircraft)
 {
-    if (m_remoteMode && m_dispatcher && aircraft.agentId == m_dispatcher->target())
+    if (!m_dispatcher)
+        return;
+    const ActedOnAircraft acted = m_dispatcher->actedOn();
+    if (acted.isAgent && acted.agent.agentId == aircraft.agentId)
         updateDataFromRemote(aircraft);
 }
 
@@ -327,6 +321,7 @@ void AircraftTab::retranslateUi()
         caption.first->setText(tr(caption.second));
     m_locateButton->setText(QStringLiteral("📍 ") + tr("定位"));
     m_freezeBox->setText(tr("冻结油量"));
+    m_payloadActsLocally->setText(SimOperationDispatcher::actingLocally());
     // Created as "保存"; after a language change the button names what it saves.
     m_saveButton->setText(tr("保存预设"));
     if (m_waitingLabel)

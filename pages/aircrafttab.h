@@ -13,7 +13,6 @@
 class BridgeServer;
 class ControlSurfaceWidget;
 class FuelManager;
-class ISimBackend;
 class NavDataProvider;
 class PositionAircraft;
 class QCheckBox;
@@ -43,7 +42,6 @@ public:
     explicit AircraftTab(QWidget* parent = nullptr);
     ~AircraftTab() override;
 
-    void setSimBackend(ISimBackend* backend);
     // Also hands the dispatcher to the positioning service and the fuel manager; each call adds
     // one more (idempotent) connection of the dispatcher's target changes to remote mode.
     void setDispatcher(SimOperationDispatcher* dispatcher);
@@ -53,7 +51,6 @@ public:
     void setPositionAircraft(PositionAircraft* positionAircraft);
     void setFuelManager(FuelManager* fuelManager);
 
-    ISimBackend* simBackend() const;
     SimOperationDispatcher* dispatcher() const;
     BridgeServer* bridgeServer() const;
     NavDataProvider* navData() const;
@@ -152,8 +149,12 @@ private:
     void savePreset();
     void deletePreset();
     void loadPayload(const QSlider* slider, QLabel* label);
+    // The payload control shows the fuel manager's payload.
+    void showPayload();
     void setFuelFreeze(bool on);
     void refreshFuel(const AircraftData& data);
+    // A student's aircraft: its agent reports the fuel on board and the weight, not the tanks.
+    void refreshRemoteFuel(const RemoteAircraft& aircraft);
     void updateFuelAvailability();
     QLabel* newWaitingLabel();
 
@@ -178,7 +179,6 @@ private:
     struct RadioValues;
     void showAutopilotRadio(const RadioValues& values, bool remote);
 
-    QPointer<ISimBackend> m_simBackend;
     QPointer<SimOperationDispatcher> m_dispatcher;
     QPointer<BridgeServer> m_bridgeServer;
     QPointer<NavDataProvider> m_navData;
@@ -270,6 +270,10 @@ private:
     QPushButton* m_deleteButton = nullptr;
     QCheckBox* m_freezeBox = nullptr;
     QPushButton* m_loadPayloadButton = nullptr;
+    QSlider* m_payloadSlider = nullptr;
+    QLabel* m_payloadLabel = nullptr;
+    // Beside the payload control: it acts on this simulator whatever the target.
+    QLabel* m_payloadActsLocally = nullptr;
     QLabel* m_fuelUnavailable = nullptr;
     QLabel* m_emptyWeightLabel = nullptr;
     QLabel* m_zfwLabel = nullptr;

@@ -282,12 +282,10 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
 }
 
 // The dispatcher decides between the target agent and the local simulator; a page without one
-// (tests, or before the window wires it) tunes its own back-end.
+// (before the window wires it) reaches nothing.
 bool AircraftTab::perform(const SimOperation& op)
 {
-    if (m_dispatcher)
-        return m_dispatcher->perform(op);
-    return m_simBackend && m_simBackend->perform(op);
+    return m_dispatcher && m_dispatcher->perform(op);
 }
 
 void AircraftTab::onAutopilotButtonClicked()
@@ -367,9 +365,12 @@ void AircraftTab::refreshAutopilotRadio(const RemoteAircraft& a)
                        true);
 }
 
-// A local ADF value goes into the box unblocked: the box sends only when editing finishes.
+// A local ADF value goes into the box unblocked: the box sends only when editing finishes. An
+// agent's record holds 0 for a radio it does not report: its display shows "--", never the value
+// this simulator or an earlier aircraft left there.
 void AircraftTab::showAutopilotRadio(const RadioValues& v, bool remote)
 {
+    const QString none = QStringLiteral("--");
     if (v.adf > 0)
         setFromRecord(m_adfBox, v.adf, remote);
     if (v.transponder > 0)
@@ -380,13 +381,22 @@ void AircraftTab::showAutopilotRadio(const RadioValues& v, bool remote)
         setFromRecord(m_apTargets[k], v.targets[k], true);
     for (int k = 0; k < 4; ++k) {
         const RadioRow& row = m_radios[k];
-        setFromRecord(row.active, v.active[k], true);
+        // A radio an agent does not report leaves the boxes as they are: 0 is no frequency.
+        if (!remote || v.active[k] > 0 || v.standby[k] > 0) {
+            setFromRecord(row.active, v.active[k], true);
+            setFromRecord(row.standby, v.standby[k], true);
+        }
         if (v.active[k] > 0)
             row.display->setText(QString::number(v.active[k], 'f', 3));
-        setFromRecord(row.standby, v.standby[k], true);
+        else if (remote)
+            row.display->setText(none);
     }
     if (v.adf > 0)
         m_adfDisplay->setText(QString::number(v.adf, 'f', 1));
+    else if (remote)
+        m_adfDisplay->setText(none);
     if (v.transponder > 0)
         m_xpdrDisplay->setText(QStringLiteral("%1").arg(wholeCode(v.transponder, 2147483647.0), 4, 10, QLatin1Char('0')));
+    else if (remote)
+        m_xpdrDisplay->setText(none);
 }

@@ -4,7 +4,6 @@
 #include "pages/aircrafttab.h"
 
 #include "pages/controlsurfacewidget.h"
-#include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QLabel>
@@ -68,10 +67,12 @@ void AircraftTab::fillEngineValues(const EngineRow& engine, bool turbine, double
 
 void AircraftTab::updateData(const AircraftData& data)
 {
-    if (m_remoteMode && m_dispatcher && m_bridgeServer) {
-        const RemoteAircraft remote = m_bridgeServer->aircraft(m_dispatcher->target());
-        if (!remote.agentId.isEmpty()) {
-            updateDataFromRemote(remote);
+    // The aircraft acted on, from the dispatcher: a student's record is never mixed with this
+    // simulator's values.
+    if (m_dispatcher) {
+        const ActedOnAircraft acted = m_dispatcher->actedOn();
+        if (acted.isAgent) {
+            updateDataFromRemote(acted.agent);
             return;
         }
     }
@@ -209,4 +210,5 @@ void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
     m_surface->flap = aircraft.flaps / 40.0;
     m_surface->update();
     refreshAutopilotRadio(aircraft);
+    refreshRemoteFuel(aircraft);
 }

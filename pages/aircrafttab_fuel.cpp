@@ -5,7 +5,6 @@
 
 #include "platform/userprompts.h"
 #include "services/fuelmanager.h"
-#include "sim/isimbackend.h"
 #include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 
@@ -149,15 +148,20 @@ void AircraftTab::buildFuelGroup(QVBoxLayout* column)
     payload->addWidget(addCaption(QT_TR_NOOP("载重:")));
     QSlider* payloadSlider = percentSlider(50);
     payloadSlider->setObjectName(QStringLiteral("payloadSlider"));
+    m_payloadSlider = payloadSlider;
     payload->addWidget(payloadSlider);
     auto* payloadLabel = new QLabel(QStringLiteral("50%"));
     payloadLabel->setObjectName(QStringLiteral("payloadLabel"));
-    payloadLabel->setFixedWidth(40);
+    payloadLabel->setMinimumWidth(40);
+    m_payloadLabel = payloadLabel;
     payload->addWidget(payloadLabel);
     m_loadPayloadButton = new QPushButton(tr("加载载重"));
     QPushButton* loadPayloadButton = m_loadPayloadButton;
     loadPayloadButton->setObjectName(QStringLiteral("loadPayloadButton"));
     payload->addWidget(loadPayloadButton);
+    m_payloadActsLocally = new QLabel(SimOperationDispatcher::actingLocally());
+    m_payloadActsLocally->setObjectName(QStringLiteral("payloadActsLocallyLabel"));
+    payload->addWidget(m_payloadActsLocally);
     m_freezeBox = new QCheckBox(tr("冻结油量"));
     m_freezeBox->setObjectName(QStringLiteral("fuelFreezeBox"));
     payload->addWidget(m_freezeBox);
@@ -215,6 +219,7 @@ void AircraftTab::setFuelManager(FuelManager* fuelManager)
     connect(fuelManager, &FuelManager::fuelLoaded, this, &AircraftTab::onFuelLoaded, Qt::UniqueConnection);
     connect(fuelManager, &FuelManager::weightSummaryChanged, this, &AircraftTab::onWeightSummary,
             Qt::UniqueConnection);
+    connect(fuelManager, &FuelManager::payloadChanged, this, &AircraftTab::showPayload, Qt::UniqueConnection);
     fillPresetBox();
     if (!fuelManager->tanks.isEmpty())
         rebuildTankUI();
@@ -329,30 +334,33 @@ void AircraftTab::deletePreset()
     setFuelManager(m_fuelManager);
 }
 
-// Payload has no agent road: only this computer's connected simulator gets it.
+// The payload belongs to the fuel manager, which alone writes it (to this computer's simulator
+// only): a later fuel load or preset then writes this same payload, never another.
 void AircraftTab::loadPayload(const QSlider* slider, QLabel* label)
 {
-    ISimBackend* backend = m_fuelManager ? m_fuelManager->backend() : nullptr;
-    if (!backend || !backend->isConnected())
+    Q_UNUSED(label)
+    if (!m_fuelManager || !m_dispatcher || !m_dispatcher->localConnected())
         return;
-    const double payloadKg = slider->value() * MaxPayloadKg / 100;
-    // The weight is shown as loaded only when the simulator took it.
-    if (!backend->perform(SimOperation::payloadTotal(payloadKg)))
-        return;
-    label->setText(QStringLiteral("%1% (%2 kg)").arg(slider->value()).arg(kg(payloadKg)));
+    m_fuelManager->loadPayloadTotal(slider->value() * MaxPayloadKg / 100);
 }
 
-// A target agent gets the freeze whether or not it is connected; otherwise only a connected local
-// simulator does. The box is never set back from the simulator.
+// The control shows the payload the fuel manager holds, as a share of the slider's full scale.
+void AircraftTab::showPayload()
+{
+    if (!m_fuelManager || !m_payloadSlider)
+        return;
+    const double payloadKg = m_fuelManager->totalPayloadWeight();
+    const int percent = std::clamp(FuelManager::wholePercent(payloadKg / MaxPayloadKg * 100.0 + 0.5), 0, 100);
+    setQuietly(m_payloadSlider, percent);
+    m_payloadLabel->setText(QStringLiteral("%1% (%2 kg)").arg(percent).arg(kg(payloadKg)));
+}
+
+// The dispatcher sends the freeze to the aircraft acted on. The box is never set back from the
+// simulator.
 void AircraftTab::setFuelFreeze(bool on)
 {
-    if (m_dispatcher) {
+    if (m_dispatcher)
         m_dispatcher->perform(SimOperation::fuelFreeze(on));
-        return;
-    }
-    ISimBackend* backend = m_fuelManager ? m_fuelManager->backend() : nullptr;
-    if (backend)
-        backend->perform(SimOperation::fuelFreeze(on));
 }
 
 // The freeze and the payload load are greyed out, with the reason beside them, on a simulator
@@ -362,18 +370,15 @@ void AircraftTab::updateFuelAvailability()
 {
     if (!m_freezeBox)
         return;
-    ISimBackend* fuelBackend = m_fuelManager ? m_fuelManager->backend() : nullptr;
-    const SimType localType = fuelBackend ? fuelBackend->simType() : NoSim;
-    const auto lacks = [](SimType type, const SimOperation& op) {
-        const SimNames::Availability a = SimNames::availability(type, op);
+    const auto lacks = [this](const SimOperation& op) {
+        if (!m_dispatcher)
+            return false;
+        const SimNames::Availability a = m_dispatcher->availability(op);
         return a == SimNames::Availability::NotPublished || a == SimNames::Availability::SwitchOnly;
     };
-    bool freezeLacking = false;
-    if (m_dispatcher)
-        freezeLacking = m_dispatcher->target().isEmpty() && lacks(m_dispatcher->simType(), SimOperation::fuelFreeze(true));
-    else
-        freezeLacking = lacks(localType, SimOperation::fuelFreeze(true));
-    const bool payloadLacking = lacks(localType, SimOperation::payloadTotal(0));
+    const bool freezeLacking = lacks(SimOperation::fuelFreeze(true));
+    // Either payload road will do: the stations, or one weight for them all.
+    const bool payloadLacking = lacks(SimOperation::payloadTotal(0)) && lacks(SimOperation::payloadStation(0, 0));
 
     const QString noFreeze = tr("冻结油量：此模拟器不提供");
     const QString noPayload = tr("载重：此模拟器不提供");
@@ -387,6 +392,21 @@ void AircraftTab::updateFuelAvailability()
     if (payloadLacking)
         reasons << noPayload;
     m_fuelUnavailable->setText(reasons.join(tr("；")));
+}
+
+// An agent reports no tanks: the page shows what it reports (the fuel on board, the weight) and
+// "--" for each tank, never this simulator's tanks under the student's name.
+void AircraftTab::refreshRemoteFuel(const RemoteAircraft& aircraft)
+{
+    updateFuelAvailability();
+    const QString none = QStringLiteral("--");
+    for (QLabel* label : std::as_const(m_tankLabels))
+        label->setText(none);
+    m_uniformLabel->setText(none);
+    m_totalLabel->setText(aircraft.fuel_total > 0 ? tr("燃油: %1 kg").arg(kg(aircraft.fuel_total)) : none);
+    m_fuelWeightLabel->setText(tr("燃油: %1 kg").arg(aircraft.fuel_total > 0 ? kg(aircraft.fuel_total) : none));
+    m_grossWeightLabel->setText(tr("总重: %1 kg").arg(aircraft.weight > 0 ? kg(aircraft.weight) : none));
+    m_zfwLabel->setText(QStringLiteral("ZFW: -- kg"));
 }
 
 // Sliders the user is dragging are left alone; no slider set here loads fuel again.

@@ -2,6 +2,7 @@
 
 #include "pages/failurestab_names.h"
 #include "services/failuremanager.h"
+#include "sim/simoperationdispatcher.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,8 +97,12 @@ void FailuresTab::setupUI()
     m_activeLabel = new QLabel(this);
     m_activeLabel->setObjectName(QStringLiteral("activeFailures"));
     m_activeLabel->setStyleSheet(ActiveStyle);
+    // Failures act on this simulator whatever the target; the page says so beside its controls.
+    m_actsLocally = new QLabel(this);
+    m_actsLocally->setObjectName(QStringLiteral("actsLocallyLabel"));
     topRow->addWidget(m_randomGroup);
     topRow->addWidget(m_activeLabel);
+    topRow->addWidget(m_actsLocally);
     topRow->addStretch();
     layout->addLayout(topRow);
 
@@ -474,6 +479,7 @@ void FailuresTab::retranslateUi()
     if (!m_randomGroup)
         return;
     m_randomGroup->setTitle(tr("随机故障"));
+    m_actsLocally->setText(SimOperationDispatcher::actingLocally());
     m_conditionGroup->setTitle(tr("条件触发"));
     m_randomEnable->setText(tr("启用"));
     m_mtbfLabel->setText(tr("MTBF:"));

@@ -56,6 +56,7 @@ private:
     QLabel* m_mtbfLabel = nullptr;
     QSpinBox* m_mtbfBox = nullptr;
     QLabel* m_activeLabel = nullptr;
+    QLabel* m_actsLocally = nullptr;
     QLabel* m_filterLabel = nullptr;
     QComboBox* m_categoryFilter = nullptr;
     QTableWidget* m_table = nullptr;

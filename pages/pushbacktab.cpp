@@ -2,7 +2,6 @@
 
 #include "pages/pushbackwidget.h"
 #include "services/pushbackcontroller.h"
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 #include "simtypes/aircraftdata.h"
 
@@ -203,26 +202,20 @@ void PushbackTab::showDirection(int direction)
     }
 }
 
-void PushbackTab::setSimBackend(ISimBackend* backend)
-{
-    m_backend = backend;
-}
-
-ISimBackend* PushbackTab::simBackend() const
-{
-    return m_backend;
-}
-
+// The position of the aircraft the page acts on: this simulator's, or the target student's as
+// its agent reported it.
 void PushbackTab::refreshPosition()
 {
-    if (!m_backend || !m_backend->isConnected())
+    if (!dispatcher)
         return;
-    const AircraftData data = m_backend->aircraftData();
-    m_positionLabel->setText(tr("位置: %1 %2 | HDG %3°")
-                                 .arg(data.latitude, 0, 'f', 4)
-                                 .arg(data.longitude, 0, 'f', 4)
-                                 .arg(data.headingTrue, 0, 'f', 0));
-    m_drawing->setHeading(data.headingTrue);
+    const ActedOnAircraft acted = dispatcher->actedOn();
+    if (!acted.known)
+        return;
+    const double lat = acted.isAgent ? acted.agent.lat : acted.local.latitude;
+    const double lon = acted.isAgent ? acted.agent.lon : acted.local.longitude;
+    const double heading = acted.isAgent ? acted.agent.hdg : acted.local.headingTrue;
+    m_positionLabel->setText(tr("位置: %1 %2 | HDG %3°").arg(lat, 0, 'f', 4).arg(lon, 0, 'f', 4).arg(heading, 0, 'f', 0));
+    m_drawing->setHeading(heading);
 }
 
 void PushbackTab::setDispatcher(SimOperationDispatcher* value)

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class ISimBackend;
 class PushbackController;
 class PushbackWidget;
 class QGroupBox;
@@ -24,9 +23,6 @@ public:
     explicit PushbackTab(QWidget* parent = nullptr);
 
     void setPushbackController(PushbackController* controller);
-    // The local simulator the position line reads; null while none is linked.
-    void setSimBackend(ISimBackend* backend);
-    ISimBackend* simBackend() const;
     void retranslateUi();
 
     // Filled by the main window after the controller; handed to a controller attached later.
@@ -47,7 +43,6 @@ private:
     void showDirection(int direction);
 
     QPointer<PushbackController> m_controller;
-    QPointer<ISimBackend> m_backend;
     PushbackWidget* m_drawing = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_actingOn = nullptr;

@@ -3,7 +3,6 @@
 #include "core/appsettings.h"
 #include "platform/userprompts.h"
 #include "services/slewcontroller.h"
-#include "sim/isimbackend.h"
 #include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 
@@ -117,16 +116,6 @@ ViewSlewTab::ViewSlewTab(QWidget* parent)
     m_lastXpCmd = xplaneCommandOf(m_lastScEvent);
     setupUI();
     loadPresets();
-}
-
-void ViewSlewTab::setSimBackend(ISimBackend* backend)
-{
-    m_backend = backend;
-}
-
-ISimBackend* ViewSlewTab::simBackend() const
-{
-    return m_backend;
 }
 
 void ViewSlewTab::setDispatcher(SimOperationDispatcher* dispatcher)
@@ -335,17 +324,13 @@ void ViewSlewTab::changeEvent(QEvent* event)
 // where they go, and in which simulator's names, is the dispatcher's choice.
 bool ViewSlewTab::canSend() const
 {
-    return m_backend && m_backend->isConnected();
+    return m_dispatcher && m_dispatcher->localConnected();
 }
 
 void ViewSlewTab::send(const SimOperation& op)
 {
-    if (!canSend())
-        return;
-    if (m_dispatcher)
+    if (canSend())
         m_dispatcher->perform(op);
-    else
-        m_backend->perform(op);
 }
 
 void ViewSlewTab::onViewButtonClicked()
@@ -431,7 +416,7 @@ void ViewSlewTab::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (!m_backend || !m_backend->isConnected()) {
+    if (!canSend()) {
         QWidget::keyPressEvent(event);
         return;
     }

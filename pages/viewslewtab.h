@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class ISimBackend;
 class QAbstractButton;
 class QGroupBox;
 class QLabel;
@@ -17,8 +16,8 @@ class SlewController;
 struct SimOperation;
 
 // The view page: camera views, the external-view cycle, camera pan and zoom, small slew steps and
-// named view presets kept in the "ViewPresets" file. Camera operations need a connected local
-// back-end and go out as typed operations through the dispatcher, which chooses between this
+// named view presets kept in the "ViewPresets" file. Camera operations need this computer's
+// simulator connected and go out as typed operations through the dispatcher, which chooses between this
 // simulator and the target agent and speaks the receiving simulator's names; slew steps go to the
 // slew controller. Collaborators are handed in by the main window and never owned. GUI
 // thread only.
@@ -36,8 +35,6 @@ public:
 
     explicit ViewSlewTab(QWidget* parent = nullptr);
 
-    void setSimBackend(ISimBackend* backend);
-    ISimBackend* simBackend() const;
     void setDispatcher(SimOperationDispatcher* dispatcher);
     void setSlewController(SlewController* slew);
 
@@ -76,7 +73,6 @@ private:
     QGroupBox* addGroup(const char* title);
     QAbstractButton* translated(QAbstractButton* button, const char* text);
 
-    QPointer<ISimBackend> m_backend;
     QPointer<SimOperationDispatcher> m_dispatcher;
     // Which aircraft the page acts on, following the dispatcher's target.
     QLabel* m_actingOn = nullptr;

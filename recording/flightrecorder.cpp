@@ -197,7 +197,7 @@ void FlightRecorder::setBridgeServer(BridgeServer* server)
     m_bridgeServer = server;
 }
 
-void FlightRecorder::setSimBackend(ISimBackend* backend)
+void FlightRecorder::setSimBackend(const ISimBackend* backend)
 {
     m_backend = backend;
 }

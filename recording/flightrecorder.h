@@ -50,7 +50,7 @@ public:
     // database; every later statement then fails quietly.
     bool init(const QString& dbPath);
     void setBridgeServer(BridgeServer* server);
-    void setSimBackend(ISimBackend* backend);
+    void setSimBackend(const ISimBackend* backend);
 
     // Nothing while a recording runs (true). The interval is raised to at least 500 ms. A file
     // that did not open or takes no session row starts nothing: false, after recordingFailed.
@@ -106,7 +106,7 @@ private:
     static QList<FlightRecordEntry> readEntries(QSqlQuery& query);
 
     QPointer<BridgeServer> m_bridgeServer;
-    QPointer<ISimBackend> m_backend;
+    QPointer<const ISimBackend> m_backend;
     QTimer* m_recordTimer = nullptr;
     QTimer* m_playbackTimer = nullptr;
     QSqlDatabase m_db;

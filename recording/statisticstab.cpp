@@ -84,7 +84,7 @@ StatisticsTab::StatisticsTab(QWidget* parent)
     retranslateUi();
 }
 
-void StatisticsTab::setSimBackend(ISimBackend* backend)
+void StatisticsTab::setSimBackend(const ISimBackend* backend)
 {
     m_backend = backend;
 }

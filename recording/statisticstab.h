@@ -37,7 +37,7 @@ public:
 
     explicit StatisticsTab(QWidget* parent = nullptr);
 
-    void setSimBackend(ISimBackend* backend);
+    void setSimBackend(const ISimBackend* backend);
     void setNavData(NavDataProvider* navData);
     void setFlightRecorder(FlightRecorder* recorder);
 
@@ -86,7 +86,7 @@ private:
     double calcBearing(double lat1, double lon1, double lat2, double lon2) const;
     double crossTrackDistanceM(double distance, double bearing, double course) const;
 
-    QPointer<ISimBackend> m_backend;
+    QPointer<const ISimBackend> m_backend;
     QPointer<NavDataProvider> m_navData;
     QPointer<FlightRecorder> m_recorder;
     QTimer* m_sampleTimer = nullptr;

@@ -952,5 +952,6 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
     <name>SimOperationDispatcher</name>
     <message><source>作用于：本机模拟器</source><translation>Acts on: this simulator</translation></message>
     <message><source>作用于：学员 %1 的飞机（代理）</source><translation>Acts on: student %1&apos;s aircraft (agent)</translation></message>
+    <message><source>始终作用于本机模拟器</source><translation>Always acts on this simulator</translation></message>
 </context>
 </TS>

@@ -1,7 +1,7 @@
 #include "services/failuremanager.h"
 
 #include "platform/clock.h"
-#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -30,23 +30,31 @@ FailureManager::FailureManager(QObject* parent)
     m_conditionTimer->start(ConditionCheckIntervalMs);
 }
 
-void FailureManager::setBackend(ISimBackend* backend)
+void FailureManager::setDispatcher(SimOperationDispatcher* dispatcher)
 {
-    if (m_backend)
-        disconnect(m_backend, nullptr, this, nullptr);
-    m_backend = backend;
-    if (backend) {
-        connect(backend, &ISimBackend::connected, this, &FailureManager::availabilityChanged);
-        connect(backend, &ISimBackend::disconnected, this, &FailureManager::availabilityChanged);
+    if (dispatcher == m_dispatcher)
+        return;
+    if (m_dispatcher)
+        disconnect(m_dispatcher, nullptr, this, nullptr);
+    m_dispatcher = dispatcher;
+    m_eventsSent.clear();
+    if (dispatcher) {
+        m_linkSerial = dispatcher->localLinkSerial();
+        connect(dispatcher, &SimOperationDispatcher::localLinkChanged, this, [this] {
+            // Whatever this manager sent before went to another link.
+            if (m_dispatcher && m_dispatcher->localLinkSerial() != m_linkSerial) {
+                m_linkSerial = m_dispatcher->localLinkSerial();
+                m_eventsSent.clear();
+            }
+            Q_EMIT availabilityChanged();
+        });
     }
     Q_EMIT availabilityChanged();
-    // Whatever this manager sent before went to another link, or to this one before it was lost.
-    m_eventsSent.clear();
 }
 
-ISimBackend* FailureManager::backend() const
+SimOperationDispatcher* FailureManager::dispatcher() const
 {
-    return m_backend;
+    return m_dispatcher;
 }
 
 QList<FailureDef> FailureManager::failures() const
@@ -80,14 +88,14 @@ int FailureManager::activeCount() const
 
 SimNames::Availability FailureManager::availability(const QString& id) const
 {
-    if (!m_backend || !m_backend->isConnected())
+    if (!m_dispatcher || !m_dispatcher->localConnected())
         return SimNames::Availability::NoSimulator;
-    return SimNames::availability(m_backend->simType(), SimOperation::failure(id, true));
+    return SimNames::availability(m_dispatcher->localSimType(), SimOperation::failure(id, true));
 }
 
 QString FailureManager::toggleOf(const FailureDef& failure) const
 {
-    const SimNameRow* row = SimNames::find(m_backend->simType(), SimOperation::failure(failure.id, true));
+    const SimNameRow* row = SimNames::find(m_dispatcher->localSimType(), SimOperation::failure(failure.id, true));
     return row && row->way == SimNameRow::Event ? QString::fromLatin1(row->name) : QString();
 }
 
@@ -105,7 +113,7 @@ bool FailureManager::anyFailed(const QString& event) const
 // are absolute and go out every time.
 void FailureManager::writeToSimulator(const FailureDef& failure, bool failing)
 {
-    if (!m_backend || !m_backend->isConnected())
+    if (!m_dispatcher || !m_dispatcher->localConnected())
         return;
     const QString event = toggleOf(failure);
     if (!event.isEmpty()) {
@@ -119,7 +127,7 @@ void FailureManager::writeToSimulator(const FailureDef& failure, bool failing)
             m_eventsSent.remove(event);
         }
     }
-    m_backend->perform(SimOperation::failure(failure.id, failing));
+    m_dispatcher->perform(SimOperation::failure(failure.id, failing));
 }
 
 void FailureManager::triggerFailure(const QString& id)

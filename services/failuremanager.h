@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-class ISimBackend;
+class SimOperationDispatcher;
 class QTimer;
 struct AircraftData;
 
@@ -44,15 +44,14 @@ struct FailureLogEntry
     qint64 timestamp = 0;  // ms since the epoch, UTC
 };
 
-// Sets and clears the catalogue failures in the local simulator only (never through the operation
-// dispatcher: an agent gets failures only from a deployed scenario), counts how long each has been
+// Sets and clears the catalogue failures in the local simulator only (the dispatcher keeps failures
+// on this computer whatever the target: an agent gets failures only from a deployed scenario), counts how long each has been
 // failed, keeps the last 200 sets and clears, applies presets, and sets failures by itself at
 // random and on conditions of the aircraft's state. Everything lives in memory and runs on the
 // GUI thread: the page's calls, the three timers and the back-end calls.
 //
-// The back-end is borrowed: the main window hands over each new one and nullptr when the link is
-// lost. Without a connected back-end every operation still changes state, history and signals;
-// only the write is skipped.
+// The dispatcher is borrowed. Without this computer's simulator connected every operation still
+// changes state, history and signals; only the write is skipped.
 class FailureManager : public QObject
 {
     Q_OBJECT
@@ -78,9 +77,9 @@ public:
 
     explicit FailureManager(QObject* parent = nullptr);
 
-    // Stores the pointer; a new back-end starts with no event marked as sent.
-    void setBackend(ISimBackend* backend);
-    ISimBackend* backend() const;
+    // Stores the pointer; a new simulator link starts with no event marked as sent.
+    void setDispatcher(SimOperationDispatcher* dispatcher);
+    SimOperationDispatcher* dispatcher() const;
 
     // The catalogue in ascending id order, with current state and elapsed time.
     QList<FailureDef> failures() const;
@@ -145,7 +144,8 @@ private:
     bool m_randomEnabled = false;
     int m_mtbf = DefaultMtbfHours;
     // Guarded: a back-end destroyed before its lost notice reads as none.
-    QPointer<ISimBackend> m_backend;
+    QPointer<SimOperationDispatcher> m_dispatcher;
+    quint64 m_linkSerial = 0;
     // The SimConnect failure events toggle the simulator's state, so what was actually sent to the
     // current back-end decides whether an event goes out: one "on" per event while any of its
     // failures is failed, one "off" when the last of them is cleared.

@@ -3,7 +3,7 @@
 #include "services/failuremanager.h"
 
 #include "platform/randomsource.h"
-#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
 #include "simtypes/aircraftdata.h"
 
 #include <QTimer>
@@ -139,9 +139,9 @@ void FailureManager::onRandomCheck()
 // fires in a pass.
 void FailureManager::onConditionCheck()
 {
-    if (!m_backend || !m_backend->isConnected())
+    if (!m_dispatcher || !m_dispatcher->localConnected())
         return;
-    const AircraftData data = m_backend->aircraftData();
+    const AircraftData data = m_dispatcher->localAircraft();
     const quint64 generation = m_triggerGeneration;
 
     for (qsizetype i = 0; i < m_conditionTriggers.size(); ++i) {

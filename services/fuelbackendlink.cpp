@@ -2,37 +2,29 @@
 
 #include "services/fuelmanager.h"
 #include "sim/isimbackend.h"
-#include "sim/simconnectbackend.h"
-#include "sim/xplanebackend.h"
 
 #include <QPointer>
 
 #include <algorithm>
 
-void FuelBackendLink::attach(ISimBackend* backend, FuelManager* fuel, QObject* context)
+void FuelBackendLink::attach(const ISimBackend* backend, FuelManager* fuel, QObject* context)
 {
     if (!backend || !fuel)
         return;
     QObject::connect(backend, &ISimBackend::fuelConfigChanged, fuel, &FuelManager::buildTanksFromSim);
     QObject::connect(backend, &ISimBackend::tankQuantitiesReceived, fuel, &FuelManager::updateTankQuantities);
 
-    const SimType type = backend->simType();
-    if (type == XPlane11 || type == XPlane12) {
-        auto* xplane = qobject_cast<XPlaneBackend*>(backend);
-        if (xplane && xplane->fuelConfigSent) {
-            const QList<double> ratios(std::begin(xplane->tankRatios), std::end(xplane->tankRatios));
-            fuel->buildTanksFromSim(xplane->totalFuelCapacity, ratios);
-        }
-    }
+    // A configuration announced before this link was made still reaches the fuel manager.
+    double totalLbs = 0;
+    QList<double> ratios;
+    if (backend->announcedFuelConfig(&totalLbs, &ratios))
+        fuel->buildTanksFromSim(totalLbs, ratios);
 
-    auto* simConnect = qobject_cast<SimConnectBackend*>(backend);
-    if (!simConnect)
-        return;
     // The handlers end with their context; the fuel manager may still go first.
     const QPointer<FuelManager> guarded(fuel);
     if (!context)
         context = fuel;
-    QObject::connect(simConnect, &SimConnectBackend::fuelConfigReceived, context,
+    QObject::connect(backend, &ISimBackend::fuelConfigReceived, context,
                      [guarded](const QList<double>& capacities, const QList<double>& levels, double emptyWeightLbs,
                             double maxGrossWeightLbs, double fuelWeightPerGallonLbs, int stationCount,
                             const QList<double>& stationWeightsLbs) {
@@ -40,7 +32,7 @@ void FuelBackendLink::attach(ISimBackend* backend, FuelManager* fuel, QObject* c
                              applySimConnectConfig(guarded, capacities, levels, emptyWeightLbs, maxGrossWeightLbs,
                                                    fuelWeightPerGallonLbs, stationCount, stationWeightsLbs);
                      });
-    QObject::connect(simConnect, &SimConnectBackend::tankLevelsReceived, context,
+    QObject::connect(backend, &ISimBackend::tankLevelsReceived, context,
                      [guarded](const QList<double>& levels) {
                          if (guarded)
                              guarded->updateTankLevels(levels);

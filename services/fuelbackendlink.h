@@ -6,17 +6,17 @@ class FuelManager;
 class ISimBackend;
 class QObject;
 
-// Attaches a newly handed-over back-end to the fuel manager, so the main window needs to know no
-// concrete back-end: the shared fuel signals of every back-end; for an X-Plane back-end that
-// already holds its fuel configuration, that configuration at once (it was emitted before these
-// connections existed); for a SimConnect back-end, its fuel configuration and tank levels. The
-// connections are never removed and end with the back-end: a back-end handed over again is
-// attached again and delivers its fuel signals once per attachment. The SimConnect handlers live
-// as long as `context` too.
+// Attaches a newly handed-over back-end's reports to the fuel manager, through the interface alone
+// (no concrete back-end, nothing written): the shared fuel signals of every back-end; the fuel
+// configuration a back-end already announced (X-Plane's, emitted before these connections
+// existed) at once; the SimConnect simulators' fuel configuration and tank levels. The connections
+// are never removed and end with the back-end: a back-end handed over again is attached again and
+// delivers its fuel signals once per attachment. The SimConnect handlers live as long as `context`
+// too.
 class FuelBackendLink
 {
 public:
-    static void attach(ISimBackend* backend, FuelManager* fuel, QObject* context);
+    static void attach(const ISimBackend* backend, FuelManager* fuel, QObject* context);
 
     // SimConnect's fuel configuration: nine tanks in its own order, capacities in gallons,
     // levels in percent, weights in pounds. Tanks carry no name (the fuel manager names them);

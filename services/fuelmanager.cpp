@@ -1,6 +1,5 @@
 #include "services/fuelmanager.h"
 
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 #include "simtypes/simtype.h"
 
@@ -47,19 +46,9 @@ FuelManager::FuelManager(QObject* parent)
 
 FuelManager::~FuelManager() = default;
 
-void FuelManager::setBackend(ISimBackend* backend)
-{
-    m_backend = backend;
-}
-
-ISimBackend* FuelManager::backend() const
-{
-    return m_backend;
-}
-
 bool FuelManager::localConnected() const
 {
-    return m_backend && m_backend->isConnected();
+    return dispatcher && dispatcher->localConnected();
 }
 
 int FuelManager::effectiveSimIndex(int position) const
@@ -191,21 +180,15 @@ void FuelManager::writeFuelToSim()
             load.append(SimOperation::fuelTank(effectiveSimIndex(i), tank.current,
                                                tank.current / tank.capacity * 100.0, i));
     }
-    if (dispatcher) {
+    if (dispatcher)
         dispatcher->performFuelLoad(load);
-        return;
-    }
-    if (!localConnected())
-        return;
-    for (const SimOperation& op : std::as_const(load))
-        m_backend->perform(op);
 }
 
 void FuelManager::setFuelFreeze(bool on)
 {
     m_fuelFrozen = on;
     if (localConnected())
-        m_backend->perform(SimOperation::fuelFreeze(on));
+        dispatcher->performLocally(SimOperation::fuelFreeze(on));
     Q_EMIT fuelFrozenChanged(on);
 }
 

@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QString>
 
-class ISimBackend;
 class QSettings;
 class SimOperationDispatcher;
 
-// The aircraft's fuel tanks, payload stations and loading presets. Fuel goes to the dispatcher's
-// target agent while there is one and otherwise to this computer's simulator; payload and the
-// fuel freeze only ever go to this computer's simulator. The simulator's own reports (fuel
+// The aircraft's fuel tanks, payload stations and loading presets, and the one owner of the
+// payload: every payload write (the page's control, a preset) comes from the stations here, so a
+// fuel load never writes a payload other than the one shown. Fuel goes through the dispatcher to
+// the aircraft acted on; payload and the fuel freeze only ever go to this computer's simulator. The simulator's own reports (fuel
 // configuration, tank contents) arrive through the build and update calls and are never written
 // back. Nothing reports failure: writes without a connected back-end are skipped, memory still
 // changes and every signal is still emitted. GUI thread only.
@@ -60,10 +60,6 @@ public:
     explicit FuelManager(QObject* parent = nullptr);
     ~FuelManager() override;
 
-    // Not owned; null while this computer's simulator is not linked.
-    void setBackend(ISimBackend* backend);
-    ISimBackend* backend() const;
-
     // Tanks from a total capacity in pounds and one share per simulator tank (X-Plane, bridge).
     void buildTanksFromSim(double totalPounds, const QList<double>& ratios);
     // Named tanks from a SimConnect configuration, in its tank order; weights in kilograms. The
@@ -94,9 +90,14 @@ public:
     // Payload (fuelmanager_payload.cpp); never sent to an agent.
     void setPayloadStationsFromSim(const QList<PayloadStation>& simStations);
     void setPayloadStations(const QList<PayloadStation>& newStations);
-    void loadPayloadTotal(double totalKg);
+    // Spreads the total over the stations by their maxima (evenly where no maximum is known);
+    // false when there is no station to take it or this computer's simulator did not.
+    bool loadPayloadTotal(double totalKg);
     void loadPayloadStation(int index, double kg);
-    void writePayloadToSim();
+    // The simulator's own stations where it reported them (SimConnect's station weights), else
+    // the whole payload as one weight where the simulator keeps one (X-Plane), else station by
+    // station. False when the simulator took none of it.
+    bool writePayloadToSim();
     double totalPayloadWeight() const;
 
     // Presets (fuelmanager_presets.cpp), stored in the section file "FuelPresets".
@@ -138,6 +139,7 @@ private:
     static double clampStationWeight(const PayloadStation& station, double kg);
     void writeUserPresetNames(QSettings& settings) const;
 
-    QPointer<ISimBackend> m_backend;
+    // The stations are the simulator's own (reported by it), not the program's defaults.
+    bool m_stationsFromSim = false;
     bool m_fuelFrozen = false;
 };

@@ -1,6 +1,6 @@
 #include "services/fuelmanager.h"
 
-#include "sim/isimbackend.h"
+#include "sim/simoperationdispatcher.h"
 #include "simtypes/simtype.h"
 
 #include <algorithm>
@@ -21,6 +21,7 @@ double FuelManager::clampStationWeight(const PayloadStation& station, double kg)
 void FuelManager::setPayloadStationsFromSim(const QList<PayloadStation>& simStations)
 {
     stations = simStations;
+    m_stationsFromSim = !simStations.isEmpty();
     Q_EMIT payloadChanged();
     emitWeightSummary();
 }
@@ -28,20 +29,26 @@ void FuelManager::setPayloadStationsFromSim(const QList<PayloadStation>& simStat
 void FuelManager::setPayloadStations(const QList<PayloadStation>& newStations)
 {
     stations = newStations;
+    m_stationsFromSim = false;
 }
 
-void FuelManager::loadPayloadTotal(double totalKg)
+bool FuelManager::loadPayloadTotal(double totalKg)
 {
+    if (stations.isEmpty())
+        return false;
     double maxSum = 0;
     for (const PayloadStation& station : stations)
-        maxSum += station.maxKg;
-    if (stations.isEmpty() || !(maxSum > 0))
-        return;
-    for (PayloadStation& station : stations)
-        station.currentKg = clampStationWeight(station, station.maxKg / maxSum * totalKg);
-    writePayloadToSim();
+        maxSum += std::max(0.0, station.maxKg);
+    // Stations the simulator reports without maxima share the weight evenly.
+    const bool byMaximum = maxSum > 0;
+    for (PayloadStation& station : stations) {
+        const double share = byMaximum ? std::max(0.0, station.maxKg) / maxSum : 1.0 / double(stations.size());
+        station.currentKg = clampStationWeight(station, share * totalKg);
+    }
+    const bool written = writePayloadToSim();
     Q_EMIT payloadChanged();
     emitWeightSummary();
+    return written;
 }
 
 void FuelManager::loadPayloadStation(int index, double kg)
@@ -55,16 +62,24 @@ void FuelManager::loadPayloadStation(int index, double kg)
 }
 
 // Every station in range is written, changed or not; the simulators take only so many.
-void FuelManager::writePayloadToSim()
+bool FuelManager::writePayloadToSim()
 {
     if (!localConnected())
-        return;
-    // X-Plane keeps a single payload weight: the stations' sum goes there.
-    if (m_backend->perform(SimOperation::payloadTotal(totalPayloadWeight())))
-        return;
-    const int count = std::min<int>(int(stations.size()), MaxSimConnectStations);
-    for (int i = 0; i < count; ++i)
-        m_backend->perform(SimOperation::payloadStation(i, stations.at(i).currentKg));
+        return false;
+    const auto writeStations = [this] {
+        bool any = false;
+        const int count = std::min<int>(int(stations.size()), MaxSimConnectStations);
+        for (int i = 0; i < count; ++i)
+            any = dispatcher->performLocally(SimOperation::payloadStation(i, stations.at(i).currentKg)) || any;
+        return any;
+    };
+    if (m_stationsFromSim && writeStations())
+        return true;
+    // The program's own stations stand for no station of the aircraft: the simulators that keep
+    // one payload weight get their sum.
+    if (dispatcher->performLocally(SimOperation::payloadTotal(totalPayloadWeight())))
+        return true;
+    return !m_stationsFromSim && writeStations();
 }
 
 double FuelManager::totalPayloadWeight() const

@@ -3,7 +3,6 @@
 #include "core/geo.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <cmath>
@@ -50,29 +49,9 @@ PositionAircraft::PositionAircraft(QObject* parent)
 
 PositionAircraft::~PositionAircraft() = default;
 
-ISimBackend* PositionAircraft::backend() const
-{
-    return m_backend;
-}
-
-void PositionAircraft::setBackend(ISimBackend* backend)
-{
-    m_backend = backend;
-}
-
 void PositionAircraft::setNavDataProvider(NavDataProvider* provider)
 {
     m_navData = provider;
-}
-
-bool PositionAircraft::hasTargetAgent() const
-{
-    return dispatcher && !dispatcher->target().isEmpty();
-}
-
-bool PositionAircraft::localConnected() const
-{
-    return m_backend && m_backend->isConnected();
 }
 
 double PositionAircraft::bearing(double lat1, double lon1, double lat2, double lon2)
@@ -165,18 +144,8 @@ void PositionAircraft::place(const QString& kind, const PositionResult& target, 
         emit positionFailed(InvalidPosition);
         return;
     }
-    if (hasTargetAgent()) {
-        dispatcher->reposition(kind, {{QStringLiteral("lat"), target.lat},
-                                      {QStringLiteral("lon"), target.lon},
-                                      {QStringLiteral("alt"),
-                                       agentAltitude.isValid() ? agentAltitude : target.alt},
-                                      {QStringLiteral("hdg"), target.hdg},
-                                      {QStringLiteral("onGround"), onGround},
-                                      {QStringLiteral("speed"), speed}});
-    } else if (localConnected()) {
-        m_backend->setPosition(target.lat, target.lon, target.alt * MetresPerFoot, 0.0, 0.0,
-                               target.hdg, onGround, double(speed));
-    } else {
+    const SimPlacement where{kind, target.lat, target.lon, target.alt, target.hdg, onGround, speed, agentAltitude};
+    if (!dispatcher || !dispatcher->place(where)) {
         emit positionFailed(NotConnected);
         return;
     }
@@ -233,7 +202,7 @@ void PositionAircraft::positionAtVectors(const QString& icao, double lat, double
 
 void PositionAircraft::positionAtGate(const QString& icao, const QString& parkingName)
 {
-    if (!localConnected()) {
+    if (!dispatcher || !dispatcher->localConnected()) {
         emit positionFailed(NotConnected);
         return;
     }

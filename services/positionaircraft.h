@@ -8,7 +8,6 @@
 #include <QString>
 #include <QVariant>
 
-class ISimBackend;
 class NavDataProvider;
 class SimOperationDispatcher;
 
@@ -36,14 +35,10 @@ public:
     static constexpr double MinVectorsHeightFt = 1000.0;
     static constexpr double VectorsOffsetNm = 2.0;
     static constexpr double PatternLegOffsetNm = 0.5;
-    static constexpr double MetresPerFoot = 0.3048;
 
     explicit PositionAircraft(QObject* parent = nullptr);
     ~PositionAircraft() override;
 
-    // Not owned; null while this computer's simulator is not linked.
-    void setBackend(ISimBackend* backend);
-    ISimBackend* backend() const;
     // Not owned; used for parking positions only.
     void setNavDataProvider(NavDataProvider* provider);
 
@@ -86,13 +81,9 @@ Q_SIGNALS:
     void positionFailed(const QString& message);
 
 private:
-    // Routes one computed placement: agent, else local simulator, else refused.
+    // Hands one computed placement to the dispatcher; refused when it went nowhere.
     // An agentAltitude given replaces the altitude in the agent's command only.
     void place(const QString& kind, const PositionResult& target, bool onGround, int speed,
                const QString& message, const QVariant& agentAltitude = QVariant());
-    bool hasTargetAgent() const;
-    bool localConnected() const;
-
-    QPointer<ISimBackend> m_backend;
     QPointer<NavDataProvider> m_navData;
 };

@@ -1,7 +1,6 @@
 #include "services/pushbackcontroller.h"
 
 #include "core/applogger.h"
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 
 #include <QTimer>
@@ -34,16 +33,6 @@ PushbackController::~PushbackController()
 {
     if (m_running)
         stop();
-}
-
-ISimBackend* PushbackController::backend() const
-{
-    return m_backend;
-}
-
-void PushbackController::setBackend(ISimBackend* backend)
-{
-    m_backend = backend;
 }
 
 void PushbackController::setTickInterval(int ms)
@@ -114,9 +103,7 @@ std::optional<int> PushbackController::tugHeadingDegrees(double trueHeading, Dir
 // computer's simulator, in the receiving simulator's names.
 bool PushbackController::send(const SimOperation& op)
 {
-    if (dispatcher)
-        return dispatcher->perform(op);
-    return m_backend && m_backend->perform(op);
+    return dispatcher && dispatcher->perform(op);
 }
 
 void PushbackController::writeXPlaneVelocity(double trueHeading)
@@ -139,20 +126,17 @@ void PushbackController::zeroVelocity(bool xplane)
 
 PushbackController::Route PushbackController::route() const
 {
-    if (dispatcher && !dispatcher->target().isEmpty())
+    if (!dispatcher)
+        return Route::None;
+    const ActedOnAircraft acted = dispatcher->actedOn();
+    if (acted.isAgent)
         return Route::Agent;
-    if (m_backend && m_backend->isConnected())
-        return Route::Local;
-    return Route::None;
+    return acted.known ? Route::Local : Route::None;
 }
 
 bool PushbackController::isXPlane(Route r) const
 {
-    SimType type = NoSim;
-    if (r == Route::Agent)
-        type = dispatcher->simType();
-    else if (r == Route::Local)
-        type = m_backend->simType();
+    const SimType type = r == Route::None ? NoSim : dispatcher->simType();
     return type == XPlane11 || type == XPlane12;
 }
 
@@ -239,7 +223,7 @@ void PushbackController::onTimerTick()
 
 void PushbackController::updateXPlaneVelocity()
 {
-    const double heading = m_backend->aircraftData().headingTrue;
+    const double heading = dispatcher->actedOn().local.headingTrue;
     // A heading that is no number would write NaN velocities; this tick is skipped instead.
     if (std::isfinite(heading))
         writeXPlaneVelocity(heading);
@@ -254,7 +238,7 @@ void PushbackController::updateSimConnectVelocity()
     send(Op::velocity(Op::BodyRotationX, 0.0));
     send(Op::velocity(Op::BodyRotationZ, 0.0));
     if (turns(m_direction)) {
-        if (const auto degrees = tugHeadingDegrees(m_backend->aircraftData().headingTrue, m_direction))
+        if (const auto degrees = tugHeadingDegrees(dispatcher->actedOn().local.headingTrue, m_direction))
             send(Op::tugHeading(*degrees));
     }
     send(Op::velocity(Op::BodyRotationY, simConnectRotation(m_speed, m_direction)));
@@ -263,7 +247,7 @@ void PushbackController::updateSimConnectVelocity()
 void PushbackController::updateAgentVelocity()
 {
     if (isXPlane(Route::Agent)) {
-        const double heading = dispatcher->agentHeading();
+        const double heading = dispatcher->actedOn().agent.hdg;
         if (std::isfinite(heading))
             writeXPlaneVelocity(heading);
         return;

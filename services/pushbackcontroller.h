@@ -6,7 +6,6 @@
 
 #include <optional>
 
-class ISimBackend;
 class QTimer;
 class SimOperationDispatcher;
 struct SimOperation;
@@ -30,9 +29,6 @@ public:
     explicit PushbackController(QObject* parent = nullptr);
     ~PushbackController() override;
 
-    // Not owned; null while this computer's simulator is not linked.
-    void setBackend(ISimBackend* backend);
-    ISimBackend* backend() const;
     void setDirection(Direction direction);
     void setSpeed(int percent);        // clamped to 0..100
     void setTurnRadius(int metres);    // clamped to 5..50
@@ -81,7 +77,6 @@ private:
     void updateSimConnectVelocity();
     void updateAgentVelocity();
 
-    QPointer<ISimBackend> m_backend;
     QTimer* m_timer;
     bool m_running = false;
     bool m_tugEngaged = false;

@@ -1,7 +1,6 @@
 #include "services/slewcontroller.h"
 
 #include "platform/clock.h"
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 #include "simtypes/aircraftdata.h"
 
@@ -39,18 +38,6 @@ SlewController::SlewController(QObject* parent)
 
 SlewController::~SlewController() = default;
 
-ISimBackend* SlewController::backend() const
-{
-    return m_backend;
-}
-
-void SlewController::setBackend(ISimBackend* backend)
-{
-    if (backend != m_backend.data())
-        m_targetValid = false;
-    m_backend = backend;
-}
-
 void SlewController::enable()
 {
     m_enabled = true;
@@ -64,14 +51,22 @@ void SlewController::disable()
     emit slewDisabled();
 }
 
-QString SlewController::targetAgent() const
+bool SlewController::hasTarget() const
 {
-    return dispatcher ? dispatcher->target() : QString();
+    return m_targetValid && m_targetRoute == route();
+}
+
+QString SlewController::route() const
+{
+    if (!dispatcher)
+        return QString();
+    const ActedOnAircraft acted = dispatcher->actedOn();
+    return acted.isAgent ? acted.agent.agentId : QStringLiteral("#%1").arg(dispatcher->localLinkSerial());
 }
 
 bool SlewController::localConnected() const
 {
-    return m_backend && m_backend->isConnected();
+    return dispatcher && dispatcher->localConnected();
 }
 
 void SlewController::remember(double lat, double lon, double altFt, double hdg)
@@ -81,25 +76,24 @@ void SlewController::remember(double lat, double lon, double altFt, double hdg)
     m_targetAlt = altFt;
     m_targetHeading = hdg;
     m_targetValid = true;
-    m_targetRoute = targetAgent();
+    m_targetRoute = route();
     m_targetWrittenAt = platform::currentMSecsSinceEpoch();
 }
 
 void SlewController::ensureTarget()
 {
-    const QString agent = targetAgent();
     if (m_targetValid) {
         const qint64 age = platform::currentMSecsSinceEpoch() - m_targetWrittenAt;
-        if (agent != m_targetRoute || age < 0 || age >= StaleAfterMs)
+        if (route() != m_targetRoute || age < 0 || age >= StaleAfterMs)
             m_targetValid = false;
     }
-    if (m_targetValid)
+    if (m_targetValid || !dispatcher)
         return;
-    if (!agent.isEmpty()) {
-        remember(dispatcher->agentLat(), dispatcher->agentLon(), dispatcher->agentAlt(),
-                 dispatcher->agentHeading());
-    } else if (m_backend) {
-        const AircraftData data = m_backend->aircraftData();
+    const ActedOnAircraft acted = dispatcher->actedOn();
+    if (acted.isAgent) {
+        remember(acted.agent.lat, acted.agent.lon, acted.agent.alt, acted.agent.hdg);
+    } else {
+        const AircraftData& data = acted.local;
         remember(data.latitude, data.longitude, data.altitude, data.headingTrue);
     }
 }
@@ -108,19 +102,8 @@ void SlewController::slewTo(double lat, double lon, double altFt, double hdg)
 {
     if (!allFinite(lat, lon, altFt, hdg))
         return;
-    const QString agent = targetAgent();
-    if (!agent.isEmpty()) {
-        dispatcher->reposition(QStringLiteral("slew"), {{QStringLiteral("lat"), lat},
-                                                        {QStringLiteral("lon"), lon},
-                                                        {QStringLiteral("alt"), altFt},
-                                                        {QStringLiteral("hdg"), hdg},
-                                                        {QStringLiteral("onGround"), false},
-                                                        {QStringLiteral("speed"), 0}});
-    } else if (localConnected()) {
-        m_backend->setPosition(lat, lon, altFt * MetresPerFoot, 0.0, 0.0, hdg, false, 0.0);
-    } else {
+    if (!dispatcher || !dispatcher->place({QStringLiteral("slew"), lat, lon, altFt, hdg, false, 0, QVariant()}))
         return;
-    }
     remember(lat, lon, altFt, hdg);
     emit positionUpdated(lat, lon, altFt, hdg);
 }

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QString>
 
-class ISimBackend;
 class SimOperationDispatcher;
 
 // Moves the aircraft in small steps by placing it anew each time, on the target agent when the
@@ -19,16 +18,10 @@ class SlewController : public QObject
 public:
     static constexpr double FeetPerNm = 6076.12;
     static constexpr double NmPerDegreeLatitude = 60.0;
-    static constexpr double MetresPerFoot = 0.3048;
     static constexpr qint64 StaleAfterMs = 5000;
 
     explicit SlewController(QObject* parent = nullptr);
     ~SlewController() override;
-
-    // Not owned; null while this computer's simulator is not linked. A different back-end drops
-    // the kept position.
-    void setBackend(ISimBackend* backend);
-    ISimBackend* backend() const;
 
     void enable();
     void disable();
@@ -45,7 +38,8 @@ public:
     void rotateRight(double degrees);  // negative = to the left
     void pitchUp(double degrees);      // no effect
 
-    bool hasTarget() const { return m_targetValid; }
+    // A kept position for the aircraft the dispatcher acts on now.
+    bool hasTarget() const;
     double targetLat() const { return m_targetLat; }
     double targetLon() const { return m_targetLon; }
     double targetAlt() const { return m_targetAlt; }
@@ -60,7 +54,9 @@ Q_SIGNALS:
     void positionUpdated(double lat, double lon, double alt, double hdg);
 
 private:
-    QString targetAgent() const;
+    // Whose position a kept one would be: the target agent's id, or this computer's link by its
+    // serial (a replaced link drops the kept position).
+    QString route() const;
     bool localConnected() const;
     // One step along the bearing (degrees) from the kept position.
     void moveAlong(double bearingOffsetDeg, double feet);
@@ -69,7 +65,6 @@ private:
     bool prepareStep();
     void remember(double lat, double lon, double altFt, double hdg);
 
-    QPointer<ISimBackend> m_backend;
     bool m_enabled = false;
     double m_targetLat = 0.0;
     double m_targetLon = 0.0;

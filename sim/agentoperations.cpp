@@ -1,6 +1,7 @@
 #include "sim/agentoperations.h"
 
 #include "sim/simnames.h"
+#include "sim/weatherinjection.h"
 
 namespace {
 
@@ -189,9 +190,8 @@ bool encode(const SimOperation& op, SimType agentSim, Command* out)
             return xplaneName(op, agentSim, out);
         *out = event(fuelFreezeEvent, op.value > 0 ? 1u : 0u);
         return true;
-    case Op::Failure:
     case Op::FuelTank:
-        // Agents on the SimConnect family take failures and tanks through their own commands.
+        // Agents on the SimConnect family take tanks only as a whole fuel load.
         return xplane && xplaneName(op, agentSim, out);
     case Op::View:
         if (xplane)
@@ -235,14 +235,80 @@ bool encode(const SimOperation& op, SimType agentSim, Command* out)
         return true;
     case Op::TugHeading:
         // An agent steers its own tug.
-        return false;
     case Op::Weather:
+        // Weather goes to an agent as a whole (weather()); failures and payload act on this
+        // computer's simulator only.
+        return false;
+    case Op::Failure:
     case Op::PayloadStation:
     case Op::PayloadTotal:
     case Op::KindCount:
         return false;
     }
     return false;
+}
+
+Command placement(const SimPlacement& where)
+{
+    return {QStringLiteral("reposition"),
+            {{QStringLiteral("lat"), where.lat},
+             {QStringLiteral("lon"), where.lon},
+             {QStringLiteral("alt"), where.agentAltitude.isValid() ? where.agentAltitude : QVariant(where.altFt)},
+             {QStringLiteral("hdg"), where.headingDeg},
+             {QStringLiteral("onGround"), where.onGround},
+             {QStringLiteral("speed"), where.speedKt}}};
+}
+
+Command weather(const WeatherInjection& weather)
+{
+    QVariantList clouds;
+    for (const WeatherInjection::Cloud& cloud : weather.clouds)
+        clouds.append(QVariantMap{{QStringLiteral("type"), cloud.type}, {QStringLiteral("base"), cloud.base}});
+    return {QStringLiteral("weather"),
+            {{QStringLiteral("windDir"), weather.windDirection},
+             {QStringLiteral("windSpeed"), weather.windSpeed},
+             {QStringLiteral("windGust"), weather.windGust},
+             {QStringLiteral("visibility"), weather.visibility},
+             {QStringLiteral("temperature"), weather.temperature},
+             {QStringLiteral("dewpoint"), weather.dewPoint},
+             {QStringLiteral("qnh"), weather.qnh},
+             {QStringLiteral("precipitation"), weather.precipitation},
+             {QStringLiteral("turbulence"), weather.turbulence},
+             {QStringLiteral("clouds"), clouds}}};
+}
+
+Command loadPlan(const QString& name)
+{
+    return {QStringLiteral("load_plan"), {{QStringLiteral("name"), name}}};
+}
+
+Command direct(const QString& waypoint)
+{
+    return {QStringLiteral("direct"), {{QStringLiteral("waypoint"), waypoint}}};
+}
+
+Command storedPlacement(const QMap<QString, QVariant>& position)
+{
+    return {QStringLiteral("reposition"), position};
+}
+
+Command observedWeather(const QString& metar)
+{
+    return {QStringLiteral("weather"), {{QStringLiteral("metar"), metar}}};
+}
+
+Command componentFailure(const QString& component)
+{
+    return {QStringLiteral("failure"), {{QStringLiteral("component"), component}, {QStringLiteral("state"), true}}};
+}
+
+Command scenarioFuel(double gallonsPerTank)
+{
+    const QVariantList tanks{
+        QVariantMap{{QStringLiteral("index"), 0}, {QStringLiteral("gallons"), gallonsPerTank}},
+        QVariantMap{{QStringLiteral("index"), 1}, {QStringLiteral("gallons"), gallonsPerTank}},
+    };
+    return {QStringLiteral("set_fuel"), {{QStringLiteral("tanks"), tanks}}};
 }
 
 } // namespace AgentOperations

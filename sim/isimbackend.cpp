@@ -46,6 +46,11 @@ void ISimBackend::loadFlightPlan(const QString&) {}
 void ISimBackend::setWeatherObservation(const QString&) {}
 void ISimBackend::requestWeatherObservation(double, double) {}
 
+bool ISimBackend::announcedFuelConfig(double*, QList<double>*) const
+{
+    return false;
+}
+
 bool ISimBackend::perform(const SimOperation& op)
 {
     if (!isConnected())

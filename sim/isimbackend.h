@@ -49,6 +49,9 @@ public:
     // nothing, when the link is down or the simulator has nothing that does the job.
     virtual bool perform(const SimOperation& op);
     virtual void requestWeatherObservation(double lat, double lon);
+    // The fuel configuration this link already announced through fuelConfigChanged, for a listener
+    // that connects late; false when none was announced (the default).
+    virtual bool announcedFuelConfig(double* totalCapacityLbs, QList<double>* tankRatios) const;
 
 Q_SIGNALS:
     void connected();
@@ -58,6 +61,12 @@ Q_SIGNALS:
     void aiAircraftUpdated(const QList<AiAircraft>& aircrafts);
     void eventReceived(const QString& eventId, uint32_t data);
     void fuelConfigChanged(double totalCapacityLbs, QList<double> tankRatios);
+    // The SimConnect simulators' own fuel and payload configuration, and their tank levels.
+    void fuelConfigReceived(QList<double> tankCapacitiesGallons, QList<double> tankLevelsPercent,
+                            double emptyWeightLbs, double maxGrossWeightLbs,
+                            double fuelWeightPerGallonLbs, int payloadStationCount,
+                            QList<double> payloadStationWeightsLbs);
+    void tankLevelsReceived(QList<double> tankLevelsPercent);
     void tankQuantitiesReceived(QList<double> quantities);
     void simVarValueReceived(int requestId, double value);
 };

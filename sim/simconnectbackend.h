@@ -71,11 +71,6 @@ public:
     void setReopenDelay(int ms);
 
 Q_SIGNALS:
-    void fuelConfigReceived(QList<double> tankCapacitiesGallons, QList<double> tankLevelsPercent,
-                            double emptyWeightLbs, double maxGrossWeightLbs,
-                            double fuelWeightPerGallonLbs, int payloadStationCount,
-                            QList<double> payloadStationWeightsLbs);
-    void tankLevelsReceived(QList<double> tankLevelsPercent);
     void weatherMetarReceived(const QString& metar);
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 
 #include <array>
@@ -162,4 +163,19 @@ private:
         op.camera = offsets;
         return op;
     }
+};
+
+// Where to put an aircraft: degrees, feet above sea level, degrees true, knots. `kind` says what
+// the placement is for ("runway", "gate", "slew", ...) in log lines; no simulator receives it.
+struct SimPlacement
+{
+    QString kind;
+    double lat = 0;
+    double lon = 0;
+    double altFt = 0;
+    double headingDeg = 0;
+    bool onGround = false;
+    int speedKt = 0;
+    // The altitude an agent is told when it differs from altFt (a gate's stand: the integer 0).
+    QVariant agentAltitude;
 };

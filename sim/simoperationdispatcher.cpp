@@ -5,10 +5,27 @@
 #include "sim/agentprotocol.h"
 #include "sim/isimbackend.h"
 #include "sim/simnames.h"
+#include "sim/weatherinjection.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QtMath>
+#include <QDir>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double MetresPerFoot = 0.3048;
+
+// What acts on this computer's simulator whatever the target.
+bool alwaysLocal(const SimOperation& op)
+{
+    return op.kind == SimOperation::Failure || op.kind == SimOperation::PayloadStation
+        || op.kind == SimOperation::PayloadTotal;
+}
+
+} // namespace
 
 SimOperationDispatcher::SimOperationDispatcher(QObject* parent)
     : QObject(parent)
@@ -19,7 +36,22 @@ SimOperationDispatcher::~SimOperationDispatcher() = default;
 
 void SimOperationDispatcher::setLocalBackend(ISimBackend* backend)
 {
+    if (backend == m_backend)
+        return;
+    if (m_backend)
+        QObject::disconnect(m_backend, nullptr, this, nullptr);
     m_backend = backend;
+    ++m_localLinkSerial;
+    if (backend) {
+        QObject::connect(backend, &ISimBackend::connected, this, &SimOperationDispatcher::localLinkChanged);
+        QObject::connect(backend, &ISimBackend::disconnected, this, &SimOperationDispatcher::localLinkChanged);
+    }
+    emit localLinkChanged();
+}
+
+const ISimBackend* SimOperationDispatcher::localBackend() const
+{
+    return m_backend.data();
 }
 
 void SimOperationDispatcher::setBridgeServer(BridgeServer* server)
@@ -33,6 +65,12 @@ void SimOperationDispatcher::setTarget(const QString& agentId)
         return;
     m_target = agentId;
     emit targetChanged(agentId);
+}
+
+void SimOperationDispatcher::dropTarget(const QString& agentId)
+{
+    if (!agentId.isEmpty() && agentId == m_target)
+        setTarget(QString());
 }
 
 QString SimOperationDispatcher::target() const
@@ -55,6 +93,11 @@ QString SimOperationDispatcher::actingOn() const
     return tr("作用于：学员 %1 的飞机（代理）").arg(callsign.isEmpty() ? m_target : callsign);
 }
 
+QString SimOperationDispatcher::actingLocally()
+{
+    return tr("始终作用于本机模拟器");
+}
+
 void SimOperationDispatcher::showActingOn(QObject* label)
 {
     if (!label)
@@ -69,14 +112,14 @@ void SimOperationDispatcher::showActingOn(QObject* label)
 bool SimOperationDispatcher::isConnected() const
 {
     if (m_target.isEmpty())
-        return m_backend && m_backend->isConnected();
+        return localConnected();
     return m_bridgeServer && m_bridgeServer->aircraft(m_target).agentId == m_target;
 }
 
 SimType SimOperationDispatcher::simType() const
 {
     if (m_target.isEmpty())
-        return m_backend ? m_backend->simType() : NoSim;
+        return localSimType();
     if (!m_bridgeServer)
         return NoSim;
     const QList<AgentConnection> agents = m_bridgeServer->connections();
@@ -106,31 +149,49 @@ SimType SimOperationDispatcher::simTypeFromAgentText(const QString& text)
     return NoSim;
 }
 
-AircraftData SimOperationDispatcher::aircraftData() const
+ActedOnAircraft SimOperationDispatcher::actedOn() const
 {
-    if (m_target.isEmpty() && m_backend)
-        return m_backend->aircraftData();
-    return AircraftData();
+    ActedOnAircraft acted;
+    if (m_target.isEmpty()) {
+        acted.known = localConnected();
+        if (m_backend)
+            acted.local = m_backend->aircraftData();
+        return acted;
+    }
+    acted.isAgent = true;
+    if (m_bridgeServer) {
+        acted.agent = m_bridgeServer->aircraft(m_target);
+        acted.known = acted.agent.agentId == m_target;
+    }
+    if (!acted.known) {
+        acted.agent = RemoteAircraft();
+        acted.agent.agentId = m_target;
+    }
+    return acted;
 }
 
-double SimOperationDispatcher::agentLat() const
+SimNames::Availability SimOperationDispatcher::availability(const SimOperation& op) const
 {
-    return hasRemoteTarget() ? m_bridgeServer->aircraft(m_target).lat : 0.0;
+    if (m_target.isEmpty() || alwaysLocal(op))
+        return SimNames::availability(localSimType(), op);
+    AgentOperations::Command command;
+    return AgentOperations::encode(op, simType(), &command) ? SimNames::Availability::Available
+                                                             : SimNames::Availability::NotPublished;
 }
 
-double SimOperationDispatcher::agentLon() const
+bool SimOperationDispatcher::localConnected() const
 {
-    return hasRemoteTarget() ? m_bridgeServer->aircraft(m_target).lon : 0.0;
+    return m_backend && m_backend->isConnected();
 }
 
-double SimOperationDispatcher::agentAlt() const
+SimType SimOperationDispatcher::localSimType() const
 {
-    return hasRemoteTarget() ? m_bridgeServer->aircraft(m_target).alt : 0.0;
+    return m_backend ? m_backend->simType() : NoSim;
 }
 
-double SimOperationDispatcher::agentHeading() const
+AircraftData SimOperationDispatcher::localAircraft() const
 {
-    return hasRemoteTarget() ? m_bridgeServer->aircraft(m_target).hdg : 0.0;
+    return m_backend ? m_backend->aircraftData() : AircraftData();
 }
 
 bool SimOperationDispatcher::hasRemoteTarget() const
@@ -140,28 +201,32 @@ bool SimOperationDispatcher::hasRemoteTarget() const
 
 ISimBackend* SimOperationDispatcher::connectedBackend() const
 {
-    return m_backend && m_backend->isConnected() ? m_backend : nullptr;
+    return localConnected() ? m_backend.data() : nullptr;
 }
 
-void SimOperationDispatcher::sendAgentCommand(const QString& action,
-                                              const QMap<QString, QVariant>& params)
+bool SimOperationDispatcher::sendToTarget(const QString& action, const QMap<QString, QVariant>& params)
 {
     if (!hasRemoteTarget())
-        return;
+        return false;
     m_bridgeServer->sendToAgent(
         m_target, AgentProtocol::commandMessage(AgentProtocol::newRequestId(), action, params));
     qDebug().noquote() << "[Dispatcher] Command sent to" << m_target << ":" << action;
+    return true;
 }
 
 bool SimOperationDispatcher::perform(const SimOperation& op)
 {
-    if (!m_target.isEmpty()) {
+    if (!m_target.isEmpty() && !alwaysLocal(op)) {
         AgentOperations::Command command;
         if (!hasRemoteTarget() || !AgentOperations::encode(op, simType(), &command))
             return false;
-        sendAgentCommand(command.action, command.params);
-        return true;
+        return sendToTarget(command.action, command.params);
     }
+    return performLocally(op);
+}
+
+bool SimOperationDispatcher::performLocally(const SimOperation& op)
+{
     ISimBackend* backend = connectedBackend();
     return backend && backend->perform(op);
 }
@@ -169,11 +234,8 @@ bool SimOperationDispatcher::perform(const SimOperation& op)
 bool SimOperationDispatcher::performFuelLoad(const QList<SimOperation>& tanks)
 {
     if (!m_target.isEmpty()) {
-        if (!hasRemoteTarget())
-            return false;
         const AgentOperations::Command command = AgentOperations::encodeFuelLoad(tanks);
-        sendAgentCommand(command.action, command.params);
-        return true;
+        return sendToTarget(command.action, command.params);
     }
     ISimBackend* backend = connectedBackend();
     if (!backend)
@@ -184,154 +246,129 @@ bool SimOperationDispatcher::performFuelLoad(const QList<SimOperation>& tanks)
     return all;
 }
 
-void SimOperationDispatcher::reposition(const QString& kind, const QMap<QString, QVariant>& params)
-{
-    Q_UNUSED(kind)
-    if (!m_target.isEmpty())
-        sendAgentCommand(QStringLiteral("reposition"), params);
-}
-
-void SimOperationDispatcher::transmitEvent(const QString& event, quint32 data)
+bool SimOperationDispatcher::place(const SimPlacement& where)
 {
     if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("transmit_event"),
-                         {{QStringLiteral("eventId"), event}, {QStringLiteral("data"), data}});
-    } else if (ISimBackend* backend = connectedBackend()) {
-        backend->transmitEvent(event, data);
-    }
-}
-
-void SimOperationDispatcher::setData(const QString& name, double value)
-{
-    if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("set_data"),
-                         {{QStringLiteral("dataRef"), name}, {QStringLiteral("value"), value}});
-    } else if (ISimBackend* backend = connectedBackend()) {
-        backend->setData(name, value);
-    }
-}
-
-void SimOperationDispatcher::setData(const QString& name, double value, const QString& unit)
-{
-    if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("set_data"), {{QStringLiteral("dataRef"), name},
-                                                      {QStringLiteral("value"), value},
-                                                      {QStringLiteral("units"), unit}});
-    } else if (ISimBackend* backend = connectedBackend()) {
-        backend->setData(name, value, unit);
-    }
-}
-
-quint32 SimOperationDispatcher::frequencyBcd(double freqMHz)
-{
-    qint64 digits = qRound64(freqMHz * 100.0) % 10000;
-    return SimNames::bcd(digits < 0 ? 0 : digits);
-}
-
-// X-Plane's radio datarefs hold the frequency in 10 kHz steps; Prepar3D's and FSX's radio events
-// take BCD16; MSFS takes the variable in MHz.
-void SimOperationDispatcher::setFrequency(const QString& simvar, const QString& eventName,
-                                          const QString& xpDataRef, double freqMHz)
-{
-    if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("set_frequency"),
-                         {{QStringLiteral("simvarPrefix"), simvar},
-                          {QStringLiteral("eventName"), eventName},
-                          {QStringLiteral("xpDataRef"), xpDataRef},
-                          {QStringLiteral("freqMHz"), freqMHz}});
-        return;
+        const AgentOperations::Command command = AgentOperations::placement(where);
+        return sendToTarget(command.action, command.params);
     }
     ISimBackend* backend = connectedBackend();
     if (!backend)
-        return;
-    switch (backend->simType()) {
-    case XPlane11:
-    case XPlane12:
-        backend->setData(xpDataRef, double(qRound64(freqMHz * 100.0)));
-        break;
-    case MSFS2020:
-    case MSFS2024:
-        backend->setData(simvar, freqMHz, QStringLiteral("MHz"));
-        break;
-    default:
-        backend->transmitEvent(eventName, frequencyBcd(freqMHz));
-        break;
-    }
+        return false;
+    backend->setPosition(where.lat, where.lon, where.altFt * MetresPerFoot, 0.0, 0.0, where.headingDeg,
+                         where.onGround, double(where.speedKt));
+    return true;
 }
 
-void SimOperationDispatcher::setCameraRelative6DOF(float dx, float dy, float dz, float pitch,
-                                                   float bank, float heading)
+bool SimOperationDispatcher::injectWeather(const WeatherInjection& weather)
 {
     if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("camera_6dof"),
-                         {{QStringLiteral("dx"), dx}, {QStringLiteral("dy"), dy},
-                          {QStringLiteral("dz"), dz}, {QStringLiteral("pitch"), pitch},
-                          {QStringLiteral("bank"), bank}, {QStringLiteral("heading"), heading}});
-    } else if (ISimBackend* backend = connectedBackend()) {
-        backend->setCameraRelative6DOF(dx, dy, dz, pitch, bank, heading);
+        const AgentOperations::Command command = AgentOperations::weather(weather);
+        return sendToTarget(command.action, command.params);
     }
+    ISimBackend* backend = connectedBackend();
+    if (!backend)
+        return false;
+    const SimType type = backend->simType();
+    if (type == XPlane11 || type == XPlane12)
+        return writeXPlaneWeather(backend, weather);
+    backend->setWeatherObservation(WeatherInjection::observationText(weather));
+    return true;
 }
 
-void SimOperationDispatcher::setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch,
-                                                         float bank, float heading,
-                                                         float smoothTime)
+// X-Plane takes the fields one by one, in the names and units of the running version (the
+// back-end's table); cover is written in eighths, the gust as its gain over the wind.
+bool SimOperationDispatcher::writeXPlaneWeather(ISimBackend* backend, const WeatherInjection& weather)
+{
+    bool all = true;
+    const auto write = [backend, &all](SimOperation::WeatherFields field, double value, int layer = 0) {
+        all = backend->perform(SimOperation::weather(field, value, layer)) && all;
+    };
+    write(SimOperation::WindDirection, weather.windDirection);
+    write(SimOperation::WindSpeed, weather.windSpeed);
+    write(SimOperation::WindGust, weather.windGust > weather.windSpeed ? weather.windGust - weather.windSpeed : 0);
+    write(SimOperation::Visibility, weather.visibility);
+    write(SimOperation::Temperature, weather.temperature);
+    write(SimOperation::DewPoint, weather.dewPoint);
+    write(SimOperation::SeaLevelPressure, weather.qnh);
+    const int layers = int(std::min<qsizetype>(weather.clouds.size(), 3));
+    for (int n = 0; n < layers; ++n) {
+        const WeatherInjection::Cloud& cloud = weather.clouds[n];
+        double eighths = 8;
+        if (cloud.type == QLatin1String("FEW"))
+            eighths = 2;
+        else if (cloud.type == QLatin1String("SCT"))
+            eighths = 4;
+        else if (cloud.type == QLatin1String("BKN"))
+            eighths = 6;
+        write(SimOperation::CloudCover, eighths, n);
+        write(SimOperation::CloudBase, cloud.base, n);
+        write(SimOperation::CloudTops, cloud.tops, n);
+    }
+    write(SimOperation::Precipitation, weather.precipitation > 0 ? 0.7 : 0.0);
+    write(SimOperation::Turbulence, weather.turbulence);
+    return all;
+}
+
+FlightPlanSent SimOperationDispatcher::sendFlightPlan(const FlightPlanDelivery& plan)
 {
     if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("camera_smooth_6dof"),
-                         {{QStringLiteral("dx"), dx}, {QStringLiteral("dy"), dy},
-                          {QStringLiteral("dz"), dz}, {QStringLiteral("pitch"), pitch},
-                          {QStringLiteral("bank"), bank}, {QStringLiteral("heading"), heading},
-                          {QStringLiteral("smoothTime"), smoothTime}});
-    } else if (ISimBackend* backend = connectedBackend()) {
-        backend->setCameraSmoothRelative6DOF(dx, dy, dz, pitch, bank, heading, smoothTime);
+        FlightPlanSent sent;
+        const AgentOperations::Command command = AgentOperations::loadPlan(plan.agentPlanName());
+        if (sendToTarget(command.action, command.params))
+            sent.outcome = FlightPlanSent::SentToAgent;
+        sent.simType = simType();
+        return sent;
     }
+    ISimBackend* backend = connectedBackend();
+    if (!backend)
+        return {};
+    return writePlanLocally(backend, plan);
 }
 
-void SimOperationDispatcher::setFreeze(bool position, bool attitude)
+// The simulators load only their own layout, from their own plan folder: Prepar3D and FSX are
+// asked to load the file, MSFS and X-Plane offer no way from outside (the user opens it there).
+FlightPlanSent SimOperationDispatcher::writePlanLocally(ISimBackend* backend, const FlightPlanDelivery& plan)
 {
-    if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("freeze"), {{QStringLiteral("position"), position},
-                                                    {QStringLiteral("attitude"), attitude}});
+    FlightPlanSent sent;
+    sent.simType = backend->simType();
+    if (sent.simType == XPlane11 || sent.simType == XPlane12) {
+        QString directory = backend->simPath();
+        if (directory.isEmpty())
+            directory = appSettings().value(keys::XPlanePath).toString();
+        if (directory.isEmpty()) {
+            sent.outcome = FlightPlanSent::NoFolder;
+            return sent;
+        }
+        QDir().mkpath(FlightPlanDelivery::xplanePlanFolder(directory));
+        sent.path = plan.xplaneFmsPath(directory);
+        sent.outcome = plan.writeFms && plan.writeFms(sent.path) ? FlightPlanSent::Exported : FlightPlanSent::WriteFailed;
+        return sent;
     }
+    const QString folder = FlightPlanDelivery::simulatorPlanFolder(sent.simType);
+    if (folder.isEmpty()) {
+        sent.outcome = FlightPlanSent::NoFolder;
+        return sent;
+    }
+    QDir().mkpath(folder);
+    sent.path = plan.simulatorPlnPath(folder);
+    if (!plan.writeSimulatorPln || !plan.writeSimulatorPln(sent.path)) {
+        sent.outcome = FlightPlanSent::WriteFailed;
+        return sent;
+    }
+    if (sent.simType == P3D || sent.simType == FSX) {
+        backend->loadFlightPlan(sent.path);
+        sent.outcome = FlightPlanSent::Loaded;
+    } else {
+        sent.outcome = FlightPlanSent::Exported;
+    }
+    return sent;
 }
 
-void SimOperationDispatcher::setPause(bool state)
-{
-    if (!m_target.isEmpty())
-        sendAgentCommand(QStringLiteral("pause"), {{QStringLiteral("state"), state}});
-}
-
-void SimOperationDispatcher::setWeather(const QJsonObject& weather)
+bool SimOperationDispatcher::directTo(const QString& waypoint)
 {
     if (m_target.isEmpty())
-        return;
-    QMap<QString, QVariant> params;
-    static const char* const integerKeys[] = {"windDir", "windSpeed", "windGust", "visibility",
-                                              "temperature", "dewpoint", "qnh", "precipitation"};
-    for (const char* key : integerKeys) {
-        const QString k = QLatin1String(key);
-        params.insert(k, weather.value(k).toInt(0));
-    }
-    params.insert(QStringLiteral("turbulence"),
-                  weather.value(QStringLiteral("turbulence")).toDouble(0.0));
-    if (weather.contains(QStringLiteral("clouds"))) {
-        params.insert(QStringLiteral("clouds"),
-                      weather.value(QStringLiteral("clouds")).toArray().toVariantList());
-    }
-    sendAgentCommand(QStringLiteral("weather"), params);
-}
-
-void SimOperationDispatcher::setFailure(const QString& component, int index, bool state)
-{
-    if (!m_target.isEmpty()) {
-        sendAgentCommand(QStringLiteral("failure"), {{QStringLiteral("component"), component},
-                                                     {QStringLiteral("index"), index},
-                                                     {QStringLiteral("state"), state}});
-    }
-}
-
-void SimOperationDispatcher::loadFuel(int percent)
-{
-    if (!m_target.isEmpty())
-        sendAgentCommand(QStringLiteral("load_fuel"), {{QStringLiteral("percent"), percent}});
+        return false;
+    const AgentOperations::Command command = AgentOperations::direct(waypoint);
+    return sendToTarget(command.action, command.params);
 }

@@ -1,22 +1,38 @@
 #pragma once
 
+#include "sim/flightplandelivery.h"
+#include "sim/simnames.h"
 #include "sim/simoperation.h"
 #include "simtypes/aircraftdata.h"
+#include "simtypes/remoteaircraft.h"
 #include "simtypes/simtype.h"
 
-#include <QJsonObject>
-#include <QMap>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-#include <QVariant>
 
 class BridgeServer;
 class ISimBackend;
+struct WeatherInjection;
 
-// The one way pages and services reach an aircraft: with no target, the simulator on this
-// computer through the current back-end; with a target agent, that agent's aircraft through a
-// command on the agent server (the local simulator is then left alone). Neither the back-end
-// nor the agent server is owned.
+// The aircraft the pages act on, as they show it: this simulator's record, or the target
+// student's record as its agent reported it (a page shows "--" for what an agent does not report:
+// a radio it sent as 0, the fuel tanks, payload stations and type names it never sends).
+struct ActedOnAircraft
+{
+    bool isAgent = false;
+    // The simulator is connected, or the agent has reported its aircraft.
+    bool known = false;
+    AircraftData local;   // with no target
+    RemoteAircraft agent; // with a target
+};
+
+// The one way pages and services reach an aircraft, and the only holder of the simulator link:
+// with no target, the simulator on this computer through the current back-end; with a target
+// agent, that agent's aircraft through the agent encoder's commands on the agent server (the local
+// simulator is then left alone). Payload and failures always act on this computer's simulator.
+// Neither the back-end nor the agent server is owned. GUI thread only.
 class SimOperationDispatcher : public QObject
 {
     Q_OBJECT
@@ -25,8 +41,9 @@ public:
     ~SimOperationDispatcher() override;
 
     void setLocalBackend(ISimBackend* backend);
-    // The local back-end as handed over, connected or not.
-    ISimBackend* localBackend() const { return m_backend; }
+    // The local back-end as handed over, connected or not; read-only, since every write goes
+    // through the operations below.
+    const ISimBackend* localBackend() const;
     void setBridgeServer(BridgeServer* server);
 
     QString target() const;
@@ -36,59 +53,72 @@ public:
     // Keeps `label`'s "text" property on actingOn() from now on; the link ends with the label, and
     // showing on the same label again keeps one link.
     void showActingOn(QObject* label);
+    // The line beside controls that act on this simulator whatever the target.
+    static QString actingLocally();
+    // Whether the aircraft acted on is reachable, and which simulator it runs.
     bool isConnected() const;
     SimType simType() const;
-    AircraftData aircraftData() const;
-    double agentLat() const;
-    double agentLon() const;
-    double agentAlt() const;
-    double agentHeading() const;
+    // Whether `op` can be done on the aircraft it would reach: an agent takes what the agent
+    // encoder has a command for, this simulator what its name table publishes.
+    SimNames::Availability availability(const SimOperation& op) const;
+    // The record of the aircraft acted on (see ActedOnAircraft).
+    ActedOnAircraft actedOn() const;
 
-    // Sends one command to the target agent; nothing without a target or an agent server.
-    void sendAgentCommand(const QString& action, const QMap<QString, QVariant>& params);
+    // This computer's simulator, for what always acts on it (payload, failures).
+    bool localConnected() const;
+    SimType localSimType() const;
+    AircraftData localAircraft() const;
+    // Changes whenever this computer's simulator link is replaced, so that what was read from
+    // one link is not taken for another's.
+    quint64 localLinkSerial() const { return m_localLinkSerial; }
 
-    // A typed operation: with a target, that agent's command for it (when agents take it);
-    // otherwise the connected local back-end in its simulator's names. False when it went
-    // nowhere: no target agent server, no connected back-end, or no way on that simulator.
+    // A typed operation: with a target, the agent encoder's command for it (when agents take it);
+    // otherwise the connected local back-end in its simulator's names. Payload and failure
+    // operations go to the local back-end whatever the target. False when it went nowhere: no
+    // target agent server, no connected back-end, or no way on that simulator.
     bool perform(const SimOperation& op);
+    // The same on this computer's simulator whatever the target: what acts locally by its nature
+    // (payload, failures, the fuel manager's freeze).
+    bool performLocally(const SimOperation& op);
     // A whole fuel load (fuel tank operations): a target agent takes it as one command, the local
     // simulator tank by tank. False when it went nowhere or a tank found no way.
     bool performFuelLoad(const QList<SimOperation>& tanks);
-
-    void reposition(const QString& kind, const QMap<QString, QVariant>& params);
-    void transmitEvent(const QString& event, quint32 data);
-    void setData(const QString& name, double value);
-    void setData(const QString& name, double value, const QString& unit);
-    void setFrequency(const QString& simvar, const QString& eventName, const QString& xpDataRef,
-                      double freqMHz);
-    void setCameraRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
-                               float heading);
-    void setCameraSmoothRelative6DOF(float dx, float dy, float dz, float pitch, float bank,
-                                     float heading, float smoothTime);
-    void setFreeze(bool position, bool attitude);
-    void setPause(bool state);
-    void setWeather(const QJsonObject& weather);
-    void setFailure(const QString& component, int index, bool state);
-    void loadFuel(int percent);
+    // Places the aircraft; false when it went nowhere.
+    bool place(const SimPlacement& where);
+    // Writes weather: X-Plane field by field, the other simulators as one observation text, an
+    // agent as one command. False when it went nowhere.
+    bool injectWeather(const WeatherInjection& weather);
+    // Sends a flight plan: a target agent gets its name to load from its own folder (no file is
+    // written here); this computer's simulator gets the file in its own plan folder.
+    FlightPlanSent sendFlightPlan(const FlightPlanDelivery& plan);
+    // Straight to a waypoint; only agents take it. False when no target agent was reached.
+    bool directTo(const QString& waypoint);
 
     // The simulator type an agent's free simulator text stands for (NoSim when unknown).
     static SimType simTypeFromAgentText(const QString& text);
-    // A radio frequency as the BCD16 data of the simulator's radio-set events: the four digits
-    // after the leading 1 (118.50 MHz → 0x1850).
-    static quint32 frequencyBcd(double freqMHz);
 
 public Q_SLOTS:
     void setTarget(const QString& agentId);
+    // Back to this computer's simulator when the target is `agentId` (an agent that left).
+    void dropTarget(const QString& agentId);
 
 Q_SIGNALS:
     void targetChanged(const QString& agentId);
+    // This computer's simulator came up, went down or was replaced.
+    void localLinkChanged();
 
 private:
     // The local back-end when one is set and connected, else null.
     ISimBackend* connectedBackend() const;
     bool hasRemoteTarget() const;
+    // Sends one of the agent encoder's commands to the target agent; false without a target
+    // agent server.
+    bool sendToTarget(const QString& action, const QMap<QString, QVariant>& params);
+    bool writeXPlaneWeather(ISimBackend* backend, const WeatherInjection& weather);
+    FlightPlanSent writePlanLocally(ISimBackend* backend, const FlightPlanDelivery& plan);
 
-    ISimBackend* m_backend = nullptr;
+    QPointer<ISimBackend> m_backend;
     BridgeServer* m_bridgeServer = nullptr;
     QString m_target;
+    quint64 m_localLinkSerial = 0;
 };

@@ -299,6 +299,15 @@ void XPlaneBackend::processTankQuantities()
     Q_EMIT tankQuantitiesReceived(quantities);
 }
 
+bool XPlaneBackend::announcedFuelConfig(double* totalCapacityLbs, QList<double>* ratios) const
+{
+    if (!fuelConfigSent)
+        return false;
+    *totalCapacityLbs = totalFuelCapacity;
+    *ratios = QList<double>(std::begin(tankRatios), std::end(tankRatios));
+    return true;
+}
+
 void XPlaneBackend::processFuelConfig()
 {
     if (fuelConfigSent || !(totalFuelCapacity > 0) || m_ratioMask != AllTankRatios)

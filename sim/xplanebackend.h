@@ -37,6 +37,7 @@ public:
     void transmitEvent(const QString& name, quint32 data) override;
     void setPosition(double lat, double lon, double alt, double pitch, double bank, double heading,
                      bool onGround, double speed) override;
+    bool announcedFuelConfig(double* totalCapacityLbs, QList<double>* tankRatios) const override;
 
     // Ground handling through the local velocity datarefs; kept for callers that drive a pushback
     // directly instead of through X-Plane's own tug.

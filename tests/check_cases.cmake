@@ -58,6 +58,18 @@ expect(logging_check "${log}" services/a.cpp [[std::cerr << "lost" << std::endl;
 expect(logging_check pass services/a.cpp [[qWarning() << "reported"; // never std::cerr]])
 expect(logging_check pass core/applogger.cpp [[std::fwrite(line, 1, size, stderr);]])
 
+set(road "A road to the aircraft outside the dispatcher")
+expect(simroad_check "${road}" pages/a.cpp [[m_backend->perform(SimOperation::fuelFreeze(on));]])
+expect(simroad_check "${road}" services/a.cpp [[m_backend->setPosition(lat, lon, alt, 0, 0, hdg, false, 0);]])
+expect(simroad_check "${road}" online/a.cpp [[m_service->backend()->setWeatherObservation(text);]])
+expect(simroad_check "${road}" pages/a.h [[QPointer<ISimBackend> m_backend;]])
+expect(simroad_check "${road}" services/a.cpp [[auto* xplane = qobject_cast<XPlaneBackend*>(backend);]])
+expect(simroad_check "${road}" pages/a.cpp [[if (m_dispatcher->target().isEmpty())]])
+expect(simroad_check "${road}" app/a.cpp [[m_dispatcher->sendAgentCommand(QStringLiteral("direct"), {});]])
+expect(simroad_check pass pages/a.cpp [[m_dispatcher->perform(SimOperation::fuelFreeze(on)); // not m_backend->perform]])
+expect(simroad_check pass recording/a.h [[QPointer<const ISimBackend> m_backend;]])
+expect(simroad_check pass sim/a.cpp [[m_backend->perform(op);]])
+
 set(link "links through a variable")
 expect(layering_check "${link}" services/CMakeLists.txt [[target_link_libraries(services PUBLIC core ${EXTRA_LIBS})]])
 expect(layering_check pass services/CMakeLists.txt [[target_link_libraries(services PUBLIC core $<BUILD_INTERFACE:Qt6::Core>)]])

@@ -108,7 +108,7 @@ private Q_SLOTS:
             dispatcher->setTarget("A1");
         }
         QCOMPARE(dispatcher->target(), QStringLiteral("A1"));
-        dispatcher->setData("AUTOPILOT HEADING LOCK DIR", 270);
+        dispatcher->perform(SimOperation::target(SimOperation::TargetHeading, 270));
         QTRY_COMPARE_WITH_TIMEOUT(commandCount(*target), 1, Timeout);
         QVERIFY(local.calls.isEmpty());
 
@@ -121,7 +121,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty(), Timeout);
 
-        dispatcher->setData("AUTOPILOT HEADING LOCK DIR", 90);
+        dispatcher->perform(SimOperation::target(SimOperation::TargetHeading, 90));
         if (howGone == QLatin1String("other")) {
             QCOMPARE(dispatcher->target(), QStringLiteral("A1"));
             QVERIFY(AgentSeats::roundTrip(*target, "A1"));
@@ -130,7 +130,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(dispatcher->target(), QString());
-        QCOMPARE(local.calls, QStringList{"setData AUTOPILOT HEADING LOCK DIR 90"});
+        QCOMPARE(local.calls, QStringList{"setData AUTOPILOT HEADING LOCK DIR 90 degrees"});
         QCOMPARE(commandCount(*target), 1);
         if (howGone == QLatin1String("leave")) {
             QVERIFY(AgentSeats::roundTrip(*other, "B2"));

@@ -79,7 +79,6 @@ private Q_SLOTS:
         QCOMPARE(page->fuelManager(), w.fuelManager());
         QCOMPARE(page->positionAircraft(), w.positionAircraft());
         // No dispatcher or agent server before a first back-end.
-        QVERIFY(!page->simBackend());
         QVERIFY(!page->dispatcher());
         QVERIFY(!page->bridgeServer());
         w.dispatcher()->setTarget(QStringLiteral("A1"));
@@ -101,16 +100,15 @@ private Q_SLOTS:
         peer.sendReply({{0, 31.5f}, {1, 121.25f}});
         QTRY_COMPARE_WITH_TIMEOUT(text(*page, "latValue"), QStringLiteral("31.50000"), 2000);
         QCOMPARE(text(*page, "lonValue"), QStringLiteral("121.25000"));
-        QVERIFY(page->simBackend());
-        QCOMPARE(page->simBackend(), w.backendManager()->backend());
+        QCOMPARE(w.dispatcher()->localBackend(), w.backendManager()->backend());
         QCOMPARE(page->dispatcher(), w.dispatcher());
         QCOMPARE(page->bridgeServer(), w.bridgeServer());
         QCOMPARE(w.positionAircraft()->dispatcher.data(), w.dispatcher());
         QCOMPARE(w.fuelManager()->dispatcher.data(), w.dispatcher());
 
-        // Lost: the page holds no back-end and keeps its dispatcher and agent server.
+        // Lost: the dispatcher holds no back-end; the page keeps its dispatcher and agent server.
         peer.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->simBackend(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dispatcher()->localBackend(), 3000);
         QCOMPARE(page->dispatcher(), w.dispatcher());
         QCOMPARE(page->bridgeServer(), w.bridgeServer());
 

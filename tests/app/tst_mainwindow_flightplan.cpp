@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "sim/simoperationdispatcher.h"
 #include "app/settingstab.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
@@ -84,7 +85,6 @@ private Q_SLOTS:
         QVERIFY(w.routePlanner());
         QCOMPARE(page->routePlanner(), w.routePlanner());
         QCOMPARE(page->dispatcher(), w.dispatcher());
-        QCOMPARE(page->simBackend(), w.backendManager()->backend());
     }
 
     // Each back-end reaches the page when it connects, and none once the link is gone.
@@ -100,16 +100,16 @@ private Q_SLOTS:
         MainWindow w;
         auto* page = qobject_cast<FlightPlanTab*>(w.tabWidget()->widget(MainWindow::FlightPlanPage));
         QVERIFY(page);
-        QVERIFY(!page->simBackend());
+        QVERIFY(!w.dispatcher()->localBackend());
         w.backendManager()->connectTo(XPlane12);
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 5000);
         peer.sendReply({{0, 31.14f}, {1, 121.8f}});
-        QTRY_VERIFY_WITH_TIMEOUT(page->simBackend(), 5000);
-        QCOMPARE(page->simBackend(), w.backendManager()->backend());
-        QCOMPARE(page->simBackend()->simType(), XPlane12);
+        QTRY_VERIFY_WITH_TIMEOUT(w.dispatcher()->localBackend(), 5000);
+        QCOMPARE(w.dispatcher()->localBackend(), w.backendManager()->backend());
+        QCOMPARE(w.dispatcher()->localSimType(), XPlane12);
         QCOMPARE(page->dispatcher(), w.dispatcher());
         w.backendManager()->disconnect();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->simBackend(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dispatcher()->localBackend(), 5000);
         platform::setProcessListSource({});
     }
 

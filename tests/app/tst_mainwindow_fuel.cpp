@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "sim/simoperationdispatcher.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "platform/processlist.h"
@@ -73,12 +74,12 @@ private Q_SLOTS:
         MainWindow w;
         FuelManager* fuel = w.fuelManager();
         QVERIFY(fuel);
-        QCOMPARE(fuel->backend(), nullptr);
+        QCOMPARE(w.dispatcher()->localBackend(), nullptr);
         w.backendManager()->connectTo(SimType(type));
         auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
         QVERIFY(backend);
         backend->goUp();
-        QCOMPARE(fuel->backend(), backend);
+        QCOMPARE(w.dispatcher()->localBackend(), backend);
         // A back-end that is not the real X-Plane one gets no immediate rebuild.
         QVERIFY(fuel->tanks.isEmpty());
 
@@ -92,7 +93,7 @@ private Q_SLOTS:
         QCOMPARE(caps, QList<double>({50, 150}));
 
         backend->goUp();
-        QCOMPARE(fuel->backend(), backend);
+        QCOMPARE(w.dispatcher()->localBackend(), backend);
         Q_EMIT backend->fuelConfigChanged(1320, {0.25, 0, 0.75});
         QCOMPARE(rebuilt.count(), 3);
         QCOMPARE(tankNames(fuel), names);
@@ -101,9 +102,9 @@ private Q_SLOTS:
         QCOMPARE(loaded.count(), 2);
         QCOMPARE(fuel->tanks.at(1).current, 50.0);
 
-        // Lost: the manager holds no back-end and keeps its tanks.
+        // Lost: the dispatcher holds no back-end; the manager keeps its tanks.
         backend->drop();
-        QCOMPARE(fuel->backend(), nullptr);
+        QCOMPARE(w.dispatcher()->localBackend(), nullptr);
         QCOMPARE(tankNames(fuel), names);
         w.backendManager()->disconnect();
     }
@@ -133,7 +134,7 @@ private Q_SLOTS:
         peer.sendReply({{130, 1320.0f}, {131, 0.5f}, {132, 0.5f}, {133, 0}, {134, 0}, {135, 0}, {136, 0},
                         {137, 0}, {138, 0}, {139, 0}});
         QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->isConnected(), Timeout);
-        QCOMPARE(fuel->backend(), w.backendManager()->backend());
+        QCOMPARE(w.dispatcher()->localBackend(), w.backendManager()->backend());
         QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(tankNames(fuel), QStringList({"Tank 1", "Tank 2"}));
         QCOMPARE(capacities(fuel), QList<double>({100, 100}));
@@ -164,7 +165,7 @@ private Q_SLOTS:
         FuelManager* fuel = w.fuelManager();
         w.backendManager()->connectTo(MSFS2024);
         QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->isConnected(), Timeout);
-        QCOMPARE(fuel->backend(), w.backendManager()->backend());
+        QCOMPARE(w.dispatcher()->localBackend(), w.backendManager()->backend());
 
         QList<double> config(31, 0.0);
         config[0] = 100;                 // left main, gallons

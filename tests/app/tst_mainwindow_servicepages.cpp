@@ -1,5 +1,6 @@
 #include "core/appsettings.h"
 #include "app/mainwindow.h"
+#include "sim/simoperationdispatcher.h"
 #include "pages/failurestab.h"
 #include "pages/pushbacktab.h"
 #include "pages/pushbackwidget.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
         // The peer falls silent during the push: the link is lost and the line keeps its text.
         replies.stop();
         peer.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.pushbackController()->backend(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dispatcher()->localBackend(), 3000);
         QTest::qWait(2 * PushbackTab::PositionIntervalMs);
         QCOMPARE(position->text(), line);
         page->findChild<QPushButton*>(QStringLiteral("pushbackStop"))->click();

@@ -29,7 +29,7 @@ private Q_SLOTS:
         QVERIFY(position && pushback && slew);
         QCOMPARE(pushback->dispatcher.data(), w.dispatcher());
         QCOMPARE(slew->dispatcher.data(), w.dispatcher());
-        QCOMPARE(position->backend(), nullptr);
+        QCOMPARE(w.dispatcher()->localBackend(), nullptr);
 
         for (SimType type : {MSFS2020, XPlane12}) {
             w.backendManager()->connectTo(type);
@@ -39,9 +39,8 @@ private Q_SLOTS:
             pushback->dispatcher = nullptr;
             slew->dispatcher = nullptr;
             backend->goUp();
-            QTRY_COMPARE(position->backend(), backend);
-            QCOMPARE(pushback->backend(), backend);
-            QCOMPARE(slew->backend(), backend);
+            QTRY_VERIFY(w.dispatcher()->localConnected());
+            QCOMPARE(w.dispatcher()->localBackend(), backend);
             QCOMPARE(pushback->dispatcher.data(), w.dispatcher());
             QCOMPARE(slew->dispatcher.data(), w.dispatcher());
 
@@ -50,9 +49,9 @@ private Q_SLOTS:
             QCOMPARE(backend->placements.size(), 1);
 
             backend->drop();
-            QTRY_COMPARE(position->backend(), nullptr);
-            QCOMPARE(pushback->backend(), nullptr);
-            QCOMPARE(slew->backend(), nullptr);
+            QTRY_COMPARE(w.dispatcher()->localBackend(), nullptr);
+            position->positionAt(31.0, 121.0, 1000.0, 90.0);
+            QCOMPARE(backend->placements.size(), 1);
             QCOMPARE(pushback->dispatcher.data(), w.dispatcher());
             QCOMPARE(slew->dispatcher.data(), w.dispatcher());
             w.backendManager()->disconnect();

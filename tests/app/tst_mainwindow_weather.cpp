@@ -53,8 +53,6 @@ private Q_SLOTS:
         QCOMPARE(service->parent(), &w);
         QCOMPARE(page->weatherService(), service);
         QCOMPARE(page->dispatcher(), w.dispatcher());
-        QVERIFY(!page->simBackend());
-        QVERIFY(!service->backend());
 
         service->setBaseUrl(server.baseAddress());
         page->findChild<QLineEdit*>(QStringLiteral("icaoEdit"))->setText(QStringLiteral("zspd"));
@@ -64,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests().first().target, QByteArray("/metar.php?id=ZSPD"));
     }
 
-    // The page and its service follow the back-end; a preset reaches X-Plane as datarefs.
+    // The page reaches the linked X-Plane through the dispatcher; a preset arrives as datarefs.
     void followsTheXPlaneLink()
     {
         TestEnv env(true);
@@ -80,10 +78,7 @@ private Q_SLOTS:
         w.backendManager()->connectTo(XPlane12);
         QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
         peer.sendReply({{0, 31.5f}, {1, 121.25f}});
-        QTRY_VERIFY_WITH_TIMEOUT(page->simBackend(), 3000);
-        QVERIFY(page->simBackend()->isConnected());
-        QCOMPARE(page->simBackend(), w.backendManager()->backend());
-        QCOMPARE(page->weatherService()->backend(), page->simBackend());
+        QTRY_VERIFY_WITH_TIMEOUT(w.dispatcher()->localConnected(), 3000);
         QCOMPARE(page->dispatcher(), w.dispatcher());
 
         peer.clear();
@@ -96,10 +91,9 @@ private Q_SLOTS:
         QCOMPARE(path, QByteArray("sim/weather/region/wind_direction_degt[0]"));
         QCOMPARE(value, 240.0f);
 
-        // Lost: neither the page nor the service holds the back-end any more.
+        // Lost: the dispatcher holds the back-end no more; the page keeps its dispatcher.
         peer.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!page->simBackend(), 3000);
-        QVERIFY(!page->weatherService()->backend());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.dispatcher()->localBackend(), 3000);
         QCOMPARE(page->dispatcher(), w.dispatcher());
     }
 };

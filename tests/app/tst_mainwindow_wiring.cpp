@@ -62,30 +62,17 @@ Page* page(MainWindow& w, int index)
     return qobject_cast<Page*>(w.tabWidget()->widget(index));
 }
 
-// Every place the window hands the simulator link to, and how to ask it which link it holds.
-using Holder = std::function<ISimBackend*(MainWindow&)>;
+// Every place the window hands the simulator link to, and how to ask it which link it holds. The
+// pages and services hold none: they reach the simulator through the dispatcher alone.
+using Holder = std::function<const ISimBackend*(MainWindow&)>;
 
 QMap<QString, Holder> holders()
 {
     return {
         {"operation dispatcher", [](MainWindow& w) { return w.dispatcher()->localBackend(); }},
-        {"flight recorder", [](MainWindow& w) { return FlightRecorderProbe::simBackend(*w.flightRecorder()); }},
-        {"failure manager", [](MainWindow& w) { return w.failureManager()->backend(); }},
-        {"fuel manager", [](MainWindow& w) { return w.fuelManager()->backend(); }},
-        {"positioning", [](MainWindow& w) { return w.positionAircraft()->backend(); }},
-        {"pushback controller", [](MainWindow& w) { return w.pushbackController()->backend(); }},
-        {"slew controller", [](MainWindow& w) { return w.slewController()->backend(); }},
-        {"aircraft page",
-         [](MainWindow& w) { return page<AircraftTab>(w, MainWindow::AircraftPage)->simBackend(); }},
-        {"flight-plan page",
-         [](MainWindow& w) { return page<FlightPlanTab>(w, MainWindow::FlightPlanPage)->simBackend(); }},
-        {"pushback page",
-         [](MainWindow& w) { return page<PushbackTab>(w, MainWindow::PushbackPage)->simBackend(); }},
-        {"weather page", [](MainWindow& w) { return page<WeatherTab>(w, MainWindow::WeatherPage)->simBackend(); }},
-        {"weather service", [](MainWindow& w) { return w.findChild<WeatherService*>()->backend(); }},
-        {"view page", [](MainWindow& w) { return page<ViewSlewTab>(w, MainWindow::ViewPage)->simBackend(); }},
+        {"flight recorder", [](MainWindow& w) -> const ISimBackend* { return FlightRecorderProbe::simBackend(*w.flightRecorder()); }},
         {"statistics page",
-         [](MainWindow& w) {
+         [](MainWindow& w) -> const ISimBackend* {
              return StatisticsTabProbe::simBackend(*page<StatisticsTab>(w, MainWindow::StatisticsPage));
          }},
     };
@@ -342,13 +329,13 @@ private Q_SLOTS:
         TestEnv env(true);
         appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
-        QCOMPARE(held(w), nullptr);
+        QCOMPARE(held(w), static_cast<const ISimBackend*>(nullptr));
         for (SimType type : {MSFS2020, XPlane12}) {
             RecordingSimBackend* backend = linkUp(w, type);
             QVERIFY(backend);
-            QTRY_COMPARE(held(w), backend);
+            QTRY_COMPARE(held(w), static_cast<const ISimBackend*>(backend));
             backend->drop();
-            QTRY_COMPARE(held(w), nullptr);
+            QTRY_COMPARE(held(w), static_cast<const ISimBackend*>(nullptr));
             w.backendManager()->disconnect();
         }
     }
@@ -417,11 +404,11 @@ private Q_SLOTS:
         RecordingSimBackend* backend = linkUp(w);
         QVERIFY(backend);
         emit backend->aircraftDataChanged(sampleAircraft());
-        QTRY_COMPARE(w.positionAircraft()->backend(), backend);
+        QTRY_COMPARE(w.dispatcher()->localBackend(), backend);
         QVERIFY(statusTexts(w).contains(QStringLiteral("位置: 31.1400 121.8000 | ALT: 1235ft")));
         w.retranslateUi();
         backend->drop();
-        QTRY_COMPARE(w.positionAircraft()->backend(), nullptr);
+        QTRY_COMPARE(w.dispatcher()->localBackend(), nullptr);
         w.backendManager()->disconnect();
     }
 

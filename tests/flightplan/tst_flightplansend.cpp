@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,8 +129,11 @@ private Q_SLOTS:
             f.service.newPlan(QStringLiteral("ZSPD"), QString());
         QCOMPARE(int(f.service.currentPlan().waypoints.size()), waypoints);
         PlanBackend sim(P3D);
-        if (backend)
-            f.page.setSimBackend(&sim);
+        SimOperationDispatcher localRoad;
+        if (backend) {
+            localRoad.setLocalBackend(&sim);
+            f.page.setDispatcher(&localRoad);
+        }
         sync(f.page);
         QCOMPARE(f.prompts.asked.size(), 1);
         QCOMPARE(f.prompts.asked.first().title, title);
@@ -138,8 +142,9 @@ private Q_SLOTS:
         QVERIFY(sim.loads.isEmpty());
     }
 
-    // The agent road wins over a connected simulator: the PLN goes into the current directory and
-    // the agent gets one "load_plan" with the plain base name.
+    // The agent road wins over a connected simulator: the agent gets one "load_plan" with the plain
+    // base name and loads the plan from its own folder; no file is written here (least of all into
+    // the working folder).
     void agent_data()
     {
         QTest::addColumn<QString>("origin");
@@ -165,12 +170,11 @@ private Q_SLOTS:
         PlanBackend sim(P3D);
         if (simulator)
             sim.goUp();
-        f.page.setSimBackend(&sim);
+        dispatcher.setLocalBackend(&sim);
         f.page.setDispatcher(&dispatcher);
         sync(f.page);
-        QCOMPARE(f.written(), QStringList{f.env.workPath(file)});
-        // The agent reads the program's own dialect.
-        QVERIFY(fileText(f.env.workPath(file)).contains("<FlightPlan Version=\"2.0\""));
+        QCOMPARE(f.written(), QStringList());
+        QVERIFY(!QFileInfo::exists(f.env.workPath(file)));
         const QJsonObject command{{"type", "command"}, {"action", "load_plan"}, {"name", name}};
         QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>{command});
         QVERIFY(sim.loads.isEmpty());
@@ -261,7 +265,9 @@ private Q_SLOTS:
             backend.folder = regularFile;
         else if (xplane == QLatin1String("setting"))
             appSettings().setValue(keys::XPlanePath, f.xplane.path());
-        f.page.setSimBackend(&backend);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&backend);
+        f.page.setDispatcher(&localRoad);
         sync(f.page);
 
         QCOMPARE(f.prompts.asked.size(), 1);
@@ -344,7 +350,9 @@ private Q_SLOTS:
         PlanBackend backend(XPlane12);
         backend.goUp();
         backend.folder = f.xplane.path();
-        f.page.setSimBackend(&backend);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&backend);
+        f.page.setDispatcher(&localRoad);
         sync(f.page);
         QCOMPARE(f.prompts.asked.size(), 1);
         QCOMPARE(f.prompts.asked.first().title, QStringLiteral("同步成功"));
@@ -367,7 +375,9 @@ private Q_SLOTS:
         f.service.setFileWriter([](QIODevice&, const QByteArray&) { return qint64(-1); });
         PlanBackend backend(FSX);
         backend.goUp();
-        f.page.setSimBackend(&backend);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&backend);
+        f.page.setDispatcher(&localRoad);
         sync(f.page);
         QCOMPARE(f.prompts.asked.size(), 1);
         QCOMPARE(f.prompts.asked.first().title, QStringLiteral("导出失败"));

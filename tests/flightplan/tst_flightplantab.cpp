@@ -713,7 +713,7 @@ private Q_SLOTS:
     void servicePointers()
     {
         FlightPlanTab page;
-        QVERIFY(!page.flightPlanService() && !page.navData() && !page.simBriefService() && !page.simBackend()
+        QVERIFY(!page.flightPlanService() && !page.navData() && !page.simBriefService()
                 && !page.routePlanner() && !page.dispatcher());
         SimOperationDispatcher dispatcher;
         page.setDispatcher(&dispatcher);

@@ -1,4 +1,5 @@
 #include "online/weatherservice.h"
+#include "sim/simoperationdispatcher.h"
 #include "sim/simconnectbackend.h"
 #include "sim/vantrelclient.h"
 #include "sim/xplanebackend.h"
@@ -310,10 +311,10 @@ private Q_SLOTS:
         xplane.setXPlaneVersion(version);
         QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));
 
-        WeatherService service;
-        service.setBackend(&xplane);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&xplane);
         peer.clear();
-        service.injectWeather(weather);
+        dispatcher.injectWeather(weather);
         QTRY_COMPARE_WITH_TIMEOUT(peer.datagramsTagged("DREF").size(), expected.size(), 5000);
         QList<Dref> written;
         for (const QByteArray& datagram : peer.datagramsTagged("DREF")) {
@@ -362,7 +363,7 @@ private Q_SLOTS:
     {
         QFETCH(WeatherInjection, weather);
         QFETCH(QString, text);
-        QCOMPARE(WeatherService::observationText(weather), text);
+        QCOMPARE(WeatherInjection::observationText(weather), text);
     }
 
     // MSFS takes the observation text through SimConnect.
@@ -377,9 +378,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(backend.isConnected(), 2000);
         fake.clearCalls();
 
-        WeatherService service;
-        service.setBackend(&backend);
-        service.injectWeather(thunderstorm());
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&backend);
+        dispatcher.injectWeather(thunderstorm());
         const auto calls = fake.callsOf("WeatherSetObservation");
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().args.at(1), QVariant(QByteArray("TOLMR AUTO 24035G45KT 1SM 08/03 Q0998 OVC005 RA")));
@@ -398,9 +399,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(client.isConnected(), 2000);
         peer.clear();
 
-        WeatherService service;
-        service.setBackend(&client);
-        service.injectWeather(thunderstorm());
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&client);
+        dispatcher.injectWeather(thunderstorm());
         QTRY_COMPARE_WITH_TIMEOUT(peer.objects().size(), 1, 2000);
         const QJsonObject line = peer.objects().first();
         QCOMPARE(line.value("cmd").toString(), QStringLiteral("weather"));
@@ -412,10 +413,10 @@ private Q_SLOTS:
     {
         FakeSimConnect fake;
         SimConnectBackend backend;
-        WeatherService service;
-        service.injectWeather(thunderstorm());
-        service.setBackend(&backend);
-        service.injectWeather(thunderstorm());
+        SimOperationDispatcher dispatcher;
+        QVERIFY(!dispatcher.injectWeather(thunderstorm()));
+        dispatcher.setLocalBackend(&backend);
+        QVERIFY(!dispatcher.injectWeather(thunderstorm()));
         QVERIFY(fake.callsOf("WeatherSetObservation").isEmpty());
     }
 

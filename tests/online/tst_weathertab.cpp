@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -125,7 +126,6 @@ private Q_SLOTS:
         QCOMPARE(status->text(), QString());
         RecordingSimBackend sim;
         sim.goUp();
-        tab.setSimBackend(&sim);
         tab.applyInjectionUI();
         tab.findChild<QPushButton*>(QStringLiteral("preset4"))->click();
         QCOMPARE(status->text(), QString());
@@ -312,8 +312,9 @@ private Q_SLOTS:
         Page page;
         RecordingSimBackend sim;
         sim.goUp();
-        page.tab.setSimBackend(&sim);
-        QCOMPARE(page.service.backend(), &sim);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&sim);
+        page.tab.setDispatcher(&dispatcher);
         // Rows 2 and 3 hold layers before; a preset clears them and keeps their bases.
         page.find<QComboBox>("cloud2Type")->setCurrentIndex(3);
         page.find<QComboBox>("cloud3Type")->setCurrentIndex(4);
@@ -350,7 +351,6 @@ private Q_SLOTS:
         RecordingSimBackend sim;
         sim.goUp();
         dispatcher.setLocalBackend(&sim);
-        page.tab.setSimBackend(&sim);
         page.tab.setDispatcher(&dispatcher);
         page.click("preset4");
         page.find<QComboBox>("cloud2Type")->setCurrentIndex(2);
@@ -373,6 +373,44 @@ private Q_SLOTS:
         QCOMPARE(sim.calls, QStringList{QStringLiteral("weather TOLMR AUTO 24035G45KT 1SM 08/03 Q0998 OVC005 SCT070 RA")});
     }
 
+    // With a student chosen the simulator weather lines show the student's, as its agent reported
+    // it ("--" for the visibility no agent reports); with the student cleared, this simulator's.
+    void studentsWeatherShown()
+    {
+        AgentStation station;
+        QVERIFY(station.isRunning());
+        TlsAgentClient* agent = station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs"));
+        QVERIFY(agent);
+        QSignalSpy updates(station.server(), &BridgeServer::aircraftUpdated);
+        agent->send(QJsonObject{{"type", "status"}, {"agentId", "A1"}, {"wind_dir", 200}, {"wind_spd", 8},
+                                {"temp", 5}, {"baro", 1002}});
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, AgentStation::Timeout);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setBridgeServer(station.server());
+        RecordingSimBackend sim;
+        sim.goUp();
+        sim.data.windDirection = 90;
+        sim.data.windSpeed = 3;
+        sim.data.visibility = 4000;
+        sim.data.temperature = 25;
+        sim.data.seaLevelPressure = 1020;
+        dispatcher.setLocalBackend(&sim);
+        Page page;
+        page.tab.setDispatcher(&dispatcher);
+        const auto shown = [&page] {
+            return QStringList{page.text("simWindValue"), page.text("simVisibilityValue"),
+                               page.text("simTemperatureValue"), page.text("simQnhValue")};
+        };
+        page.tab.refreshSimulatorWeather();
+        QCOMPARE(shown(), (QStringList{"90° / 3.0 kt", "4000 m", "25.0°C", "1020 hPa"}));
+        dispatcher.setTarget(QStringLiteral("A1"));
+        page.tab.refreshSimulatorWeather();
+        QCOMPARE(shown(), (QStringList{"200° / 8.0 kt", "--", "5.0°C", "1002 hPa"}));
+        dispatcher.setTarget(QString());
+        page.tab.refreshSimulatorWeather();
+        QCOMPARE(shown(), (QStringList{"90° / 3.0 kt", "4000 m", "25.0°C", "1020 hPa"}));
+    }
+
     // Nothing connected and no target: the page says so instead of claiming an injection.
     void notConnected_data()
     {
@@ -392,13 +430,10 @@ private Q_SLOTS:
         SimOperationDispatcher dispatcher;
         page.tab.setDispatcher(&dispatcher);
         RecordingSimBackend sim;
-        page.tab.setSimBackend(withBackend ? &sim : nullptr);
+        dispatcher.setLocalBackend(withBackend ? &sim : nullptr);
         page.click(button.toLatin1().constData());
         QCOMPARE(page.status(), QStringLiteral("模拟器未连接"));
         QVERIFY(sim.calls.isEmpty());
-
-        page.tab.setSimBackend(nullptr);
-        QCOMPARE(page.service.backend(), nullptr);
     }
 
     void simulatorWeather_data()
@@ -427,14 +462,16 @@ private Q_SLOTS:
         sim.data.visibility = visibility;
         sim.data.temperature = -3.26;
         sim.data.seaLevelPressure = 1012.7;
-        page.tab.setSimBackend(&sim);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&sim);
+        page.tab.setDispatcher(&dispatcher);
         page.tab.refreshSimulatorWeather();
         QCOMPARE(page.text("simWindValue"), QStringLiteral("272° / 12.3 kt"));
         QCOMPARE(page.text("simVisibilityValue"), shown);
         QCOMPARE(page.text("simTemperatureValue"), QStringLiteral("-3.3°C"));
         QCOMPARE(page.text("simQnhValue"), QStringLiteral("1013 hPa"));
 
-        page.tab.setSimBackend(nullptr);
+        dispatcher.setLocalBackend(nullptr);
         page.tab.refreshSimulatorWeather();
         QCOMPARE(page.text("simQnhValue"), QStringLiteral("1013 hPa"));
     }

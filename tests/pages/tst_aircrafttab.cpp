@@ -466,7 +466,8 @@ private Q_SLOTS:
         QVERIFY(!fuel.dispatcher);
     }
 
-    // Without an agent server, or for a target it does not know, the local aircraft is shown.
+    // Without an agent server, or for a target it does not know, the page still shows the
+    // student's (empty) record, never this simulator's aircraft under the student's name.
     void remoteModeWithoutRecord()
     {
         TestEnv env;
@@ -475,12 +476,19 @@ private Q_SLOTS:
         page.setDispatcher(&dispatcher);
         dispatcher.setTarget(QStringLiteral("ghost"));
         QVERIFY(page.remoteMode());
-        page.updateData(record([](AircraftData& d) { d.latitude = 12; }));
-        QCOMPARE(text(page, "latValue"), QStringLiteral("12.00000"));
+        page.updateData(record([](AircraftData& d) {
+            d.latitude = 12;
+            d.registration = "B-LOCAL";
+        }));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("0.00000"));
+        QCOMPARE(text(page, "registrationValue"), QStringLiteral("--"));
 
         BridgeServer server;
         dispatcher.setBridgeServer(&server);
         page.setBridgeServer(&server);
+        page.updateData(record([](AircraftData& d) { d.latitude = 13; }));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("0.00000"));
+        dispatcher.setTarget(QString());
         page.updateData(record([](AircraftData& d) { d.latitude = 13; }));
         QCOMPARE(text(page, "latValue"), QStringLiteral("13.00000"));
     }
@@ -507,10 +515,12 @@ private Q_SLOTS:
             d.registration = "B-LOCAL";
         });
 
-        // Chosen before it has reported: the local aircraft stays on the page.
+        // Chosen before it has reported: the page shows the student's empty record, not the
+        // local aircraft.
         dispatcher.setTarget(QStringLiteral("A1"));
         page.updateData(local);
-        QCOMPARE(text(page, "latValue"), QStringLiteral("10.00000"));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("0.00000"));
+        QCOMPARE(text(page, "registrationValue"), QStringLiteral("--"));
 
         QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
         first->send(status("A1", {{"callsign", "CCA101"}, {"lat", 31.5}, {"lon", 121.25}, {"mach", 0},

@@ -64,8 +64,9 @@ public:
     int tanksReceivers() const { return receivers(SIGNAL(tanksChanged())); }
 };
 
-// What stands behind the fuel group: a local simulator, an agent, or nothing.
-enum class Sim { None, XPlane, Msfs, AgentXPlane, AgentMsfs };
+// What stands behind the fuel group: a local simulator, an agent, both (a student chosen while this
+// computer runs X-Plane), or nothing.
+enum class Sim { None, XPlane, Msfs, AgentXPlane, AgentMsfs, XPlaneWithAgent };
 
 // A page with a fuel manager whose back-end is X-Plane on a loopback peer, a SimConnect back-end
 // over the scripted SimConnect, an agent through the dispatcher, or nothing connected.
@@ -75,26 +76,28 @@ struct Rig
         : kind(sim)
     {
         page.setFuelManager(&fuel);
-        if (sim == Sim::XPlane) {
+        up = true;
+        if (sim == Sim::XPlane || sim == Sim::XPlaneWithAgent) {
             xplane = std::make_unique<XPlaneBackend>();
             up = peer.bringUp(*xplane, {{8, 90.0f}});
-            fuel.setBackend(xplane.get());
+            dispatcher.setLocalBackend(xplane.get());
+            page.setDispatcher(&dispatcher);
         } else if (sim == Sim::Msfs) {
             simConnect = std::make_unique<SimConnectBackend>();
             simConnect->setDispatchInterval(5);
             up = simConnect->connect();
             fake.queueOpen("Microsoft Flight Simulator", 11);
             up = up && QTest::qWaitFor([this] { return simConnect->isConnected(); }, Timeout);
-            fuel.setBackend(simConnect.get());
-        } else if (sim == Sim::AgentXPlane || sim == Sim::AgentMsfs) {
+            dispatcher.setLocalBackend(simConnect.get());
+            page.setDispatcher(&dispatcher);
+        }
+        if (sim == Sim::AgentXPlane || sim == Sim::AgentMsfs || sim == Sim::XPlaneWithAgent) {
             station = std::make_unique<AgentStation>();
             agent = station->addAgent(QStringLiteral("A1"), sim == Sim::AgentXPlane ? "xplane12" : "msfs");
             dispatcher.setBridgeServer(station->server());
             dispatcher.setTarget(QStringLiteral("A1"));
             page.setDispatcher(&dispatcher);
-            up = station->isRunning() && agent;
-        } else {
-            up = true;
+            up = up && station->isRunning() && agent;
         }
         fake.clearCalls();
         peer.clear();
@@ -104,7 +107,7 @@ struct Rig
     QStringList received()
     {
         QStringList out;
-        if (kind == Sim::XPlane) {
+        if (xplane) {
             // A marker written last tells that every earlier datagram has arrived.
             xplane->setData(QStringLiteral("marker"), 0);
             const bool arrived = QTest::qWaitFor(
@@ -120,7 +123,8 @@ struct Rig
                     out << QStringLiteral("command %1").arg(QString::fromLatin1(d.data.mid(5)));
             }
             peer.clear();
-        } else if (kind == Sim::Msfs) {
+        }
+        if (kind == Sim::Msfs) {
             QHash<quint32, QByteArray> names;
             for (const FakeSimConnect::Call& c : fake.calls()) {
                 if (c.function == "AddToDataDefinition" || c.function == "MapClientEventToSimEvent")
@@ -133,7 +137,8 @@ struct Rig
                                .arg(c.args.at(2).toUInt());
             }
             fake.clearCalls();
-        } else if (agent) {
+        }
+        if (agent) {
             for (const QJsonObject& command : AgentStation::drain(dispatcher, agent)) {
                 const QString action = command.value(QStringLiteral("action")).toString();
                 if (action == QLatin1String("set_data"))
@@ -388,8 +393,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::newRow("X-Plane") << int(Sim::XPlane) << QStringList{"sim/flightmodel/weight/m_fixed 10000"}
                                  << "50% (10000 kg)";
-        // MSFS publishes no single payload weight to set.
-        QTest::newRow("MSFS") << int(Sim::Msfs) << QStringList() << "50%";
+        // MSFS publishes no single payload weight: the weight goes station by station, in pounds,
+        // shared by the stations' maxima.
+        QTest::newRow("MSFS") << int(Sim::Msfs)
+                              << QStringList{"PAYLOAD STATION WEIGHT:1 2721.75", "PAYLOAD STATION WEIGHT:2 4536.26",
+                                             "PAYLOAD STATION WEIGHT:3 7258.01", "PAYLOAD STATION WEIGHT:4 7258.01",
+                                             "PAYLOAD STATION WEIGHT:5 272.175"}
+                              << "50% (10000 kg)";
         QTest::newRow("agent only") << int(Sim::AgentMsfs) << QStringList() << "50%";
         QTest::newRow("nothing connected") << int(Sim::None) << QStringList() << "50%";
     }
@@ -403,6 +413,54 @@ private Q_SLOTS:
         child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
         QCOMPARE(rig.received(), sent);
         QCOMPARE(text(rig.page, "payloadLabel"), label);
+    }
+
+    // The payload belongs to the fuel manager: a preset applied after a payload change writes that
+    // same payload again (never the manager's own zero), and the control keeps showing it.
+    void presetKeepsPayload()
+    {
+        Rig rig(Sim::XPlane);
+        QVERIFY(rig.up);
+        rig.fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
+        rig.fuel.rebuildDefaultPresets();
+        rig.page.setFuelManager(&rig.fuel);
+        child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->setValue(30);
+        child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
+        QCOMPARE(rig.received(), QStringList{"sim/flightmodel/weight/m_fixed 6000"});
+        QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("30% (6000 kg)"));
+
+        auto* box = child<QComboBox>(rig.page, QStringLiteral("presetBox"));
+        box->setCurrentIndex(box->findData(QStringLiteral("__half")));
+        child<QPushButton>(rig.page, QStringLiteral("applyPresetButton"))->click();
+        const QStringList sent = rig.received();
+        QVERIFY2(sent.contains(QStringLiteral("sim/flightmodel/weight/m_fixed 6000")), qPrintable(sent.join('|')));
+        for (const QString& line : sent) {
+            if (line.startsWith(QLatin1String("sim/flightmodel/weight/m_fixed")))
+                QCOMPARE(line, QStringLiteral("sim/flightmodel/weight/m_fixed 6000"));
+        }
+        QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("30% (6000 kg)"));
+        QCOMPARE(child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->value(), 30);
+    }
+
+    // With a student chosen the fuel goes to the student's agent; the payload acts on this
+    // computer's X-Plane, says so beside its control, and a later fuel load writes the payload
+    // shown there, not another.
+    void studentChosen()
+    {
+        Rig rig(Sim::XPlaneWithAgent);
+        QVERIFY(rig.up);
+        rig.fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
+        rig.fuel.rebuildDefaultPresets();
+        rig.page.setFuelManager(&rig.fuel);
+        QCOMPARE(text(rig.page, "payloadActsLocallyLabel"), QStringLiteral("始终作用于本机模拟器"));
+        child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
+        QCOMPARE(rig.received(), QStringList{"sim/flightmodel/weight/m_fixed 10000"});
+
+        auto* box = child<QComboBox>(rig.page, QStringLiteral("presetBox"));
+        box->setCurrentIndex(box->findData(QStringLiteral("__full")));
+        child<QPushButton>(rig.page, QStringLiteral("applyPresetButton"))->click();
+        QCOMPARE(rig.received(), (QStringList{"sim/flightmodel/weight/m_fixed 10000", "set_fuel"}));
+        QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("50% (10000 kg)"));
     }
 
     void freeze_data()
@@ -434,14 +492,14 @@ private Q_SLOTS:
 
     // What the published lists offer: X-Plane has a writable fuel-flow override (boolean) and a
     // writable total payload (kgs); MSFS has only the read-only UNLIMITED FUEL variable and
-    // per-station payload weights. An agent freezes the fuel on any simulator.
+    // writable per-station payload weights. An agent freezes the fuel on any simulator.
     void unavailableControls_data()
     {
         QTest::addColumn<int>("sim");
         QTest::addColumn<bool>("freeze");
         QTest::addColumn<bool>("payload");
         QTest::newRow("X-Plane") << int(Sim::XPlane) << true << true;
-        QTest::newRow("MSFS") << int(Sim::Msfs) << false << false;
+        QTest::newRow("MSFS") << int(Sim::Msfs) << false << true;
         QTest::newRow("MSFS agent") << int(Sim::AgentMsfs) << true << true;
         QTest::newRow("nothing connected") << int(Sim::None) << true << true;
     }

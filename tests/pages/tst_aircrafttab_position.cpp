@@ -1,5 +1,6 @@
 #include "navdata/navdataprovider.h"
 #include "pages/aircrafttab.h"
+#include "sim/simoperationdispatcher.h"
 #include "services/positionaircraft.h"
 #include "sim/xplanebackend.h"
 #include "support/navfixturedb.h"
@@ -76,7 +77,7 @@ QStringList items(const QComboBox* box)
 PositionResult decodePrel(const QByteArray& datagram)
 {
     auto at = [&datagram](int offset) { return qFromLittleEndian<double>(datagram.constData() + offset); };
-    return {at(29), at(37), at(45) / PositionAircraft::MetresPerFoot, at(53)};
+    return {at(29), at(37), at(45) / 0.3048, at(53)};
 }
 
 // A page over the fixture's navigation data with the real positioning service; `linked` puts an
@@ -91,10 +92,13 @@ struct Rig
         if (linked) {
             xplane = std::make_unique<XPlaneBackend>();
             loaded = loaded && peer.bringUp(*xplane, {{8, 90.0f}});
-            positioning.setBackend(xplane.get());
+            dispatcher.setLocalBackend(xplane.get());
         }
         page.setNavData(&nav);
         page.setPositionAircraft(&positioning);
+        // The page hands its dispatcher on to the positioning service.
+        if (linked)
+            page.setDispatcher(&dispatcher);
     }
 
     QComboBox* box(const char* name) const { return child<QComboBox>(page, QLatin1String(name)); }
@@ -120,6 +124,7 @@ struct Rig
     NavDataProvider nav;
     XPlanePeer peer;
     std::unique_ptr<XPlaneBackend> xplane;
+    SimOperationDispatcher dispatcher;
     PositionAircraft positioning;
     AircraftTab page;
     bool loaded = false;

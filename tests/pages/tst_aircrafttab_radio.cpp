@@ -139,11 +139,13 @@ struct LocalPage
         : backend(type)
     {
         backend.up = up;
-        page.setSimBackend(&backend);
+        dispatcher.setLocalBackend(&backend);
+        page.setDispatcher(&dispatcher);
     }
 
     TestEnv env;
     RecordingSimBackend backend;
+    SimOperationDispatcher dispatcher;
     AircraftTab page;
 };
 
@@ -180,8 +182,6 @@ private slots:
     {
         QTest::addColumn<quint32>("packed");
         QTest::addColumn<quint32>("expected");
-        QTest::newRow("standby 122.800") << SimOperationDispatcher::frequencyBcd(122.8) << 0x2280u;
-        QTest::newRow("standby 118.025 rounds") << SimOperationDispatcher::frequencyBcd(118.025) << 0x1803u;
         QTest::newRow("ADF 351") << AircraftTab::packBcd(351) << 0x351u;
         QTest::newRow("ADF 1800 keeps four digits") << AircraftTab::packBcd(1800) << 0x1800u;
         QTest::newRow("code 7700") << AircraftTab::packBcd(7700) << 0x7700u;
@@ -382,7 +382,8 @@ private slots:
         std::unique_ptr<TlsAgentClient> agent = seats.registered(quint16(server.port()), "A1", "CCA101", sim);
         QVERIFY(agent);
         QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
-        agent->send(status("A1", {{"callsign", "CCA101"}}));
+        // The student's own standby frequency fills the box a step starts from.
+        agent->send(status("A1", {{"callsign", "CCA101"}, {"com1_stby", 122.8}}));
         QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, AgentSeats::TimeoutMs);
 
         // A connected local simulator is passed over while the target is reachable.
@@ -391,8 +392,8 @@ private slots:
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(&server);
         dispatcher.setTarget(QStringLiteral("A1"));
+        dispatcher.setLocalBackend(&local);
         AircraftTab page;
-        page.setSimBackend(&local);
         page.setDispatcher(&dispatcher);
         agent->clearMessages();
         QVERIFY(act(page, action));
@@ -409,6 +410,53 @@ private slots:
         server.stop();
     }
 
+    // With a student chosen the radio displays show the student's values, "--" for the radios its
+    // agent does not report, never this simulator's; with the student cleared, this simulator's.
+    void studentsValuesShown()
+    {
+        TestEnv env;
+        AgentSeats seats(env.appDir());
+        QVERIFY(seats.isValid());
+        BridgeServer server;
+        QVERIFY(server.start(0));
+        std::unique_ptr<TlsAgentClient> agent = seats.registered(quint16(server.port()), "A1", "CES501", "msfs");
+        QVERIFY(agent);
+        QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
+        agent->send(status("A1", {{"callsign", "CES501"}, {"com1", 118.1}, {"xpdr", 7700}}));
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, AgentSeats::TimeoutMs);
+
+        RecordingSimBackend local(XPlane12);
+        local.up = true;
+        local.data.com1 = 121.5;
+        local.data.com2 = 122.8;
+        local.data.nav1 = 110.3;
+        local.data.nav2 = 113.9;
+        local.data.adf = 350;
+        local.data.transponder = 1200;
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&local);
+        dispatcher.setBridgeServer(&server);
+        AircraftTab page;
+        page.setDispatcher(&dispatcher);
+        page.updateData(local.data);
+        const auto shown = [&page] {
+            QStringList out;
+            for (const char* name : {"com1Display", "com2Display", "nav1Display", "nav2Display", "adfDisplay", "xpdrDisplay"})
+                out << page.findChild<QLabel*>(QLatin1String(name))->text();
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{"121.500", "122.800", "110.300", "113.900", "350.0", "1200"}));
+
+        dispatcher.setTarget(QStringLiteral("A1"));
+        page.updateData(local.data);
+        QCOMPARE(shown(), (QStringList{"118.100", "--", "--", "--", "--", "7700"}));
+
+        dispatcher.setTarget(QString());
+        page.updateData(local.data);
+        QCOMPARE(shown(), (QStringList{"121.500", "122.800", "110.300", "113.900", "350.0", "1200"}));
+        server.stop();
+    }
+
     // A chosen agent the server holds no record of: what is meant for it never lands in the
     // local simulator.
     void targetNotReported()
@@ -421,7 +469,8 @@ private slots:
         local.page.setDispatcher(&dispatcher);
         QVERIFY(act(local.page, QStringLiteral("AP")));
         QVERIFY(act(local.page, QStringLiteral("COM1 up")));
-        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 122.825);
+        // This simulator's record does not fill the boxes of a student's aircraft.
+        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 118.025);
         QCOMPARE(local.backend.calls, QStringList());
     }
 
@@ -496,8 +545,10 @@ private slots:
         QTest::addColumn<double>("code");
         QTest::addColumn<QString>("display");
         QTest::addColumn<int>("box");
-        QTest::newRow("0 leaves both") << 0.0 << "1200" << 1200;
-        QTest::newRow("negative leaves both") << -5.0 << "1200" << 1200;
+        // An agent that does not report its code sends 0: the display says so, the box keeps its
+        // value for the next tuning.
+        QTest::newRow("0: not reported") << 0.0 << "--" << 1200;
+        QTest::newRow("negative: not reported") << -5.0 << "--" << 1200;
         QTest::newRow("7") << 7.0 << "0007" << 7;
         QTest::newRow("7700.9") << 7700.9 << "7700" << 7700;
         QTest::newRow("beyond the box") << 9999.0 << "9999" << 7777;

@@ -4,7 +4,9 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "services/failuremanager.h"
+#include "sim/simoperationdispatcher.h"
 #include "sim/xplanebackend.h"
+#include "support/agentstation.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
@@ -13,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QRegularExpression>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -243,6 +246,37 @@ private Q_SLOTS:
         QCOMPARE(manager.activeCount(), 0);
     }
 
+    // With a student chosen a failure still fails this computer's X-Plane and never reaches the
+    // student's agent; the page says beside its controls that it acts locally.
+    void actsLocallyWithStudentChosen()
+    {
+        TestEnv env;
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        XPlaneBackend xplane;
+        QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));
+        AgentStation station;
+        SimOperationDispatcher dispatcher;
+        TlsAgentClient* agent = station.addTarget(dispatcher, QStringLiteral("A1"), QStringLiteral("xplane12"));
+        QVERIFY(agent);
+        dispatcher.setLocalBackend(&xplane);
+        FailureManager manager;
+        manager.setDispatcher(&dispatcher);
+        Page page;
+        page.tab.setFailureManager(&manager);
+        QCOMPARE(page.tab.findChild<QLabel*>(QStringLiteral("actsLocallyLabel"))->text(),
+                 QStringLiteral("始终作用于本机模拟器"));
+        peer.clear();
+        page.button(QStringLiteral("trigger_engine1"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("DREF").isEmpty(), 5000);
+        QByteArray path;
+        float value = 0;
+        QVERIFY(XPlanePeer::decodeDref(peer.datagramsTagged("DREF").first(), &path, &value));
+        QVERIFY2(path.startsWith("sim/operation/failures/"), path.constData());
+        QCOMPARE(value, 6.0f);
+        QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>());
+    }
+
     // A failure the connected simulator has no way to fail is offered disabled, saying why, and
     // never shows as failed; once the link is gone the row is offered again.
     void unavailableRowsDisabled_data()
@@ -268,7 +302,9 @@ private Q_SLOTS:
         FailureManager manager;
         RecordingSimBackend backend{SimType(simType)};
         backend.up = true;
-        manager.setBackend(&backend);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&backend);
+        manager.setDispatcher(&dispatcher);
         Page page;
         page.tab.setFailureManager(&manager);
         const QString name = manager.failure(id).name;
@@ -422,7 +458,9 @@ private Q_SLOTS:
         QVERIFY(peer.bringUp(xplane, {{6, -2000.0f}}));
         QTRY_COMPARE_WITH_TIMEOUT(xplane.aircraftData().verticalSpeed, -2000.0, 5000);
         FailureManager manager;
-        manager.setBackend(&xplane);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&xplane);
+        manager.setDispatcher(&dispatcher);
         Page page;
         page.tab.setFailureManager(&manager);
         QVERIFY(choose(page.box(QStringLiteral("parameterBox")), QStringLiteral("垂直速度")));

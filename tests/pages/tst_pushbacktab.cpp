@@ -4,6 +4,8 @@
 #include "services/pushbackcontroller.h"
 #include "sim/simoperationdispatcher.h"
 #include "sim/xplanebackend.h"
+#include "support/agentstation.h"
+#include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/widgetpaint.h"
 #include "support/xplanepeer.h"
@@ -94,12 +96,14 @@ struct Rig
         peer = std::make_unique<XPlanePeer>();
         xplane = std::make_unique<XPlaneBackend>();
         up = peer->bringUp(*xplane, {{0, 31.14f}, {1, 121.81f}, {8, 179.6f}});
-        controller.setBackend(xplane.get());
+        dispatcher.setLocalBackend(xplane.get());
+        controller.dispatcher = &dispatcher;
     }
     ~Rig() { controller.stop(); }
 
     std::unique_ptr<XPlanePeer> peer;
     std::unique_ptr<XPlaneBackend> xplane;
+    SimOperationDispatcher dispatcher;
     PushbackController controller;
     bool up = true;
 };
@@ -303,6 +307,36 @@ private Q_SLOTS:
         QCOMPARE(rig.controller.dispatcher.data(), &dispatcher);
     }
 
+    // With a student chosen the line shows the student's aircraft, as its agent reported it; with
+    // the student cleared, this simulator's.
+    void positionOfTheAircraftActedOn()
+    {
+        TestEnv env;
+        AgentStation station;
+        SimOperationDispatcher dispatcher;
+        TlsAgentClient* agent = station.addAgent(QStringLiteral("A1"), QStringLiteral("msfs"));
+        QVERIFY(agent);
+        QVERIFY(station.reportPosition(agent, QStringLiteral("A1"), 22.3, 114.2, 120, 45));
+        dispatcher.setBridgeServer(station.server());
+        RecordingSimBackend local(XPlane12);
+        local.up = true;
+        local.data.latitude = 31.14;
+        local.data.longitude = 121.81;
+        local.data.headingTrue = 179.6;
+        dispatcher.setLocalBackend(&local);
+        Page page;
+        page.tab.setDispatcher(&dispatcher);
+        page.tab.refreshPosition();
+        QCOMPARE(page.position->text(), QStringLiteral("位置: 31.1400 121.8100 | HDG 180°"));
+        dispatcher.setTarget(QStringLiteral("A1"));
+        page.tab.refreshPosition();
+        QCOMPARE(page.position->text(), QStringLiteral("位置: 22.3000 114.2000 | HDG 45°"));
+        QCOMPARE(page.tab.drawing()->heading(), 45.0);
+        dispatcher.setTarget(QString());
+        page.tab.refreshPosition();
+        QCOMPARE(page.position->text(), QStringLiteral("位置: 31.1400 121.8100 | HDG 180°"));
+    }
+
     void positionLine()
     {
         TestEnv env;
@@ -313,7 +347,7 @@ private Q_SLOTS:
         page.tab.setPushbackController(&rig.controller);
         page.tab.refreshPosition();
         QCOMPARE(page.position->text(), QStringLiteral("位置: --"));
-        page.tab.setSimBackend(rig.xplane.get());
+        page.tab.setDispatcher(&rig.dispatcher);
         page.tab.refreshPosition();
         const QString line = QStringLiteral("位置: 31.1400 121.8100 | HDG 180°");
         QCOMPARE(page.position->text(), line);
@@ -330,11 +364,10 @@ private Q_SLOTS:
         QCOMPARE(page.position->text(), line);
 
         // Lost during the push: the line keeps its last text.
-        page.tab.setSimBackend(nullptr);
+        rig.dispatcher.setLocalBackend(nullptr);
         page.tab.refreshPosition();
         QCOMPARE(page.position->text(), line);
-        page.tab.setSimBackend(rig.xplane.get());
-        rig.controller.setBackend(nullptr);
+        rig.dispatcher.setLocalBackend(rig.xplane.get());
         rig.xplane.reset();
         page.tab.refreshPosition();
         QCOMPARE(page.position->text(), line);

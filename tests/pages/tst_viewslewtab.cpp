@@ -63,11 +63,13 @@ struct LocalPage
         : backend(type)
     {
         backend.up = up;
-        page.setSimBackend(&backend);
+        dispatcher.setLocalBackend(&backend);
+        page.setDispatcher(&dispatcher);
     }
 
     TestEnv env;
     RecordingSimBackend backend;
+    SimOperationDispatcher dispatcher;
     ViewSlewTab page;
 };
 
@@ -100,7 +102,7 @@ struct AgentTargetPage
         dispatcher.setBridgeServer(&server);
         dispatcher.setTarget(QStringLiteral("A1"));
         local.up = true;
-        page.setSimBackend(&local);
+        dispatcher.setLocalBackend(&local);
         page.setDispatcher(&dispatcher);
         agent->clearMessages();
         ready = true;
@@ -315,7 +317,7 @@ private slots:
     }
 
     // Without a connected local back-end nothing of the camera is sent, also with a reachable
-    // target agent; slew steps still reach the controller.
+    // target agent, and no slew step either (steps need this computer's link).
     void noLocalBackEnd_data()
     {
         QTest::addColumn<bool>("withBackend");
@@ -338,16 +340,13 @@ private slots:
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(&server);
         dispatcher.setTarget(QStringLiteral("A1"));
-        // The controller keeps its own link, which the page does not have (it was lost).
-        RecordingSimBackend slewLink(MSFS2020);
-        slewLink.up = true;
-        SlewController slew;
-        slew.setBackend(&slewLink);
-        slew.dispatcher = &dispatcher;
+        // The page and the controller share the dispatcher's link to this computer's simulator.
         RecordingSimBackend local(MSFS2020);
-        ViewSlewTab page;
         if (withBackend)
-            page.setSimBackend(&local);
+            dispatcher.setLocalBackend(&local);
+        SlewController slew;
+        slew.dispatcher = &dispatcher;
+        ViewSlewTab page;
         page.setDispatcher(&dispatcher);
         page.setSlewController(&slew);
         agent->clearMessages();
@@ -357,14 +356,14 @@ private slots:
         QTest::keyClick(&page, Qt::Key_1);
         QTest::keyClick(&page, Qt::Key_Plus);
         press(page, QStringLiteral("↑ 上"));
-        QTRY_VERIFY_WITH_TIMEOUT(!agent->last(QStringLiteral("command")).isEmpty(), AgentSeats::TimeoutMs);
         QVERIFY(AgentSeats::roundTrip(*agent, QStringLiteral("A1")));
         QStringList actions;
         for (const QJsonObject& message : agent->messages()) {
             if (message.value(QStringLiteral("type")).toString() == QLatin1String("command"))
                 actions.append(message.value(QStringLiteral("action")).toString());
         }
-        QCOMPARE(actions, QStringList{"reposition"});
+        // Slew steps need this computer's link too: nothing went anywhere.
+        QCOMPARE(actions, QStringList());
         QCOMPARE(local.calls, QStringList());
         QCOMPARE(page.cycleIndex(), 1);
         server.stop();
@@ -478,7 +477,7 @@ private slots:
         QCOMPARE(preset.scEvent, QStringLiteral("ViewRearRight"));
         QCOMPARE(preset.xpCmd, QStringLiteral("sim/view/right_135"));
         QCOMPARE(preset.zoom, 1.0);
-        reread.setSimBackend(&local.backend);
+        reread.setDispatcher(&local.dispatcher);
         local.backend.calls.clear();
         reread.applyPreset(name);
         QCOMPARE(local.backend.calls, QStringList{"event sim/view/right_135 0"});
@@ -493,7 +492,7 @@ private slots:
             file.setValue(QStringLiteral("keep/sc_event"), QStringLiteral("ViewUp"));
         }
         ViewSlewTab page;
-        page.setSimBackend(&local.backend);
+        page.setDispatcher(&local.dispatcher);
         QCOMPARE(listed(page), (QStringList{"ghost", "dup", "keep"}));
         const ViewSlewTab::ViewPreset ghost = page.presets().first();
         QVERIFY(ghost.scEvent.isEmpty() && ghost.xpCmd.isEmpty());
@@ -515,7 +514,7 @@ private slots:
         QCOMPARE(reread.presets().last().scEvent, QStringLiteral("ViewUp"));
         list = reread.findChild<QListWidget*>(QStringLiteral("presetList"));
         list->setCurrentRow(1);
-        reread.setSimBackend(&local.backend);
+        reread.setDispatcher(&local.dispatcher);
         reread.findChild<QPushButton*>(QStringLiteral("applyPreset"))->click();
         QCOMPARE(local.backend.cameraArgs, (QList<QList<float>>{{0, 0, 0, 90, 0, 0}}));
     }

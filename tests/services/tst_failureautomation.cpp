@@ -1,4 +1,5 @@
 #include "services/failuremanager.h"
+#include "sim/simoperationdispatcher.h"
 
 #include "connectedfailuremanager.h"
 #include "support/recordingsimbackend.h"
@@ -380,8 +381,10 @@ private Q_SLOTS:
         QFETCH(bool, handedOver);
         FailureManager m;
         RecordingSimBackend b(MSFS2020);
+        SimOperationDispatcher road;
+        m.setDispatcher(&road);
         if (handedOver)
-            m.setBackend(&b);
+            road.setLocalBackend(&b);
         m.addConditionTrigger(trigger(QStringLiteral("engine1"), QStringLiteral("onGround"), 0, 2));
         QSignalSpy fired(&m, &FailureManager::conditionTriggered);
         m.onConditionCheck();
@@ -391,7 +394,7 @@ private Q_SLOTS:
 
         // Looked at again from the first check after a connection.
         b.up = true;
-        m.setBackend(&b);
+        road.setLocalBackend(&b);
         m.onConditionCheck();
         QCOMPARE(fired.count(), 1);
     }

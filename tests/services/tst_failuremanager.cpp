@@ -1,4 +1,5 @@
 #include "services/failuremanager.h"
+#include "sim/simoperationdispatcher.h"
 
 #include "connectedfailuremanager.h"
 #include "support/recordingsimbackend.h"
@@ -26,9 +27,12 @@ QStringList* recordSignals(FailureManager& m)
 // Drives a manager through a script of steps:
 //   "+id" set, "-id" clear, "*" clear all, "preset:<name>",
 //   "attach" (the back-end is up and handed over), "detach" (lost: down and nullptr handed over),
-//   "down" / "up" (the link changes without a new hand-over), "rehand" (the same object handed over again).
+//   "down" / "up" (the link changes without a new hand-over), "rehand" (the same object handed over
+//   again after a loss).
 void run(FailureManager& m, RecordingSimBackend& b, const QStringList& steps)
 {
+    SimOperationDispatcher road;
+    m.setDispatcher(&road);
     for (const QString& step : steps) {
         if (step.startsWith(QLatin1Char('+')))
             m.triggerFailure(step.mid(1));
@@ -40,16 +44,18 @@ void run(FailureManager& m, RecordingSimBackend& b, const QStringList& steps)
             m.loadPreset(step.mid(7));
         else if (step == QLatin1String("attach")) {
             b.up = true;
-            m.setBackend(&b);
+            road.setLocalBackend(&b);
         } else if (step == QLatin1String("detach")) {
             b.up = false;
-            m.setBackend(nullptr);
+            road.setLocalBackend(nullptr);
         } else if (step == QLatin1String("down"))
             b.up = false;
         else if (step == QLatin1String("up"))
             b.up = true;
-        else if (step == QLatin1String("rehand"))
-            m.setBackend(&b);
+        else if (step == QLatin1String("rehand")) {
+            road.setLocalBackend(nullptr);
+            road.setLocalBackend(&b);
+        }
         else
             QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }

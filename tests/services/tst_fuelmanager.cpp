@@ -170,7 +170,6 @@ private Q_SLOTS:
         QVERIFY(f.tanks.isEmpty());
         QCOMPARE(f.emptyWeight, 42000.0);
         QCOMPARE(f.isFuelFrozen(), false);
-        QCOMPARE(f.backend(), nullptr);
         QVERIFY(!f.dispatcher);
         QStringList stations;
         QList<double> maxima;
@@ -262,7 +261,9 @@ private Q_SLOTS:
         FuelManager f;
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         f.setTanks(tanksOf({100, 100, 200}));
         SignalLog log(f);
         f.loadTank(index, percent);
@@ -350,7 +351,9 @@ private Q_SLOTS:
         // Capacity 0 or below: never written.
         RecordingSimBackend sim(XPlane12);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         f.loadFuel(100);
         for (int i = 0; i < f.tanks.size(); ++i) {
             if (!(f.tanks.at(i).capacity > 0))
@@ -418,7 +421,9 @@ private Q_SLOTS:
         f.tanks.append(Tank{QStringLiteral("far"), 10, 0, 11});
         f.addTank(QStringLiteral("unnumbered"), 40);
         RecordingSimBackend sim{SimType(type)};
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         f.loadFuel(50);
         QVERIFY(sim.calls.isEmpty());   // not connected
         sim.up = true;
@@ -440,7 +445,9 @@ private Q_SLOTS:
         QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));
 
         FuelManager f;
-        f.setBackend(&xplane);
+        SimOperationDispatcher xplaneRoad;
+        xplaneRoad.setLocalBackend(&xplane);
+        f.dispatcher = &xplaneRoad;
         f.buildTanksFromSim(660, {0, 1});
         QCOMPARE(f.tanks.size(), 1);
         QCOMPARE(f.tanks.at(0).capacity, 100.0);
@@ -489,7 +496,9 @@ private Q_SLOTS:
         f.setTanks({Tank{"a", 100, 7, 0}, Tank{"b", 200, 7, 2}, Tank{"c", 0, 7, -1}});
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         SignalLog log(f);
         if (kind == QLatin1String("lbs"))
             f.updateTankQuantities(values);
@@ -555,7 +564,7 @@ private Q_SLOTS:
         f.dispatcher = &target.dispatcher;
         RecordingSimBackend sim{SimType(type)};
         sim.up = connected;
-        f.setBackend(&sim);
+        target.dispatcher.setLocalBackend(&sim);
         SignalLog log(f);
         f.setFuelFreeze(on);
         QCOMPARE(sim.calls, expected);
@@ -597,7 +606,7 @@ private Q_SLOTS:
         f.dispatcher = &target.dispatcher;
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        target.dispatcher.setLocalBackend(&sim);
         f.setTanks(tanksOf(capacities));
         for (int i = 0; i < contents.size(); ++i)
             f.tanks[i].current = contents.at(i);
@@ -638,7 +647,9 @@ private Q_SLOTS:
         FuelManager f;
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         SignalLog log(f);
         f.loadPayloadTotal(total);
         QVERIFY(fuzzyEqual(stationWeights(f), expected));
@@ -655,8 +666,6 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("maxima");
         QTest::addColumn<int>("index");
         QTest::newRow("no stations, total") << QList<double>() << -1;
-        QTest::newRow("maxima sum to 0, total") << QList<double>({0, 0}) << -1;
-        QTest::newRow("maxima sum below 0, total") << QList<double>({100, -200}) << -1;
         QTest::newRow("station index past the end") << QList<double>({100, 100}) << 2;
         QTest::newRow("station index -1") << QList<double>({100, 100}) << -2;
     }
@@ -672,7 +681,9 @@ private Q_SLOTS:
         f.setPayloadStations(stations);
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         SignalLog log(f);
         if (index == -1)
             f.loadPayloadTotal(1000);
@@ -739,7 +750,9 @@ private Q_SLOTS:
         FuelManager f;
         f.setPayloadStations(stationsOf(stations, 5000));
         RecordingSimBackend sim{SimType(type)};
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         f.loadPayloadTotal(1000.0 * stations);
         QVERIFY(sim.calls.isEmpty());   // not connected
         sim.up = true;
@@ -797,15 +810,45 @@ private Q_SLOTS:
                                                QList<double>(9, 0.0));
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         f.applyPreset(QStringLiteral("cargo"));
         QCOMPARE(stationWeights(f), QList<double>({1500, 250, 0}));
         QCOMPARE(sim.calls.mid(9), QStringList({"setData PAYLOAD STATION WEIGHT:1 3306.93 pounds",
                                                "setData PAYLOAD STATION WEIGHT:2 551.155 pounds",
                                                "setData PAYLOAD STATION WEIGHT:3 0 pounds"}));
-        // A total cannot be spread without maxima.
+        // Without maxima a total is shared evenly, so the payload control works on these
+        // simulators too, station by station.
+        sim.calls.clear();
+        QVERIFY(f.loadPayloadTotal(900));
+        QCOMPARE(stationWeights(f), QList<double>({300, 300, 300}));
+        QCOMPARE(sim.calls, QStringList({"setData PAYLOAD STATION WEIGHT:1 661.386 pounds",
+                                         "setData PAYLOAD STATION WEIGHT:2 661.386 pounds",
+                                         "setData PAYLOAD STATION WEIGHT:3 661.386 pounds"}));
+    }
+
+    // Maxima that are unknown (0) or broken (below 0) take no share by them: an unknown set is
+    // shared evenly, and a station whose maximum is broken gets nothing beside known ones.
+    void payloadTotalWithoutMaxima_data()
+    {
+        QTest::addColumn<QList<double>>("maxima");
+        QTest::addColumn<QList<double>>("expected");
+        QTest::newRow("maxima sum to 0") << QList<double>({0, 0}) << QList<double>({500, 500});
+        QTest::newRow("one maximum below 0") << QList<double>({100, -200}) << QList<double>({100, 0});
+    }
+    void payloadTotalWithoutMaxima()
+    {
+        QFETCH(QList<double>, maxima);
+        QFETCH(QList<double>, expected);
+        TestEnv env;
+        FuelManager f;
+        QList<Station> stations;
+        for (double m : maxima)
+            stations << Station{QString(), m, 5};
+        f.setPayloadStations(stations);
         f.loadPayloadTotal(1000);
-        QCOMPARE(stationWeights(f), QList<double>({1500, 250, 0}));
+        QCOMPARE(stationWeights(f), expected);
     }
 
     void builtInPresets()
@@ -831,7 +874,9 @@ private Q_SLOTS:
         f.loadPayloadStation(2, 700);
         RecordingSimBackend sim(MSFS2020);
         sim.up = true;
-        f.setBackend(&sim);
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
         f.applyPreset(QStringLiteral("__3/4"));
         QCOMPARE(currents(f), QList<double>({225, 225, 225}));
         QCOMPARE(stationWeights(f), QList<double>({0, 0, 700, 0, 0}));

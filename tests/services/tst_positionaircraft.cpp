@@ -279,7 +279,6 @@ private Q_SLOTS:
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
         PositionAircraft p;
-        p.setBackend(&local);
         p.dispatcher = &dispatcher;
         QSignalSpy set(&p, &PositionAircraft::positionSet);
         QSignalSpy failed(&p, &PositionAircraft::positionFailed);
@@ -321,7 +320,7 @@ private Q_SLOTS:
         // Neither: refused, nothing sent.
         local.up = false;
         runPlacement(p, op, args, text);
-        p.setBackend(nullptr);
+        dispatcher.setLocalBackend(nullptr);
         p.dispatcher = nullptr;
         runPlacement(p, op, args, text);
         QCOMPARE(failed.count(), 2);
@@ -388,7 +387,6 @@ private Q_SLOTS:
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
         PositionAircraft p;
-        p.setBackend(&local);
         p.dispatcher = &dispatcher;
         if (navData)
             p.setNavDataProvider(&nav);
@@ -462,7 +460,9 @@ private Q_SLOTS:
         RecordingSimBackend local;
         local.up = true;
         PositionAircraft p;
-        p.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        p.dispatcher = &localRoad;
         QSignalSpy set(&p, &PositionAircraft::positionSet);
         QSignalSpy failed(&p, &PositionAircraft::positionFailed);
         runPlacement(p, op, args, text);

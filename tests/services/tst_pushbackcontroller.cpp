@@ -339,7 +339,9 @@ private Q_SLOTS:
         QVERIFY(timer);
         QCOMPARE(timer->interval(), 50);
         c.setTickInterval(NoTimer);
-        c.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        c.dispatcher = &localRoad;
         c.setSpeed(speed);
         QSignalSpy started(&c, &PushbackController::pushbackStarted);
         QSignalSpy stopped(&c, &PushbackController::pushbackStopped);
@@ -419,7 +421,6 @@ private Q_SLOTS:
         dispatcher.setTarget(agentId);
         PushbackController c;
         c.setTickInterval(NoTimer);
-        c.setBackend(&local);
         c.dispatcher = &dispatcher;
         QSignalSpy started(&c, &PushbackController::pushbackStarted);
         QSignalSpy stopped(&c, &PushbackController::pushbackStopped);
@@ -446,7 +447,9 @@ private Q_SLOTS:
         local.up = true;
         PushbackController c;
         c.setTickInterval(NoTimer);
-        c.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        c.dispatcher = &localRoad;
         QSignalSpy started(&c, &PushbackController::pushbackStarted);
         QSignalSpy turned(&c, &PushbackController::directionChanged);
         c.start(PushbackController::Straight);
@@ -474,7 +477,6 @@ private Q_SLOTS:
         dispatcher.setLocalBackend(&local);
         PushbackController c;
         c.setTickInterval(NoTimer);
-        c.setBackend(&local);
         c.dispatcher = &dispatcher;
         c.start(PushbackController::Right);
         QVERIFY(c.isTugEngaged());
@@ -499,28 +501,22 @@ private Q_SLOTS:
     void withoutRoute_data()
     {
         QTest::addColumn<bool>("backendSet");
-        QTest::addColumn<bool>("dispatcherSet");
-        QTest::newRow("nothing") << false << false;
-        QTest::newRow("disconnected back-end") << true << false;
-        QTest::newRow("dispatcher without target") << true << true;
+        QTest::newRow("no simulator link") << false;
+        QTest::newRow("link down, no target") << true;
     }
 
     // No route: a start does nothing; a stop after the link went still ends the pushback.
     void withoutRoute()
     {
         QFETCH(bool, backendSet);
-        QFETCH(bool, dispatcherSet);
         RecordingSimBackend local;
-        local.up = true;
         local.up = false;
         SimOperationDispatcher dispatcher;
-        dispatcher.setLocalBackend(&local);
+        if (backendSet)
+            dispatcher.setLocalBackend(&local);
         PushbackController c;
         c.setTickInterval(NoTimer);
-        if (backendSet)
-            c.setBackend(&local);
-        if (dispatcherSet)
-            c.dispatcher = &dispatcher;
+        c.dispatcher = &dispatcher;
         QSignalSpy started(&c, &PushbackController::pushbackStarted);
         QSignalSpy stopped(&c, &PushbackController::pushbackStopped);
         QSignalSpy turned(&c, &PushbackController::directionChanged);
@@ -530,9 +526,10 @@ private Q_SLOTS:
         QCOMPARE(started.count() + stopped.count() + turned.count(), 0);
         QCOMPARE(c.direction(), PushbackController::Idle);
         QVERIFY(AppLogger::instance()->recentEntries(1).isEmpty());
+        if (!backendSet)
+            return;
 
         local.up = true;
-        c.setBackend(&local);
         c.start(PushbackController::Left);
         local.up = false;
         local.calls.clear();
@@ -549,8 +546,10 @@ private Q_SLOTS:
         RecordingSimBackend local;
         local.up = true;
         {
+            SimOperationDispatcher localRoad;
+            localRoad.setLocalBackend(&local);
             PushbackController c;
-            c.setBackend(&local);
+            c.dispatcher = &localRoad;
             c.start(PushbackController::Straight);
             local.calls.clear();
         }
@@ -566,7 +565,9 @@ private Q_SLOTS:
         local.type = XPlane12;
         PushbackController c;
         c.setTickInterval(1);
-        c.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        c.dispatcher = &localRoad;
         c.start(PushbackController::Straight);
         QTRY_VERIFY_WITH_TIMEOUT(local.calls.size() >= 18, 5000);
         c.stop();
@@ -583,7 +584,9 @@ private Q_SLOTS:
 
         PushbackController c;
         c.setTickInterval(NoTimer);
-        c.setBackend(&xplane);
+        SimOperationDispatcher xplaneRoad;
+        xplaneRoad.setLocalBackend(&xplane);
+        c.dispatcher = &xplaneRoad;
         c.setSpeed(50);
         c.setTurnRadius(15);
         c.start(PushbackController::Left);

@@ -118,7 +118,9 @@ private Q_SLOTS:
         local.data.heading = 999;   // magnetic: not used
         local.data.onGround = true;
         SlewController s;
-        s.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        s.dispatcher = &localRoad;
         QSignalSpy updated(&s, &SlewController::positionUpdated);
         runStep(s, step, amount);
         if (to.isEmpty()) {
@@ -165,7 +167,9 @@ private Q_SLOTS:
         local.up = true;
         local.data.altitude = 1000;
         SlewController s;
-        s.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        s.dispatcher = &localRoad;
         s.moveUp(100);
         local.data.altitude = 5000;   // the simulator lags behind or the aircraft moved on
         clock.advance(pause);
@@ -186,7 +190,6 @@ private Q_SLOTS:
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
         SlewController s;
-        s.setBackend(&local);
         s.dispatcher = &dispatcher;
         dispatcher.setTarget("A1");
         AgentStation::drain(dispatcher, m_a1);
@@ -230,13 +233,15 @@ private Q_SLOTS:
         second.up = true;
         second.data.altitude = 7000;
         SlewController s;
-        s.setBackend(&first);
+        SimOperationDispatcher dispatcher;
+        dispatcher.setLocalBackend(&first);
+        s.dispatcher = &dispatcher;
         s.moveUp(100);
-        s.setBackend(&second);
+        dispatcher.setLocalBackend(&second);
         s.moveUp(100);
         QCOMPARE(second.placements.size(), 1);
         QCOMPARE(second.placements.first().altMetres, 7100 * 0.3048);
-        s.setBackend(nullptr);
+        dispatcher.setLocalBackend(nullptr);
         s.moveUp(100);
         QCOMPARE(second.placements.size(), 1);
         QVERIFY(!s.hasTarget());
@@ -253,7 +258,9 @@ private Q_SLOTS:
         QVERIFY(!s.isEnabled());
         s.enable();
         QVERIFY(s.isEnabled());
-        s.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        s.dispatcher = &localRoad;
         s.moveUp(100);
         QVERIFY(s.hasTarget());
         s.disable();
@@ -277,7 +284,9 @@ private Q_SLOTS:
         s.slewTo(1, 2, 3, 4);
         s.ensureTarget();
         QVERIFY(!s.hasTarget());
-        s.setBackend(&local);
+        SimOperationDispatcher localRoad;
+        localRoad.setLocalBackend(&local);
+        s.dispatcher = &localRoad;
         s.moveForward(100);
         s.moveRight(100);
         s.moveUp(100);

@@ -2,6 +2,7 @@
 
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
+#include "sim/weatherinjection.h"
 #include "support/certificatefactory.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
@@ -18,27 +19,35 @@ namespace {
 
 constexpr int Timeout = 5000;
 
-// Every operation that can go to an agent, by number, so that one table drives them all.
-void runOperation(SimOperationDispatcher& d, int op)
+using Op = SimOperation;
+
+WeatherInjection breezyWeather()
+{
+    WeatherInjection weather;
+    weather.windDirection = 270;
+    weather.windSpeed = 12;
+    weather.turbulence = 0.5;
+    weather.clouds = {{QStringLiteral("BKN"), 3000, 6000}};
+    return weather;
+}
+
+// Every typed operation of the dispatcher, by number, so that one table drives them all. Returns
+// what the dispatcher said of where it went.
+bool runOperation(SimOperationDispatcher& d, int op)
 {
     switch (op) {
-    case 0: d.reposition("runway", {{"icao", "ZSPD"}, {"runway", "34L"}, {"lat", 31.1}}); break;
-    case 1: d.transmitEvent("PARKING_BRAKES", 1); break;
-    case 2: d.setData("AUTOPILOT HEADING LOCK DIR", 270); break;
-    case 3: d.setData("FLAPS HANDLE INDEX", 2, "number"); break;
-    case 4: d.setFrequency("COM STANDBY FREQUENCY:1", "COM_STBY_RADIO_SET",
-                           "sim/cockpit/radios/com1_stdby_freq_hz", 118.5); break;
-    case 5: d.setCameraRelative6DOF(1, 2, 3, 4, 5, 6); break;
-    case 6: d.setCameraSmoothRelative6DOF(1, 2, 3, 4, 5, 6, 0.5); break;
-    case 7: d.setFreeze(true, false); break;
-    case 8: d.setPause(true); break;
-    case 9: d.setWeather(QJsonObject{{"windDir", 270}, {"windSpeed", 12.5}, {"qnh", 1013},
-                                     {"turbulence", 0.5}, {"clouds", QJsonArray{QJsonObject{{"base", 3000}}}}});
-        break;
-    case 10: d.setFailure("engine", 1, true); break;
-    case 11: d.loadFuel(60); break;
-    case 12: d.sendAgentCommand("direct", {{"ident", "PIKAS"}}); break;
+    case 0: return d.place({QStringLiteral("runway"), 31.1, 121.3, 1000, 340, true, 0, QVariant()});
+    case 1: return d.perform(Op::toggle(Op::Master));
+    case 2: return d.perform(Op::target(Op::TargetHeading, 270));
+    case 3: return d.perform(Op::view(Op::ViewLeft, {1, 2, 3, 4, 5, 6}));
+    case 4: return d.perform(Op::pan(Op::PanUp, {1, 2, 3, 4, 5, 6}, 0.5f));
+    case 5: return d.injectWeather(breezyWeather());
+    case 6: return d.performFuelLoad({Op::fuelTank(0, 50, 50, 0)});
+    case 7: return d.directTo(QStringLiteral("PIKAS"));
+    case 8: return d.perform(Op::failure(QStringLiteral("engine1"), true));
+    case 9: return d.perform(Op::payloadStation(0, 100));
     }
+    return false;
 }
 
 } // namespace
@@ -108,61 +117,67 @@ private Q_SLOTS:
     void localRouting_data()
     {
         QTest::addColumn<int>("op");
-        QTest::addColumn<int>("simType");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("reposition") << 0 << 1 << QStringList();
-        QTest::newRow("event") << 1 << 1 << QStringList{"event PARKING_BRAKES 1"};
-        QTest::newRow("set data") << 2 << 1 << QStringList{"setData AUTOPILOT HEADING LOCK DIR 270"};
-        QTest::newRow("set data unit") << 3 << 1 << QStringList{"setData FLAPS HANDLE INDEX 2 number"};
-        QTest::newRow("frequency msfs") << 4 << 2 << QStringList{"setData COM STANDBY FREQUENCY:1 118.5 MHz"};
-        QTest::newRow("frequency xplane")
-            << 4 << 5 << QStringList{"setData sim/cockpit/radios/com1_stdby_freq_hz 11850"};
-        QTest::newRow("frequency p3d")
-            << 4 << 3 << QStringList{QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x1850)};
-        QTest::newRow("camera") << 5 << 1 << QStringList{"camera 1 6"};
-        QTest::newRow("smooth camera") << 6 << 1 << QStringList{"smooth camera 1 0.5"};
-        QTest::newRow("freeze") << 7 << 1 << QStringList();
-        QTest::newRow("pause") << 8 << 1 << QStringList();
-        QTest::newRow("weather") << 9 << 1 << QStringList();
-        QTest::newRow("failure") << 10 << 1 << QStringList();
-        QTest::newRow("fuel") << 11 << 1 << QStringList();
-        QTest::newRow("agent command") << 12 << 1 << QStringList();
+        QTest::newRow("placement") << 0 << QStringList{"position"};
+        QTest::newRow("mode event") << 1 << QStringList{"event AP_MASTER 0"};
+        QTest::newRow("variable with unit") << 2 << QStringList{"setData AUTOPILOT HEADING LOCK DIR 270 degrees"};
+        QTest::newRow("camera") << 3 << QStringList{"camera 1 6"};
+        QTest::newRow("smooth camera") << 4 << QStringList{"smooth camera 1 0.5"};
+        QTest::newRow("weather as one observation")
+            << 5 << QStringList{"weather TOLMR AUTO 27012KT 6SM 22/15 Q1013 BKN030"};
+        QTest::newRow("fuel load") << 6 << QStringList{"setData FUEL TANK LEFT MAIN QUANTITY 50 gallons"};
+        QTest::newRow("direct-to: agents only") << 7 << QStringList();
+        QTest::newRow("failure") << 8 << QStringList{"event TOGGLE_ENGINE1_FAILURE 6"};
+        QTest::newRow("payload") << 9 << QStringList{"setData PAYLOAD STATION WEIGHT:1 220.462 pounds"};
     }
 
     void localRouting()
     {
         QFETCH(int, op);
-        QFETCH(int, simType);
         QFETCH(QStringList, calls);
-        RecordingSimBackend backend{SimType(simType)};
+        RecordingSimBackend backend{MSFS2020};
         backend.up = true;
         SimOperationDispatcher d;
-        runOperation(d, op);   // no back-end: nothing, no crash
+        QVERIFY(!runOperation(d, op));   // no back-end: nothing, no crash
         d.setLocalBackend(&backend);
-        runOperation(d, op);
+        QCOMPARE(runOperation(d, op), !calls.isEmpty());
         QCOMPARE(backend.calls, calls);
 
         backend.calls.clear();
         backend.up = false;
-        runOperation(d, op);
+        QVERIFY(!runOperation(d, op));
         QVERIFY(backend.calls.isEmpty());
     }
 
-    void frequencyBcd_data()
+    // A placement goes to the simulator in metres, with the heading and ground state as given.
+    void localPlacement()
     {
-        QTest::addColumn<double>("mhz");
-        QTest::addColumn<quint32>("bcd");
-        QTest::newRow("118.50") << 118.5 << quint32(0x1850);
-        QTest::newRow("121.725 rounds") << 121.725 << quint32(0x2173);
-        QTest::newRow("108.00") << 108.0 << quint32(0x0800);
-        QTest::newRow("136.975") << 136.975 << quint32(0x3698);
+        RecordingSimBackend backend{XPlane12};
+        backend.up = true;
+        SimOperationDispatcher d;
+        d.setLocalBackend(&backend);
+        QVERIFY(d.place({QStringLiteral("free"), 31.5, 121.25, 1000, 90, false, 150, QVariant(0)}));
+        QCOMPARE(backend.placements.size(), 1);
+        const RecordingSimBackend::Placement p = backend.placements.first();
+        QCOMPARE(p.lat, 31.5);
+        QCOMPARE(p.lon, 121.25);
+        QCOMPARE(p.altMetres, 304.8);
+        QCOMPARE(p.heading, 90.0);
+        QCOMPARE(p.onGround, false);
+        QCOMPARE(p.speed, 150.0);
     }
 
-    void frequencyBcd()
+    // X-Plane takes weather field by field in its own names: never the observation text.
+    void xplaneWeather()
     {
-        QFETCH(double, mhz);
-        QFETCH(quint32, bcd);
-        QCOMPARE(SimOperationDispatcher::frequencyBcd(mhz), bcd);
+        RecordingSimBackend backend{XPlane12};
+        backend.up = true;
+        SimOperationDispatcher d;
+        d.setLocalBackend(&backend);
+        QVERIFY(d.injectWeather(breezyWeather()));
+        QVERIFY(backend.calls.size() > 10);
+        for (const QString& call : std::as_const(backend.calls))
+            QVERIFY2(call.startsWith(QLatin1String("setData sim/")), qPrintable(call));
     }
 
     void localQueries()
@@ -173,16 +188,32 @@ private Q_SLOTS:
         SimOperationDispatcher d;
         QVERIFY(!d.isConnected());
         QCOMPARE(d.simType(), NoSim);
-        QCOMPARE(d.aircraftData().gForce, 1.0);
+        QCOMPARE(d.actedOn().local.gForce, 1.0);
+        QVERIFY(!d.actedOn().known);
+        QSignalSpy linkChanged(&d, &SimOperationDispatcher::localLinkChanged);
+        const quint64 serial = d.localLinkSerial();
         d.setLocalBackend(&backend);
+        QCOMPARE(linkChanged.count(), 1);
+        QVERIFY(d.localLinkSerial() != serial);
         QVERIFY(d.isConnected());
         QCOMPARE(d.simType(), XPlane12);
-        QCOMPARE(d.aircraftData().latitude, 12.5);
-        QCOMPARE(d.agentLat(), 0.0);
+        QVERIFY(!d.actedOn().isAgent);
+        QVERIFY(d.actedOn().known);
+        QCOMPARE(d.actedOn().local.latitude, 12.5);
+        backend.drop();
+        QCOMPARE(linkChanged.count(), 2);
+        backend.goUp();
         d.setTarget("A1");
         QVERIFY(!d.isConnected());
         QCOMPARE(d.simType(), NoSim);
-        QCOMPARE(d.aircraftData().latitude, 0.0);
+        QVERIFY(d.actedOn().isAgent);
+        QVERIFY(!d.actedOn().known);
+        QCOMPARE(d.actedOn().agent.agentId, QStringLiteral("A1"));
+        QCOMPARE(d.actedOn().agent.lat, 0.0);
+        // What always acts on this computer still reads it.
+        QVERIFY(d.localConnected());
+        QCOMPARE(d.localSimType(), XPlane12);
+        QCOMPARE(d.localAircraft().latitude, 12.5);
     }
 
     void agentSimTypes_data()
@@ -213,34 +244,29 @@ private Q_SLOTS:
     void agentRouting_data()
     {
         QTest::addColumn<int>("op");
-        QTest::addColumn<QByteArray>("expected");   // without "requestId"
-        QTest::newRow("reposition") << 0 << QByteArray(
-            R"({"type":"command","action":"reposition","icao":"ZSPD","runway":"34L","lat":31.1})");
-        QTest::newRow("event") << 1 << QByteArray(
-            R"({"type":"command","action":"transmit_event","eventId":"PARKING_BRAKES","data":1})");
-        QTest::newRow("set data") << 2 << QByteArray(
-            R"({"type":"command","action":"set_data","dataRef":"AUTOPILOT HEADING LOCK DIR","value":270})");
-        QTest::newRow("set data unit") << 3 << QByteArray(
-            R"({"type":"command","action":"set_data","dataRef":"FLAPS HANDLE INDEX","value":2,"units":"number"})");
-        QTest::newRow("frequency") << 4 << QByteArray(
-            R"({"type":"command","action":"set_frequency","simvarPrefix":"COM STANDBY FREQUENCY:1",
-                "eventName":"COM_STBY_RADIO_SET","xpDataRef":"sim/cockpit/radios/com1_stdby_freq_hz","freqMHz":118.5})");
-        QTest::newRow("camera") << 5 << QByteArray(
+        QTest::addColumn<QByteArray>("expected");   // without "requestId"; empty: stays local
+        QTest::newRow("placement") << 0 << QByteArray(
+            R"({"type":"command","action":"reposition","lat":31.1,"lon":121.3,"alt":1000,"hdg":340,
+                "onGround":true,"speed":0})");
+        QTest::newRow("mode event") << 1 << QByteArray(
+            R"({"type":"command","action":"transmit_event","eventId":"AP_MASTER","data":0})");
+        QTest::newRow("variable with unit") << 2 << QByteArray(
+            R"({"type":"command","action":"set_data","dataRef":"AUTOPILOT HEADING LOCK DIR","value":270,
+                "units":"degrees"})");
+        QTest::newRow("camera") << 3 << QByteArray(
             R"({"type":"command","action":"camera_6dof","dx":1,"dy":2,"dz":3,"pitch":4,"bank":5,"heading":6})");
-        QTest::newRow("smooth camera") << 6 << QByteArray(
+        QTest::newRow("smooth camera") << 4 << QByteArray(
             R"({"type":"command","action":"camera_smooth_6dof","dx":1,"dy":2,"dz":3,"pitch":4,"bank":5,
                 "heading":6,"smoothTime":0.5})");
-        QTest::newRow("freeze") << 7 << QByteArray(
-            R"({"type":"command","action":"freeze","position":true,"attitude":false})");
-        QTest::newRow("pause") << 8 << QByteArray(R"({"type":"command","action":"pause","state":true})");
-        QTest::newRow("weather") << 9 << QByteArray(
-            R"({"type":"command","action":"weather","windDir":270,"windSpeed":0,"windGust":0,"visibility":0,
-                "temperature":0,"dewpoint":0,"qnh":1013,"precipitation":0,"turbulence":0.5,
-                "clouds":[{"base":3000}]})");
-        QTest::newRow("failure") << 10 << QByteArray(
-            R"({"type":"command","action":"failure","component":"engine","index":1,"state":true})");
-        QTest::newRow("fuel") << 11 << QByteArray(R"({"type":"command","action":"load_fuel","percent":60})");
-        QTest::newRow("direct") << 12 << QByteArray(R"({"type":"command","action":"direct","ident":"PIKAS"})");
+        QTest::newRow("weather") << 5 << QByteArray(
+            R"({"type":"command","action":"weather","windDir":270,"windSpeed":12,"windGust":0,"visibility":9999,
+                "temperature":22,"dewpoint":15,"qnh":1013,"precipitation":0,"turbulence":0.5,
+                "clouds":[{"type":"BKN","base":3000}]})");
+        QTest::newRow("fuel") << 6 << QByteArray(
+            R"({"type":"command","action":"set_fuel","tanks":[{"index":0,"gallons":50,"percent":50}]})");
+        QTest::newRow("direct") << 7 << QByteArray(R"({"type":"command","action":"direct","waypoint":"PIKAS"})");
+        QTest::newRow("failure stays local") << 8 << QByteArray();
+        QTest::newRow("payload stays local") << 9 << QByteArray();
     }
 
     void agentRouting()
@@ -256,8 +282,17 @@ private Q_SLOTS:
         d.setBridgeServer(s.server.get());
         d.setTarget("A1");
 
-        runOperation(d, op);
+        QVERIFY(runOperation(d, op));
         TlsAgentClient* agent = s.agent.get();
+        if (expected.isEmpty()) {
+            // Acts on this computer whatever the target; the agent gets nothing (the marker
+            // direct-to that follows is the first command it sees).
+            QCOMPARE(backend.calls.size(), 1);
+            QVERIFY(d.directTo(QStringLiteral("marker")));
+            QTRY_COMPARE_WITH_TIMEOUT(agent->count("command"), 1, Timeout);
+            QCOMPARE(agent->last("command").value("waypoint").toString(), QStringLiteral("marker"));
+            return;
+        }
         QTRY_COMPARE_WITH_TIMEOUT(agent->count("command"), 1, Timeout);
         QJsonObject command = agent->last("command");
         const QString requestId = command.take("requestId").toString();
@@ -267,27 +302,35 @@ private Q_SLOTS:
         QVERIFY(backend.calls.isEmpty());
 
         // A second command carries a fresh request id.
-        runOperation(d, op);
+        QVERIFY(runOperation(d, op));
         QTRY_COMPARE_WITH_TIMEOUT(agent->count("command"), 2, Timeout);
         QVERIFY(agent->last("command").value("requestId").toString() != requestId);
         QCOMPARE(agent->messages().size(), 3);   // the acknowledgement and two commands
     }
 
-    void weatherEdgeCases()
+    // An agent loads the plan by its name from its own folder: nothing is written here.
+    void agentPlan()
     {
-        Station s = station("A1", "msfs");
+        Station s = station("A1", "xplane12");
         QVERIFY(s.agent && s.agent->count("heartbeat_ack") == 1);
         SimOperationDispatcher d;
         d.setBridgeServer(s.server.get());
         d.setTarget("A1");
-        d.setWeather(QJsonObject{{"windSpeed", 12.5}});
-        d.setWeather(QJsonObject{{"clouds", "none"}});
+        FlightPlanDelivery plan;
+        plan.origin = QStringLiteral("ZSSS");
+        plan.originRunway = QStringLiteral("35L");
+        plan.destination = QStringLiteral("\"ZBAA\"");
+        plan.destinationRunway = QStringLiteral("36R");
+        int written = 0;
+        plan.writeSimulatorPln = [&written](const QString&) { return ++written > 0; };
+        plan.writeFms = plan.writeSimulatorPln;
+        const FlightPlanSent sent = d.sendFlightPlan(plan);
+        QCOMPARE(sent.outcome, FlightPlanSent::SentToAgent);
+        QCOMPARE(written, 0);
         TlsAgentClient* agent = s.agent.get();
-        QTRY_COMPARE_WITH_TIMEOUT(agent->count("command"), 2, Timeout);
-        const QJsonObject first = agent->messages().at(1);
-        QCOMPARE(first.value("windSpeed"), QJsonValue(0));
-        QVERIFY(!first.contains("clouds"));
-        QCOMPARE(agent->messages().at(2).value("clouds"), QJsonValue(QJsonArray()));
+        QTRY_COMPARE_WITH_TIMEOUT(agent->count("command"), 1, Timeout);
+        QCOMPARE(agent->last("command").value("action").toString(), QStringLiteral("load_plan"));
+        QCOMPARE(agent->last("command").value("name").toString(), QStringLiteral("ZSSS_35L_ZBAA_36R"));
     }
 
     void remoteQueries()
@@ -297,24 +340,27 @@ private Q_SLOTS:
         SimOperationDispatcher d;
         d.setTarget("A1");
         QCOMPARE(d.simType(), NoSim);         // no agent server yet
-        runOperation(d, 2);                   // target without server: nothing sent
+        QVERIFY(!runOperation(d, 2));         // target without server: nothing sent
         d.setBridgeServer(s.server.get());
         QCOMPARE(d.simType(), XPlane12);
         QVERIFY(!d.isConnected());            // registered but no report yet
         s.agent->send(QJsonObject{{"type", "position"}, {"agentId", "A1"}, {"lat", 31.5},
                                   {"lon", 121.5}, {"alt", 4000}, {"hdg", 123}});
         QTRY_VERIFY_WITH_TIMEOUT(d.isConnected(), Timeout);
-        QCOMPARE(d.agentLat(), 31.5);
-        QCOMPARE(d.agentLon(), 121.5);
-        QCOMPARE(d.agentAlt(), 4000.0);
-        QCOMPARE(d.agentHeading(), 123.0);
+        const ActedOnAircraft acted = d.actedOn();
+        QVERIFY(acted.isAgent && acted.known);
+        QCOMPARE(acted.agent.lat, 31.5);
+        QCOMPARE(acted.agent.lon, 121.5);
+        QCOMPARE(acted.agent.alt, 4000.0);
+        QCOMPARE(acted.agent.hdg, 123.0);
         QCOMPARE(s.agent->count("command"), 0);
 
         d.setTarget("B9");
         QCOMPARE(d.simType(), NoSim);
         QVERIFY(!d.isConnected());
-        QCOMPARE(d.agentLat(), 0.0);
-        runOperation(d, 2);                   // unknown agent: dropped by the server
+        QVERIFY(!d.actedOn().known);
+        QCOMPARE(d.actedOn().agent.lat, 0.0);
+        QVERIFY(runOperation(d, 2));          // unknown agent: dropped by the server
     }
 };
 

@@ -81,11 +81,12 @@ QList<QJsonObject> AgentStation::commands(const TlsAgentClient* agent)
 
 QList<QJsonObject> AgentStation::drain(SimOperationDispatcher& dispatcher, TlsAgentClient* agent)
 {
+    // A direct-to a made-up waypoint: the one command no page under test sends by itself.
     const QString marker = QStringLiteral("test_marker");
-    dispatcher.sendAgentCommand(marker, {});
+    dispatcher.directTo(marker);
     const bool arrived = QTest::qWaitFor(
         [agent, &marker] {
-            return agent->last(QStringLiteral("command")).value(QStringLiteral("action")).toString()
+            return agent->last(QStringLiteral("command")).value(QStringLiteral("waypoint")).toString()
                 == marker;
         },
         Timeout);

@@ -28,7 +28,7 @@ struct FlightRecorderProbe
         return r.m_recordTimer->isActive() ? r.m_recordTimer->interval() : 0;
     }
     static BridgeServer* bridgeServer(const FlightRecorder& r) { return r.m_bridgeServer; }
-    static ISimBackend* simBackend(const FlightRecorder& r) { return r.m_backend; }
+    static const ISimBackend* simBackend(const FlightRecorder& r) { return r.m_backend; }
     // The journal of the file before the write-ahead log: every commit waits for the disk.
     static void useRollbackJournal(FlightRecorder& r)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/simoperationdispatcher.h"
 #include "simtypes/simtype.h"
 
 #include <QStringList>
@@ -45,14 +46,16 @@ public:
     // on its back-end and hands back what the stand-in received. False when the link did not come
     // up as the family's simulator, `work` failed or the received lines did not all arrive.
     static bool receivedFrom(Family family, const std::function<bool(ISimBackend*)>& work, QStringList* lines);
-    // The same with a page of its own: a fresh Page is handed the back-end (`setSimBackend`) and
-    // `drive(page)` works it.
+    // The same with a page of its own: a fresh Page is handed a dispatcher whose local back-end
+    // is the link's (`setDispatcher`) and `drive(page)` works it.
     template<typename Page, typename Drive>
     static bool receivedFromPage(Family family, Drive drive, QStringList* lines)
     {
         const auto work = [&drive](ISimBackend* backend) {
+            SimOperationDispatcher dispatcher;
+            dispatcher.setLocalBackend(backend);
             Page page;
-            page.setSimBackend(backend);
+            page.setDispatcher(&dispatcher);
             return drive(page);
         };
         return receivedFrom(family, work, lines);

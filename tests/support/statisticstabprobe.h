@@ -52,7 +52,7 @@ struct StatisticsTabProbe
     static bool approachRunning(const StatisticsTab& t) { return t.m_approach; }
     static QString runwayIdent(const StatisticsTab& t) { return t.m_runwayIdent; }
 
-    static ISimBackend* simBackend(const StatisticsTab& t) { return t.m_backend; }
+    static const ISimBackend* simBackend(const StatisticsTab& t) { return t.m_backend; }
     static NavDataProvider* navData(const StatisticsTab& t) { return t.m_navData; }
     static FlightRecorder* flightRecorder(const StatisticsTab& t) { return t.m_recorder; }
 
