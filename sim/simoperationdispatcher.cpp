@@ -224,7 +224,7 @@ void SimOperationDispatcher::setData(const QString& name, double value, const QS
 
 quint32 SimOperationDispatcher::frequencyBcd(double freqMHz)
 {
-    qint64 digits = qRound64(freqMHz * 100.0) % 10000;
+    qint64 digits = qRound64(freqMHz * 1000.0) / 10 % 10000;
     return SimNames::bcd(digits < 0 ? 0 : digits);
 }
 

@@ -153,9 +153,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("mhz");
         QTest::addColumn<quint32>("bcd");
         QTest::newRow("118.50") << 118.5 << quint32(0x1850);
-        QTest::newRow("121.725 rounds") << 121.725 << quint32(0x2173);
+        // The 10 kHz digit is cut, never rounded up (the 25/75 kHz convention).
+        QTest::newRow("121.725 cut") << 121.725 << quint32(0x2172);
+        QTest::newRow("118.53") << 118.53 << quint32(0x1853);
         QTest::newRow("108.00") << 108.0 << quint32(0x0800);
-        QTest::newRow("136.975") << 136.975 << quint32(0x3698);
+        QTest::newRow("136.975") << 136.975 << quint32(0x3697);
     }
 
     void frequencyBcd()
