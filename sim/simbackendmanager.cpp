@@ -158,6 +158,9 @@ void SimBackendManager::onBackendConnected()
     if (m_reconnectTimer)
         m_reconnectTimer->stop();
     m_detector->stopWatching();
+    // The simulator's own answer (which X-Plane) outranks the guess the connection started from.
+    if (m_backend && m_backend->simType() != NoSim)
+        m_currentType = m_backend->simType();
     const QString text = simTypeSettingText(m_currentType);
     if (!text.isEmpty())
         appSettings().setValue(keys::LastSimType, text);

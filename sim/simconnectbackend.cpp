@@ -1,6 +1,7 @@
 #include "sim/simconnectbackend.h"
 
 #include "core/applogger.h"
+#include "sim/enginekind.h"
 #include "sim/simconnectbackend_p.h"
 
 #include <QDebug>
@@ -112,7 +113,7 @@ const Variable engineVariables[] = {
     // With MSFS 2024 the fuel total comes only from the weight in definition 6.
     {"FUEL TOTAL QUANTITY", "gallons",
      STORE(if (type != MSFS2024) a.fuelTotal = v * GallonsToKg)},
-    {"ENGINE TYPE", "enum", STORE(a.engineType = truncToInt(v))},
+    {"ENGINE TYPE", "enum", STORE(a.engineType = simConnectEngineKind(v))},
     {"NUMBER OF ENGINES", "number", STORE(a.engineCount = truncToInt(v))},
     {"TURB ENG N1:1", "percent", STORE(a.engineN1[0] = v)},
     {"TURB ENG N1:2", "percent", STORE(a.engineN1[1] = v)},
@@ -155,16 +156,13 @@ const Variable autopilotVariables[] = {
     {"AUTOPILOT NAV1 LOCK", "bool", STORE(a.apNav = v > 0.5)},
 };
 
-// MSFS 2024 already answers these in the record's units.
+// Every simulator, MSFS 2024 too, answers in the units asked for: gallons and pounds.
 const Variable fuelVariables[] = {
-    {"FUEL LEFT QUANTITY", "gallons",
-     STORE(a.fuelLeft = type == MSFS2024 ? v : v * GallonsToKg)},
-    {"FUEL RIGHT QUANTITY", "gallons",
-     STORE(a.fuelRight = type == MSFS2024 ? v : v * GallonsToKg)},
-    {"TOTAL WEIGHT", "pounds", STORE(a.totalWeight = type == MSFS2024 ? v : v * PoundsToKg)},
+    {"FUEL LEFT QUANTITY", "gallons", STORE(a.fuelLeft = v * GallonsToKg)},
+    {"FUEL RIGHT QUANTITY", "gallons", STORE(a.fuelRight = v * GallonsToKg)},
+    {"TOTAL WEIGHT", "pounds", STORE(a.totalWeight = v * PoundsToKg)},
     // A reading of (nearly) nothing keeps the last total.
-    {"FUEL TOTAL QUANTITY WEIGHT", "pounds",
-     STORE(if (v > 0.1) a.fuelTotal = type == MSFS2024 ? v : v * PoundsToKg)},
+    {"FUEL TOTAL QUANTITY WEIGHT", "pounds", STORE(if (v > 0.1) a.fuelTotal = v * PoundsToKg)},
 };
 
 const Variable environmentVariables[] = {

@@ -87,13 +87,19 @@ const Row xplaneRows[] = {
     command(Op::AutopilotMode, Op::SpeedHold, "sim/autopilot/autothrottle_toggle"),
     command(Op::AutopilotMode, Op::VerticalSpeedHold, "sim/autopilot/vertical_speed"),
     command(Op::AutopilotMode, Op::Vnav, "sim/autopilot/vnav"),
+    // GPS steering came during X-Plane 11's life: the later 11 releases list it, 11.00's does not.
+    command(Op::AutopilotMode, Op::Lnav, "sim/autopilot/gpss"),
     dataref(Op::AutopilotTarget, Op::TargetAltitude, "sim/cockpit/autopilot/altitude", "ftmsl"),
     dataref(Op::AutopilotTarget, Op::TargetHeading, "sim/cockpit/autopilot/heading_mag", "degm"),
     dataref(Op::AutopilotTarget, Op::TargetSpeed, "sim/cockpit2/autopilot/airspeed_dial_kts", "Knots"),
     dataref(Op::AutopilotTarget, Op::TargetVerticalSpeed, "sim/cockpit/autopilot/vertical_velocity", "fpm"),
-    // The radios' 10 kHz steps: 118.50 MHz is 11850.
-    dataref(Op::RadioStandby, Op::Com1, "sim/cockpit/radios/com1_stdby_freq_hz", "10kHz", Row::Scale, 100),
-    dataref(Op::RadioStandby, Op::Com2, "sim/cockpit/radios/com2_stdby_freq_hz", "10kHz", Row::Scale, 100),
+    // The COM radios through the 8.33 kHz datarefs, which hold the channel in whole kHz (X-Plane
+    // 12's list; 11.00's labels them "hertz"): the 10 kHz ones cannot hold 118.825 and keep 118.820.
+    dataref(Op::RadioStandby, Op::Com1, "sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833", "kHz",
+            Row::Kilohertz),
+    dataref(Op::RadioStandby, Op::Com2, "sim/cockpit2/radios/actuators/com2_standby_frequency_hz_833", "kHz",
+            Row::Kilohertz),
+    // The NAV radios' channels are whole 50 kHz steps: 10 kHz units (110.30 MHz is 11030) hold them.
     dataref(Op::RadioStandby, Op::Nav1, "sim/cockpit/radios/nav1_stdby_freq_hz", "10kHz", Row::Scale, 100),
     dataref(Op::RadioStandby, Op::Nav2, "sim/cockpit/radios/nav2_stdby_freq_hz", "10kHz", Row::Scale, 100),
     command(Op::RadioSwap, Op::Com1, "sim/radios/com1_standy_flip"),
@@ -209,7 +215,6 @@ const Row xplaneRows[] = {
 
 // X-Plane 11's own weather set; its wind is in knots.
 const Row xplane11Rows[] = {
-    missing(Op::AutopilotMode, Op::Lnav),
     failureDataref("gen_avionics", "sim/operation/failures/rel_gen_avio"),
     dataref(Op::Weather, Op::WindDirection, "sim/weather/wind_direction_degt[0]", "degrees"),
     dataref(Op::Weather, Op::WindSpeed, "sim/weather/wind_speed_kt[0]", "kts"),
@@ -228,7 +233,6 @@ const Row xplane11Rows[] = {
 
 // X-Plane 12 replaced the old weather datarefs with its region set; wind there is in m/s.
 const Row xplane12Rows[] = {
-    command(Op::AutopilotMode, Op::Lnav, "sim/autopilot/gpss"),
     // X-Plane 12 has no general avionics bus failure any more.
     {Op::Failure, -1, "gen_avionics", Row::Missing, "", "", false, Row::Same, 1, 0},
     dataref(Op::Weather, Op::WindDirection, "sim/weather/region/wind_direction_degt[0]", "degrees"),
@@ -283,6 +287,8 @@ const Row simConnectRows[] = {
     failureEvent("compressor_stall1", "TOGGLE_ENGINE1_FAILURE"),
     failureEvent("compressor_stall2", "TOGGLE_ENGINE2_FAILURE"),
     failureEvent("gen_elec", "TOGGLE_ELECTRICAL_FAILURE"),
+    failureEvent("left_brakes", "TOGGLE_LEFT_BRAKE_FAILURE"),
+    failureEvent("right_brakes", "TOGGLE_RIGHT_BRAKE_FAILURE"),
     failureSwitch("fuel_pump1"),
     failureSwitch("fuel_pump2"),
     failureSwitch("starter1"),
@@ -452,9 +458,13 @@ double convert(const SimNameRow& row, const SimOperation& op)
     case Row::Same: return v;
     case Row::Scale: return v * row.factor;
     case Row::Whole: return double(wholeWord(v));
-    case Row::Bcd16Frequency: return double(SimNames::bcd(clampedRound(v * 100.0, 99999999) % 10000));
+    // The channel in whole kHz first, so that 118.53 (11852.999… × 10 kHz in binary) stays 118.53;
+    // then the 10 kHz digit is cut, never rounded up: 118.525 is 0x1852 by the 25 kHz convention.
+    case Row::Bcd16Frequency: return double(SimNames::bcd(clampedRound(v * 1000.0, 999999999) / 10 % 10000));
     case Row::Hertz: return double(clampedRound(v * 1000000.0, 0xFFFFFFFFll));
-    case Row::Bcd16Code: return double(SimNames::bcd(clampedRound(v, 99999999)));
+    case Row::Kilohertz: return double(clampedRound(v * 1000.0, 0xFFFFFFFFll));
+    // Four whole digits; a fraction (an ADF's half kHz) is cut rather than rounded to another station.
+    case Row::Bcd16Code: return double(SimNames::bcd(clampedRound(v * 1000.0, 99999999999ll) / 1000));
     case Row::Bcd32KilohertzHz: return double(SimNames::bcd(clampedRound(v * 1000.0, 99999999)));
     case Row::FailureEnum: return v > 0 ? 6.0 : 0.0;
     case Row::GallonsToKg: return v * PoundsPerGallon * KgPerPound;

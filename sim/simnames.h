@@ -25,9 +25,10 @@ struct SimNameRow
         Same,
         Scale,            // value × factor
         Whole,            // truncated toward zero; negatives as their 32-bit two's complement
-        Bcd16Frequency,   // MHz → the four digits after the leading 1 (118.50 → 0x1850)
+        Bcd16Frequency,   // MHz → the four digits after the leading 1, cut to 10 kHz (118.525 → 0x1852)
         Hertz,            // MHz → Hz
-        Bcd16Code,        // 7700 → 0x7700
+        Kilohertz,        // MHz → whole kHz, the channel as dialled (118.825 → 118825)
+        Bcd16Code,        // whole part as BCD: 7700 → 0x7700, 350.5 → 0x0350
         Bcd32KilohertzHz, // kHz → the digits of the frequency in Hz (350.5 → 0x00350500)
         FailureEnum,      // 1 → 6 (failed now), 0 → 0 (working)
         GallonsToKg,      // US gallons of fuel at the fuel manager's 6.6 lb a gallon, in kg

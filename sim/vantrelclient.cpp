@@ -1,6 +1,7 @@
 #include "sim/vantrelclient.h"
 
 #include "core/applogger.h"
+#include "sim/enginekind.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -340,7 +341,8 @@ void VantrelClient::processDataMessage(const QJsonObject& message)
     // Handle notch 0-7 from the bridge's percentage, not a percentage.
     read("flaps", [&d](double v) { d.flaps = truncated(v / 100.0 * 7.0); });
     set("fuelTotal", d.fuelTotal);
-    read("engType", [&d](double v) { d.engineType = truncated(v); });
+    // The bridge forwards the simulator's SimConnect ENGINE TYPE.
+    read("engType", [&d](double v) { d.engineType = simConnectEngineKind(v); });
     read("engCnt", [&d](double v) { d.engineCount = truncated(v); });
     set("engN1_1", d.engineN1[0]);
     set("engN1_2", d.engineN1[1]);

@@ -4,17 +4,15 @@
 #include "sim/xplanedatagram.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 #include <QUdpSocket>
 
-#include <cmath>
 #include <cstring>
 #include <exception>
 
 namespace {
 
-constexpr double KnotsToMetresPerSecond = 0.514444;
-constexpr double Pi = 3.14159265358979323846;
 constexpr double KgPerPound = 0.4536;
 constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
@@ -57,7 +55,7 @@ void XPlaneBackend::setSimPath(const QString& path)
 
 void XPlaneBackend::setXPlaneVersion(int version)
 {
-    m_version = version;
+    m_assumedVersion = version;
 }
 
 void XPlaneBackend::setRequestInterval(int ms)
@@ -90,6 +88,7 @@ bool XPlaneBackend::connect()
     }
     // Room for a few hundred replies, so that a busy GUI thread does not make the kernel drop them.
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    forgetSimulator();
     registerAll();
     m_requestTimer->start();
     return true;
@@ -105,7 +104,14 @@ void XPlaneBackend::disconnect()
     fuelConfigSent = false;
     memset(m_icao, 0, sizeof(m_icao));
     memset(m_tailNumber, 0, sizeof(m_tailNumber));
+    forgetSimulator();
     Q_EMIT disconnected();
+}
+
+void XPlaneBackend::forgetSimulator()
+{
+    m_answeredVersion = 0;
+    m_versioned = XPlaneVersioned();
 }
 
 bool XPlaneBackend::isConnected() const
@@ -115,7 +121,12 @@ bool XPlaneBackend::isConnected() const
 
 SimType XPlaneBackend::simType() const
 {
-    return m_version > 11 ? XPlane12 : XPlane11;
+    return majorVersion() >= 12 ? XPlane12 : XPlane11;
+}
+
+int XPlaneBackend::majorVersion() const
+{
+    return m_answeredVersion > 0 ? m_answeredVersion : m_assumedVersion;
 }
 
 AircraftData XPlaneBackend::aircraftData() const
@@ -147,43 +158,6 @@ void XPlaneBackend::setPosition(double lat, double lon, double alt, double pitch
     Q_UNUSED(onGround);
     Q_UNUSED(speed);
     sendPrel(lat, lon, alt, heading);
-}
-
-void XPlaneBackend::pushbackSetHeading(double deg)
-{
-    m_localState[4] = float(deg);
-}
-
-void XPlaneBackend::pushbackStart(double knots)
-{
-    const double v = knots * KnotsToMetresPerSecond;
-    const double theta = double(m_localState[4]) * Pi / 180.0 + Pi;
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vx"), float(v * std::sin(theta)));
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vy"), 0.0f);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vz"), float(v * std::cos(theta)));
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/P"), 0.0f);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/Q"), 0.0f);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/R"), 0.0f);
-}
-
-void XPlaneBackend::pushbackStop()
-{
-    for (const char* path : {"sim/flightmodel/position/local_vx", "sim/flightmodel/position/local_vy",
-                             "sim/flightmodel/position/local_vz", "sim/flightmodel/position/P",
-                             "sim/flightmodel/position/Q", "sim/flightmodel/position/R"})
-        sendDrefSet(QString::fromLatin1(path), 0.0f);
-}
-
-void XPlaneBackend::pushbackSetDirection(int direction)
-{
-    const double w = std::abs(double(m_localState[3])) * KnotsToMetresPerSecond;
-    const double r = w > 0.1 ? direction * 20.0 / w : 0.0;
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vx"), m_localState[5]);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vy"), 0.0f);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/local_vz"), m_localState[7]);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/P"), 0.0f);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/Q"), 0.0f);
-    sendDrefSet(QStringLiteral("sim/flightmodel/position/R"), float(r));
 }
 
 void XPlaneBackend::sendPosi(double a, double b, double c, double d, double e, double f)
@@ -242,13 +216,17 @@ void XPlaneBackend::onRequestData()
         registerAll();
 
     if (m_connected && m_lastReply.isValid() && m_lastReply.elapsed() >= m_silenceTimeoutMs) {
+        // Whoever answers next on this port is asked again which X-Plane it is.
         m_connected = false;
+        forgetSimulator();
         Q_EMIT disconnected();
     }
 }
 
 void XPlaneBackend::onReadyRead()
 {
+    // A receiver of the signals below may delete the back-end.
+    const QPointer<XPlaneBackend> self(this);
     try {
         while (m_socket->hasPendingDatagrams()) {
             const qint64 pending = m_socket->pendingDatagramSize();
@@ -268,6 +246,8 @@ void XPlaneBackend::onReadyRead()
                                                  });
             if (decoded)
                 finishDatagram();
+            if (!self)
+                return;
         }
     } catch (const std::exception&) {
         // A datagram that cannot be handled is dropped; the rest are read at the next readyRead.
@@ -277,6 +257,19 @@ void XPlaneBackend::onReadyRead()
 void XPlaneBackend::finishDatagram()
 {
     m_lastReply.start();
+    if (const int answered = xplaneMajorVersion(m_versioned.internalVersion))
+        m_answeredVersion = answered;
+    applyVersioned(m_versioned, majorVersion(), m_data);
+    if (m_connected && majorVersion() != m_announcedVersion) {
+        // Another X-Plane answers on this port than the one announced: everyone who chose names
+        // for the old one hears of a new connection, and the fuel configuration goes out again.
+        m_connected = false;
+        fuelConfigSent = false;
+        const QPointer<XPlaneBackend> self(this);
+        Q_EMIT disconnected();
+        if (!self)
+            return;
+    }
     m_data.icaoType = QString::fromLatin1(m_icao, int(qstrnlen(m_icao, XPlaneTextBytes)));
     m_data.registration = QString::fromLatin1(m_tailNumber, int(qstrnlen(m_tailNumber, XPlaneTextBytes)));
     Q_EMIT aircraftDataChanged(m_data);
@@ -284,6 +277,7 @@ void XPlaneBackend::finishDatagram()
     processFuelConfig();
     if (!m_connected) {
         m_connected = true;
+        m_announcedVersion = majorVersion();
         Q_EMIT connected();
     }
 }
@@ -327,6 +321,6 @@ void XPlaneBackend::applyValue(quint32 index, float value)
     if (!row || !row->store)
         return;
     XPlaneReceived into{m_data,     m_tankQuantities, m_localState,     totalFuelCapacity,
-                        tankRatios, m_ratioMask,      fuelConfigSent, m_icao, m_tailNumber, simType() == XPlane12};
+                        tankRatios, m_ratioMask,      fuelConfigSent, m_icao, m_tailNumber, m_versioned};
     row->store(into, value);
 }

@@ -14,6 +14,12 @@ class QUdpSocket;
 // again every 5 s, since X-Plane forgets them when it reloads an aircraft), DREF writes, CMND
 // commands and PREL repositioning. Counts as connected from the first RREF reply; a simulator that
 // falls silent for about 10 s counts as lost.
+//
+// Which X-Plane answers is asked of the simulator itself (its internal version is one of the
+// subscriptions) at every connect: it may run on another computer, or be another version than
+// the last one on the same port. A reply from another version than the one announced is a new
+// simulator: the link announces itself lost and connected again, so that everyone asks simType()
+// afresh.
 class XPlaneBackend : public ISimBackend
 {
     Q_OBJECT
@@ -24,6 +30,7 @@ public:
     void setHost(const QString& host, quint16 port);
     void setLocalPort(quint16 port);
     void setSimPath(const QString& path);
+    // The major version (11 or 12) assumed until the simulator has told its own.
     void setXPlaneVersion(int version);
 
     bool connect() override;
@@ -38,13 +45,6 @@ public:
     void setPosition(double lat, double lon, double alt, double pitch, double bank, double heading,
                      bool onGround, double speed) override;
     bool announcedFuelConfig(double* totalCapacityLbs, QList<double>* tankRatios) const override;
-
-    // Ground handling through the local velocity datarefs; kept for callers that drive a pushback
-    // directly instead of through X-Plane's own tug.
-    void pushbackSetHeading(double deg);
-    void pushbackStart(double knots);
-    void pushbackStop();
-    void pushbackSetDirection(int direction);
 
     void sendPosi(double a, double b, double c, double d, double e, double f);
 
@@ -75,6 +75,8 @@ private:
     void processTankQuantities();
     void processFuelConfig();
     void finishDatagram();
+    void forgetSimulator();
+    int majorVersion() const;
 
     QUdpSocket* m_socket = nullptr;
     QTimer* m_requestTimer = nullptr;
@@ -84,7 +86,12 @@ private:
     bool m_connected = false;
     AircraftData m_data;
     QString m_simPath;
-    int m_version = 11;
+    int m_assumedVersion = 11;
+    // What the simulator answered on this link (0 until it has), and the version connected() was
+    // announced with.
+    int m_answeredVersion = 0;
+    int m_announcedVersion = 0;
+    XPlaneVersioned m_versioned;
     quint32 m_ratioMask = 0;
     double m_tankQuantities[9] = {}; // kg
     char m_icao[XPlaneTextBytes] = {};

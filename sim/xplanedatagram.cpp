@@ -1,5 +1,7 @@
 #include "sim/xplanedatagram.h"
 
+#include "sim/enginekind.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -30,7 +32,7 @@ inline void truncateInto(double value, int& field)
     field = t >= double(INT_MAX) ? INT_MAX : t <= double(INT_MIN) ? INT_MIN : int(t);
 }
 
-// An engine count or type: truncated, then held to 0..4.
+// An engine count: truncated, then held to 0..4.
 inline void countInto(double value, int& field)
 {
     truncateInto(value, field);
@@ -126,7 +128,8 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {45, "sim/flightmodel/engine/ENGN_running[3]", STORE(r.aircraft.engineRunning[3] = above(value, 0.5))},
     {46, "sim/cockpit2/annunciators/engine_fires[0]", STORE(r.aircraft.engineFire[0] = above(value, 0.5))},
     {47, "sim/cockpit2/annunciators/engine_fires[1]", STORE(r.aircraft.engineFire[1] = above(value, 0.5))},
-    {48, "sim/aircraft/prop/acf_en_type[0]", STORE(countInto(v, r.aircraft.engineType))},
+    {48, "sim/aircraft/prop/acf_en_type[0]", STORE(if (!std::isnan(v)) r.versioned.engineTypeCode = v)},
+    {49, "sim/version/xplane_internal_version", STORE(r.versioned.internalVersion = v)},
     {147, "sim/cockpit2/engine/indicators/engine_speed_rpm[0]", STORE(r.aircraft.rpm[0] = v)},
     {148, "sim/cockpit2/engine/indicators/engine_speed_rpm[1]", STORE(r.aircraft.rpm[1] = v)},
     {149, "sim/cockpit2/engine/indicators/engine_speed_rpm[2]", STORE(r.aircraft.rpm[2] = v)},
@@ -140,13 +143,15 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {61, "sim/cockpit/radios/nav1_stdby_freq_hz", STORE(r.aircraft.nav1Standby = v / 100.0)},
     {62, "sim/cockpit/radios/nav2_freq_hz", STORE(r.aircraft.nav2 = v / 100.0)},
     {63, "sim/cockpit/radios/nav2_stdby_freq_hz", STORE(r.aircraft.nav2Standby = v / 100.0)},
-    {64, "sim/cockpit/radios/com1_freq_hz", STORE(r.aircraft.com1 = v / 100.0)},
-    {65, "sim/cockpit/radios/com1_stdby_freq_hz", STORE(r.aircraft.com1Standby = v / 100.0)},
-    {66, "sim/cockpit/radios/com2_freq_hz", STORE(r.aircraft.com2 = v / 100.0)},
-    {67, "sim/cockpit/radios/com2_stdby_freq_hz", STORE(r.aircraft.com2Standby = v / 100.0)},
+    // The COM radios in whole kHz, so that an 8.33 kHz channel (118.825) reads as it is dialled.
+    {64, "sim/cockpit2/radios/actuators/com1_frequency_hz_833", STORE(r.aircraft.com1 = v / 1000.0)},
+    {65, "sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833", STORE(r.aircraft.com1Standby = v / 1000.0)},
+    {66, "sim/cockpit2/radios/actuators/com2_frequency_hz_833", STORE(r.aircraft.com2 = v / 1000.0)},
+    {67, "sim/cockpit2/radios/actuators/com2_standby_frequency_hz_833", STORE(r.aircraft.com2Standby = v / 1000.0)},
     {68, "sim/cockpit/radios/adf1_freq_hz", STORE(r.aircraft.adf = v)},
     {69, "sim/cockpit/radios/transponder_code", STORE(r.aircraft.transponder = v)},
-    {70, "sim/cockpit/autopilot/autopilot_mode", STORE(r.aircraft.apMaster = above(value, 0.5))},
+    // 0 off, 1 the flight director alone, 2 the servos flying: only 2 is the autopilot engaged.
+    {70, "sim/cockpit/autopilot/autopilot_mode", STORE(r.aircraft.apMaster = integerPartIs(value, 2))},
     {71, "sim/cockpit/autopilot/heading_mag", STORE(r.aircraft.apHeading = v)},
     {72, "sim/cockpit/autopilot/altitude", STORE(r.aircraft.apAltitude = v)},
     {73, "sim/cockpit2/autopilot/airspeed_dial_kts", STORE(r.aircraft.apSpeed = v)},
@@ -208,8 +213,7 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {139, "sim/aircraft/overflow/acf_tank_rat[8]", STORE(tankRatio(r, 8, v))},
     {140, "sim/weather/temperature_ambient_c", STORE(r.aircraft.temperature = v)},
     {141, "sim/weather/wind_direction_degt", STORE(r.aircraft.windDirection = v)},
-    {142, "sim/weather/wind_speed_kt",
-     STORE(r.aircraft.windSpeed = r.windInMetresPerSecond ? v * MetresPerSecondToKnots : v)},
+    {142, "sim/weather/wind_speed_kt", STORE(if (!std::isnan(v)) r.versioned.windSpeed = v)},
     {143, "sim/weather/visibility_reported_m", STORE(r.aircraft.visibility = v)},
     {144, "sim/weather/barometer_sealevel_inhg", STORE(r.aircraft.seaLevelPressure = v * InHgToMillibar)},
     {145, "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot",
@@ -217,6 +221,21 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
 };
 
 #undef STORE
+
+int xplaneMajorVersion(double internalVersion)
+{
+    if (!(internalVersion >= 10000 && internalVersion < 10000000))
+        return 0;
+    return int(internalVersion / 10000);
+}
+
+void applyVersioned(const XPlaneVersioned& versioned, int majorVersion, AircraftData& aircraft)
+{
+    if (!std::isnan(versioned.engineTypeCode))
+        aircraft.engineType = xplaneEngineKind(majorVersion, versioned.engineTypeCode);
+    if (!std::isnan(versioned.windSpeed))
+        aircraft.windSpeed = majorVersion >= 12 ? versioned.windSpeed * MetresPerSecondToKnots : versioned.windSpeed;
+}
 
 const XPlaneDataref* xplaneDatarefFor(quint32 index)
 {

@@ -3,6 +3,7 @@
 #include "simtypes/aircraftdata.h"
 
 #include <QByteArray>
+#include <QtNumeric>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +13,21 @@
 // its own. All numbers are little-endian; the four-letter tags are ASCII.
 
 constexpr int XPlaneTextBytes = 8;
+
+// What X-Plane 11 and 12 publish under the same name with different meanings, kept as received
+// until a reply is complete (the version may come after them in the same reply). NaN: not received.
+struct XPlaneVersioned
+{
+    double internalVersion = qQNaN(); // sim/version/xplane_internal_version: 120105 is 12.01b5
+    double engineTypeCode = qQNaN();  // acf_en_type[0], numbered differently by 11 and 12
+    double windSpeed = qQNaN();       // knots in 11, m/s in 12
+};
+
+// The major version of an internal version number (115501 → 11), or 0 for a value that is none.
+int xplaneMajorVersion(double internalVersion);
+
+// Fills the record's version-dependent fields from what arrived, read as `majorVersion` means it.
+void applyVersioned(const XPlaneVersioned& versioned, int majorVersion, AircraftData& aircraft);
 
 // Where the subscribed values go: the aircraft record and what the back-end keeps beside it for
 // the fuel configuration (capacity, tank ratios and which ratios arrived) and for ground handling.
@@ -26,7 +42,7 @@ struct XPlaneReceived
     bool& fuelConfigSent;
     char (&icao)[XPlaneTextBytes];       // the type designator's first bytes
     char (&tailNumber)[XPlaneTextBytes]; // the tail number's first bytes
-    bool windInMetresPerSecond;          // X-Plane 12 publishes the wind speed in m/s, 11 in knots
+    XPlaneVersioned& versioned;
 };
 
 struct XPlaneDataref
@@ -39,7 +55,7 @@ struct XPlaneDataref
 };
 
 // The datarefs the back-end subscribes to, in the order they are sent.
-constexpr int XPlaneDatarefCount = 124;
+constexpr int XPlaneDatarefCount = 125;
 extern const XPlaneDataref s_datarefs[XPlaneDatarefCount];
 // The row whose index X-Plane echoed, or null for an index nobody subscribed to.
 const XPlaneDataref* xplaneDatarefFor(quint32 index);

@@ -173,6 +173,33 @@ private Q_SLOTS:
         QCOMPARE(m.backend()->simType(), XPlane12);
     }
 
+    // The simulator says which X-Plane it is (here 12, where this computer's process list made
+    // the manager connect as 11): the manager keeps and remembers its answer.
+    void answeredXPlaneVersionIsKept()
+    {
+        TestEnv env;
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        peer.writeLinkSettings();
+        peer.setVersion(120105);
+        SimBackendManager::setBackendFactory([this](SimType type, QObject* parent) -> ISimBackend* {
+            created.append(type);
+            return fastXPlaneBackend(type, parent, 60000);
+        });
+        SimBackendManager m;
+        QSignalSpy changed(&m, &SimBackendManager::backendChanged);
+        m.connectTo(XPlane11);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.versionSubscribed(), 5000);
+        peer.sendReply({});
+        QTRY_VERIFY_WITH_TIMEOUT(m.isConnected(), 5000);
+        QCOMPARE(created, QList<SimType>{XPlane11});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.at(0).at(0).value<ISimBackend*>()->simType(), XPlane12);
+        QCOMPARE(m.currentSimType(), XPlane12);
+        QCOMPARE(m.ownerSimulator(), int(XPlane12));
+        QCOMPARE(appSettings().value(QStringLiteral("lastSimType")).toString(), QStringLiteral("xplane12"));
+    }
+
     void bridgeProgramStart_data()
     {
         QTest::addColumn<QVariant>("port");

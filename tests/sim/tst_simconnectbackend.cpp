@@ -60,6 +60,7 @@ double field(const AircraftData& a, const QByteArray& name)
         {"flaps", [](const AircraftData& a) { return double(a.flaps); }},
         {"fuelTotal", [](const AircraftData& a) { return a.fuelTotal; }},
         {"engineCount", [](const AircraftData& a) { return double(a.engineCount); }},
+        {"engineType", [](const AircraftData& a) { return double(a.engineType); }},
         {"egt0", [](const AircraftData& a) { return a.egt[0]; }},
         {"fuelFlow1", [](const AircraftData& a) { return a.fuelFlow[1]; }},
         {"engineRunning1", [](const AircraftData& a) { return double(a.engineRunning[1]); }},
@@ -73,6 +74,7 @@ double field(const AircraftData& a, const QByteArray& name)
         {"apVerticalSpeed", [](const AircraftData& a) { return a.apVerticalSpeed; }},
         {"apNav", [](const AircraftData& a) { return double(a.apNav); }},
         {"fuelLeft", [](const AircraftData& a) { return a.fuelLeft; }},
+        {"fuelRight", [](const AircraftData& a) { return a.fuelRight; }},
         {"totalWeight", [](const AircraftData& a) { return a.totalWeight; }},
         {"gForce", [](const AircraftData& a) { return a.gForce; }},
         {"seaLevelPressure", [](const AircraftData& a) { return a.seaLevelPressure; }},
@@ -231,6 +233,17 @@ private Q_SLOTS:
         QTest::newRow("engine count huge negative") << Msfs << 3u << 6 << -1e300
                                                     << QByteArray("engineCount")
                                                     << double(std::numeric_limits<int>::min());
+        // ENGINE TYPE as the SDK numbers it (0 piston, 1 jet, 2 none, 3 helicopter turbine,
+        // 4 unsupported, 5 turboprop) in the record's kinds (2 turboprop, 3 helicopter, -1 none).
+        QTest::newRow("engine piston") << Msfs << 3u << 5 << 0.0 << QByteArray("engineType") << 0.0;
+        QTest::newRow("engine jet") << Msfs << 3u << 5 << 1.0 << QByteArray("engineType") << 1.0;
+        QTest::newRow("engine none") << Msfs << 3u << 5 << 2.0 << QByteArray("engineType") << -1.0;
+        QTest::newRow("engine helicopter") << Msfs << 3u << 5 << 3.0 << QByteArray("engineType") << 3.0;
+        QTest::newRow("engine unsupported") << Msfs << 3u << 5 << 4.0 << QByteArray("engineType") << -1.0;
+        QTest::newRow("engine turboprop") << Msfs << 3u << 5 << 5.0 << QByteArray("engineType") << 2.0;
+        QTest::newRow("engine turboprop 2024") << Msfs << 3u << 5 << 5.0 << QByteArray("engineType") << 2.0;
+        QTest::newRow("engine turboprop P3D") << Prepar3D << 3u << 5 << 5.0 << QByteArray("engineType") << 2.0;
+        QTest::newRow("engine NaN") << Msfs << 3u << 5 << nan << QByteArray("engineType") << -1.0;
         QTest::newRow("fuel gallons to kg 2020") << Msfs << 3u << 4 << 100.0
                                                  << QByteArray("fuelTotal") << 268.7;
         QTest::newRow("fuel gallons ignored 2024") << Msfs << 3u << 4 << 100.0
@@ -259,6 +272,10 @@ private Q_SLOTS:
         QTest::newRow("left fuel 2020") << Msfs << 6u << 0 << 10.0 << QByteArray("fuelLeft") << 26.87;
         QTest::newRow("total weight 2020") << Msfs << 6u << 2 << 1000.0 << QByteArray("totalWeight") << 453.6;
         QTest::newRow("fuel weight 2020") << Msfs << 6u << 3 << 1000.0 << QByteArray("fuelTotal") << 453.6;
+        QTest::newRow("left fuel 2024") << Msfs << 6u << 0 << 10.0 << QByteArray("fuelLeft") << 26.87;
+        QTest::newRow("right fuel 2024") << Msfs << 6u << 1 << 20.0 << QByteArray("fuelRight") << 53.74;
+        QTest::newRow("total weight 2024") << Msfs << 6u << 2 << 1000.0 << QByteArray("totalWeight") << 453.6;
+        QTest::newRow("fuel weight 2024") << Msfs << 6u << 3 << 1000.0 << QByteArray("fuelTotal") << 453.6;
         QTest::newRow("fuel weight near zero") << Msfs << 6u << 3 << 0.05 << QByteArray("fuelTotal") << 0.0;
         QTest::newRow("g force") << Msfs << 7u << 0 << 2.5 << QByteArray("gForce") << 2.5;
         QTest::newRow("pressure") << Msfs << 7u << 9 << 1013.2 << QByteArray("seaLevelPressure") << 1013.2;
@@ -298,18 +315,20 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->aircraftData().fuelTotal, 100.0 * 2.687);
     }
 
-    void msfs2024FuelUnconverted()
+    // MSFS 2024 answers in the units asked for, gallons and pounds, as 2020 does.
+    void msfs2024AnswersConverted()
     {
         Rig rig;
         QVERIFY(rig.connectAs(Msfs, 12));
+        QCOMPARE(rig.backend->simType(), MSFS2024);
         QSignalSpy dataSpy(rig.backend.get(), &ISimBackend::aircraftDataChanged);
         rig.fake.queueData(6, 6, {10, 20, 3000, 500});
         QTRY_COMPARE_WITH_TIMEOUT(dataSpy.count(), 1, 2000);
         const AircraftData a = rig.backend->aircraftData();
-        QCOMPARE(a.fuelLeft, 10.0);
-        QCOMPARE(a.fuelRight, 20.0);
-        QCOMPARE(a.totalWeight, 3000.0);
-        QCOMPARE(a.fuelTotal, 500.0);
+        QCOMPARE(a.fuelLeft, 10 * 2.687);
+        QCOMPARE(a.fuelRight, 20 * 2.687);
+        QCOMPARE(a.totalWeight, 3000 * 0.4536);
+        QCOMPARE(a.fuelTotal, 500 * 0.4536);
     }
 
     void valueCounts()

@@ -3,6 +3,7 @@
 // units are those of the simulators' own lists (X-Plane 11 and 12 DataRefs.txt and Commands.txt,
 // the MSFS and FSX SimConnect variables and event IDs), typed in here from them.
 #include "sim/isimbackend.h"
+#include "sim/simnames.h"
 #include "sim/xplanebackend.h"
 #include "support/simpeerlink.h"
 
@@ -58,14 +59,17 @@ private Q_SLOTS:
         row("speed hold", 11, Op::toggle(Op::SpeedHold), {"CMND sim/autopilot/autothrottle_toggle"});
         row("VNAV", 11, Op::toggle(Op::Vnav), {"CMND sim/autopilot/vnav"});
         row("LNAV on 12", 12, Op::toggle(Op::Lnav), {"CMND sim/autopilot/gpss"});
-        row("LNAV not on 11", 11, Op::toggle(Op::Lnav), {});
+        row("LNAV on later 11", 11, Op::toggle(Op::Lnav), {"CMND sim/autopilot/gpss"});
         row("altitude", 12, Op::target(Op::TargetAltitude, 3500), {"DREF sim/cockpit/autopilot/altitude 3500"});
         row("heading", 11, Op::target(Op::TargetHeading, 90), {"DREF sim/cockpit/autopilot/heading_mag 90"});
         row("speed", 12, Op::target(Op::TargetSpeed, 250), {"DREF sim/cockpit2/autopilot/airspeed_dial_kts 250"});
         row("vertical speed", 12, Op::target(Op::TargetVerticalSpeed, -700),
             {"DREF sim/cockpit/autopilot/vertical_velocity -700"});
-        row("COM1 standby, 10 kHz units", 12, Op::standby(Op::Com1, 122.8),
-            {"DREF sim/cockpit/radios/com1_stdby_freq_hz 12280"});
+        // The COM radios in whole kHz through the 8.33 kHz datarefs (int, kHz in 12's list).
+        row("COM1 standby in kHz", 12, Op::standby(Op::Com1, 122.8),
+            {"DREF sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 122800"});
+        row("COM2 standby 8.33 on 11", 11, Op::standby(Op::Com2, 118.825),
+            {"DREF sim/cockpit2/radios/actuators/com2_standby_frequency_hz_833 118825"});
         row("NAV2 standby", 11, Op::standby(Op::Nav2, 110.3), {"DREF sim/cockpit/radios/nav2_stdby_freq_hz 11030"});
         row("NAV2 swap", 12, Op::swap(Op::Nav2), {"CMND sim/radios/nav2_standy_flip"});
         row("ADF in kHz", 12, Op::adf(350), {"DREF sim/cockpit/radios/adf1_freq_hz 350"});
@@ -139,6 +143,8 @@ private Q_SLOTS:
         row("no fuel freeze", 0, Op::fuelFreeze(true), {});
         row("engine failure", 0, Op::failure("engine1", true), {"event TOGGLE_ENGINE1_FAILURE 6"});
         row("electrical failure", 0, Op::failure("gen_elec", true), {"event TOGGLE_ELECTRICAL_FAILURE 6"});
+        row("left brake failure", 0, Op::failure("left_brakes", true), {"event TOGGLE_LEFT_BRAKE_FAILURE 6"});
+        row("right brake restored", 0, Op::failure("right_brakes", false), {"event TOGGLE_RIGHT_BRAKE_FAILURE 0"});
         row("no autopilot failure", 0, Op::failure("autopilot", true), {});
         row("battery switch is no failure", 0, Op::failure("battery1", true), {});
         row("no weather fields", 0, Op::weather(Op::WindSpeed, 20), {});
@@ -168,7 +174,15 @@ private Q_SLOTS:
         row("COM2 standby BCD16", 0, Op::standby(Op::Com2, 118.0),
             {QStringLiteral("event COM2_STBY_RADIO_SET %1").arg(0x1800)});
         row("COM1 swap", 0, Op::swap(Op::Com1), {"event COM_STBY_RADIO_SWAP 0"});
-        row("ADF", 0, Op::adf(350.5), {QStringLiteral("event ADF_SET %1").arg(0x351)});
+        // BCD16 holds four whole kHz digits: the half is cut, not rounded to another station.
+        row("ADF", 0, Op::adf(350.5), {QStringLiteral("event ADF_SET %1").arg(0x350)});
+        row("ADF 1750", 0, Op::adf(1750), {QStringLiteral("event ADF_SET %1").arg(0x1750)});
+        // The 10 kHz digit is cut, never rounded up (the 25/75 kHz convention).
+        row("COM1 standby 118.525", 0, Op::standby(Op::Com1, 118.525),
+            {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x1852)});
+        row("NAV1 standby 117.95", 0, Op::standby(Op::Nav1, 117.95),
+            {QStringLiteral("event NAV1_STBY_SET %1").arg(0x1795)});
+        row("left brake failure", 0, Op::failure("left_brakes", true), {"event TOGGLE_LEFT_BRAKE_FAILURE 6"});
         row("centre tank by level", 0, Op::fuelTank(3, 50, 50), {"set FUEL TANK CENTER LEVEL 0.5 Percent Over 100"});
         row("electrical failure", 0, Op::failure("gen_elec", true), {"event TOGGLE_ELECTRICAL_FAILURE 6"});
         row("starter switch is no failure", 0, Op::failure("starter1", true), {});
@@ -180,6 +194,89 @@ private Q_SLOTS:
             {QStringLiteral("event KEY_TUG_HEADING %1").arg(qint32(270u * 11930465u))});
     }
     void bridge() { check(SimPeerLink::Bridge); }
+
+    // A control whose job a simulator's list publishes a name for is available there: the brake
+    // failure events of the SimConnect lists, GPS steering in the later X-Plane 11 Commands.txt.
+    void availability_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<SimOperation>("op");
+        QTest::addColumn<int>("expected");
+        const auto row = [](const char* name, SimType type, const SimOperation& op, SimNames::Availability a) {
+            QTest::newRow(name) << int(type) << op << int(a);
+        };
+        using A = SimNames::Availability;
+        row("MSFS left brake", MSFS2020, Op::failure("left_brakes", true), A::Available);
+        row("MSFS 2024 right brake", MSFS2024, Op::failure("right_brakes", true), A::Available);
+        row("Prepar3D left brake", P3D, Op::failure("left_brakes", true), A::Available);
+        row("FSX right brake", FSX, Op::failure("right_brakes", true), A::Available);
+        row("X-Plane 11 LNAV", XPlane11, Op::toggle(Op::Lnav), A::Available);
+        row("X-Plane 12 LNAV", XPlane12, Op::toggle(Op::Lnav), A::Available);
+        row("no LNAV key event in MSFS", MSFS2020, Op::toggle(Op::Lnav), A::NotPublished);
+        row("no avionics bus failure on 12", XPlane12, Op::failure("gen_avionics", true), A::NotPublished);
+        row("battery switch on FSX", FSX, Op::failure("battery1", true), A::SwitchOnly);
+        row("no simulator", NoSim, Op::failure("left_brakes", true), A::NoSimulator);
+    }
+    void availability()
+    {
+        QFETCH(int, type);
+        QFETCH(SimOperation, op);
+        QFETCH(int, expected);
+        QCOMPARE(int(SimNames::availability(SimType(type), op)), expected);
+    }
+
+    // Every COM channel a pilot can dial, 25 kHz (118.000 … 136.975) and 8.33 kHz (the three
+    // names between two 25 kHz channels: 118.005, 118.010, 118.015, 118.030 …), as COM1 standby.
+    // What each simulator must receive is read off the channel's own digits: X-Plane the whole
+    // kHz, Prepar3D the BCD16 of the four digits after the leading 1 up to the 10 kHz digit,
+    // MSFS the Hz.
+    void everyComChannel_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::newRow("X-Plane") << int(SimPeerLink::XPlane);
+        QTest::newRow("Prepar3D") << int(SimPeerLink::Bridge);
+        QTest::newRow("MSFS") << int(SimPeerLink::SimConnect);
+    }
+
+    void everyComChannel()
+    {
+        QFETCH(int, family);
+        QStringList channels;
+        for (int mhz = 118; mhz <= 136; ++mhz) {
+            for (int block = 0; block < 1000; block += 25) {
+                for (int name : {0, 5, 10, 15})
+                    channels.append(QStringLiteral("%1.%2").arg(mhz).arg(block + name, 3, 10, QLatin1Char('0')));
+            }
+        }
+        QCOMPARE(channels.size(), 760 * 4);
+        const auto expected = [family](const QString& channel) {
+            QString digits = channel;
+            digits.remove(QLatin1Char('.'));
+            switch (SimPeerLink::Family(family)) {
+            case SimPeerLink::XPlane:
+                return QStringLiteral("DREF sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 ") + digits;
+            case SimPeerLink::Bridge:
+                return QStringLiteral("event COM_STBY_RADIO_SET %1").arg(digits.mid(1, 4).toUInt(nullptr, 16));
+            case SimPeerLink::SimConnect:
+                return QStringLiteral("event COM_STBY_RADIO_SET_HZ ") + digits + QStringLiteral("000");
+            }
+            return QString();
+        };
+        SimPeerLink link{SimPeerLink::Family(family)};
+        QVERIFY(link.isUp());
+        // In batches, so that no socket buffer has to hold them all at once.
+        constexpr int Batch = 40;
+        for (int first = 0; first < channels.size(); first += Batch) {
+            QStringList want;
+            for (const QString& channel : channels.mid(first, Batch)) {
+                QVERIFY(link.backend()->perform(Op::standby(Op::Com1, channel.toDouble())));
+                want.append(expected(channel));
+            }
+            QStringList got;
+            QVERIFY(link.takeReceived(&got));
+            QCOMPARE(got, want);
+        }
+    }
 };
 
 QTEST_MAIN(tst_SimOperations)

@@ -177,7 +177,11 @@ private Q_SLOTS:
         row("on ground 1", R"({"type":"data","onGround":1})", "onGround", 1);
         row("string reads as 0", R"({"type":"data","lat":"12"})", "latitude", 0);
         row("null reads as 0", R"({"type":"data","lat":null})", "latitude", 0);
-        row("engine type truncated", R"({"type":"data","engType":2.7})", "engineType", 2);
+        // The simulator's SimConnect ENGINE TYPE in the record's kinds.
+        row("engine type jet", R"({"type":"data","engType":1})", "engineType", 1);
+        row("engine type turboprop", R"({"type":"data","engType":5})", "engineType", 2);
+        row("engine type none", R"({"type":"data","engType":2})", "engineType", -1);
+        row("engine type not a code", R"({"type":"data","engType":2.7})", "engineType", -1);
         row("engine count not clamped", R"({"type":"data","engCnt":6})", "engineCount", 6);
         row("rpm engine 2", R"({"type":"data","rpm_2":2200})", "rpm1", 2200);
         row("engine running", R"({"type":"data","engRun1":0.1})", "running0", 1);

@@ -77,7 +77,7 @@ QList<int> expectedIndexes()
             out.append(i);
     };
     range(0, 21);
-    range(30, 48);
+    range(30, 49);
     range(147, 150);
     range(50, 54);
     range(60, 80);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         start();
         const QList<XPlanePeer::Datagram>& got = m_peer->datagrams();
         const QList<int> indexes = expectedIndexes();
-        QCOMPARE(indexes.size(), 124);
+        QCOMPARE(indexes.size(), 125);
         for (int row = 0; row < got.size(); ++row) {
             const QByteArray& d = got.at(row).data;
             QCOMPARE(d.size(), 413);
@@ -160,9 +160,9 @@ private Q_SLOTS:
             QVERIFY(path.startsWith("sim/"));
         }
         QCOMPARE(got.at(0).data.mid(13).constData(), "sim/flightmodel/position/latitude");
-        QCOMPARE(got.at(41).data.mid(13).constData(),
+        QCOMPARE(got.at(42).data.mid(13).constData(),
                  "sim/cockpit2/engine/indicators/engine_speed_rpm[0]");
-        QCOMPARE(got.at(123).data.mid(13).constData(),
+        QCOMPARE(got.at(124).data.mid(13).constData(),
                  "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot");
         QVERIFY(!m_backend->isConnected());
     }
@@ -182,6 +182,12 @@ private Q_SLOTS:
             {46, "sim/cockpit2/annunciators/engine_fires[0]"},
             {47, "sim/cockpit2/annunciators/engine_fires[1]"},
             {48, "sim/aircraft/prop/acf_en_type[0]"},
+            {49, "sim/version/xplane_internal_version"},
+            {64, "sim/cockpit2/radios/actuators/com1_frequency_hz_833"},
+            {65, "sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833"},
+            {66, "sim/cockpit2/radios/actuators/com2_frequency_hz_833"},
+            {67, "sim/cockpit2/radios/actuators/com2_standby_frequency_hz_833"},
+            {70, "sim/cockpit/autopilot/autopilot_mode"},
             {78, "sim/cockpit2/autopilot/fms_vnav"},
             {92, "sim/flightmodel/weight/m_fuel[0]"},
             {115, "sim/flightmodel/position/groundspeed"},
@@ -260,9 +266,11 @@ private Q_SLOTS:
         row("engine count truncated", {{20, 2.9f}}, "engineCount", 2);
         row("engine count NaN keeps", {{20, 2.0f}, {20, NaN}}, "engineCount", 2);
         row("engine count huge is 4", {{20, 1e30f}}, "engineCount", 4);
-        row("engine type 5 is 4", {{48, 5.0f}}, "engineType", 4);
-        row("engine type -3 is 0", {{48, -3.0f}}, "engineType", 0);
-        row("engine type truncated", {{48, 1.7f}}, "engineType", 1);
+        // Codes neither list gives have no kind; the version assumed here is 11.
+        row("engine type -3 unknown", {{48, -3.0f}}, "engineType", -1);
+        row("engine type 1.7 unknown", {{48, 1.7f}}, "engineType", -1);
+        row("engine type 99 unknown", {{48, 99.0f}}, "engineType", -1);
+        row("engine type NaN keeps", {{48, 5.0f}, {48, NaN}}, "engineType", 1);
         row("N1 engine 4", {{33, 88.5f}}, "engineN1_3", 88.5);
         row("running 0.5 is off", {{45, 0.5f}}, "running3", 0);
         row("running 1 is on", {{45, 1.0f}}, "running3", 1);
@@ -271,10 +279,12 @@ private Q_SLOTS:
         row("parking brake truncated", {{53, 0.999f}}, "parkingBrake", 99);
         row("parking brake set", {{53, 1.0f}}, "parkingBrake", 100);
         row("nav1 10 kHz units to MHz", {{60, 11030.0f}}, "nav1", 110.30);
-        row("com2 standby", {{67, 12180.0f}}, "com2Standby", 121.80);
+        row("com2 standby kHz to MHz", {{67, 121800.0f}}, "com2Standby", 121.80);
+        row("com2 standby 8.33 channel", {{67, 118825.0f}}, "com2Standby", 118.825);
         row("adf as received", {{68, 350.0f}}, "adf", 350);
         row("ap master 0.5 off", {{70, 0.5f}}, "apMaster", 0);
         row("ap master 2 on", {{70, 2.0f}}, "apMaster", 1);
+        row("flight director alone is no autopilot", {{70, 1.0f}}, "apMaster", 0);
         row("heading mode 11", {{75, 11.0f}}, "apHeadingHold", 1);
         row("heading mode 11.9", {{75, 11.9f}}, "apHeadingHold", 1);
         row("heading mode 10.9", {{75, 10.9f}}, "apHeadingHold", 0);
@@ -313,23 +323,160 @@ private Q_SLOTS:
     }
 
     // The wind speed dataref keeps its old name, but X-Plane 12 fills it in m/s.
+    // The wind speed dataref keeps its old name, but X-Plane 12 fills it in m/s; what the
+    // simulator says it is outranks what was assumed.
     void windSpeedPerVersion_data()
     {
-        QTest::addColumn<int>("version");
+        QTest::addColumn<int>("assumed");
+        QTest::addColumn<int>("answered");
         QTest::addColumn<double>("knots");
-        QTest::newRow("X-Plane 11 knots") << 11 << 10.0;
-        QTest::newRow("X-Plane 12 m/s") << 12 << 19.4384;
+        QTest::newRow("X-Plane 11 knots") << 11 << 0 << 10.0;
+        QTest::newRow("X-Plane 12 m/s") << 12 << 0 << 19.4384;
+        QTest::newRow("12 answers where 11 was assumed") << 11 << 120105 << 19.4384;
+        QTest::newRow("11 answers where 12 was assumed") << 12 << 115501 << 10.0;
     }
 
     void windSpeedPerVersion()
     {
-        QFETCH(int, version);
+        QFETCH(int, assumed);
+        QFETCH(int, answered);
         QFETCH(double, knots);
         m_peer = std::make_unique<XPlanePeer>();
+        m_peer->setVersion(answered);
         m_backend = std::make_unique<XPlaneBackend>();
-        m_backend->setXPlaneVersion(version);
+        m_backend->setXPlaneVersion(assumed);
         QVERIFY(m_peer->bringUp(*m_backend, {{142, 10.0f}}));
         QCOMPARE(m_backend->aircraftData().windSpeed, knots);
+    }
+
+    // Which X-Plane answers is its own word, known by the time the link is announced, whatever
+    // the process list of this computer made the back-end assume.
+    void versionFromTheSimulator_data()
+    {
+        QTest::addColumn<int>("assumed");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("type");
+        QTest::newRow("12 on another computer") << 11 << 120105 << int(XPlane12);
+        QTest::newRow("12.1") << 11 << 121000 << int(XPlane12);
+        QTest::newRow("11.55 where 12 was assumed") << 12 << 115501 << int(XPlane11);
+        QTest::newRow("10 reads as 11") << 12 << 105105 << int(XPlane11);
+        QTest::newRow("no answer keeps the assumption") << 12 << 0 << int(XPlane12);
+        QTest::newRow("nonsense keeps the assumption") << 12 << 7 << int(XPlane12);
+    }
+
+    void versionFromTheSimulator()
+    {
+        QFETCH(int, assumed);
+        QFETCH(int, answered);
+        QFETCH(int, type);
+        m_peer = std::make_unique<XPlanePeer>();
+        m_peer->setVersion(answered);
+        m_backend = std::make_unique<XPlaneBackend>();
+        m_backend->setXPlaneVersion(assumed);
+        SimType announced = NoSim;
+        XPlaneBackend* backend = m_backend.get();
+        QObject::connect(backend, &ISimBackend::connected, backend,
+                         [&announced, backend] { announced = backend->simType(); });
+        QVERIFY(m_peer->bringUp(*m_backend, {}));
+        QCOMPARE(int(announced), type);
+        QCOMPARE(int(m_backend->simType()), type);
+    }
+
+    // X-Plane 11 answers, falls silent, X-Plane 12 answers on the same port; then 11 again
+    // without a pause. Each gets its own version's names, and each change is a new connection.
+    void versionSwitchOnTheSamePort()
+    {
+        m_peer = std::make_unique<XPlanePeer>();
+        m_peer->setVersion(115501);
+        m_backend = std::make_unique<XPlaneBackend>();
+        m_backend->setXPlaneVersion(12);
+        m_backend->setSilenceTimeout(150);
+        QVERIFY(m_peer->bringUp(*m_backend, {}));
+        QCOMPARE(m_backend->simType(), XPlane11);
+        QSignalSpy lost(m_backend.get(), &ISimBackend::disconnected);
+        QSignalSpy back(m_backend.get(), &ISimBackend::connected);
+        const auto sent = [this](const SimOperation& op) {
+            m_peer->clear();
+            if (!m_backend->perform(op))
+                return QByteArray("nothing");
+            QByteArray path;
+            float value = 0;
+            if (!QTest::qWaitFor([this] { return !m_peer->datagramsTagged("DREF").isEmpty(); }, 2000)
+                || !XPlanePeer::decodeDref(m_peer->datagramsTagged("DREF").first(), &path, &value))
+                return QByteArray("lost");
+            return path;
+        };
+        const SimOperation wind = SimOperation::weather(SimOperation::WindSpeed, 20);
+        QCOMPARE(sent(wind), QByteArray("sim/weather/wind_speed_kt[0]"));
+
+        // Silence: the link is lost (the request timer is out of the way, so tick it by hand).
+        QTest::qWait(200);
+        m_backend->onRequestData();
+        QCOMPARE(lost.size(), 1);
+        m_peer->setVersion(120105);
+        reply({});
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(m_backend->simType(), XPlane12);
+        QCOMPARE(sent(wind), QByteArray("sim/weather/region/wind_speed_msc[0]"));
+        QCOMPARE(sent(SimOperation::failure(QStringLiteral("gen_avionics"), true)), QByteArray("nothing"));
+
+        // Straight from 12 to 11 on the same port.
+        m_peer->setVersion(115501);
+        reply({});
+        QCOMPARE(lost.size(), 2);
+        QCOMPARE(back.size(), 2);
+        QVERIFY(m_backend->isConnected());
+        QCOMPARE(m_backend->simType(), XPlane11);
+        QCOMPARE(sent(wind), QByteArray("sim/weather/wind_speed_kt[0]"));
+        QCOMPARE(sent(SimOperation::failure(QStringLiteral("gen_avionics"), true)),
+                 QByteArray("sim/operation/failures/rel_gen_avio"));
+    }
+
+    // acf_en_type as each version's DataRefs.txt numbers it, against the record's kinds (0 piston,
+    // 1 jet, 2 turboprop, 4 rocket, -1 none of them). The version arrives after the code.
+    void engineKinds_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<float>("code");
+        QTest::addColumn<int>("kind");
+        const auto row = [](const char* name, int version, float code, int kind) {
+            QTest::newRow(name) << version << code << kind;
+        };
+        row("11 recip carb", 115501, 0, 0);
+        row("11 recip injected", 115501, 1, 0);
+        row("11 free turbine", 115501, 2, 2);
+        row("11 electric", 115501, 3, -1);
+        row("11 lo bypass jet", 115501, 4, 1);
+        row("11 hi bypass jet", 115501, 5, 1);
+        row("11 rocket", 115501, 6, 4);
+        row("11 tip rockets", 115501, 7, 4);
+        row("11 fixed turbine", 115501, 8, 2);
+        row("11 beyond the list", 115501, 9, -1);
+        row("12 recip carb", 120105, 0, 0);
+        row("12 recip injected", 120105, 1, 0);
+        row("12 electric", 120105, 3, -1);
+        row("12 single spool jet", 120105, 5, 1);
+        row("12 rocket", 120105, 6, 4);
+        row("12 multi spool jet", 120105, 7, 1);
+        row("12 free turboprop", 120105, 9, 2);
+        row("12 fixed turboprop", 120105, 10, 2);
+        row("12 no longer lists 2", 120105, 2, -1);
+        row("12 no longer lists 4", 120105, 4, -1);
+        row("12 no longer lists 8", 120105, 8, -1);
+    }
+
+    void engineKinds()
+    {
+        QFETCH(int, version);
+        QFETCH(float, code);
+        QFETCH(int, kind);
+        m_peer = std::make_unique<XPlanePeer>();
+        m_peer->setVersion(version);
+        m_backend = std::make_unique<XPlaneBackend>();
+        // The opposite of what answers, so that only the answer can give the right kind.
+        m_backend->setXPlaneVersion(version >= 120000 ? 11 : 12);
+        QVERIFY(m_peer->bringUp(*m_backend, {{48, code}}));
+        QCOMPARE(m_backend->aircraftData().engineType, kind);
     }
 
     void unknownIndexesAreIgnored()
@@ -569,37 +716,6 @@ private Q_SLOTS:
         QCOMPARE(leFloat(d, 32), 4.5f);
         QCOMPARE(leFloat(d, 40), 6.5f);
         QCOMPARE(d.at(44), '\0');
-    }
-
-    void pushback()
-    {
-        start();
-        // Last reported ground speed 10 m/s, velocity x 1.5, velocity z -2.5.
-        reply({{115, 10.0f}, {117, 1.5f}, {119, -2.5f}});
-        m_peer->clear();
-        m_backend->pushbackSetHeading(90.0);
-        m_backend->pushbackStart(2.0);
-        m_backend->pushbackSetDirection(-1);
-        m_backend->pushbackStop();
-        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagrams().size(), 18, 2000);
-
-        auto pathOf = [this](int i) { return QByteArray(m_peer->datagrams().at(i).data.constData() + 9); };
-        auto valueOf = [this](int i) { return leFloat(m_peer->datagrams().at(i).data, 5); };
-        const QList<QByteArray> order{"local_vx", "local_vy", "local_vz", "P", "Q", "R"};
-        for (int i = 0; i < 18; ++i)
-            QCOMPARE(pathOf(i), "sim/flightmodel/position/" + order.at(i % 6));
-
-        const double v = 2.0 * 0.514444;
-        const double theta = 1.5 * 3.14159265358979323846;
-        QCOMPARE(valueOf(0), float(v * std::sin(theta)));
-        QCOMPARE(valueOf(2), float(v * std::cos(theta)));
-        QCOMPARE(valueOf(5), 0.0f);
-        QCOMPARE(valueOf(6), 1.5f);
-        QCOMPARE(valueOf(8), -2.5f);
-        // The ground speed arrives in m/s and is kept in knots.
-        QCOMPARE(valueOf(11), float(-1 * 20.0 / (double(float(10.0 * 1.94384)) * 0.514444)));
-        for (int i = 12; i < 18; ++i)
-            QCOMPARE(valueOf(i), 0.0f);
     }
 
     void silenceDisconnects()

@@ -87,7 +87,10 @@ QByteArray XPlanePeer::rrefReply(const QList<Record>& records, const QByteArray&
 
 void XPlanePeer::sendReply(const QList<Record>& records)
 {
-    sendRaw(rrefReply(records));
+    QList<Record> all = records;
+    if (m_version > 0 && m_versionIndex >= 0)
+        all.append({quint32(m_versionIndex), float(m_version)});
+    sendRaw(rrefReply(all));
 }
 
 void XPlanePeer::sendRaw(const QByteArray& datagram)
@@ -100,6 +103,11 @@ void XPlanePeer::onReadyRead()
     while (m_socket->hasPendingDatagrams()) {
         const QNetworkDatagram d = m_socket->receiveDatagram();
         m_datagrams.append({d.data(), d.senderAddress(), quint16(d.senderPort())});
+        // An RREF request: "RREF", a zero byte, frequency and index (32 bits each), the path.
+        const QByteArray request = d.data();
+        if (request.size() > 13 && request.startsWith(QByteArray("RREF\0", 5))
+            && QByteArray(request.constData() + 13) == "sim/version/xplane_internal_version")
+            m_versionIndex = qFromLittleEndian<qint32>(request.constData() + 9);
         m_clientAddress = d.senderAddress();
         m_clientPort = quint16(d.senderPort());
     }
@@ -112,7 +120,9 @@ bool XPlanePeer::bringUp(XPlaneBackend& backend, const QList<Record>& firstReply
     constexpr int AnHour = 3600 * 1000;
     backend.setRequestInterval(AnHour);
     backend.setHost(QStringLiteral("127.0.0.1"), port());
-    if (!backend.connect() || !QTest::qWaitFor([this] { return m_clientPort != 0; }, Timeout))
+    // With a version to answer, the subscription it answers must have arrived too.
+    const auto subscribed = [this] { return m_clientPort != 0 && (m_version == 0 || m_versionIndex >= 0); };
+    if (!backend.connect() || !QTest::qWaitFor(subscribed, Timeout))
         return false;
     sendReply(firstReply);
     return QTest::qWaitFor([&backend] { return backend.isConnected(); }, Timeout);

@@ -57,11 +57,19 @@ public:
 
     // "RREF" + separator byte + the records; an empty separator gives the 4-byte header.
     static QByteArray rrefReply(const QList<Record>& records, const QByteArray& separator = QByteArray(1, '\0'));
+    // Sends the records; once a version is set, the answer to the client's subscription of
+    // sim/version/xplane_internal_version goes along, as X-Plane answers every subscription.
     void sendReply(const QList<Record>& records);
+    // The internal version this peer plays (115501 for 11.55r1, 120105 for 12.01b5); 0, the
+    // default, answers no version.
+    void setVersion(int internalVersion) { m_version = internalVersion; }
+    // Whether the client has subscribed to the version.
+    bool versionSubscribed() const { return m_versionIndex >= 0; }
     void sendRaw(const QByteArray& datagram);
 
     // Points the back-end at this peer with its request timer out of the way (the test drives
-    // the link by its replies), waits for its subscriptions, answers them with firstReply and
+    // the link by its replies), waits for its subscriptions (the version's too, when one is set),
+    // answers them with firstReply and
     // waits until the back-end counts as connected. False when any step did not happen in time.
     bool bringUp(XPlaneBackend& backend, const QList<Record>& firstReply);
 
@@ -84,4 +92,6 @@ private:
     QList<Datagram> m_datagrams;
     QHostAddress m_clientAddress;
     quint16 m_clientPort = 0;
+    int m_version = 0;
+    qint64 m_versionIndex = -1; // the index the client subscribed the version under
 };
