@@ -124,9 +124,13 @@ void BridgeTab::setBridgeServer(BridgeServer* server)
     m_server = server;
     if (!m_server)
         return;
-    connect(m_server, &BridgeServer::agentRegistered, this, &BridgeTab::onAgentRegistered);
+    connect(m_server, &BridgeServer::agentRegistered, this, &BridgeTab::noteRegistered);
     connect(m_server, &BridgeServer::agentRejected, this, &BridgeTab::onAgentRejected);
-    connect(m_server, &BridgeServer::agentDisconnected, this, &BridgeTab::onAgentDisconnected);
+    connect(m_server, &BridgeServer::agentDisconnected, this, &BridgeTab::noteDisconnected);
+    connect(m_server, &BridgeServer::agentsChanged, this, [this] {
+        if (m_treeBehind)
+            updateConnectionTree();
+    });
     setTrafficRegistry(m_server->traffic());
 }
 
@@ -176,9 +180,8 @@ void BridgeTab::onStopServer()
     m_server->stop();
     setServerControls(false);
     m_statusLabel->setText(tr("服务器已停止"));
-    m_tree->clear();
-    m_rows.clear();
     m_agents.clear();
+    updateConnectionTree();
 }
 
 // The list is filled from the server's signals only; agents are not added by hand.
@@ -199,14 +202,25 @@ void BridgeTab::onRemoveAgent()
 
 void BridgeTab::onAgentRegistered(const AgentConnection& connection)
 {
-    m_agents.insert(connection.agentId, connection);
+    noteRegistered(connection);
     updateConnectionTree();
 }
 
 void BridgeTab::onAgentDisconnected(const QString& agentId)
 {
-    m_agents.remove(agentId);
+    noteDisconnected(agentId);
     updateConnectionTree();
+}
+
+void BridgeTab::noteRegistered(const AgentConnection& connection)
+{
+    m_agents.insert(connection.agentId, connection);
+    m_treeBehind = true;
+}
+
+void BridgeTab::noteDisconnected(const QString& agentId)
+{
+    m_treeBehind = m_agents.remove(agentId) > 0 || m_treeBehind;
 }
 
 void BridgeTab::showAircraft(const QStringList& agentIds)
@@ -249,6 +263,14 @@ QComboBox* BridgeTab::modeBoxOf(QTreeWidgetItem* row, const QString& agentId)
 
 void BridgeTab::updateConnectionTree()
 {
+    m_treeBehind = false;
+    // Every row goes: in one step, not row by row.
+    if (m_agents.isEmpty()) {
+        if (m_tree->topLevelItemCount() > 0)
+            m_tree->clear();
+        m_rows.clear();
+        return;
+    }
     m_tree->setUpdatesEnabled(false);
     for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
         const QString& agentId = it.key();
