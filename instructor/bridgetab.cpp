@@ -77,6 +77,9 @@ void BridgeTab::setupUI()
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setSortingEnabled(false);
     m_tree->setRootIsDecorated(false);
+    // Every row is one line: the view then sizes them all from one, instead of measuring every
+    // row's texts whenever a row comes or goes.
+    m_tree->setUniformRowHeights(true);
     layout->addWidget(m_tree);
 
     auto* buttonRow = new QHBoxLayout;
@@ -272,14 +275,17 @@ void BridgeTab::updateConnectionTree()
         return;
     }
     m_tree->setUpdatesEnabled(false);
+    // New rows go in together, in one insertion: the view lays itself out once for all of them.
+    QList<QTreeWidgetItem*> fresh;
     for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
         const QString& agentId = it.key();
         const AgentConnection& agent = it.value();
         QTreeWidgetItem* row = rowOf(agentId);
         if (!row) {
-            row = new QTreeWidgetItem(m_tree);
+            row = new QTreeWidgetItem;
             row->setData(IdColumn, Qt::UserRole, agentId);
             m_rows.insert(agentId, row);
+            fresh.append(row);
         }
         row->setText(IdColumn, agentId.left(8) + QStringLiteral("..."));
         row->setText(CallsignColumn, agent.callsign);
@@ -287,9 +293,12 @@ void BridgeTab::updateConnectionTree()
         row->setText(HostColumn, agent.host);
         row->setText(StateColumn, QStringLiteral("🟢 ") + tr("已连接"));
         showAircraft(row, agentId);
-        QComboBox* box = modeBoxOf(row, agentId);
+    }
+    m_tree->addTopLevelItems(fresh);
+    for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
+        QComboBox* box = modeBoxOf(rowOf(it.key()), it.key());
         const QSignalBlocker quiet(box);
-        box->setCurrentIndex(agent.instructionMode == displayMode ? 1 : 0);
+        box->setCurrentIndex(it->instructionMode == displayMode ? 1 : 0);
     }
     for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i) {
         const QString agentId = m_tree->topLevelItem(i)->data(IdColumn, Qt::UserRole).toString();

@@ -682,7 +682,7 @@ private Q_SLOTS:
         QCOMPARE(listChanges.resets, 1);
         QCOMPARE(listChanges.removed, 0);
         QCOMPARE(treeChanges.removed, 0);
-        QCOMPARE(treeChanges.inserted, total);
+        QCOMPARE(treeChanges.inserted, 1);
 
         treeChanges = Changes();
         listChanges = Changes();
