@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 AgentSocketWorker::AgentSocketWorker(std::function<void()> eventsWaiting)
     : m_listener(new SslTcpServer(this))
     , m_frameTimer(new QTimer(this))
@@ -400,15 +402,17 @@ bool AgentSocketWorker::serve(QTcpSocket* socket)
             closeConnection(socket);
             return false;
         }
-        if (socket->bytesAvailable() <= 0)
+        const qint64 available = socket->bytesAvailable();
+        if (available <= 0)
             return false;
         QByteArray* buffer = &connection->buffer;
         // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as
         // they are.
+        const QByteArray bytes = socket->read(std::min(available, ReadChunkBytes));
         if (buffer->isEmpty())
-            *buffer = socket->read(ReadChunkBytes);
+            *buffer = bytes;
         else
-            buffer->append(socket->read(ReadChunkBytes));
+            buffer->append(bytes);
         connection->overlong = !AgentProtocol::takeLines(*buffer, connection->lines, m_maxLineBytes);
     }
     const auto connection = m_connections.constFind(socket);

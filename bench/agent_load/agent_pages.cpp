@@ -6,11 +6,15 @@
 //   arrive     `--agents` agents register, 16 on each seat
 //   stop       Stop on the page with all of them listed
 //   flood      `--flooders` seats register one agent each and send reports as fast as the server
-//              takes them (a seat whose connection was closed comes back)
+//              takes them (a seat whose connection was closed comes back); every `--reregister`th
+//              of them also registers its own id again and again (0: none)
 //   remove     10 Removes on the page, one every 100 ms, under the flood
 //   stopstart  5 Stops and Starts on the page, 300 ms apart, under the flood
 //
-//   agent_pages [--agents 1024] [--flooders 100]
+// Each phase's row is printed when the phase ends, so a build whose window never comes back still
+// shows the phases before.
+//
+//   agent_pages [--agents 1024] [--flooders 100] [--reregister 4]
 
 #include "instructor/bridgetab.h"
 #include "instructor/targetpanel.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -29,13 +34,13 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +84,30 @@ private:
     qint64 m_last = 0;
     qint64 m_longest = 0;
 };
+
+// Runs the event loop for `ms`, or until `done` holds, without sleeping between turns (QTest's waits
+// sleep, which would show as gaps of their own).
+bool runUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void runFor(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
 
 QByteArray line(const QJsonObject& message)
 {
@@ -126,9 +155,10 @@ public:
     }
 
     // Seats that send reports while their sockets take them; a closed one comes back.
-    void startFlood(quint16 port, int seats)
+    void startFlood(quint16 port, int seats, int reregister)
     {
         m_port = port;
+        m_reregister = reregister;
         m_flooders.assign(size_t(seats), nullptr);
         m_registered.assign(size_t(seats), false);
         m_floodTimer = new QTimer(this);
@@ -180,14 +210,14 @@ private:
             if (seat->socket()->bytesToWrite() + seat->socket()->encryptedBytesToWrite() > 256 * 1024)
                 continue;
             const QString agentId = QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0'));
-            // A hostile mix: every fourth seat also registers its own id again and again.
+            // A hostile mix: some seats also register their own id again and again.
             const QByteArray again = line(QJsonObject{{"type", "register"}, {"agentId", agentId},
                                                       {"callsign", agentId}, {"sim", "xplane12"}});
             QByteArray batch;
             for (int k = 0; k < 200; ++k) {
                 batch += line(QJsonObject{{"type", "position"}, {"agentId", agentId}, {"lat", 31.0 + k * 1e-4},
                                           {"lon", 121.0}, {"alt", 3000 + k}, {"hdg", 90}, {"gs", 180}});
-                if (i % 4 == 0)
+                if (m_reregister > 0 && i % size_t(m_reregister) == 0)
                     batch += again;
             }
             seat->sendRaw(batch);
@@ -203,6 +233,7 @@ private:
     std::vector<bool> m_registered;
     QTimer* m_floodTimer = nullptr;
     quint16 m_port = 0;
+    int m_reregister = 0;
 };
 
 } // namespace
@@ -217,9 +248,11 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     parser.addOption({"agents", "Agents that arrive and are stopped.", "n", "1024"});
     parser.addOption({"flooders", "Seats that flood the server.", "n", "100"});
+    parser.addOption({"reregister", "Every n-th flooding seat also registers again and again (0: none).", "n", "4"});
     parser.process(app);
     const int agents = std::max(1, parser.value("agents").toInt());
     const int flooders = std::max(1, parser.value("flooders").toInt());
+    const int reregister = std::max(0, parser.value("reregister").toInt());
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -264,39 +297,52 @@ int main(int argc, char** argv)
         double gapMs;
         QString note;
     };
+    out << "agent_pages: agent page and target list with the server in this process, " << agents
+        << " agents arriving, " << flooders << " flooding seats (every " << reregister
+        << "th registering again and again), " << QThread::idealThreadCount() << " cores\n";
+    out << "  phase       longest GUI gap   beside idle   note\n";
+    out.flush();
+    double baseline = 0;
     std::vector<Row> rows;
+    const auto report = [&](const QString& phase, double gapMs, const QString& note) {
+        if (rows.empty())
+            baseline = gapMs;
+        rows.push_back({phase, gapMs, note});
+        out << "  " << phase.leftJustified(10) << "  " << QString::number(gapMs, 'f', 1).rightJustified(9)
+            << " ms    " << QString::number(baseline > 0 ? gapMs / baseline : 0, 'f', 1).rightJustified(6)
+            << "x   " << note << Qt::endl;
+    };
     QElapsedTimer clock;
 
     watch.reset();
-    QTest::qWait(1000);
-    rows.push_back({"idle", watch.longestMs(), "baseline"});
-    const double baseline = rows.back().gapMs;
+    runFor(1000);
+    report("idle", watch.longestMs(), "baseline");
 
     watch.reset();
     clock.start();
     onSeats([seats, port, agents] { seats->addQuiet(port, agents); });
-    const bool arrived = QTest::qWaitFor([&] { return tree->topLevelItemCount() == agents; }, 120000);
+    const bool arrived = runUntil([&] { return tree->topLevelItemCount() == agents; }, 120000);
     const qint64 arriveMs = clock.elapsed();
-    QTest::qWait(500);
-    rows.push_back({"arrive", watch.longestMs(),
-                    QStringLiteral("%1 of %2 listed after %3 ms").arg(tree->topLevelItemCount()).arg(agents).arg(arriveMs)});
+    runFor(500);
+    report("arrive", watch.longestMs(),
+                    QStringLiteral("%1 of %2 listed after %3 ms").arg(tree->topLevelItemCount()).arg(agents).arg(arriveMs));
     if (!arrived)
         out << "agent_pages: not every agent arrived\n";
 
     watch.reset();
     stop->click();
-    QTest::qWait(500);
-    rows.push_back({"stop", watch.longestMs(), QStringLiteral("%1 agents listed before").arg(agents)});
+    runFor(500);
+    report("stop", watch.longestMs(), QStringLiteral("%1 agents listed before").arg(agents));
     onSeats([seats] { seats->dropQuiet(); });
 
     start->click();
-    onSeats([seats, port, flooders] { seats->startFlood(port, flooders); });
-    if (!QTest::qWaitFor([&] { return seats->flooding.load() >= flooders; }, 60000))
+    onSeats([seats, port, flooders, reregister] { seats->startFlood(port, flooders, reregister); });
+    if (!runUntil([&] { return seats->flooding.load() >= flooders; }, 60000))
         out << "agent_pages: not every flooding seat registered\n";
-    QTest::qWait(1000);
+    runFor(1000);
     watch.reset();
-    QTest::qWait(1000);
-    rows.push_back({"flood", watch.longestMs(), QStringLiteral("%1 seats flooding").arg(seats->flooding.load())});
+    runFor(1000);
+    report("flood", watch.longestMs(), QStringLiteral("%1 seats flooding").arg(seats->flooding.load()));
 
     watch.reset();
     int removed = 0;
@@ -306,18 +352,18 @@ int main(int argc, char** argv)
             remove->click();
             ++removed;
         }
-        QTest::qWait(100);
+        runFor(100);
     }
-    rows.push_back({"remove", watch.longestMs(), QStringLiteral("%1 Removes").arg(removed)});
+    report("remove", watch.longestMs(), QStringLiteral("%1 Removes").arg(removed));
 
     watch.reset();
     for (int i = 0; i < 5; ++i) {
         stop->click();
-        QTest::qWait(300);
+        runFor(300);
         start->click();
-        QTest::qWait(300);
+        runFor(300);
     }
-    rows.push_back({"stopstart", watch.longestMs(), QStringLiteral("running at the end: %1").arg(server.isRunning())});
+    report("stopstart", watch.longestMs(), QStringLiteral("running at the end: %1").arg(server.isRunning()));
 
     onSeats([seats] { seats->stopFlood(); });
     QMetaObject::invokeMethod(seats, [seats] { delete seats; }, Qt::BlockingQueuedConnection);
@@ -325,12 +371,5 @@ int main(int argc, char** argv)
     seatThread.wait();
     stop->click();
 
-    out << "agent_pages: agent page and target list with the server in this process, " << agents
-        << " agents arriving, " << flooders << " flooding seats, cores " << QThread::idealThreadCount() << "\n";
-    out << "  phase       longest GUI gap   beside idle   note\n";
-    for (const Row& row : rows)
-        out << "  " << row.phase.leftJustified(10) << "  " << QString::number(row.gapMs, 'f', 1).rightJustified(9)
-            << " ms    " << QString::number(baseline > 0 ? row.gapMs / baseline : 0, 'f', 1).rightJustified(6)
-            << "x   " << row.note << "\n";
     return 0;
 }
