@@ -24,10 +24,8 @@ void MainWindow::connectAgentSignals()
     QObject::connect(m_atcPanel, &AtcPanel::atcDirectSent, this, &MainWindow::onAtcDirect);
     QObject::connect(m_atcPanel, &AtcPanel::atcSquawkSent, this, &MainWindow::onAtcSquawk);
     QObject::connect(m_atcPanel, &AtcPanel::targetChanged, m_dispatcher, &SimOperationDispatcher::setTarget);
-    QObject::connect(m_bridgeServer, &BridgeServer::agentRegistered, this,
-                     [this](const AgentConnection&) { refreshAtcAgents(); });
-    QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this,
-                     [this](const QString&) { refreshAtcAgents(); });
+    // Once per delivery of arrivals and departures, however many agents came or went.
+    QObject::connect(m_bridgeServer, &BridgeServer::agentsChanged, this, &MainWindow::refreshAtcAgents);
 
     QObject::connect(m_bridgeServer, &BridgeServer::agentDisconnected, this, &MainWindow::onAgentGoneFromTarget);
 }

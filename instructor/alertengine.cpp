@@ -7,6 +7,7 @@
 #include "sim/bridgeserver.h"
 #include "simtypes/trafficregistry.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <cmath>
@@ -151,29 +152,32 @@ void AlertEngine::onTrafficChanged()
         m_checkTimer->start();
 }
 
+// Looked up from the alerts, not from every pair of the agents that left with every other agent:
+// a stop lets a thousand agents go at once.
 void AlertEngine::onTrafficRemoved(const QStringList& agentIds)
 {
+    const QSet<QString> left(agentIds.cbegin(), agentIds.cend());
+    const auto present = [&](const QString& agentId) { return left.contains(agentId) || records().contains(agentId); };
     QStringList gone;
-    for (const QString& agentId : agentIds) {
-        // The pairs are found through the other agents: an id may itself hold a "|".
-        for (auto it = records().cbegin(); it != records().cend(); ++it) {
-            const QString id = conflictPrefix + pairKey(agentId, it.key());
-            if (it.key() != agentId && m_alerts.contains(id))
-                gone << id;
-        }
-        // A pair of two agents that left together.
-        for (const QString& other : agentIds) {
-            const QString id = conflictPrefix + pairKey(agentId, other);
-            if (other != agentId && m_alerts.contains(id))
-                gone << id;
-        }
-        for (const Alert& alert : std::as_const(m_alerts)) {
-            if (alert.type != conflictType && alert.agentId == agentId)
+    for (const Alert& alert : std::as_const(m_alerts)) {
+        if (alert.type != conflictType) {
+            if (left.contains(alert.agentId))
                 gone << alert.id;
+            continue;
+        }
+        // A pair with one of the agents that left. The key is split at each "|" in turn, since an
+        // agent id may itself hold one.
+        const QString& key = alert.agentId;
+        for (qsizetype at = key.indexOf(QLatin1Char('|')); at >= 0; at = key.indexOf(QLatin1Char('|'), at + 1)) {
+            const QString first = key.left(at);
+            const QString second = key.mid(at + 1);
+            if (first != second && (left.contains(first) || left.contains(second)) && present(first)
+                && present(second) && pairKey(first, second) == key) {
+                gone << alert.id;
+                break;
+            }
         }
     }
-    gone.sort();
-    gone.removeDuplicates();
     for (const QString& id : std::as_const(gone))
         clear(id);
 }

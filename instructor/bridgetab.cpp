@@ -77,6 +77,9 @@ void BridgeTab::setupUI()
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setSortingEnabled(false);
     m_tree->setRootIsDecorated(false);
+    // Every row is one line: the view then sizes them all from one, instead of measuring every
+    // row's texts whenever a row comes or goes.
+    m_tree->setUniformRowHeights(true);
     layout->addWidget(m_tree);
 
     auto* buttonRow = new QHBoxLayout;
@@ -124,9 +127,13 @@ void BridgeTab::setBridgeServer(BridgeServer* server)
     m_server = server;
     if (!m_server)
         return;
-    connect(m_server, &BridgeServer::agentRegistered, this, &BridgeTab::onAgentRegistered);
+    connect(m_server, &BridgeServer::agentRegistered, this, &BridgeTab::noteRegistered);
     connect(m_server, &BridgeServer::agentRejected, this, &BridgeTab::onAgentRejected);
-    connect(m_server, &BridgeServer::agentDisconnected, this, &BridgeTab::onAgentDisconnected);
+    connect(m_server, &BridgeServer::agentDisconnected, this, &BridgeTab::noteDisconnected);
+    connect(m_server, &BridgeServer::agentsChanged, this, [this] {
+        if (m_treeBehind)
+            updateConnectionTree();
+    });
     setTrafficRegistry(m_server->traffic());
 }
 
@@ -176,9 +183,8 @@ void BridgeTab::onStopServer()
     m_server->stop();
     setServerControls(false);
     m_statusLabel->setText(tr("服务器已停止"));
-    m_tree->clear();
-    m_rows.clear();
     m_agents.clear();
+    updateConnectionTree();
 }
 
 // The list is filled from the server's signals only; agents are not added by hand.
@@ -199,14 +205,25 @@ void BridgeTab::onRemoveAgent()
 
 void BridgeTab::onAgentRegistered(const AgentConnection& connection)
 {
-    m_agents.insert(connection.agentId, connection);
+    noteRegistered(connection);
     updateConnectionTree();
 }
 
 void BridgeTab::onAgentDisconnected(const QString& agentId)
 {
-    m_agents.remove(agentId);
+    noteDisconnected(agentId);
     updateConnectionTree();
+}
+
+void BridgeTab::noteRegistered(const AgentConnection& connection)
+{
+    m_agents.insert(connection.agentId, connection);
+    m_treeBehind = true;
+}
+
+void BridgeTab::noteDisconnected(const QString& agentId)
+{
+    m_treeBehind = m_agents.remove(agentId) > 0 || m_treeBehind;
 }
 
 void BridgeTab::showAircraft(const QStringList& agentIds)
@@ -249,15 +266,26 @@ QComboBox* BridgeTab::modeBoxOf(QTreeWidgetItem* row, const QString& agentId)
 
 void BridgeTab::updateConnectionTree()
 {
+    m_treeBehind = false;
+    // Every row goes: in one step, not row by row.
+    if (m_agents.isEmpty()) {
+        if (m_tree->topLevelItemCount() > 0)
+            m_tree->clear();
+        m_rows.clear();
+        return;
+    }
     m_tree->setUpdatesEnabled(false);
+    // New rows go in together, in one insertion: the view lays itself out once for all of them.
+    QList<QTreeWidgetItem*> fresh;
     for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
         const QString& agentId = it.key();
         const AgentConnection& agent = it.value();
         QTreeWidgetItem* row = rowOf(agentId);
         if (!row) {
-            row = new QTreeWidgetItem(m_tree);
+            row = new QTreeWidgetItem;
             row->setData(IdColumn, Qt::UserRole, agentId);
             m_rows.insert(agentId, row);
+            fresh.append(row);
         }
         row->setText(IdColumn, agentId.left(8) + QStringLiteral("..."));
         row->setText(CallsignColumn, agent.callsign);
@@ -265,9 +293,12 @@ void BridgeTab::updateConnectionTree()
         row->setText(HostColumn, agent.host);
         row->setText(StateColumn, QStringLiteral("🟢 ") + tr("已连接"));
         showAircraft(row, agentId);
-        QComboBox* box = modeBoxOf(row, agentId);
+    }
+    m_tree->addTopLevelItems(fresh);
+    for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
+        QComboBox* box = modeBoxOf(rowOf(it.key()), it.key());
         const QSignalBlocker quiet(box);
-        box->setCurrentIndex(agent.instructionMode == displayMode ? 1 : 0);
+        box->setCurrentIndex(it->instructionMode == displayMode ? 1 : 0);
     }
     for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i) {
         const QString agentId = m_tree->topLevelItem(i)->data(IdColumn, Qt::UserRole).toString();

@@ -22,7 +22,8 @@ class QTreeWidgetItem;
 // The remote-control page: starts and stops the agent server, lists the registered agents with
 // their aircraft and sets each agent's instruction mode. Its rows are the agents the server
 // announces through its signals; their altitude and speed are read from the traffic registry. A row
-// belongs to the agent whose id is the user-role data of its column 0.
+// belongs to the agent whose id is the user-role data of its column 0. The tree follows the
+// server's arrivals and departures once per delivery of them, however many there are.
 // GUI thread only.
 class BridgeTab : public QWidget
 {
@@ -69,6 +70,9 @@ protected:
 
 private:
     void setupUI();
+    // The server's signals: the records change at once, the tree at the end of the delivery.
+    void noteRegistered(const AgentConnection& connection);
+    void noteDisconnected(const QString& agentId);
     void setHeaderLabels();
     void setServerControls(bool running);
     void onModeChosen(const QString& agentId, int index);
@@ -95,4 +99,6 @@ private:
     // The port this page started the server on, while it runs; the language change shows it again.
     bool m_running = false;
     int m_runningPort = 0;
+    // The records changed since the tree was last rebuilt.
+    bool m_treeBehind = false;
 };

@@ -51,8 +51,7 @@ TargetPanel::TargetPanel(QWidget* parent)
     m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     contentLayout->addWidget(m_list, 1);
 
-    auto* local = new QListWidgetItem(localRowText(), m_list);
-    local->setData(Qt::UserRole, QString());
+    addLocalRow();
     m_list->setCurrentRow(0);
 
     m_toggleButton = new QPushButton(this);
@@ -77,9 +76,22 @@ void TargetPanel::setBridgeServer(BridgeServer* server)
     m_server = server;
     if (!m_server)
         return;
-    connect(m_server, &BridgeServer::agentRegistered, this, &TargetPanel::onAgentRegistered);
-    connect(m_server, &BridgeServer::agentDisconnected, this, &TargetPanel::onAgentDisconnected);
+    connect(m_server, &BridgeServer::agentRegistered, this, [this] { m_listBehind = true; });
+    connect(m_server, &BridgeServer::agentDisconnected, this, [this](const QString& agentId) {
+        forgetTarget(agentId);
+        m_listBehind = true;
+    });
+    connect(m_server, &BridgeServer::agentsChanged, this, [this] {
+        if (m_listBehind)
+            refreshList();
+    });
     connect(m_server, &BridgeServer::aircraftUpdated, this, &TargetPanel::onAircraftUpdated);
+}
+
+void TargetPanel::addLocalRow()
+{
+    auto* local = new QListWidgetItem(localRowText(), m_list);
+    local->setData(Qt::UserRole, QString());
 }
 
 void TargetPanel::applyExpandedState()
@@ -111,8 +123,11 @@ void TargetPanel::refreshList()
 {
     if (!m_server)
         return;
-    while (m_list->count() > 1)
-        delete m_list->takeItem(1);
+    m_listBehind = false;
+    // The whole list in one step, not row by row; row 0 comes back as it was.
+    m_rows.clear();
+    m_list->clear();
+    addLocalRow();
     const QList<AgentConnection> agents = m_server->connections();
     for (const AgentConnection& agent : agents) {
         auto* row = new QListWidgetItem(
@@ -120,6 +135,7 @@ void TargetPanel::refreshList()
         row->setData(Qt::UserRole, agent.agentId);
         row->setToolTip(agenttext::toolTip(QStringLiteral("Agent: %1\nSim: %2").arg(agent.agentId, agent.sim),
                                            agent.agentId, agent.sim));
+        m_rows.insert(agent.agentId, row);
     }
     for (int i = 0; i < m_list->count(); ++i) {
         if (m_list->item(i)->data(Qt::UserRole).toString() == m_currentTarget) {
@@ -149,29 +165,29 @@ void TargetPanel::onAgentRegistered(const AgentConnection&)
 
 void TargetPanel::onAgentDisconnected(const QString& agentId)
 {
+    forgetTarget(agentId);
+    refreshList();
+}
+
+void TargetPanel::forgetTarget(const QString& agentId)
+{
     if (!m_currentTarget.isEmpty() && agentId == m_currentTarget) {
         m_currentTarget.clear();
         m_list->setCurrentRow(0);
         emit targetChanged(QString());
     }
-    refreshList();
 }
 
 // Row 0 stands for this machine and never takes an agent's aircraft text, also for a record
 // without an id.
 void TargetPanel::onAircraftUpdated(const RemoteAircraft& aircraft)
 {
-    if (aircraft.agentId.isEmpty())
+    QListWidgetItem* row = aircraft.agentId.isEmpty() ? nullptr : m_rows.value(aircraft.agentId);
+    if (!row)
         return;
-    for (int i = 1; i < m_list->count(); ++i) {
-        QListWidgetItem* row = m_list->item(i);
-        if (row->data(Qt::UserRole).toString() != aircraft.agentId)
-            continue;
-        row->setText(QStringLiteral("🟢 %1  FL%2 %3kt")
-                         .arg(agenttext::agentName(aircraft.callsign, aircraft.agentId),
-                              agenttext::truncated(aircraft.alt / 100.0), agenttext::truncated(aircraft.gs)));
-        return;
-    }
+    row->setText(QStringLiteral("🟢 %1  FL%2 %3kt")
+                     .arg(agenttext::agentName(aircraft.callsign, aircraft.agentId),
+                          agenttext::truncated(aircraft.alt / 100.0), agenttext::truncated(aircraft.gs)));
 }
 
 void TargetPanel::retranslateUi()

@@ -3,6 +3,7 @@
 #include "simtypes/agentconnection.h"
 #include "simtypes/remoteaircraft.h"
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -14,7 +15,8 @@ class QPushButton;
 
 // The collapsible strip beside the pages that picks where operations go: this machine (row 0) or
 // one of the connected agents. A click reports the chosen agent id (empty for this machine);
-// rows are found by the agent id held as their user-role data, never by their text.
+// rows are found by the agent id held as their user-role data, never by their text. The list follows
+// the server's arrivals and departures once per delivery of them, however many there are.
 // GUI thread only.
 class TargetPanel : public QWidget
 {
@@ -48,6 +50,10 @@ protected:
 private:
     void retranslateUi();
     void applyExpandedState();
+    // Row 0: this machine, with the empty id.
+    void addLocalRow();
+    // The server's disconnection signal: the target goes at once, the row with the next rebuild.
+    void forgetTarget(const QString& agentId);
 
     BridgeServer* m_server = nullptr;
     QPushButton* m_toggleButton = nullptr;
@@ -56,4 +62,8 @@ private:
     QWidget* m_content = nullptr;
     bool m_expanded = false;
     QString m_currentTarget;
+    // Each agent's row, by agent id.
+    QHash<QString, QListWidgetItem*> m_rows;
+    // The server's agents changed since the list was last rebuilt.
+    bool m_listBehind = false;
 };

@@ -13,9 +13,12 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSslSocket>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
 
 AgentSocketWorker::AgentSocketWorker(std::function<void()> eventsWaiting)
     : m_listener(new SslTcpServer(this))
@@ -72,9 +75,12 @@ void AgentSocketWorker::stop()
 
     m_agentSockets.clear();
     m_connections.clear();
+    m_waiting.clear();
+    m_nextWaiting = 0;
     m_agents.clear();
     m_aircraft.clear();
     m_machineBindings.clear();
+    postReleased(QString());
 }
 
 AgentEventBatch AgentSocketWorker::takeEvents()
@@ -82,9 +88,15 @@ AgentEventBatch AgentSocketWorker::takeEvents()
     QMutexLocker lock(&m_eventsLock);
     AgentEventBatch taken;
     std::swap(taken, m_events);
-    m_openRecords.clear();
+    m_openEvents.clear();
     m_announced = false;
     return taken;
+}
+
+qsizetype AgentSocketWorker::eventsWaiting()
+{
+    QMutexLocker lock(&m_eventsLock);
+    return m_events.events.size();
 }
 
 void AgentSocketWorker::post(AgentEvent event)
@@ -92,10 +104,18 @@ void AgentSocketWorker::post(AgentEvent event)
     {
         QMutexLocker lock(&m_eventsLock);
         // A later record of this agent must not be folded into one from before this event.
-        m_openRecords.remove(event.agentId);
+        m_openEvents.remove(event.agentId);
         m_events.events.append(std::move(event));
     }
     announce(true);
+}
+
+void AgentSocketWorker::postReleased(const QString& agentId)
+{
+    AgentEvent event;
+    event.kind = AgentEvent::Released;
+    event.agentId = agentId;
+    post(std::move(event));
 }
 
 void AgentSocketWorker::announce(bool now)
@@ -118,23 +138,21 @@ void AgentSocketWorker::announce(bool now)
     m_eventsWaiting();
 }
 
-void AgentSocketWorker::postRecord(const RemoteAircraft& record)
+void AgentSocketWorker::postFolded(AgentEvent event)
 {
+    const bool record = event.kind == AgentEvent::Record;
     {
         QMutexLocker lock(&m_eventsLock);
-        const auto open = m_openRecords.constFind(record.agentId);
-        if (open != m_openRecords.constEnd()) {
-            m_events.events[open.value()].record = record;
+        const auto open = m_openEvents.constFind(event.agentId);
+        if (open != m_openEvents.constEnd() && m_events.events.at(open.value()).kind == event.kind) {
+            m_events.events[open.value()] = std::move(event);
         } else {
-            AgentEvent event;
-            event.kind = AgentEvent::Record;
-            event.agentId = record.agentId;
-            event.record = record;
-            m_openRecords.insert(record.agentId, m_events.events.size());
+            const QString agentId = event.agentId;
+            m_openEvents.insert(agentId, m_events.events.size());
             m_events.events.append(std::move(event));
         }
     }
-    announce(false);
+    announce(!record);
 }
 
 // Closes at once and runs the closing steps even when the socket does not report it.
@@ -171,8 +189,10 @@ void AgentSocketWorker::onNewConnection()
 
         connect(socket, &QSslSocket::encrypted, this, [this, socket, peer]() {
             qDebug().noquote() << "[Bridge] TLS handshake completed with" << peer;
-            m_connections[socket].buffer = QByteArray();
+            m_connections[socket] = Connection();
         });
+        // What a seat sends faster than it is served waits in the network, not in this process.
+        socket->setReadBufferSize(SocketReadBufferBytes);
         connect(socket, &QSslSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QSslSocket::disconnected, this, [this, socket] { forgetConnection(socket); });
         qDebug().noquote() << "[Bridge] New TLS connection from" << peer;
@@ -229,6 +249,7 @@ void AgentSocketWorker::forgetConnection(QTcpSocket* socket)
 
 bool AgentSocketWorker::removeAgent(const QString& agentId)
 {
+    const auto released = qScopeGuard([this, &agentId] { postReleased(agentId); });
     QTcpSocket* socket = m_agentSockets.value(agentId);
     if (!socket)
         return false;
@@ -279,6 +300,13 @@ int AgentSocketWorker::agentCountOn(QTcpSocket* socket) const
     return connection == m_connections.constEnd() ? 0 : int(connection->agentIds.size());
 }
 
+void AgentSocketWorker::setInstructionMode(const QString& agentId, const QString& mode)
+{
+    const auto agent = m_agents.find(agentId);
+    if (agent != m_agents.end())
+        agent->instructionMode = mode;
+}
+
 void AgentSocketWorker::send(const QString& agentId, const QByteArray& line)
 {
     if (QTcpSocket* socket = m_agentSockets.value(agentId))
@@ -295,35 +323,102 @@ void AgentSocketWorker::broadcast(const QByteArray& line)
     }
 }
 
+// Only marks the connection: its lines are handled in turns with every other connection's, so that
+// one seat's backlog never keeps the thread from the rest.
 void AgentSocketWorker::onReadyRead(QTcpSocket* socket)
 {
-    // Only connections that finished the handshake and are not closed yet have a buffer.
+    // Only connections that finished the handshake and are not closed yet have an entry.
     const auto connection = m_connections.find(socket);
-    if (connection == m_connections.end())
+    if (connection == m_connections.end() || connection->waiting)
         return;
-    QByteArray* buffer = &connection->buffer;
-    // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as they are.
-    if (buffer->isEmpty())
-        *buffer = socket->readAll();
-    else
-        buffer->append(socket->readAll());
+    connection->waiting = true;
+    m_waiting.append(socket);
+    scheduleServing();
+}
 
-    QList<QByteArray> lines;
-    // The handlers below may drop connections; the buffer is not touched after this.
-    const bool withinBound = AgentProtocol::takeLines(*buffer, lines, m_maxLineBytes);
-    QPointer<QTcpSocket> guard(socket);
-    for (const QByteArray& line : std::as_const(lines)) {
-        handleLine(socket, line);
-        // A handler may have closed this connection (a refused registration).
-        if (!guard || socket->state() != QAbstractSocket::ConnectedState)
-            return;
+void AgentSocketWorker::scheduleServing()
+{
+    if (m_servingScheduled)
+        return;
+    m_servingScheduled = true;
+    QMetaObject::invokeMethod(this, [this] { serveWaiting(); }, Qt::QueuedConnection);
+}
+
+// One slice: the waiting connections in turn, each for at most LinesPerTurn lines, until none waits
+// or the slice is over. What is left waits for the next slice, queued behind whatever else the
+// thread has to do meanwhile.
+void AgentSocketWorker::serveWaiting()
+{
+    m_servingScheduled = false;
+    QElapsedTimer slice;
+    slice.start();
+    while (m_nextWaiting < m_waiting.size()) {
+        const QPointer<QTcpSocket> socket = m_waiting.at(m_nextWaiting++);
+        if (!socket)
+            continue;
+        const auto connection = m_connections.find(socket);
+        if (connection == m_connections.end())
+            continue;
+        connection->waiting = false;
+        if (serve(socket)) {
+            const auto still = m_connections.find(socket);
+            if (still != m_connections.end() && !still->waiting) {
+                still->waiting = true;
+                m_waiting.append(socket);
+            }
+        }
+        if (slice.elapsed() >= ServeSliceMs)
+            break;
     }
-    if (!withinBound) {
-        qWarning().noquote() << "[Bridge] Line longer than" << m_maxLineBytes
-                             << "bytes, closing connection from"
-                             << socket->peerAddress().toString();
-        closeConnection(socket);
+    m_waiting.remove(0, m_nextWaiting);
+    m_nextWaiting = 0;
+    if (!m_waiting.isEmpty())
+        scheduleServing();
+}
+
+bool AgentSocketWorker::serve(QTcpSocket* socket)
+{
+    const QPointer<QTcpSocket> guard(socket);
+    for (int handled = 0; handled < LinesPerTurn;) {
+        // Looked up afresh: a handler may have added or dropped connections.
+        const auto connection = m_connections.find(socket);
+        if (connection == m_connections.end())
+            return false;
+        if (connection->nextLine < connection->lines.size()) {
+            const QByteArray line = std::exchange(connection->lines[connection->nextLine++], QByteArray());
+            handleLine(socket, line);
+            ++handled;
+            // A handler may have closed this connection (a refused registration).
+            if (!guard || socket->state() != QAbstractSocket::ConnectedState)
+                return false;
+            continue;
+        }
+        connection->lines.clear();
+        connection->nextLine = 0;
+        if (connection->overlong) {
+            qWarning().noquote() << "[Bridge] Line longer than" << m_maxLineBytes
+                                 << "bytes, closing connection from"
+                                 << socket->peerAddress().toString();
+            closeConnection(socket);
+            return false;
+        }
+        const qint64 available = socket->bytesAvailable();
+        if (available <= 0)
+            return false;
+        QByteArray* buffer = &connection->buffer;
+        // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as
+        // they are.
+        const QByteArray bytes = socket->read(std::min(available, ReadChunkBytes));
+        if (buffer->isEmpty())
+            *buffer = bytes;
+        else
+            buffer->append(bytes);
+        connection->overlong = !AgentProtocol::takeLines(*buffer, connection->lines, m_maxLineBytes);
     }
+    const auto connection = m_connections.constFind(socket);
+    return connection != m_connections.constEnd()
+           && (connection->nextLine < connection->lines.size() || connection->overlong
+               || socket->bytesAvailable() > 0);
 }
 
 void AgentSocketWorker::handleLine(QTcpSocket* socket, const QByteArray& line)
@@ -391,16 +486,6 @@ void AgentSocketWorker::handleRegister(QTcpSocket* socket, const QJsonObject& me
     QPointer<QTcpSocket> previous = m_agentSockets.value(agentId);
     if (previous == socket)
         previous = nullptr;
-    m_agentSockets.insert(agentId, socket);
-    if (previous) {
-        const auto old = m_connections.find(previous);
-        if (old != m_connections.end())
-            old->agentIds.removeOne(agentId);
-    }
-    const auto connection = m_connections.find(socket);
-    if (connection != m_connections.end() && !connection->agentIds.contains(agentId))
-        connection->agentIds.append(agentId);
-
     const qint64 now = platform::currentMSecsSinceEpoch();
     AgentConnection agent;
     agent.agentId = agentId;
@@ -413,6 +498,32 @@ void AgentSocketWorker::handleRegister(QTcpSocket* socket, const QJsonObject& me
     agent.connectedAt = now;
     agent.lastHeartbeat = now;
     agent.instructionMode = QStringLiteral("auto");
+
+    // The same registration again on the agent's own connection changes nothing the station shows:
+    // it counts as a heartbeat, so that a seat repeating it cannot flood the station with events.
+    const auto known = m_agents.find(agentId);
+    if (!previous && m_agentSockets.value(agentId) == socket && known != m_agents.end()
+        && known->callsign == agent.callsign && known->sim == agent.sim && known->machineId == agent.machineId
+        && known->instructionMode == agent.instructionMode) {
+        known->lastHeartbeat = now;
+        {
+            QMutexLocker lock(&m_eventsLock);
+            m_events.heartbeats.insert(agentId, now);
+        }
+        announce(true);
+        writeLine(socket, AgentProtocol::encode(AgentProtocol::heartbeatAck()));
+        return;
+    }
+
+    m_agentSockets.insert(agentId, socket);
+    if (previous) {
+        const auto old = m_connections.find(previous);
+        if (old != m_connections.end())
+            old->agentIds.removeOne(agentId);
+    }
+    const auto connection = m_connections.find(socket);
+    if (connection != m_connections.end() && !connection->agentIds.contains(agentId))
+        connection->agentIds.append(agentId);
     m_agents.insert(agentId, agent);
 
     qDebug().noquote() << "[Bridge] Agent registered:" << agentId << agent.callsign << agent.sim;
@@ -422,7 +533,7 @@ void AgentSocketWorker::handleRegister(QTcpSocket* socket, const QJsonObject& me
     event.kind = AgentEvent::Registered;
     event.agentId = agentId;
     event.agent = agent;
-    post(std::move(event));
+    postFolded(std::move(event));
     writeLine(socket, AgentProtocol::encode(AgentProtocol::heartbeatAck()));
 
     // The agent came back on a new connection. Its own id has moved, so nothing is reported for
@@ -475,7 +586,11 @@ void AgentSocketWorker::handleReport(QTcpSocket* socket, const QJsonObject& mess
     else
         AgentProtocol::applyPositionTo(stored, message, m_agents.constFind(agentId)->callsign, now);
     m_reportsApplied.fetch_add(1, std::memory_order_relaxed);
-    postRecord(stored);
+    AgentEvent event;
+    event.kind = AgentEvent::Record;
+    event.agentId = agentId;
+    event.record = stored;
+    postFolded(std::move(event));
 }
 
 void AgentSocketWorker::handleCommandResult(QTcpSocket* socket, const QJsonObject& message)

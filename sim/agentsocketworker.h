@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
@@ -27,7 +28,10 @@ class SslTcpServer;
 // One thing the agent server's connections did, as the GUI thread learns it.
 struct AgentEvent
 {
-    enum Kind { Registered, Record, Disconnected, Rejected, Message };
+    // Released answers a removal or stop the GUI thread asked for: that thread reported its
+    // outcome when it asked, so what came before it for that agent (every agent, for a stop, whose
+    // Released has an empty id) is already out of date.
+    enum Kind { Registered, Record, Disconnected, Rejected, Message, Released };
     Kind kind = Record;
     QString agentId;
     AgentConnection agent;      // Registered
@@ -38,7 +42,7 @@ struct AgentEvent
 
 // What happened since the GUI thread last looked, in the order it happened for each agent. An
 // agent's records that follow one another with nothing else of that agent between them are kept
-// as the latest one only, in the place of the first.
+// as the latest one only, in the place of the first; so are its registrations.
 struct AgentEventBatch
 {
     QList<AgentEvent> events;
@@ -58,8 +62,12 @@ public:
     // Empty when listening, else the listener's error text; `boundPort` is the port listened on.
     QString listen(const QSslConfiguration& configuration, int port, int* boundPort);
     bool isListening() const;
+    // Both end with a Released event.
     void stop();
     bool removeAgent(const QString& agentId);
+    // The mode the station set, so that a registration that brings the agent back to "auto" is
+    // told from one that changes nothing.
+    void setInstructionMode(const QString& agentId, const QString& mode);
     void send(const QString& agentId, const QByteArray& line);
     void broadcast(const QByteArray& line);
     void setHandshakeTimeout(int milliseconds) { m_handshakeTimeoutMs = milliseconds; }
@@ -70,10 +78,27 @@ public:
     AgentEventBatch takeEvents();
     // Position and status lines applied to a record since construction.
     quint64 reportsApplied() const { return m_reportsApplied.load(std::memory_order_relaxed); }
+    // Events collected and not taken yet.
+    qsizetype eventsWaiting();
+
+    // Lines of one connection handled before the others get their turn, and bytes taken off its
+    // socket at a time: a seat that sends faster than it is served cannot keep the thread to
+    // itself, nor make it hold more than this of its lines.
+    static constexpr int LinesPerTurn = 32;
+    static constexpr qint64 ReadChunkBytes = 16 * 1024;
+    // Bytes a connection's socket keeps before the peer is held back by TCP.
+    static constexpr qint64 SocketReadBufferBytes = 64 * 1024;
+    // The longest stretch of serving connections before the thread looks at its other work (calls
+    // from the GUI thread, new connections, sockets to write).
+    static constexpr qint64 ServeSliceMs = 4;
 
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
+    void scheduleServing();
+    void serveWaiting();
+    // Handles at most LinesPerTurn lines of the connection; true when more are waiting.
+    bool serve(QTcpSocket* socket);
     bool writeLine(QTcpSocket* socket, const QByteArray& bytes);
     int agentCountOn(QTcpSocket* socket) const;
     void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
@@ -90,7 +115,10 @@ private:
 
     // Adding to the collected events (under the lock).
     void post(AgentEvent event);
-    void postRecord(const RemoteAircraft& record);
+    // Records and registrations of an agent take the place of one of the same kind it posted last,
+    // when nothing else of it came after.
+    void postFolded(AgentEvent event);
+    void postReleased(const QString& agentId);
     // Tells the GUI thread that events wait, unless it was told and has not taken them yet; `now`
     // false lets records wait for the end of the frame.
     void announce(bool now);
@@ -100,9 +128,17 @@ private:
     struct Connection
     {
         QByteArray buffer;       // the start of a line not finished yet
+        QList<QByteArray> lines; // whole lines taken off the socket, not handled yet
+        qsizetype nextLine = 0;  // the first of them not handled
         QStringList agentIds;    // the ids bound to this connection
+        bool waiting = false;    // in m_waiting
+        bool overlong = false;   // sent a line beyond the bound: closed once its lines are handled
     };
     QHash<QTcpSocket*, Connection> m_connections;
+    // Connections with bytes or lines not handled yet, in the order they are served.
+    QList<QPointer<QTcpSocket>> m_waiting;
+    qsizetype m_nextWaiting = 0;
+    bool m_servingScheduled = false;
     QMap<QString, AgentConnection> m_agents;
     QHash<QString, RemoteAircraft> m_aircraft;
     QHash<QString, QString> m_machineBindings;
@@ -122,7 +158,8 @@ private:
     QMutex m_eventsLock;
     bool m_announced = false;   // told, and not taken yet
     AgentEventBatch m_events;
-    // Where each agent's latest record waits in m_events, while nothing else of it came after.
-    QHash<QString, qsizetype> m_openRecords;
+    // Where each agent's latest record or registration waits in m_events, while nothing else of it
+    // came after.
+    QHash<QString, qsizetype> m_openEvents;
     std::atomic<quint64> m_reportsApplied{0};
 };

@@ -108,6 +108,8 @@ BridgeServer::BridgeServer(QObject* parent)
 BridgeServer::~BridgeServer()
 {
     stop();
+    // The stop queued for the server's thread runs before the thread ends.
+    runOnWorker([] {});
     m_thread->quit();
     m_thread->wait();
 }
@@ -115,6 +117,12 @@ BridgeServer::~BridgeServer()
 void BridgeServer::runOnWorker(const std::function<void()>& work)
 {
     QMetaObject::invokeMethod(m_worker, work, Qt::BlockingQueuedConnection);
+}
+
+void BridgeServer::postToWorker(std::function<void(AgentSocketWorker*)> work)
+{
+    AgentSocketWorker* worker = m_worker;
+    QMetaObject::invokeMethod(m_worker, [worker, work = std::move(work)] { work(worker); });
 }
 
 void BridgeServer::setExpectedCaFingerprint(const QString& fingerprint)
@@ -131,14 +139,12 @@ QString BridgeServer::expectedCaFingerprint()
 
 void BridgeServer::setHandshakeTimeout(int milliseconds)
 {
-    AgentSocketWorker* worker = m_worker;
-    QMetaObject::invokeMethod(m_worker, [worker, milliseconds] { worker->setHandshakeTimeout(milliseconds); });
+    postToWorker([milliseconds](AgentSocketWorker* worker) { worker->setHandshakeTimeout(milliseconds); });
 }
 
 void BridgeServer::setMaxLineBytes(qsizetype bytes)
 {
-    AgentSocketWorker* worker = m_worker;
-    QMetaObject::invokeMethod(m_worker, [worker, bytes] { worker->setMaxLineBytes(bytes); });
+    postToWorker([bytes](AgentSocketWorker* worker) { worker->setMaxLineBytes(bytes); });
 }
 
 void BridgeServer::loadCertificates()
@@ -250,12 +256,18 @@ bool BridgeServer::start(int port)
 
 void BridgeServer::stop()
 {
-    runOnWorker([this] { m_worker->stop(); });
+    postToWorker([](AgentSocketWorker* worker) { worker->stop(); });
     m_running = false;
-    // Every agent the stop let go is reported now, not at the next turn.
-    deliverEvents();
-    m_agents.clear();
+    ++m_stops;
+    m_releasing.append(QString());
+    // Taken before the stop and not reported yet: about agents that are all gone now.
+    m_undelivered.clear();
+    // Every agent the station knows is reported now, not when the server's thread gets to it.
+    const QStringList gone = m_agents.keys();
+    depart(gone);
     m_traffic->clear();
+    if (!gone.isEmpty())
+        emit agentsChanged();
     qDebug().noquote() << "[Bridge] Server stopped";
 }
 
@@ -266,36 +278,90 @@ int BridgeServer::port() const
 
 bool BridgeServer::removeAgent(const QString& agentId)
 {
-    bool removed = false;
-    runOnWorker([&] { removed = m_worker->removeAgent(agentId); });
-    deliverEvents();
-    return removed;
+    if (!m_agents.contains(agentId))
+        return false;
+    postToWorker([agentId](AgentSocketWorker* worker) { worker->removeAgent(agentId); });
+    m_releasing.append(agentId);
+    depart({agentId});
+    emit agentsChanged();
+    return true;
+}
+
+bool BridgeServer::released(const AgentEvent& event) const
+{
+    for (const QString& agentId : m_releasing) {
+        if (agentId.isEmpty() || agentId == event.agentId)
+            return true;
+    }
+    return false;
+}
+
+void BridgeServer::depart(const QStringList& agentIds)
+{
+    for (const QString& agentId : agentIds)
+        m_agents.remove(agentId);
+    m_traffic->remove(agentIds);
+    for (const QString& agentId : agentIds)
+        emit agentDisconnected(agentId);
 }
 
 void BridgeServer::deliverEvents()
 {
     AgentEventBatch batch = m_worker->takeEvents();
     m_undelivered.append(std::move(batch.events));
-    // Consecutive records go to the registry together: its views then hear of them once.
+    const quint64 stops = m_stops;
+    bool agentsMoved = false;
+    // Consecutive records go to the registry together, and so do consecutive departures: its views
+    // then hear of them once.
     QList<RemoteAircraft> records;
-    while (!m_undelivered.isEmpty()) {
-        if (m_undelivered.constFirst().kind == AgentEvent::Record) {
-            records.append(m_undelivered.takeFirst().record);
-            if (!m_undelivered.isEmpty() && m_undelivered.constFirst().kind == AgentEvent::Record)
-                continue;
+    QStringList departures;
+    const auto flush = [&] {
+        if (!records.isEmpty()) {
             const QList<RemoteAircraft> run = std::exchange(records, {});
             m_traffic->apply(run);
-            for (const RemoteAircraft& record : run)
+            for (const RemoteAircraft& record : run) {
+                if (m_stops != stops)
+                    return;
                 emit aircraftUpdated(record);
+            }
+        }
+        if (!departures.isEmpty())
+            depart(std::exchange(departures, {}));
+    };
+    while (!m_undelivered.isEmpty() && m_stops == stops) {
+        AgentEvent event = m_undelivered.takeFirst();
+        if (event.kind == AgentEvent::Released) {
+            m_releasing.removeOne(event.agentId);
             continue;
         }
-        deliver(m_undelivered.takeFirst());
+        if (released(event))
+            continue;
+        if (event.kind == AgentEvent::Record) {
+            if (!departures.isEmpty())
+                flush();
+            records.append(std::move(event.record));
+            continue;
+        }
+        if (event.kind == AgentEvent::Disconnected) {
+            if (!records.isEmpty())
+                flush();
+            departures.append(event.agentId);
+            agentsMoved = true;
+            continue;
+        }
+        flush();
+        agentsMoved = agentsMoved || event.kind == AgentEvent::Registered;
+        deliver(event);
     }
+    if (m_stops == stops)
+        flush();
     for (auto it = batch.heartbeats.cbegin(); it != batch.heartbeats.cend(); ++it) {
         const auto agent = m_agents.find(it.key());
         if (agent != m_agents.end())
             agent->lastHeartbeat = std::max(agent->lastHeartbeat, it.value());
     }
+    if (agentsMoved && m_stops == stops)
+        emit agentsChanged();
 }
 
 void BridgeServer::deliver(const AgentEvent& event)
@@ -308,9 +374,7 @@ void BridgeServer::deliver(const AgentEvent& event)
         break;
     }
     case AgentEvent::Disconnected:
-        m_agents.remove(event.agentId);
-        m_traffic->remove({event.agentId});
-        emit agentDisconnected(event.agentId);
+        depart({event.agentId});
         break;
     case AgentEvent::Rejected:
         emit agentRejected(event.agentId, event.reason);
@@ -319,22 +383,21 @@ void BridgeServer::deliver(const AgentEvent& event)
         emit messageReceived(event.agentId, event.message);
         break;
     case AgentEvent::Record:
+    case AgentEvent::Released:
         break;
     }
 }
 
 void BridgeServer::sendToAgent(const QString& agentId, const QJsonObject& message)
 {
-    AgentSocketWorker* worker = m_worker;
     const QByteArray line = AgentProtocol::encode(message);
-    QMetaObject::invokeMethod(m_worker, [worker, agentId, line] { worker->send(agentId, line); });
+    postToWorker([agentId, line](AgentSocketWorker* worker) { worker->send(agentId, line); });
 }
 
 void BridgeServer::broadcast(const QJsonObject& message)
 {
-    AgentSocketWorker* worker = m_worker;
     const QByteArray line = AgentProtocol::encode(message);
-    QMetaObject::invokeMethod(m_worker, [worker, line] { worker->broadcast(line); });
+    postToWorker([line](AgentSocketWorker* worker) { worker->broadcast(line); });
 }
 
 void BridgeServer::setInstructionMode(const QString& agentId, const QString& mode)
@@ -343,6 +406,7 @@ void BridgeServer::setInstructionMode(const QString& agentId, const QString& mod
     if (it == m_agents.end())
         return;
     it->instructionMode = mode;
+    postToWorker([agentId, mode](AgentSocketWorker* worker) { worker->setInstructionMode(agentId, mode); });
     sendToAgent(agentId, AgentProtocol::commandMessage(
                              QStringLiteral("mode-") + agentId,
                              QStringLiteral("set_instruction_mode"),
@@ -393,4 +457,9 @@ QList<RemoteAircraft> BridgeServer::aircraftList() const
 quint64 BridgeServer::reportsApplied() const
 {
     return m_worker->reportsApplied();
+}
+
+qsizetype BridgeServer::eventsWaiting() const
+{
+    return m_worker->eventsWaiting() + m_undelivered.size();
 }

@@ -28,8 +28,13 @@ class QThread;
 // belong to the GUI thread: what the agents did reaches it once per turn of the GUI event loop, as
 // the signals below in the order each agent's connection saw it (registration, reports,
 // disconnection). Reports of one agent that arrive between two turns come as its latest record
-// only. start, stop and removeAgent wait for the server's thread and report what they caused before
-// they return; the sending methods queue their lines and return at once.
+// only, and so do its registrations; a registration that changes nothing is not reported.
+//
+// Only start waits for the server's thread, for the listener's answer. stop and removeAgent report
+// what they cause before they return, from what this thread knows, and leave the closing of the
+// connections to the server's thread, so that no seat's backlog holds the window; what that thread
+// still reports about the agents they let go is dropped. The sending methods queue their lines and
+// return at once.
 class BridgeServer : public QObject
 {
     Q_OBJECT
@@ -81,6 +86,8 @@ public:
     // server's thread (reports folded into a later one between two GUI turns count as well): for
     // load measurements.
     quint64 reportsApplied() const;
+    // Events collected on the server's thread or taken from it, and not reported yet: for tests.
+    qsizetype eventsWaiting() const;
 
     // The CA fingerprint the TLS material must match (SHA-256 of the CA certificate's DER form,
     // lower-case hex). Fixed by the build; tests replace it with the one of the CA they generate
@@ -96,6 +103,10 @@ Q_SIGNALS:
     void agentRegistered(const AgentConnection& agent);
     void agentDisconnected(const QString& agentId);
     void agentRejected(const QString& agentId, const QString& reason);
+    // Once after the agentRegistered and agentDisconnected signals of one delivery (a turn of the
+    // event loop, a stop, a removal): views that list the agents rebuild their lists here, once
+    // for any number of arrivals and departures.
+    void agentsChanged();
     void aircraftUpdated(const RemoteAircraft& aircraft);
     void messageReceived(const QString& agentId, const QJsonObject& message);
     void serverStarted(int port);
@@ -109,9 +120,15 @@ private:
     void loadCertificates();
     // Runs `work` on the server's thread and waits for it.
     void runOnWorker(const std::function<void()>& work);
+    // Queues `work` for the server's thread and returns.
+    void postToWorker(std::function<void(AgentSocketWorker*)> work);
     // Takes what the server's thread collected and reports it, in order.
     void deliverEvents();
     void deliver(const AgentEvent& event);
+    // Reports these agents as gone: the registry first, then one signal per agent.
+    void depart(const QStringList& agentIds);
+    // Whether the event concerns an agent this thread already reported as let go.
+    bool released(const AgentEvent& event) const;
 
     QThread* m_thread = nullptr;
     AgentSocketWorker* m_worker = nullptr;
@@ -122,6 +139,11 @@ private:
     // Events taken from the server's thread and not reported yet: a receiver that stops the server
     // must not have the stop's events reported before the rest of the batch it is handling.
     QList<AgentEvent> m_undelivered;
+    // The agents let go by removeAgent (an empty id: every agent, by stop) whose release the
+    // server's thread has not confirmed yet, in the order they were let go.
+    QStringList m_releasing;
+    // Counts the stops, so that a delivery cut short by one does not go on reporting.
+    quint64 m_stops = 0;
     bool m_running = false;
     int m_port = DefaultPort;
     bool m_tlsReady = false;

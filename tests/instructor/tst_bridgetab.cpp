@@ -1,5 +1,6 @@
 #include "instructor/agenteditdialog.h"
 #include "instructor/bridgetab.h"
+#include "instructor/targetpanel.h"
 #include "platform/appdir.h"
 #include "sim/bridgeserver.h"
 #include "simtypes/trafficregistry.h"
@@ -11,9 +12,11 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -23,6 +26,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -554,6 +558,143 @@ private Q_SLOTS:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(seat->isClosed(), Timeout);
         }
+    }
+
+    // Remove and Stop act at once while a seat floods the server: the page shows their outcome
+    // while the server's thread is still busy, and that thread closes the seats when it gets there.
+    void removeAndStopWhileASeatFloods_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("remove") << false;
+        QTest::newRow("stop") << true;
+    }
+
+    void removeAndStopWhileASeatFloods()
+    {
+        QFETCH(bool, stop);
+        Station s = station();
+        QVERIFY(s.server);
+        s.page->show();
+        auto flooder = m_seats->registered(s.port(), "A1", "CCA101", "msfs");
+        auto quiet = m_seats->registered(s.port(), "B2", "CES202", "msfs");
+        QVERIFY(flooder && quiet);
+        QTRY_COMPARE_WITH_TIMEOUT(tree(*s.page)->topLevelItemCount(), 2, Timeout);
+        QByteArray flood;
+        for (int i = 1; i <= 3000; ++i)
+            flood += QJsonDocument(position("A1", i, 200)).toJson(QJsonDocument::Compact) + '\n';
+        flooder->sendRaw(flood);
+
+        AgentServerThreadHold hold(*s.server);
+        QVERIFY(hold.isHolding());
+        flooder->sendRaw(flood);
+        if (stop) {
+            QTest::mouseClick(control<QPushButton>(*s.page, "stopButton"), Qt::LeftButton);
+        } else {
+            for (int i = 0; i < tree(*s.page)->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = tree(*s.page)->topLevelItem(i);
+                row->setSelected(row->data(BridgeTab::IdColumn, Qt::UserRole).toString() == "B2");
+            }
+            QTest::mouseClick(control<QPushButton>(*s.page, "removeButton"), Qt::LeftButton);
+        }
+        const auto listed = [&s] {
+            QStringList ids;
+            for (int i = 0; i < tree(*s.page)->topLevelItemCount(); ++i)
+                ids << tree(*s.page)->topLevelItem(i)->data(BridgeTab::IdColumn, Qt::UserRole).toString();
+            return ids;
+        };
+        const QStringList left = stop ? QStringList() : QStringList{"A1"};
+        QCOMPARE(listed(), left);
+        QVERIFY(hold.isHolding());
+        QVERIFY(!hold.gaveUp());
+        if (stop) {
+            QCOMPARE(statusText(*s.page), QStringLiteral("服务器已停止"));
+            QVERIFY(control<QPushButton>(*s.page, "startButton")->isEnabled());
+        }
+
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet->isClosed(), Timeout);
+        if (stop)
+            QTRY_VERIFY_WITH_TIMEOUT(flooder->isClosed(), Timeout);
+        else
+            QVERIFY(AgentSeats::roundTrip(*flooder, "A1"));
+        QCoreApplication::processEvents();
+        QCOMPARE(listed(), left);
+    }
+
+    // A thousand agents that arrive in one delivery, then a stop with all of them listed: the
+    // page's tree and the target list each change once, not once per agent.
+    void manyAgentsChangeThePagesOnce()
+    {
+        Station s = station();
+        QVERIFY(s.server);
+        TargetPanel panel;
+        panel.setBridgeServer(s.server.get());
+        QTreeWidget* agents = tree(*s.page);
+        auto* targets = panel.findChild<QListWidget*>(QStringLiteral("targetList"));
+        QVERIFY(targets);
+        struct Changes
+        {
+            int inserted = 0;
+            int removed = 0;
+            int resets = 0;
+        };
+        Changes treeChanges;
+        Changes listChanges;
+        const auto count = [this](QAbstractItemModel* model, Changes& changes) {
+            connect(model, &QAbstractItemModel::rowsInserted, this, [&changes] { ++changes.inserted; });
+            connect(model, &QAbstractItemModel::rowsRemoved, this, [&changes] { ++changes.removed; });
+            connect(model, &QAbstractItemModel::modelReset, this, [&changes] { ++changes.resets; });
+        };
+        count(agents->model(), treeChanges);
+        count(targets->model(), listChanges);
+
+        // Sixteen agents on each of 64 seats, registered while this thread takes nothing.
+        constexpr int seatCount = 64;
+        const int perSeat = BridgeServer::MaxAgentsPerConnection;
+        SeatThread seatThread;
+        std::vector<std::unique_ptr<TlsAgentClient>> seats;
+        bool allRegistered = false;
+        const quint16 port = s.port();
+        seatThread.run([&] {
+            for (int n = 0; n < seatCount; ++n) {
+                std::unique_ptr<TlsAgentClient> seat = m_seats->connected(port);
+                if (!seat)
+                    return;
+                for (int k = 0; k < perSeat; ++k)
+                    seat->sendRegister(QStringLiteral("S%1-%2").arg(n, 2, 10, QLatin1Char('0')).arg(k, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("CCA%1").arg(n * perSeat + k), QStringLiteral("msfs"));
+                seats.push_back(std::move(seat));
+            }
+            allRegistered = QTest::qWaitFor([&] {
+                return std::all_of(seats.cbegin(), seats.cend(), [perSeat](const auto& seat) {
+                    return seat->count(QStringLiteral("heartbeat_ack")) == perSeat;
+                });
+            }, 6 * Timeout);
+        });
+        const auto cleanup = qScopeGuard([&] { seatThread.run([&] { seats.clear(); }); });
+        QVERIFY(allRegistered);
+        QCOMPARE(agents->topLevelItemCount(), 0);
+
+        QCoreApplication::processEvents();
+        const int total = seatCount * perSeat;
+        QCOMPARE(agents->topLevelItemCount(), total);
+        QCOMPARE(targets->count(), total + 1);
+        QCOMPARE(listChanges.resets, 1);
+        QCOMPARE(listChanges.removed, 0);
+        QCOMPARE(treeChanges.removed, 0);
+        QCOMPARE(treeChanges.inserted, 1);
+
+        treeChanges = Changes();
+        listChanges = Changes();
+        QSignalSpy gone(s.server.get(), &BridgeServer::agentDisconnected);
+        QTest::mouseClick(control<QPushButton>(*s.page, "stopButton"), Qt::LeftButton);
+        QCOMPARE(gone.count(), total);
+        QCOMPARE(agents->topLevelItemCount(), 0);
+        QCOMPARE(targets->count(), 1);
+        QCOMPARE(treeChanges.removed, 0);
+        QCOMPARE(treeChanges.resets, 1);
+        QCOMPARE(listChanges.removed, 0);
+        QCOMPARE(listChanges.resets, 1);
     }
 
     void addDialog_data()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -411,6 +412,189 @@ private Q_SLOTS:
         QCOMPARE(updated.at(0).at(0).value<RemoteAircraft>().lat, double(reports));
         QCOMPARE(m_server->aircraft("T1").lat, double(reports));
         QCOMPARE(m_server->reportsApplied(), quint64(reports));
+    }
+
+    // Removing an agent and stopping the server report what they did before they return, while the
+    // server's thread is still busy with a flooding seat's backlog; what that thread still had about
+    // the agents let go is dropped, and it closes their seats once it gets there.
+    void removeAndStopDoNotWaitForTheServerThread_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("remove") << false;
+        QTest::newRow("stop") << true;
+    }
+
+    void removeAndStopDoNotWaitForTheServerThread()
+    {
+        QFETCH(bool, stop);
+        QVERIFY(startServer());
+        TlsAgentClient* flooder = registeredAgent("A");
+        TlsAgentClient* quiet = registeredAgent("B");
+        QVERIFY(flooder && quiet);
+        QByteArray flood;
+        for (int i = 1; i <= 3000; ++i)
+            flood += QJsonDocument(message("position", "A", {{"lat", i % 80}})).toJson(QJsonDocument::Compact) + '\n';
+        flooder->sendRaw(flood);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->reportsApplied() > 0, Timeout);
+        quiet->send(message("position", "B", {{"lat", 1}}));
+
+        AgentServerThreadHold hold(*m_server);
+        QVERIFY(hold.isHolding());
+        flooder->sendRaw(flood);
+        QSignalSpy disconnected(m_server.get(), &BridgeServer::agentDisconnected);
+        QSignalSpy changed(m_server.get(), &BridgeServer::agentsChanged);
+        QSignalSpy updated(m_server.get(), &BridgeServer::aircraftUpdated);
+        if (stop)
+            m_server->stop();
+        else
+            QVERIFY(m_server->removeAgent("B"));
+        // The server's thread was held all along: nothing above waited for it.
+        QVERIFY(hold.isHolding());
+        QVERIFY(!hold.gaveUp());
+        if (stop) {
+            QStringList gone = ids(disconnected);
+            gone.sort();
+            QCOMPARE(gone, (QStringList{"A", "B"}));
+            QVERIFY(m_server->connections().isEmpty());
+            QVERIFY(m_server->aircraftList().isEmpty());
+        } else {
+            QCOMPARE(ids(disconnected), QStringList{"B"});
+            QCOMPARE(m_server->connections().size(), 1);
+            QVERIFY(m_server->aircraft("B").agentId.isEmpty());
+        }
+        QCOMPARE(changed.count(), 1);
+
+        hold.release();
+        QTRY_VERIFY_WITH_TIMEOUT(quiet->isClosed(), Timeout);
+        if (stop) {
+            QTRY_VERIFY_WITH_TIMEOUT(flooder->isClosed(), Timeout);
+            QCoreApplication::processEvents();
+            QCOMPARE(updated.count(), 0);
+            QVERIFY(m_server->aircraftList().isEmpty());
+            QVERIFY(m_server->start(0));
+            QVERIFY(registeredAgent("B"));
+            QCOMPARE(m_server->connections().size(), 1);
+        } else {
+            // The flooding seat is served to the end; the removed agent does not come back.
+            QVERIFY(AgentSeats::roundTrip(*flooder, "A"));
+            QCOMPARE(m_server->aircraft("A").agentId, QStringLiteral("A"));
+            QVERIFY(m_server->aircraft("B").agentId.isEmpty());
+            QCOMPARE(m_server->connections().size(), 1);
+        }
+        QCOMPARE(disconnected.count(), stop ? 2 : 1);
+        // After the stop, B is the seat registered anew.
+        QCOMPARE(m_server->removeAgent("A"), !stop);
+        QCOMPARE(m_server->removeAgent("B"), stop);
+    }
+
+    // A seat with a long backlog is served in turns with the others: a line of another seat that
+    // waited beside the backlog is handled after at most one turn's lines of it, not after all.
+    void aSeatsBacklogWaitsItsTurn()
+    {
+        QVERIFY(startServer());
+        TlsAgentClient* busy = registeredAgent("A");
+        TlsAgentClient* other = registeredAgent("C");
+        QVERIFY(busy && other);
+        QVERIFY(AgentSeats::roundTrip(*busy, "A"));
+        QVERIFY(AgentSeats::roundTrip(*other, "C"));
+        QStringList answers;
+        connect(m_server.get(), &BridgeServer::messageReceived, this,
+                [&answers](const QString&, const QJsonObject& m) { answers << m.value("requestId").toString(); });
+
+        constexpr int backlog = 600;
+        QByteArray lines;
+        for (int i = 0; i < backlog; ++i)
+            lines += QJsonDocument(message("command_result", "A", {{"requestId", QStringLiteral("a%1").arg(i, 4, 10, QLatin1Char('0'))}}))
+                         .toJson(QJsonDocument::Compact) + '\n';
+        {
+            AgentServerThreadHold hold(*m_server);
+            QVERIFY(hold.isHolding());
+            busy->sendRaw(lines);
+            other->send(message("command_result", "C", {{"requestId", "c"}}));
+            const auto written = [](const TlsAgentClient* c) {
+                return c->socket()->bytesToWrite() == 0 && c->socket()->encryptedBytesToWrite() == 0;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(written(busy) && written(other), Timeout);
+            QVERIFY(!hold.gaveUp());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers.size(), backlog + 1, Timeout);
+        const qsizetype turn = answers.indexOf("c");
+        QVERIFY2(turn >= 0 && turn <= AgentSocketWorker::LinesPerTurn, qPrintable(QString::number(turn)));
+        answers.removeAt(turn);
+        QStringList expected;
+        for (int i = 0; i < backlog; ++i)
+            expected << QStringLiteral("a%1").arg(i, 4, 10, QLatin1Char('0'));
+        QCOMPARE(answers, expected);
+    }
+
+    // A seat that registers its own id over and over: a registration that changes nothing is no
+    // event, and those that do change something fold into the latest, so that what waits for the
+    // GUI thread stays a few events however long the loop runs. Every one is still answered.
+    void repeatedRegistrationsFold_data()
+    {
+        QTest::addColumn<bool>("newCallsigns");
+        QTest::addColumn<bool>("withReports");
+        QTest::addColumn<int>("registrations"); // agentRegistered signals after the loop
+        QTest::newRow("the same registration") << false << false << 0;
+        QTest::newRow("a new callsign each time") << true << false << 1;
+        QTest::newRow("the same registration between reports") << false << true << 0;
+    }
+
+    void repeatedRegistrationsFold()
+    {
+        QFETCH(bool, newCallsigns);
+        QFETCH(bool, withReports);
+        QFETCH(int, registrations);
+        QVERIFY(startServer());
+        QSignalSpy registered(m_server.get(), &BridgeServer::agentRegistered);
+        QSignalSpy changed(m_server.get(), &BridgeServer::agentsChanged);
+        SeatThread seats;
+        std::unique_ptr<TlsAgentClient> seat;
+        QSemaphore acks;
+        const quint16 port = quint16(m_server->port());
+        seats.run([&] {
+            seat = std::make_unique<TlsAgentClient>();
+            seat->setServerCa(m_tls.ca.certificatePem);
+            seat->setClientCertificate(m_client);
+            connect(seat->socket(), &QSslSocket::encrypted, seat.get(),
+                    [&seat] { seat->sendRegister("R1", "CCA1", "msfs2020", "machine-1"); });
+            connect(seat.get(), &TlsAgentClient::messageArrived, seat.get(), [&acks](const QJsonObject& m) {
+                if (m.value("type") == QLatin1String("heartbeat_ack"))
+                    acks.release();
+            });
+            seat->connectToServer(port);
+        });
+        const auto cleanup = qScopeGuard([&] { seats.run([&] { seat.reset(); }); });
+        QVERIFY(acks.tryAcquire(1, Timeout));
+        QTRY_COMPARE_WITH_TIMEOUT(registered.count(), 1, Timeout);
+        registered.clear();
+        changed.clear();
+
+        constexpr int loops = 2000;
+        seats.run([&] {
+            QByteArray lines;
+            for (int i = 1; i <= loops; ++i) {
+                const QString callsign = newCallsigns ? QStringLiteral("CCA%1").arg(i) : QStringLiteral("CCA1");
+                lines += QJsonDocument(QJsonObject{{"type", "register"}, {"agentId", "R1"}, {"callsign", callsign},
+                                                   {"sim", "msfs2020"}, {"machineId", "machine-1"}})
+                             .toJson(QJsonDocument::Compact) + '\n';
+                if (withReports)
+                    lines += QJsonDocument(message("position", "R1", {{"lat", i % 80}})).toJson(QJsonDocument::Compact) + '\n';
+            }
+            seat->sendRaw(lines);
+        });
+        // Every registration answered while this thread took nothing.
+        QVERIFY(acks.tryAcquire(loops, 4 * Timeout));
+        QCOMPARE(registered.count(), 0);
+        QVERIFY2(m_server->eventsWaiting() <= 2, qPrintable(QString::number(m_server->eventsWaiting())));
+
+        QCoreApplication::processEvents();
+        QCOMPARE(registered.count(), registrations);
+        QCOMPARE(changed.count(), registrations);
+        QCOMPARE(m_server->connections().size(), 1);
+        QCOMPARE(m_server->connections().at(0).callsign,
+                 newCallsigns ? QStringLiteral("CCA%1").arg(loops) : QStringLiteral("CCA1"));
+        QCOMPARE(m_server->eventsWaiting(), 0);
     }
 
     void foreignAndUnregisteredMessagesIgnored()

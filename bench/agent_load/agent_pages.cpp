@@ -1,0 +1,375 @@
+// The agent page and the target list beside a real agent server in this process, watched from the
+// GUI thread's event loop: a 1 ms timer stamps every turn it gets, and the longest gap between two
+// stamps in each phase is how long the window stood still then. TLS seats on loopback run on a
+// thread of their own. Phases, in order:
+//   idle       the server listening, nothing connected: the baseline, what the timer alone shows
+//   arrive     `--agents` agents register, 16 on each seat
+//   stop       Stop on the page with all of them listed
+//   flood      `--flooders` seats register one agent each and send reports as fast as the server
+//              takes them (a seat whose connection was closed comes back); every `--reregister`th
+//              of them also registers its own id again and again (0: none)
+//   remove     10 Removes on the page, one every 100 ms, under the flood
+//   stopstart  5 Stops and Starts on the page, 300 ms apart, under the flood
+//
+// Each phase's row is printed when the phase ends, so a build whose window never comes back still
+// shows the phases before.
+//
+//   agent_pages [--agents 1024] [--flooders 100] [--reregister 4]
+
+#include "instructor/bridgetab.h"
+#include "instructor/targetpanel.h"
+#include "platform/appdir.h"
+#include "sim/bridgeserver.h"
+#include "support/certificatefactory.h"
+#include "support/tlsagentclient.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int IdsPerSeat = 16;
+
+// The longest time between two turns of the GUI thread's event loop since the last reset.
+class GapWatch
+{
+public:
+    GapWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { stamp(); });
+        m_clock.start();
+        m_last = m_clock.nsecsElapsed();
+        m_timer.start();
+    }
+    void reset()
+    {
+        stamp();
+        m_longest = 0;
+    }
+    double longestMs()
+    {
+        stamp();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void stamp()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Runs the event loop for `ms`, or until `done` holds, without sleeping between turns (QTest's waits
+// sleep, which would show as gaps of their own).
+bool runUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= ms)
+            loop.quit();
+    });
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+void runFor(int ms)
+{
+    runUntil([] { return false; }, ms);
+}
+
+QByteArray line(const QJsonObject& message)
+{
+    return QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n';
+}
+
+// Every seat, on the seats' own thread; the GUI thread only reads the counters.
+class Seats : public QObject
+{
+public:
+    Seats(const AgentServerTlsFiles& tls, const TestCertificate& certificate)
+        : m_tls(tls)
+        , m_certificate(certificate)
+    {
+    }
+
+    std::atomic<int> acknowledged{0}; // registrations answered on the quiet seats
+    std::atomic<int> flooding{0};     // flooders registered now
+
+    // `agents` agents on quiet seats, 16 on each.
+    void addQuiet(quint16 port, int agents)
+    {
+        for (int n = 0; n * IdsPerSeat < agents; ++n) {
+            auto* seat = newSeat();
+            const int first = n * IdsPerSeat;
+            const int count = std::min(IdsPerSeat, agents - first);
+            connect(seat->socket(), &QSslSocket::encrypted, seat, [seat, first, count] {
+                for (int k = first; k < first + count; ++k)
+                    seat->sendRegister(QStringLiteral("Q%1").arg(k, 4, 10, QLatin1Char('0')),
+                                       QStringLiteral("CCA%1").arg(k), QStringLiteral("msfs"));
+            });
+            connect(seat, &TlsAgentClient::messageArrived, seat, [this](const QJsonObject& m) {
+                if (m.value(QStringLiteral("type")).toString() == QLatin1String("heartbeat_ack"))
+                    ++acknowledged;
+            });
+            seat->connectToServer(port);
+            m_quiet.push_back(seat);
+        }
+    }
+
+    void dropQuiet()
+    {
+        qDeleteAll(m_quiet);
+        m_quiet.clear();
+    }
+
+    // Seats that send reports while their sockets take them; a closed one comes back.
+    void startFlood(quint16 port, int seats, int reregister)
+    {
+        m_port = port;
+        m_reregister = reregister;
+        m_flooders.assign(size_t(seats), nullptr);
+        m_registered.assign(size_t(seats), false);
+        m_floodTimer = new QTimer(this);
+        m_floodTimer->setInterval(20);
+        connect(m_floodTimer, &QTimer::timeout, this, [this] { feed(); });
+        m_floodTimer->start();
+    }
+
+    void stopFlood()
+    {
+        delete m_floodTimer;
+        m_floodTimer = nullptr;
+        for (TlsAgentClient*& seat : m_flooders)
+            delete std::exchange(seat, nullptr);
+        flooding = 0;
+    }
+
+private:
+    TlsAgentClient* newSeat()
+    {
+        auto* seat = new TlsAgentClient(this);
+        seat->setServerCa(m_tls.ca.certificatePem);
+        seat->setClientCertificate(m_certificate);
+        return seat;
+    }
+
+    void feed()
+    {
+        int registered = 0;
+        for (size_t i = 0; i < m_flooders.size(); ++i) {
+            TlsAgentClient*& seat = m_flooders[i];
+            if (seat && seat->isClosed())
+                delete std::exchange(seat, nullptr);
+            if (!seat) {
+                m_registered[i] = false;
+                seat = newSeat();
+                const QString agentId = QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0'));
+                TlsAgentClient* s = seat;
+                connect(seat->socket(), &QSslSocket::encrypted, seat,
+                        [s, agentId] { s->sendRegister(agentId, agentId, QStringLiteral("xplane12")); });
+                seat->connectToServer(m_port);
+                continue;
+            }
+            m_registered[i] = m_registered[i] || seat->count(QStringLiteral("heartbeat_ack")) > 0;
+            if (!m_registered[i])
+                continue;
+            ++registered;
+            // As fast as the server takes them, but never more than a few batches ahead of it.
+            if (seat->socket()->bytesToWrite() + seat->socket()->encryptedBytesToWrite() > 256 * 1024)
+                continue;
+            const QString agentId = QStringLiteral("F%1").arg(i, 3, 10, QLatin1Char('0'));
+            // A hostile mix: some seats also register their own id again and again.
+            const QByteArray again = line(QJsonObject{{"type", "register"}, {"agentId", agentId},
+                                                      {"callsign", agentId}, {"sim", "xplane12"}});
+            QByteArray batch;
+            for (int k = 0; k < 200; ++k) {
+                batch += line(QJsonObject{{"type", "position"}, {"agentId", agentId}, {"lat", 31.0 + k * 1e-4},
+                                          {"lon", 121.0}, {"alt", 3000 + k}, {"hdg", 90}, {"gs", 180}});
+                if (m_reregister > 0 && i % size_t(m_reregister) == 0)
+                    batch += again;
+            }
+            seat->sendRaw(batch);
+            seat->clearMessages();
+        }
+        flooding = registered;
+    }
+
+    AgentServerTlsFiles m_tls;
+    TestCertificate m_certificate;
+    std::vector<TlsAgentClient*> m_quiet;
+    std::vector<TlsAgentClient*> m_flooders;
+    std::vector<bool> m_registered;
+    QTimer* m_floodTimer = nullptr;
+    quint16 m_port = 0;
+    int m_reregister = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"agents", "Agents that arrive and are stopped.", "n", "1024"});
+    parser.addOption({"flooders", "Seats that flood the server.", "n", "100"});
+    parser.addOption({"reregister", "Every n-th flooding seat also registers again and again (0: none).", "n", "4"});
+    parser.process(app);
+    const int agents = std::max(1, parser.value("agents").toInt());
+    const int flooders = std::max(1, parser.value("flooders").toInt());
+    const int reregister = std::max(0, parser.value("reregister").toInt());
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    const AgentServerTlsFiles tls = AgentServerTlsFiles::create(dir.path());
+    const TestCertificate seatCertificate = CertificateFactory::createIssued(tls.ca, "bench-seat");
+    platform::setApplicationDirectoryOverride(dir.path());
+    BridgeServer::setExpectedCaFingerprint(tls.caFingerprint);
+
+    BridgeServer server;
+    BridgeTab page;
+    page.setBridgeServer(&server);
+    TargetPanel targets;
+    targets.setBridgeServer(&server);
+    targets.togglePanel();
+    page.show();
+    targets.show();
+    auto* start = page.findChild<QPushButton*>("startButton");
+    auto* stop = page.findChild<QPushButton*>("stopButton");
+    auto* remove = page.findChild<QPushButton*>("removeButton");
+    auto* tree = page.findChild<QTreeWidget*>("agentTree");
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    const quint16 port = quint16(probe.serverPort());
+    probe.close();
+    page.findChild<QSpinBox*>("portSpin")->setValue(port);
+    start->click();
+    if (!server.isRunning()) {
+        out << "agent_pages: the server did not start\n";
+        return 1;
+    }
+
+    QThread seatThread;
+    seatThread.start();
+    auto* seats = new Seats(tls, seatCertificate);
+    seats->moveToThread(&seatThread);
+    const auto onSeats = [seats](const std::function<void()>& work) { QMetaObject::invokeMethod(seats, work); };
+
+    GapWatch watch;
+    struct Row
+    {
+        QString phase;
+        double gapMs;
+        QString note;
+    };
+    out << "agent_pages: agent page and target list with the server in this process, " << agents
+        << " agents arriving, " << flooders << " flooding seats (every " << reregister
+        << "th registering again and again), " << QThread::idealThreadCount() << " cores\n";
+    out << "  phase       longest GUI gap   beside idle   note\n";
+    out.flush();
+    double baseline = 0;
+    std::vector<Row> rows;
+    const auto report = [&](const QString& phase, double gapMs, const QString& note) {
+        if (rows.empty())
+            baseline = gapMs;
+        rows.push_back({phase, gapMs, note});
+        out << "  " << phase.leftJustified(10) << "  " << QString::number(gapMs, 'f', 1).rightJustified(9)
+            << " ms    " << QString::number(baseline > 0 ? gapMs / baseline : 0, 'f', 1).rightJustified(6)
+            << "x   " << note << Qt::endl;
+    };
+    QElapsedTimer clock;
+
+    watch.reset();
+    runFor(1000);
+    report("idle", watch.longestMs(), "baseline");
+
+    watch.reset();
+    clock.start();
+    onSeats([seats, port, agents] { seats->addQuiet(port, agents); });
+    const bool arrived = runUntil([&] { return tree->topLevelItemCount() == agents; }, 120000);
+    const qint64 arriveMs = clock.elapsed();
+    runFor(500);
+    report("arrive", watch.longestMs(),
+                    QStringLiteral("%1 of %2 listed after %3 ms").arg(tree->topLevelItemCount()).arg(agents).arg(arriveMs));
+    if (!arrived)
+        out << "agent_pages: not every agent arrived\n";
+
+    watch.reset();
+    stop->click();
+    runFor(500);
+    report("stop", watch.longestMs(), QStringLiteral("%1 agents listed before").arg(agents));
+    onSeats([seats] { seats->dropQuiet(); });
+
+    start->click();
+    onSeats([seats, port, flooders, reregister] { seats->startFlood(port, flooders, reregister); });
+    if (!runUntil([&] { return seats->flooding.load() >= flooders; }, 60000))
+        out << "agent_pages: not every flooding seat registered\n";
+    runFor(1000);
+    watch.reset();
+    runFor(1000);
+    report("flood", watch.longestMs(), QStringLiteral("%1 seats flooding").arg(seats->flooding.load()));
+
+    watch.reset();
+    int removed = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (tree->topLevelItemCount() > 0) {
+            tree->topLevelItem(0)->setSelected(true);
+            remove->click();
+            ++removed;
+        }
+        runFor(100);
+    }
+    report("remove", watch.longestMs(), QStringLiteral("%1 Removes").arg(removed));
+
+    watch.reset();
+    for (int i = 0; i < 5; ++i) {
+        stop->click();
+        runFor(300);
+        start->click();
+        runFor(300);
+    }
+    report("stopstart", watch.longestMs(), QStringLiteral("running at the end: %1").arg(server.isRunning()));
+
+    onSeats([seats] { seats->stopFlood(); });
+    QMetaObject::invokeMethod(seats, [seats] { delete seats; }, Qt::BlockingQueuedConnection);
+    seatThread.quit();
+    seatThread.wait();
+    stop->click();
+
+    return 0;
+}
