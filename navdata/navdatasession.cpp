@@ -96,16 +96,20 @@ void NavDataSession::queueLoad(const QString& path, Then then)
     startNextLoad();
 }
 
-// Loads run one at a time: two loads of one provider on two pool threads could end in either
-// order, and a load still running on a replaced provider holds a whole database of its own.
+// Loads of the current provider run one at a time: two loads of one provider on two pool threads
+// could end in either order. Loads still running on replaced providers each hold a whole database
+// of their own: beside one of them the next load starts, beside two it waits.
 void NavDataSession::startNextLoad()
 {
     if (!m_waiting || m_loadWatcher)
         return;
+    int replacedRunning = 0;
     for (const QPointer<QFutureWatcher<bool>>& watcher : std::as_const(m_replacedLoads)) {
         if (watcher)
-            return;
+            ++replacedRunning;
     }
+    if (replacedRunning > 1)
+        return;
     const Load load = *m_waiting;
     m_waiting.reset();
     emit loadStarted();

@@ -26,9 +26,10 @@ class QFutureWatcher;
 // uses, so the window keeps turning however large the file; each one announces itself with
 // loadStarted() and ends with dataReplaced() and databaseLoaded() on the session's thread.
 //
-// One load runs at a time, also counting one still running on a provider a switch replaced, so a
-// burst of switches never holds more than the data being read and the data being let go. A load
-// asked for while another waits outdates the waiting one, which is never read (what it was to
+// One load runs at a time for the current provider, and beside it at most one still running on a
+// provider a switch replaced (a stuck file there does not hold up the new provider), so a burst of
+// switches never reads more than two databases at once. A load asked for while another waits
+// outdates the waiting one, which is never read (what it was to
 // announce afterwards, ready() or offlineStarted(), follows the newer load); a switch of the fetch
 // mode outdates every load asked for the provider it replaces, also one already handed to the pool.
 //

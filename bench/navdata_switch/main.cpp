@@ -124,7 +124,8 @@ int main(int argc, char** argv)
     QFile ini(appDir.filePath(QStringLiteral("Tolmar.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("fetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
+    // No start-up connect: the run reaches no simulator running on this machine.
+    ini.write("autoConnect=false\nfetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
     ini.close();
 
     const long beforeWindowKiB = statusKiB("VmRSS:");

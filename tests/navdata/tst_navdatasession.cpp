@@ -198,12 +198,17 @@ private Q_SLOTS:
     void waitingLoadsOutdatedByNewerOnes_data()
     {
         QTest::addColumn<bool>("switching");
-        QTest::newRow("database loads of one provider") << false;
-        QTest::newRow("fetch-mode switches, each a new provider") << true;
+        QTest::addColumn<int>("started");
+        // The first load, handed to the pool at once, and the newest.
+        QTest::newRow("database loads of one provider") << false << 2;
+        // Also the second: it starts beside the first, which the switch left running on the
+        // provider it replaced; the third waits beside two.
+        QTest::newRow("fetch-mode switches, each a new provider") << true << 3;
     }
     void waitingLoadsOutdatedByNewerOnes()
     {
         QFETCH(bool, switching);
+        QFETCH(int, started);
         TestEnv env(true);
         constexpr int count = 12;
         QStringList paths;
@@ -222,10 +227,9 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 10000);
         QCOMPARE(icaos(nav), QStringList{"AB11"});
-        // The first load, already handed to the pool, and the newest.
-        QCOMPARE(seen->count(QLatin1String("loadStarted")), 2);
-        QCOMPARE(seen->count(QLatin1String("databaseLoaded")), 2);
-        QVERIFY(prepared <= 2);
+        QCOMPARE(seen->count(QLatin1String("loadStarted")), started);
+        QCOMPARE(seen->count(QLatin1String("databaseLoaded")), started);
+        QVERIFY(prepared <= started);
         QCOMPARE(seen->last(), QLatin1String(switching ? "offlineStarted" : "databaseLoaded"));
     }
 
