@@ -1,10 +1,10 @@
 #include "flightplan/airwaypathfinder.h"
 
 #include "core/geo.h"
+#include "core/workerpool.h"
 
 #include <QHash>
 #include <QMutexLocker>
-#include <QThreadPool>
 #include <QVector>
 
 #include <algorithm>
@@ -297,11 +297,10 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
     // Freeing the graph of a global network takes longer than a frame; the GUI thread hands the
     // new data over here, so the old graph (and an unused preparation) is freed on the pool.
     if ((replaced && !replaced->keys.empty()) || prepared) {
-        QThreadPool::globalInstance()->start(
-            [replaced = std::move(replaced), prepared = std::move(prepared)]() mutable {
-                replaced.reset();
-                prepared.reset();
-            });
+        releaseOnWorkerPool([replaced = std::move(replaced), prepared = std::move(prepared)]() mutable {
+            replaced.reset();
+            prepared.reset();
+        });
     }
 }
 

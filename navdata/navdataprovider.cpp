@@ -35,6 +35,7 @@ void NavDataProvider::initializeOffline()
         previous = m_active;
         m_offline = true;
         m_active = provider;
+        ++m_activeNumber;
     }
     if (previous)
         retire(previous, false);
@@ -55,6 +56,7 @@ void NavDataProvider::initializeOnline(const QString& serverUrl, const QString& 
         previous = m_active;
         m_offline = false;
         m_active = provider;
+        ++m_activeNumber;
     }
     connect(provider, &OnlineNavDataProvider::dataChanged, this, &NavDataProvider::dataChanged);
     connect(provider, &OnlineNavDataProvider::statusChanged, this, &NavDataProvider::statusChanged);
@@ -218,11 +220,19 @@ void NavDataProvider::injectAirportDiagram(const QString& icao)
         provider->injectAirportDiagram(icao);
 }
 
-bool NavDataProvider::loadFromDatabase(const QString& path, QList<AirwaySegment>* airways)
+quint64 NavDataProvider::activeProviderNumber() const
+{
+    QMutexLocker locker(&m_loadMutex);
+    return m_activeNumber;
+}
+
+bool NavDataProvider::loadFromDatabase(const QString& path, QList<AirwaySegment>* airways, quint64 forProvider)
 {
     OfflineNavDataProvider* provider = nullptr;
     {
         QMutexLocker locker(&m_loadMutex);
+        if (forProvider != 0 && forProvider != m_activeNumber)
+            return false;
         provider = offlineProvider();
         if (!provider)
             return false;

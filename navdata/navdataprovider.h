@@ -97,10 +97,16 @@ public:
     bool hasAirportDiagram(const QString& icao) const;
     bool loadAirportDiagram(const QString& icao);
 
+    // The number of the active provider: every initializeOffline() and initializeOnline() gives
+    // the new one the next number. Any thread.
+    quint64 activeProviderNumber() const;
+
     // Offline only; the online provider answers with the defaults (false, empty, no-op).
     // loadFromDatabase may run on a pool thread; airways, when given, receives the airway legs of
-    // the provider it loaded, read before that provider can be retired.
-    bool loadFromDatabase(const QString& path, QList<AirwaySegment>* airways = nullptr);
+    // the provider it loaded, read before that provider can be retired. With `provider` (a number
+    // from activeProviderNumber()) the load is for that provider only: once another has replaced
+    // it, nothing is read and the answer is false.
+    bool loadFromDatabase(const QString& path, QList<AirwaySegment>* airways = nullptr, quint64 provider = 0);
     void setDbPath(const QString& path);
     QString dbPath() const;
     void loadSampleData();
@@ -137,6 +143,8 @@ private:
 
     bool m_offline = true;
     INavDataProvider* m_active = nullptr;
+    // Guarded by m_loadMutex, like m_active.
+    quint64 m_activeNumber = 0;
     QString m_onlineCacheDir;
 
     // Guards the pointer hand-over to a load on another thread and the bookkeeping of loads.

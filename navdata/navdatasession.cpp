@@ -3,13 +3,13 @@
 #include "core/appsettings.h"
 #include "core/applogger.h"
 #include "core/settingskeys.h"
+#include "core/workerpool.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navdbpaths.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 namespace {
@@ -35,14 +35,14 @@ NavDataSession::NavDataSession(NavDataProvider* navData, QObject* parent)
 
 NavDataSession::~NavDataSession()
 {
-    m_queued.clear();
+    m_waiting.reset();
     waitForLoad();
 }
 
 // A load on the pool uses the facade: whoever frees the facade waits here first.
 void NavDataSession::waitForLoad()
 {
-    m_queued.clear();
+    m_waiting.reset();
     for (const QPointer<QFutureWatcher<bool>>& watcher : std::as_const(m_replacedLoads)) {
         if (watcher)
             watcher->waitForFinished();
@@ -54,7 +54,7 @@ void NavDataSession::waitForLoad()
 bool NavDataSession::isLoading() const
 {
     // Until its finish is handled: the signals of a load that has ended may still be on their way.
-    return !m_loadWatcher.isNull() || !m_queued.isEmpty();
+    return !m_loadWatcher.isNull() || m_waiting.has_value();
 }
 
 void NavDataSession::setAfterLoad(std::function<void(const QList<AirwaySegment>&)> work)
@@ -62,7 +62,7 @@ void NavDataSession::setAfterLoad(std::function<void(const QList<AirwaySegment>&
     m_afterLoad = std::move(work);
 }
 
-// The window shows at once: the file is read on the global thread pool, and queries made meanwhile
+// The window shows at once: the file is read on the worker pool, and queries made meanwhile
 // answer from the data held before.
 bool NavDataSession::start(const QString& databasePath, NavDataSource source)
 {
@@ -85,29 +85,45 @@ bool NavDataSession::start(const QString& databasePath, NavDataSource source)
     return true;
 }
 
-void NavDataSession::queueLoad(const QString& path, void (NavDataSession::*then)())
+// Only the newest file asked for ends up shown: a load still waiting is outdated by a newer one and
+// never read, and what it was to announce afterwards follows the newer one.
+void NavDataSession::queueLoad(const QString& path, Then then)
 {
-    m_queued.append({path, then});
-    if (!m_loadWatcher)
-        startNextLoad();
+    Load load{path, m_waiting ? m_waiting->then : QList<Then>()};
+    if (then && !load.then.contains(then))
+        load.then.append(then);
+    m_waiting = load;
+    startNextLoad();
 }
 
-// Loads run one at a time: two loads of one provider on two pool threads could end in either order.
+// Loads of the current provider run one at a time: two loads of one provider on two pool threads
+// could end in either order. Loads still running on replaced providers each hold a whole database
+// of their own: beside one of them the next load starts, beside two it waits.
 void NavDataSession::startNextLoad()
 {
-    if (m_queued.isEmpty())
+    if (!m_waiting || m_loadWatcher)
         return;
-    const Load load = m_queued.takeFirst();
+    int replacedRunning = 0;
+    for (const QPointer<QFutureWatcher<bool>>& watcher : std::as_const(m_replacedLoads)) {
+        if (watcher)
+            ++replacedRunning;
+    }
+    if (replacedRunning > 1)
+        return;
+    const Load load = *m_waiting;
+    m_waiting.reset();
     emit loadStarted();
     auto* watcher = new QFutureWatcher<bool>(this);
     m_loadWatcher = watcher;
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, load] { onLoadFinished(watcher, load); });
     NavDataProvider* navData = m_navData;
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [navData, path = load.path,
-                                                                         after = m_afterLoad] {
+    // The load is for the provider there is now: once a switch has replaced it, the facade reads
+    // nothing, and the legs of a load it replaced during the read describe nothing shown.
+    const quint64 provider = navData->activeProviderNumber();
+    watcher->setFuture(QtConcurrent::run(workerPool(), [navData, provider, path = load.path, after = m_afterLoad] {
         QList<AirwaySegment> airways;
-        const bool ok = navData->loadFromDatabase(path, &airways);
-        if (after)
+        const bool ok = navData->loadFromDatabase(path, &airways, provider);
+        if (after && navData->activeProviderNumber() == provider)
             after(airways);
         return ok;
     }));
@@ -126,18 +142,17 @@ void NavDataSession::onLoadFinished(QFutureWatcher<bool>* watcher, const Load& l
     m_replacedLoads.removeAll(watcher);
     emit dataReplaced();
     emit databaseLoaded();
-    if (load.then)
-        (this->*load.then)();
-    if (current)
-        startNextLoad();
+    for (Then then : load.then)
+        (this->*then)();
+    startNextLoad();
 }
 
 // A new provider takes no load meant for the one it replaces; a load still running on that one
-// ends on its own, and the next load starts at once on the new provider.
+// ends on its own, and the next load starts on the new provider once it has.
 void NavDataSession::dropLoadsOfReplacedProvider()
 {
     m_loadedDatabase.clear();
-    m_queued.clear();
+    m_waiting.reset();
     if (m_loadWatcher)
         m_replacedLoads.append(m_loadWatcher);
     m_loadWatcher.clear();

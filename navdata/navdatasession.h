@@ -9,21 +9,29 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class NavDataProvider;
 template <typename T>
 class QFutureWatcher;
 
 // The program's run of the navigation data, apart from any window: the start-up load (the offline
-// database read on the global thread pool, the demonstration set without a database, or the
-// online service), the switch between the offline database and the online service, and every
-// later database load. It works on the one navigation-data facade it is given and never replaces
-// it; what the pages show follows its signals.
+// database read on the worker pool, the demonstration set without a database, or the online
+// service), the switch between the offline database and the online service, and every later
+// database load. It works on the one navigation-data facade it is given and never replaces it;
+// what the pages show follows its signals.
 //
 // Every database load (start-up, a chosen file, a reload after an import, the switches) reads the
-// file on the global thread pool, one load after another in the order asked for, so the window
-// keeps turning however large the file; each one announces itself with loadStarted() and ends with
-// dataReplaced() and databaseLoaded() on the session's thread.
+// file on the program's worker pool (core/workerpool.h), never on Qt's global pool that painting
+// uses, so the window keeps turning however large the file; each one announces itself with
+// loadStarted() and ends with dataReplaced() and databaseLoaded() on the session's thread.
+//
+// One load runs at a time for the current provider, and beside it at most one still running on a
+// provider a switch replaced (a stuck file there does not hold up the new provider), so a burst of
+// switches never reads more than two databases at once. A load asked for while another waits
+// outdates the waiting one, which is never read (what it was to
+// announce afterwards, ready() or offlineStarted(), follows the newer load); a switch of the fetch
+// mode outdates every load asked for the provider it replaces, also one already handed to the pool.
 //
 // The fetch mode, the online service's address and its credential are read from the settings
 // file when the online provider is created; the credential is handed on unchanged and never
@@ -41,17 +49,18 @@ public:
     NavDataProvider* navData() const { return m_navData; }
 
     // The start-up load, once. Offline ("fetchMode" other than 0): a database file at `databasePath`
-    // is read on the global thread pool (true: the path was taken; loadStarted() now, databaseLoaded()
+    // is read on the worker pool (true: the path was taken; loadStarted() now, databaseLoaded()
     // and ready() when it is over), without one the demonstration set is loaded at once
     // (dataReplaced(), ready()). Online: the online provider for `source` (onlineStarted(), ready()).
     bool start(const QString& databasePath, NavDataSource source);
     // A database load is running, waiting for one, or has not reported its end yet.
     bool isLoading() const;
     // Runs on the pool thread right after every database load, with the airway legs it read, so
-    // work that depends only on them (the route finder's graph) stays off the GUI thread as well.
-    // Set it before start(); what it touches must outlive the session.
+    // work that depends only on them (the route finder's graph) stays off the GUI thread as well;
+    // not after a load whose provider a switch replaced meanwhile. Set it before start(); what it
+    // touches must outlive the session.
     void setAfterLoad(std::function<void(const QList<AirwaySegment>&)> work);
-    // Returns when no load runs any more; loads still waiting are not started.
+    // Returns when no load runs any more; a load still waiting is not started.
     void waitForLoad();
 
     // The settings page's fetch mode. Online: a new online provider for `source`. Offline: a new,
@@ -92,14 +101,15 @@ Q_SIGNALS:
     void ready();
 
 private:
+    using Then = void (NavDataSession::*)();
     struct Load
     {
         QString path;
-        // Emitted after databaseLoaded() (ready(), offlineStarted()), when there is one.
-        void (NavDataSession::*then)() = nullptr;
+        // Emitted after databaseLoaded() (ready(), offlineStarted()), in this order.
+        QList<Then> then;
     };
     void startOnline(NavDataSource source);
-    void queueLoad(const QString& path, void (NavDataSession::*then)() = nullptr);
+    void queueLoad(const QString& path, Then then = nullptr);
     void startNextLoad();
     void dropLoadsOfReplacedProvider();
     void onLoadFinished(QFutureWatcher<bool>* watcher, const Load& load);
@@ -109,7 +119,8 @@ private:
     // replaced: they end on their own and are only waited for.
     QPointer<QFutureWatcher<bool>> m_loadWatcher;
     QList<QPointer<QFutureWatcher<bool>>> m_replacedLoads;
-    QList<Load> m_queued;
+    // The newest load asked for and not started yet.
+    std::optional<Load> m_waiting;
     // The file the current provider's data came from; empty for the demonstration set and online.
     QString m_loadedDatabase;
     std::function<void(const QList<AirwaySegment>&)> m_afterLoad;

@@ -1,5 +1,6 @@
 #include "navdata/offlinenavdataprovider.h"
 
+#include "core/workerpool.h"
 #include "navdata/offlinenavdatacontent.h"
 #include "navdata/sqliterows.h"
 
@@ -13,7 +14,6 @@
 #include <QSet>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 #include <QVariant>
 
 #include <algorithm>
@@ -558,13 +558,13 @@ OfflineNavDataProvider::OfflineNavDataProvider(QObject* parent)
 }
 
 // A provider is let go on the GUI thread (a switch of the fetch mode replaces it); freeing the
-// records of a global database takes a noticeable while, so they go on the pool.
+// records of a global database takes a noticeable while, so they go on the worker pool.
 OfflineNavDataProvider::~OfflineNavDataProvider()
 {
     if (!m_data)
         return;
     std::shared_ptr<Content> held(std::move(m_data));
-    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+    releaseOnWorkerPool([held = std::move(held)]() mutable { held.reset(); });
 }
 
 QString OfflineNavDataProvider::nextConnectionName()
@@ -631,7 +631,7 @@ void OfflineNavDataProvider::install(std::unique_ptr<Content> content, const QSt
 // Content replaced on this object's own thread goes at once: nothing of it is in use there any
 // more. Replaced from another thread, a paint on this object's thread may still hold pointers
 // from a box query; it goes once that thread has come back to its event loop, and is freed on the
-// pool, since freeing a global database's records takes a noticeable while.
+// worker pool, since freeing a global database's records takes a noticeable while.
 void OfflineNavDataProvider::retire(std::unique_ptr<Content> old)
 {
     if (!old || QThread::currentThread() == thread())
@@ -639,9 +639,7 @@ void OfflineNavDataProvider::retire(std::unique_ptr<Content> old)
     std::shared_ptr<Content> held(std::move(old));
     QMetaObject::invokeMethod(
         this,
-        [held = std::move(held)]() mutable {
-            QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
-        },
+        [held = std::move(held)]() mutable { releaseOnWorkerPool([held = std::move(held)]() mutable { held.reset(); }); },
         Qt::QueuedConnection);
 }
 

@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.21)
 # Holds every library folder's #include "folder/..." and #include <folder/...> lines, and the
-# libraries its CMakeLists.txt links (every target_link_libraries call), against the floors below
-# it, so a wrong-way include or link fails here instead of quietly tying two libraries together.
+# libraries its CMake files link, against the floors below it, so a wrong-way include or link fails here instead of quietly tying two libraries together.
 # A new library folder adds its row, naming only folders below it; a folder without a row fails.
+# Both are read as the compilers read them (tests/checks/sourcescan.cpp): comments are no code, a
+# spliced line is one, and CMake's commands are the same in any case.
 set(allowed_platform  platform)
 set(allowed_core      core platform)
 set(allowed_simtypes  simtypes)
@@ -31,55 +32,49 @@ foreach(folder IN LISTS entries)
     endif()
 endforeach()
 
+include(${CMAKE_CURRENT_LIST_DIR}/library_sources.cmake)
+
+# A library folder's name as a whole target name: "map", not "Qt6::Map" or "mapping".
+function(folder_names out)
+    list(JOIN ARGN "|" names)
+    set(${out} "(^|[ (:,>])(${names})([ ):,>]|$)" PARENT_SCOPE)
+endfunction()
+
 set(problems "")
 foreach(folder IN LISTS libraries)
     if(NOT DEFINED allowed_${folder})
-        list(APPEND problems "${folder}/: no row in the layering table (tests/layering_check.cmake)")
+        string(APPEND problems "${folder}/: no row in the layering table (tests/layering_check.cmake)\n")
         continue()
     endif()
-    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
-    foreach(source IN LISTS sources)
-        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">/]+/")
-        file(STRINGS ${SOURCE_DIR}/${source} all_lines)
-        foreach(line IN LISTS lines)
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">/]+)/.*" "\\1" form "${line}")
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">/]+)/.*" "\\2" target "${line}")
-            # <QtCore/...>, <sys/...>: an angle-bracket include only counts when it names one of
-            # the program's own folders.
-            if(form STREQUAL "<" AND NOT target IN_LIST libraries)
-                continue()
-            endif()
-            if(NOT target IN_LIST allowed_${folder})
-                list(FIND all_lines "${line}" index)
-                math(EXPR number "${index} + 1")
-                list(APPEND problems "${source}:${number}: ${folder}/ may not include ${target}/ (${line})")
-            endif()
-        endforeach()
-    endforeach()
+    set(forbidden ${libraries})
+    list(REMOVE_ITEM forbidden ${allowed_${folder}})
 
-    # Every library a target of the folder links, whatever the keyword (PUBLIC, PRIVATE, ...);
-    # imported targets (Qt6::Core) and generator expressions are no folder of this program. A
-    # link through a variable (${LIBS}) could name any folder unseen, so it fails by itself.
-    file(READ ${SOURCE_DIR}/${folder}/CMakeLists.txt build_file)
-    string(REGEX REPLACE "#[^\n]*" "" build_file "${build_file}")
-    string(REGEX MATCHALL "target_link_libraries[ \t]*\\([^)]*\\)" calls "${build_file}")
-    foreach(call IN LISTS calls)
-        string(REGEX REPLACE "^target_link_libraries[ \t]*\\((.*)\\)$" "\\1" arguments "${call}")
-        string(REGEX REPLACE "[ \t\r\n]+" ";" arguments "${arguments}")
-        list(FILTER arguments EXCLUDE REGEX "^$")
-        list(POP_FRONT arguments linking_target)
-        string(REGEX REPLACE "[ \t\r\n]+" " " shown "${call}")
-        foreach(linked IN LISTS arguments)
-            if(linked MATCHES "\\$\\{")
-                list(APPEND problems "${folder}/CMakeLists.txt: ${folder}/ links through a variable (${shown})")
-            elseif(linked IN_LIST libraries AND NOT linked IN_LIST allowed_${folder})
-                list(APPEND problems "${folder}/CMakeLists.txt: ${folder}/ may not link ${linked} (${shown})")
-            endif()
-        endforeach()
+    # #include "x/..." names a folder of the program (or reaches out of the tree with "../") and must
+    # be allowed; <x/...> only counts when x is one of the program's folders (not <QtCore/...>).
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+    list(JOIN libraries "|" names)
+    set(rules --label "${folder}/ may not include a folder outside the program's libraries"
+              --directive "^#include\"(?!(${names})/)[^\"/]+/")
+    foreach(target IN LISTS forbidden)
+        list(APPEND rules --label "${folder}/ may not include ${target}/" --directive "^#include[\"<]${target}/")
     endforeach()
+    scan_sources(found OPTIONS ${rules} FILES ${sources})
+    string(APPEND problems "${found}")
+
+    # Every library a target of the folder links: target_link_libraries (whatever the keyword,
+    # PUBLIC, PRIVATE, ..., and the spelling of the command), link_libraries, and the link
+    # properties, in any argument form ("map", [[map]], $<BUILD_INTERFACE:map>). A link through a
+    # variable (${LIBS}) could name any folder unseen, so it fails by itself.
+    file(GLOB_RECURSE build_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/CMakeLists.txt
+         ${SOURCE_DIR}/${folder}/*.cmake)
+    set(linking "^(target_link_libraries\\([^ ]+|link_libraries|(set_property|set_target_properties)\\(.*LINK_LIBRARIES)")
+    set(rules --label "${folder}/ links through a variable" --call "${linking}.*\\$(ENV|CACHE)?\\{")
+    foreach(linked IN LISTS forbidden)
+        folder_names(name ${linked})
+        list(APPEND rules --label "${folder}/ may not link ${linked}" --call "${linking}.*${name}")
+    endforeach()
+    scan_sources(found OPTIONS --cmake ${rules} FILES ${build_files})
+    string(APPEND problems "${found}")
 endforeach()
 
-if(problems)
-    list(JOIN problems "\n" text)
-    message(FATAL_ERROR "Includes and links against the layering:\n${text}")
-endif()
+fail_on_problems("Includes and links against the layering" "${problems}")

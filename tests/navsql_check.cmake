@@ -4,9 +4,10 @@ cmake_minimum_required(VERSION 3.21)
 # that names one of those tables fails here, so an importer or a window cannot grow its own
 # INSERT or row count beside the writers and readers.
 #
-# A line counts when an SQL keyword, in either case (SQLite reads "select * from runways" as
-# well), is followed by a table's name, or when a file that builds statements from pieces
-# ("DELETE FROM %1", "DROP TABLE " + name) names a table as a string. Comments are prose, not SQL.
+# A string counts when an SQL keyword is followed by a table's name or an SQL statement names one,
+# in either case (SQLite reads "select * from Runways" as well), or when a file that builds
+# statements from pieces ("DELETE FROM %1", "DROP TABLE " + name) names a table as a string.
+# Comments are prose, not SQL.
 
 set(navigation_tables airports airspaces airways aptmeta frequencies navaids navdata_meta parkings
     procedure_legs procedures runways taxiway_edges taxiway_nodes taxiways towers waypoints)
@@ -23,12 +24,24 @@ set(allowed_files
 
 include(${CMAKE_CURRENT_LIST_DIR}/library_sources.cmake)
 
+# SQL lives in string literals: the reader hands over each one as the compiler joins it (adjacent
+# literals, raw strings over several lines, escapes decoded), and the rules match in either case.
 list(JOIN navigation_tables "|" tables)
-any_case(keyword "(FROM|INTO|UPDATE|TABLE|EXISTS|JOIN)")
-string(APPEND keyword "[ \t]+")
-set(named_sql "${keyword}\"?(${tables})([^a-z_]|$)")
-set(pieced_sql "${keyword}(%[0-9]|\")")
-set(quoted_table "\"(${tables})\"")
+# A name may be quoted as SQLite allows ("runways", [runways], `runways`, 'runways') and carry the
+# schema (main.runways).
+set(open_quote "[\"'`\\x5B]")
+set(close_quote "[\"'`\\x5D]")
+set(table "${open_quote}?(main\\.)?${open_quote}?(${tables})(${close_quote}|[^\\w]|$)")
+set(keyword "(^|[^\\w])(from|into|update|table|exists|join|on|references|replace|or (rollback|abort|fail|ignore))")
+# A keyword before a table's name ("FROM runways", "INDEX ... ON runways", "JOIN [runways]").
+set(named_sql "${keyword}( ?${open_quote}| )${table}")
+# A statement that names a table anywhere ("SELECT ... FROM airports a, runways r", "PRAGMA
+# table_info(runways)").
+set(statement_sql "^ ?\\(?(select|insert|update|delete|create|drop|alter|replace|with|pragma)[^\\w].*[^\\w]${table}")
+# A statement built from pieces ("DELETE FROM %1", "DROP TABLE " + name): in such a file a literal
+# that is a table's name alone counts.
+set(pieced_sql "${keyword}( ?${open_quote})?( ?%[0-9]| ?$)")
+set(table_alone "^ ?${open_quote}?(main\\.)?(${tables})${close_quote}? ?$")
 
 set(allowed "")
 foreach(pattern IN LISTS allowed_files)
@@ -37,18 +50,9 @@ foreach(pattern IN LISTS allowed_files)
 endforeach()
 
 library_sources(sources)
-set(problems "")
-foreach(source IN LISTS sources)
-    if(source IN_LIST allowed)
-        continue()
-    endif()
-    code_lines_matching(hits ${source} "${named_sql}")
-    code_lines_matching(pieced ${source} "${pieced_sql}")
-    if(pieced)
-        file(STRINGS ${SOURCE_DIR}/${source} names REGEX "${quoted_table}")
-        list(APPEND hits ${names})
-    endif()
-    append_problems(problems ${source} "SQL on a navigation table outside its writers and readers" ${hits})
-endforeach()
+list(REMOVE_ITEM sources ${allowed})
+scan_sources(problems OPTIONS --icase --label "SQL on a navigation table outside its writers and readers"
+             --text "${named_sql}" --text "${statement_sql}" --text-where "${pieced_sql}" "${table_alone}"
+             FILES ${sources})
 
-fail_on_problems("Navigation-table SQL outside the navigation database layer" ${problems})
+fail_on_problems("Navigation-table SQL outside the navigation database layer" "${problems}")

@@ -10,6 +10,7 @@
 
 #include "benchfigures.h"
 #include "benchmemory.h"
+#include "core/workerpool.h"
 #include "navdata/offlinenavdataprovider.h"
 #include "support/globalnavdb.h"
 
@@ -198,7 +199,7 @@ int main(int argc, char** argv)
         if (run > 0) {
             nav = std::make_unique<OfflineNavDataProvider>();
             // The records of the provider let go are freed on the pool: not while the next load runs.
-            QThreadPool::globalInstance()->waitForDone();
+            workerPool()->waitForDone();
         }
         QElapsedTimer t;
         t.start();

@@ -6,6 +6,15 @@
 // long. Memory: the peak resident size during each load (VmHWM, reset before it) against the
 // resident size with the data loaded just before it (the steady state).
 //
+// Then two series: six settings Loads in a row, each followed by the resident size once it has
+// settled (the sixth against the first: what reloads leave behind); and a burst of 100 fetch-mode
+// switches, each replacing the provider, asked for within one turn of the event loop: its longest
+// gap and its peak, counted in data sets (one data set being what the window with the start-up
+// load's data added to the process).
+//
+// Run it on two cores (taskset -c 0,1): there the GUI thread shares the cores with the loads and
+// with Qt's raster fills, and a stall shows.
+//
 //   bench_navdata_switch [--db <file>] [--runs N]
 //     --db:   the database (generated there with procedures when missing; a temporary one
 //             otherwise, about 1.8 million rows)
@@ -115,9 +124,11 @@ int main(int argc, char** argv)
     QFile ini(appDir.filePath(QStringLiteral("Tolmar.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    ini.write("fetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
+    // No start-up connect: the run reaches no simulator running on this machine.
+    ini.write("autoConnect=false\nfetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
     ini.close();
 
+    const long beforeWindowKiB = statusKiB("VmRSS:");
     MainWindow window;
     if (auto* firstCheck = window.findChild<QTimer*>(QStringLiteral("updateCheckTimer")))
         firstCheck->stop();
@@ -126,7 +137,9 @@ int main(int argc, char** argv)
     auto* settings = window.findChild<SettingsTab*>();
     const auto loaded = [session] { return !session->isLoading(); };
     const Watch startup = watch([] {}, loaded);
-    out << "start-up load: " << ms(startup.loadMs) << " ms" << Qt::endl;
+    const long dataSetKiB = std::max(1L, statusKiB("VmRSS:") - beforeWindowKiB);
+    out << "start-up load: " << ms(startup.loadMs) << " ms; the window with its data " << dataSetKiB / 1024
+        << " MiB above the process before it" << Qt::endl;
 
     const std::vector<std::pair<QString, std::function<void()>>> roads{
         {QStringLiteral("settings Load"), [&] { emit settings->navDbChanged(db); }},
@@ -163,6 +176,35 @@ int main(int argc, char** argv)
             << " ms (goal < " << stallMs << " ms); peak/steady min " << QString::number(r.front(), 'f', 2)
             << ", median " << QString::number(r[r.size() / 2], 'f', 2) << " (goal <= 1.50)" << Qt::endl;
     }
+
+    // Reloads in a row: what each leaves resident once it has settled.
+    std::vector<long> settledKiB;
+    std::vector<double> reloadGaps;
+    for (int reload = 0; reload < 6; ++reload) {
+        const Watch w = watch(roads.front().second, loaded);
+        settledKiB.push_back(statusKiB("VmRSS:"));
+        reloadGaps.push_back(w.longestGapMs);
+        out << "reload " << reload + 1 << ": longest gap " << ms(w.longestGapMs) << " ms, settled "
+            << settledKiB.back() / 1024 << " MiB" << Qt::endl;
+    }
+    const double growth = double(settledKiB.back()) / double(settledKiB.front());
+    out << "6 reloads: settled " << settledKiB.front() / 1024 << " -> " << settledKiB.back() / 1024 << " MiB ("
+        << QString::number(growth, 'f', 2) << "x the first, goal <= 1.10); longest gap "
+        << ms(*std::max_element(reloadGaps.begin(), reloadGaps.end())) << " ms" << Qt::endl;
+
+    // A burst of switches, each replacing the provider before its load could end.
+    const long beforeBurstKiB = statusKiB("VmRSS:");
+    const Watch burst = watch(
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                emit settings->fetchModeChanged(FetchOffline);
+        },
+        loaded);
+    const double heldSets = double(burst.peakKiB - beforeWindowKiB) / double(dataSetKiB);
+    out << "burst of 100 switches: done in " << ms(burst.loadMs) << " ms, longest gap " << ms(burst.longestGapMs)
+        << " ms (idle " << ms(idleGaps.front()) << " ms); resident before " << beforeBurstKiB / 1024 << " MiB, peak "
+        << burst.peakKiB / 1024 << " MiB = " << QString::number(heldSets, 'f', 2)
+        << " data sets (goal <= 2)" << Qt::endl;
     platform::setApplicationDirectoryOverride(QString());
     return 0;
 }

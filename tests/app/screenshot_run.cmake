@@ -1,9 +1,23 @@
 # Runs "tolmar --screenshot" in a fresh working folder and checks what it leaves behind; then once
 # more where a regular file takes the place of the "screenshots" folder.
+#
+# The program runs from an application folder of the test's own (a copy beside its own settings,
+# with the start-up connect off), never from the build's, whose settings any run may have left;
+# and while it runs an X-Plane stand-in (STANDIN) answers on this machine's X-Plane port, which it
+# must not reach. Should that port be taken, the run goes on without the stand-in.
 file(REMOVE_RECURSE ${WORKDIR})
-file(MAKE_DIRECTORY ${WORKDIR})
-execute_process(COMMAND ${TOLMAR} --screenshot WORKING_DIRECTORY ${WORKDIR}
+file(MAKE_DIRECTORY ${WORKDIR}/app)
+file(COPY ${TOLMAR} DESTINATION ${WORKDIR}/app)
+file(WRITE ${WORKDIR}/app/Tolmar.ini "autoConnect=false\n")
+get_filename_component(program ${TOLMAR} NAME)
+set(TOLMAR ${WORKDIR}/app/${program})
+
+execute_process(COMMAND ${STANDIN} 49000 ${TOLMAR} --screenshot WORKING_DIRECTORY ${WORKDIR}
                 RESULT_VARIABLE rc TIMEOUT 100)
+if(rc EQUAL 77)
+    message(STATUS "X-Plane's port is taken on this machine: the run goes without the stand-in")
+    execute_process(COMMAND ${TOLMAR} --screenshot WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE rc TIMEOUT 100)
+endif()
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tolmar --screenshot ended with ${rc}")
 endif()

@@ -1,5 +1,7 @@
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "navdata/navdataprovider.h"
 #include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void pagesInFixedOrder()
     {
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QTabWidget* tabs = w.tabWidget();
         QCOMPARE(tabs->count(), int(MainWindow::PageCount));
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void agentServerAndDispatcher()
     {
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QVERIFY(w.bridgeServer());
         QCOMPARE(w.bridgeServer()->parent(), &w);
@@ -52,6 +56,7 @@ private Q_SLOTS:
     void statusBarLabels()
     {
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QStringList texts;
         for (QLabel* l : w.statusBar()->findChildren<QLabel*>())
@@ -76,6 +81,7 @@ private Q_SLOTS:
         TestEnv env(true);
         if (!value.isEmpty())
             TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=" + value.toUtf8() + "\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QCOMPARE(w.startupDatabasePath(), relative ? env.appDir() + QLatin1Char('/') + value : value);
     }
@@ -98,6 +104,7 @@ private Q_SLOTS:
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=elsewhere.db\n");
         for (const QString& file : files)
             TestEnv::writeFile(env.appPath(file), "data");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         // When the file is there the start-up load takes the path over, and the navigation data
         // name it as their database once the load is done.
@@ -116,6 +123,7 @@ private Q_SLOTS:
         QDir().mkpath(env.appPath(QStringLiteral("translations")));
         QVERIFY(QFile::copy(TestEnv::buildBinDir() + QStringLiteral("/translations/tolmar_en_US.qm"),
                             env.appPath(QStringLiteral("translations/tolmar_en_US.qm"))));
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         LanguageManager::initLanguage(QStringLiteral("zh_CN"));
         LanguageManager::switchLanguage(QStringLiteral("1"));

@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/settingstab.h"
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/routeplanner.h"
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void plannerIsWired()
     {
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QVERIFY(w.routePlanner());
         QVERIFY(w.airwayPathfinder());
@@ -89,6 +92,7 @@ private Q_SLOTS:
         OnlineFixture::answerVersion(server);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
                            "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         const QString withAirways = database(env.appPath(QStringLiteral("airways.db")), true);
         Q_EMIT settings(w)->navDbChanged(withAirways);
@@ -120,6 +124,7 @@ private Q_SLOTS:
         TestEnv env(true);
         database(env.appPath(QStringLiteral("nav.db")), true);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QSignalSpy ready(&w, &MainWindow::navDataReady);
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 5000);
@@ -139,6 +144,7 @@ private Q_SLOTS:
         server.setReply(OnlineFixture::apiPath + "query", OnlineFixture::json(answer));
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
                            "fetchMode=0\nnavServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         auto* online = dynamic_cast<OnlineNavDataProvider*>(w.navData()->activeProvider());
         QVERIFY(online);

@@ -1,4 +1,5 @@
 #include "core/appsettings.h"
+#include "core/settingskeys.h"
 #include "app/mainwindow.h"
 #include "app/settingstab.h"
 #include "core/applogger.h"
@@ -147,6 +148,7 @@ private Q_SLOTS:
     {
         TestEnv env(true);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=missing.db\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QVERIFY(w.navData());
         QVERIFY(w.navData()->isOffline());
@@ -160,6 +162,7 @@ private Q_SLOTS:
         const QString path = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"),
                                    {"'cycle_major','2403'", "'provider','Navigraph'"}, true);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QSignalSpy ready(&w, &MainWindow::navDataReady);
         QCOMPARE(navCycleLabel(w)->text(), QStringLiteral("加载中..."));
@@ -177,6 +180,7 @@ private Q_SLOTS:
         TestEnv env(true);
         navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"));
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")), "navDbPath=nav.db\n");
+        appSettings().setValue(keys::AutoConnect, false);
         auto* w = new MainWindow;
         delete w; // waits for the load that uses the navigation data
     }
@@ -192,6 +196,7 @@ private Q_SLOTS:
         SqliteFileLock lock(startup);
         QVERIFY(lock.locked());
 
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QSignalSpy ready(&w, &MainWindow::navDataReady);
         QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);
@@ -294,6 +299,7 @@ private Q_SLOTS:
         QFETCH(QStringList, meta);
         QFETCH(QString, text);
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         Q_EMIT settingsPage(w)->navDbChanged(navDb(env.appPath(QStringLiteral("chosen.db")), QStringLiteral("KXYZ"), meta));
         QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
@@ -304,6 +310,7 @@ private Q_SLOTS:
     void switchToOfflineLoadsTheChosenDatabase()
     {
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         const QString path = navDb(env.appPath(QStringLiteral("tolmar_navdata_xp12.db")), QStringLiteral("EDDF"),
                                    {"'cycle_major','2405'"});
@@ -324,6 +331,7 @@ private Q_SLOTS:
     void dataSourceChangeWhileOfflineDoesNothing()
     {
         TestEnv env(true);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         INavDataProvider* before = w.navData()->activeProvider();
         Q_EMIT settingsPage(w)->navDataSourceChanged(NavDataMsfs2024);
@@ -353,6 +361,7 @@ private Q_SLOTS:
         if (fileExists)
             navDb(env.appPath(QStringLiteral("tolmar_navdata_msfs2020.db")), QStringLiteral("KSEA"),
                   {"'cycle_major','2310'"});
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QCOMPARE(w.navData()->airports().size(), 21);
         w.switchNavDatabaseForSim(MSFS2020);
@@ -394,6 +403,7 @@ private Q_SLOTS:
         LocalHttpServer server;
         OnlineFixture::answerVersion(server);
         writeOnlineSettings(env, server, "importTargetSource=3\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QVERIFY(!w.navData()->isOffline());
         OnlineNavDataProvider* online = onlineProvider(w);
@@ -429,6 +439,7 @@ private Q_SLOTS:
         LocalHttpServer server;
         server.setHolding(true);
         writeOnlineSettings(env, server);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         Q_EMIT onlineProvider(w)->statusChanged(INavDataProvider::Status(status));
         QCOMPARE(onlineStatusText(w), text);
@@ -442,6 +453,7 @@ private Q_SLOTS:
         LocalHttpServer server;
         server.setHolding(true);
         writeOnlineSettings(env, server);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QPointer<OnlineNavDataProvider> first = onlineProvider(w);
         Q_EMIT settingsPage(w)->fetchModeChanged(FetchOnline);
@@ -462,6 +474,7 @@ private Q_SLOTS:
         server.setReply(OnlineFixture::apiPath + "version", "{}", 500);
         TestEnv::writeFile(env.appPath(QStringLiteral("Tolmar.ini")),
                            "navServerUrl=" + server.baseAddress().toUtf8() + "\n");
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         selectSource(w, NavDataMsfs2024);
         Q_EMIT settingsPage(w)->fetchModeChanged(FetchOnline);
@@ -511,6 +524,7 @@ private Q_SLOTS:
             Q_EMIT settingsPage(w)->refreshOnlineRequested(); // nothing to refresh offline
         }
         writeOnlineSettings(env, server);
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         Q_EMIT settingsPage(w)->clearCacheRequested();
         QVERIFY(QFile::exists(file));
@@ -540,6 +554,7 @@ private Q_SLOTS:
                            "navDbPath=nav.db\nnavServerUrl=" + server.baseAddress().toUtf8() + "\n");
         SqliteFileLock lock(startup);
         QVERIFY(lock.locked());
+        appSettings().setValue(keys::AutoConnect, false);
         MainWindow w;
         QSignalSpy ready(&w, &MainWindow::navDataReady);
         QTRY_VERIFY_WITH_TIMEOUT(SqliteFileLock::loadStarted(), 3000);

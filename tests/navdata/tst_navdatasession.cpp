@@ -1,5 +1,6 @@
 // The navigation-data session without a window: the start-up load in its three ways, the switch
-// between the offline database and the online service, and the status-bar text of the cycle.
+// between the offline database and the online service, loads outdated by newer ones, the pool
+// the loads run on, and the status-bar text of the cycle.
 #include "navdata/navdataprovider.h"
 #include "navdata/navdatasession.h"
 #include "navdata/onlinenavdataprovider.h"
@@ -7,7 +8,12 @@
 #include "support/onlinefixture.h"
 #include "support/testenv.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
 
 namespace {
 
@@ -185,6 +191,69 @@ private Q_SLOTS:
         QCOMPARE(*seen, one + one);
         QCOMPARE(icaos(nav), QStringList{"TWOX"});
         QCOMPARE(session.cycleText(), QStringLiteral("second.db"));
+    }
+
+    // Loads asked for while one runs: only the newest waiting one is read, the others are
+    // outdated before they start; the last file asked for is what the provider ends up holding.
+    void waitingLoadsOutdatedByNewerOnes_data()
+    {
+        QTest::addColumn<bool>("switching");
+        QTest::addColumn<int>("started");
+        // The first load, handed to the pool at once, and the newest.
+        QTest::newRow("database loads of one provider") << false << 2;
+        // Also the second: it starts beside the first, which the switch left running on the
+        // provider it replaced; the third waits beside two.
+        QTest::newRow("fetch-mode switches, each a new provider") << true << 3;
+    }
+    void waitingLoadsOutdatedByNewerOnes()
+    {
+        QFETCH(bool, switching);
+        QFETCH(int, started);
+        TestEnv env(true);
+        constexpr int count = 12;
+        QStringList paths;
+        for (int i = 0; i < count; ++i)
+            paths << navDb(env.appPath(QStringLiteral("nav%1.db").arg(i)), QStringLiteral("AB%1").arg(i, 2, 10, QLatin1Char('0')));
+        NavDataProvider nav;
+        NavDataSession session(&nav);
+        std::atomic<int> prepared{0};
+        session.setAfterLoad([&prepared](const QList<AirwaySegment>&) { ++prepared; });
+        const QStringList* seen = recordSignals(session);
+        for (const QString& path : std::as_const(paths)) {
+            if (switching)
+                session.switchFetchMode(FetchOffline, NavDataXPlane12, path);
+            else
+                session.loadDatabase(path);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 10000);
+        QCOMPARE(icaos(nav), QStringList{"AB11"});
+        QCOMPARE(seen->count(QLatin1String("loadStarted")), started);
+        QCOMPARE(seen->count(QLatin1String("databaseLoaded")), started);
+        QVERIFY(prepared <= started);
+        QCOMPARE(seen->last(), QLatin1String(switching ? "offlineStarted" : "databaseLoaded"));
+    }
+
+    // Qt's raster engine hands the parts of large fills to its global pool and waits for them on
+    // the GUI thread; a load waiting behind work there (or holding a thread of it) would stall the
+    // window's paints. Loads run on the program's own pool, also while the global one is full.
+    void loadsDoNotUseQtsGlobalPool()
+    {
+        TestEnv env(true);
+        const QString path = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"));
+        QThreadPool* global = QThreadPool::globalInstance();
+        QSemaphore hold;
+        const int threads = global->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            global->start([&hold] { hold.acquire(); });
+        const auto release = qScopeGuard([&] {
+            hold.release(threads);
+            global->waitForDone();
+        });
+        NavDataProvider nav;
+        NavDataSession session(&nav);
+        session.loadDatabase(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.isLoading(), 5000);
+        QCOMPARE(icaos(nav), QStringList{"ZSPD"});
     }
 
     void cycleText_data()
