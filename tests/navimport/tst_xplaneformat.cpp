@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 #include <limits>
 
 using namespace textlines;
@@ -217,6 +218,51 @@ private Q_SLOTS:
         QCOMPARE(name("1300 1 2 90"), QStringList({"Ramp 2", "GATE"}));
         namer.reset();
         QCOMPARE(name("1300 1 2 90 gate"), QStringList({"Gate 1", "GATE"}));
+    }
+
+    // The fields' numbers read as they always did, through the fast path for plain numbers and
+    // Qt's reading for the rest (the fast path passes those on).
+    void numberFields_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<double>("real"); // NaN where the field reads as one
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("integer") << QByteArray("11680") << 11680 << 11680.0;
+        QTest::newRow("negative decimal") << QByteArray("-122.309") << 0 << -122.309;
+        QTest::newRow("leading zeros") << QByteArray("008.637") << 0 << 8.637;
+        QTest::newRow("exponent") << QByteArray("1e5") << 0 << 1e5;
+        QTest::newRow("trailing point") << QByteArray("12.") << 0 << 12.0;
+        QTest::newRow("leading point") << QByteArray(".5") << 0 << 0.5;
+        QTest::newRow("plus sign") << QByteArray("+5") << 5 << 5.0;
+        QTest::newRow("minus zero") << QByteArray("-0") << 0 << -0.0;
+        QTest::newRow("beyond int") << QByteArray("2147483648") << 0 << 2147483648.0;
+        QTest::newRow("beyond double") << QByteArray("1e999") << 0 << 0.0;
+        QTest::newRow("below double") << QByteArray("1e-400") << 0 << 0.0;
+        QTest::newRow("word after digits") << QByteArray("12abc") << 0 << 0.0;
+        QTest::newRow("hex") << QByteArray("0x10") << 0 << 0.0;
+        QTest::newRow("nan") << QByteArray("nan") << 0 << nan;
+        QTest::newRow("empty") << QByteArray() << 0 << 0.0;
+        QTest::newRow("minus alone") << QByteArray("-") << 0 << 0.0;
+    }
+    void numberFields()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(int, integer);
+        QFETCH(double, real);
+        // The expected values are Qt's own reading of the field.
+        bool ok = false;
+        const double qtReal = QByteArrayView(field).toDouble(&ok);
+        QCOMPARE(std::isnan(ok ? qtReal : 0.0), std::isnan(real));
+        if (!std::isnan(real))
+            QCOMPARE(ok ? qtReal : 0.0, real);
+        QCOMPARE(toInt(field), integer);
+        const double read = toDouble(field);
+        QCOMPARE(std::isnan(read), std::isnan(real));
+        if (!std::isnan(real)) {
+            QCOMPARE(read, real);
+            QCOMPARE(std::signbit(read), std::signbit(real));
+        }
     }
 
     void navaidRows_data()
