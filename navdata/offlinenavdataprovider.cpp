@@ -328,9 +328,25 @@ void noteLongestRunways(Content& c)
     }
 }
 
+// The number of rows a table's row ids span: two look-ups in its b-tree, where count(*) would
+// read the whole table. The importers replace a table's rows in one go, so the span is the count
+// or close to it; lists sized by it up front are never grown and moved row by row.
+qsizetype rowIdSpan(QSqlDatabase& db, const char* table)
+{
+    const QByteArray sql = QByteArray("SELECT (SELECT min(rowid) FROM ") + table + "), (SELECT max(rowid) FROM "
+                           + table + ")";
+    SqliteRows span(db, sql.constData());
+    if (!span.next() || span.value(0).isNull())
+        return 0;
+    const qint64 rows = span.value(1).toLongLong() - span.value(0).toLongLong() + 1;
+    // A table whose ids are far apart (rows deleted in between) is not sized beyond this.
+    return qsizetype(std::clamp<qint64>(rows, 0, qint64(1) << 21));
+}
+
 void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
     c.navaids.clear();
+    c.navaids.reserve(rowIdSpan(db, "navaids"));
     static const char navaidsSql[] = "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids";
     SqliteRows q(db, navaidsSql);
     if (!q.ok())
@@ -348,6 +364,7 @@ void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
     }
 
     c.waypoints.clear();
+    c.waypoints.reserve(rowIdSpan(db, "waypoints"));
     static const char waypointsSql[] = "SELECT ident, lat, lon, type FROM waypoints";
     SqliteRows w(db, waypointsSql);
     if (!w.ok())
@@ -428,6 +445,7 @@ void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)
         qWarning() << "airways checkCol failed:" << check.lastError().text();
     if (check.next()) {
         check.finish();
+        c.airways.reserve(rowIdSpan(db, "airways"));
         SqliteRows q(db, "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, distance "
                          "FROM airways");
         while (q.next()) {

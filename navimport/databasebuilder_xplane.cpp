@@ -241,12 +241,18 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
         xplane::NavaidRow row;
         xplane::RunwayIlsRow ils;
         QByteArrayView line;
+        // The version line comes before the first row; a file without one has today's layout.
+        xplane::NavLayout layout = xplane::NavLayout::WithRegions;
+        bool header = true;
         while (lines.next(line)) {
-            if (xplane::parseNavaidLine(line, row, fields)) {
+            if (header && xplane::parseNavVersionLine(line, layout))
+                header = false;
+            if (xplane::parseNavaidLine(line, row, fields, layout)) {
                 navaids.write({row.ident, row.type, row.lat, row.lon, row.freq, row.rangeNm, row.airport});
                 ++count;
+                header = false;
             }
-            if (xplane::parseRunwayIlsLine(line, ils, fields))
+            if (xplane::parseRunwayIlsLine(line, ils, fields, layout))
                 (ils.glideSlope ? glideSlopes : localizers)
                     .write({ils.airport, ils.runway, ils.ident, ils.freq, ils.course});
         }

@@ -3,6 +3,8 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace textlines {
@@ -127,8 +129,27 @@ void splitBlanksAndTabs(QByteArrayView line, Fields& out)
     }
 }
 
+// The fields of the data files are plain numbers ("-122.309", "11680"): std::from_chars reads
+// those without Qt's locale-aware path, several times faster on files of millions of fields.
+// Anything else it would read otherwise or not at all (a leading '+' or blank, "nan", an exponent
+// beyond the range, hex) goes to Qt's reading, so every field reads as before.
+namespace {
+bool plainNumberStart(QByteArrayView field)
+{
+    const qsizetype digit = !field.isEmpty() && field.front() == '-' ? 1 : 0;
+    return digit < field.size() && field[digit] >= '0' && field[digit] <= '9';
+}
+} // namespace
+
 int toInt(QByteArrayView field)
 {
+    if (plainNumberStart(field)) {
+        int value = 0;
+        const char* end = field.data() + field.size();
+        const auto [stop, error] = std::from_chars(field.data(), end, value);
+        if (error == std::errc() && stop == end)
+            return value;
+    }
     bool ok = false;
     const int value = field.toInt(&ok, 10);
     return ok ? value : 0;
@@ -136,6 +157,13 @@ int toInt(QByteArrayView field)
 
 double toDouble(QByteArrayView field)
 {
+    if (plainNumberStart(field)) {
+        double value = 0.0;
+        const char* end = field.data() + field.size();
+        const auto [stop, error] = std::from_chars(field.data(), end, value);
+        if (error == std::errc() && stop == end && std::isfinite(value))
+            return value;
+    }
     bool ok = false;
     const double value = field.toDouble(&ok);
     return ok ? value : 0.0;

@@ -89,7 +89,27 @@ RampStartNamer::Result RampStartNamer::name(const Fields& fields)
     return numbered(locationType, fields.size() >= 6 ? fields[5] : QByteArrayView("GATE"));
 }
 
-bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
+bool parseNavVersionLine(QByteArrayView line, NavLayout& layout)
+{
+    line = trimmed(line);
+    qsizetype digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9')
+        ++digits;
+    if (digits == 0 || !line.sliced(digits).startsWith(QByteArrayView(" Version")))
+        return false;
+    layout = toInt(line.first(digits)) < 1100 ? NavLayout::WithoutRegions : NavLayout::WithRegions;
+    return true;
+}
+
+namespace {
+// Rows of the localizer kinds name the airport they serve where other rows put their region.
+bool isLocalizerCode(int code)
+{
+    return code == 4 || code == 5;
+}
+} // namespace
+
+bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f, NavLayout layout)
 {
     line = trimmed(line);
     if (line.isEmpty() || line.front() == 'I')
@@ -97,24 +117,33 @@ bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f)
     splitRuns(line, ' ', f);
     if (f.size() < 6)
         return false;
-    switch (toInt(f[0])) {
+    const int code = toInt(f[0]);
+    switch (code) {
     case 2: row.type = "NDB"; break;
     case 3: row.type = "VOR"; break;
-    case 4: row.type = "ILS"; break;
-    case 11: row.type = "DME"; break;
+    case 4:
+    case 5: row.type = "ILS"; break;
+    case 12:
+    case 13: row.type = "DME"; break;
     default: return false;
     }
-    if (f.size() < 10)
+    // A row holds its layout's columns and a name: ten fields where rows carry a region, and for
+    // a localizer in either layout (airport and runway before the name); nine for the other rows
+    // of the 810 layout.
+    const bool regions = layout == NavLayout::WithRegions;
+    if (f.size() < (regions || isLocalizerCode(code) ? 10 : 9))
         return false;
     row.ident = f[7];
     row.lat = toDouble(f[1]);
     row.lon = toDouble(f[2]);
-    // X-Plane writes NDBs in kHz and every VHF aid in 10 kHz units (11690 is 116.90 MHz); the
-    // database holds MHz for them, as the BGL import does.
-    row.freq = row.type == "NDB" ? toDouble(f[4]) : toDouble(f[4]) / 100.0;
+    // X-Plane writes NDBs in kHz and every VHF aid (a DME in the VHF frequency it is paired with)
+    // in 10 kHz units (11690 is 116.90 MHz); the database holds MHz for them, as the BGL import does.
+    row.freq = code == 2 ? toDouble(f[4]) : toDouble(f[4]) / 100.0;
     row.rangeNm = toDouble(f[5]);
-    // The region column follows the airport column; an ILS belongs to its airport.
-    row.airport = row.type == "ILS" ? f[8] : f[9];
+    if (isLocalizerCode(code))
+        row.airport = f[8];
+    else
+        row.airport = regions ? f[9] : QByteArrayView();
     return true;
 }
 
@@ -132,20 +161,22 @@ double trueBearing(double field, bool glideSlope)
 }
 } // namespace
 
-bool parseRunwayIlsLine(QByteArrayView line, RunwayIlsRow& row, Fields& f)
+bool parseRunwayIlsLine(QByteArrayView line, RunwayIlsRow& row, Fields& f, NavLayout layout)
 {
     line = trimmed(line);
     // Most rows are of other kinds: they are passed over before being split.
     if (line.size() < 2 || (line[0] != '4' && line[0] != '5' && line[0] != '6') || line[1] != ' ')
         return false;
     splitRuns(line, ' ', f);
+    // The runway follows the airport, after the region where the layout has one.
+    const qsizetype runwayField = layout == NavLayout::WithRegions ? 10 : 9;
     const int code = toInt(f[0]);
-    if ((code != 4 && code != 5 && code != 6) || f.size() < 11)
+    if ((code != 4 && code != 5 && code != 6) || f.size() <= runwayField)
         return false;
     row.glideSlope = code == 6;
     row.ident = f[7];
     row.airport = f[8];
-    row.runway = f[10];
+    row.runway = f[runwayField];
     row.freq = toDouble(f[4]) / 100.0;
     row.course = trueBearing(toDouble(f[6]), row.glideSlope);
     return !row.airport.isEmpty() && !row.runway.isEmpty();

@@ -59,6 +59,18 @@ private:
     QHash<QByteArray, int> m_counters;
 };
 
+// Layout of the navaid file's rows. Up to the 810 layout a row has no region: the name follows
+// the ident, and only the ILS parts (localizers, glide slopes, markers, their DMEs) name their
+// airport and runway first. From 1100 on every row carries the airport (or ENRT) and the ICAO
+// region after the ident, and an ILS part its runway after those.
+enum class NavLayout { WithoutRegions, WithRegions };
+
+// Reads the file's version line ("810 Version - data cycle ...", "1200 Version ..."). False for
+// any other line; files without the header are taken as today's layout.
+bool parseNavVersionLine(QByteArrayView line, NavLayout& layout);
+
+// The navaids of the file: NDBs (code 2), VORs (3), localizers with and without glide slope (4
+// and 5, written as "ILS"), and DMEs, paired with a VOR or localizer (12) or alone (13).
 struct NavaidRow
 {
     QByteArrayView ident;
@@ -68,14 +80,14 @@ struct NavaidRow
     double freq = 0.0; // kHz for NDBs, MHz for the others
     double rangeNm = 0.0;
     // What the airport_icao column holds: the airport an ILS serves, the ICAO region of the others
-    // (the airway import finds its ends by it).
+    // (the airway import finds its ends by it); empty for those of the 810 layout, which has none.
     QByteArrayView airport;
 };
-bool parseNavaidLine(QByteArrayView line, NavaidRow& row, textlines::Fields& scratch);
+bool parseNavaidLine(QByteArrayView line, NavaidRow& row, textlines::Fields& scratch,
+                     NavLayout layout = NavLayout::WithRegions);
 
 // A localizer (with or without glide slope) or a glide slope row, tied to one runway end by its
-// airport and runway columns. Rows of the layouts before 1100, which have no region column, are
-// not read.
+// airport and runway columns.
 struct RunwayIlsRow
 {
     QByteArrayView ident;
@@ -85,7 +97,8 @@ struct RunwayIlsRow
     double course = 0.0; // true degrees, 0 when the row gives none
     bool glideSlope = false;
 };
-bool parseRunwayIlsLine(QByteArrayView line, RunwayIlsRow& row, textlines::Fields& scratch);
+bool parseRunwayIlsLine(QByteArrayView line, RunwayIlsRow& row, textlines::Fields& scratch,
+                        NavLayout layout = NavLayout::WithRegions);
 
 struct FixRow
 {

@@ -224,29 +224,38 @@ MetarData MetarDecoder::decode(const QString& text) const
         }
     };
     int next = Wind;
+    // Some stations write the present weather before the visibility ("+RA 2 1/2SM"): until a
+    // visibility group is read, one may still follow the weather groups.
+    bool visibilityRead = false;
     for (; i < tokens.size(); ++i) {
         const QString& token = tokens[i];
         if (endsObservation(token))
             break;
+        const bool visibilityPossible = next <= Visibility || (next == Phenomenon && !visibilityRead);
         // "1 1/2SM": whole miles and a fraction written as two words.
-        if (next <= Visibility && token.size() == 1 && token.at(0).isDigit() && i + 1 < tokens.size()
+        if (visibilityPossible && token.size() == 1 && token.at(0).isDigit() && i + 1 < tokens.size()
             && tokens[i + 1].at(0).isDigit() && tokens[i + 1].contains(QLatin1Char('/'))) {
             const double fraction = statuteMiles(tokens[i + 1]);
             if (fraction >= 0.0) {
                 data.visibility = visibilityFromMiles(token.toInt() + fraction);
                 data.visibilityKnown = true;
+                visibilityRead = true;
                 next = Phenomenon;
                 ++i;
                 continue;
             }
         }
         int found = -1;
+        if (visibilityPossible && next > Visibility && parse(Visibility, token, data))
+            found = Visibility;
         for (int group = next; group < GroupCount && found < 0; ++group) {
             if (parse(group, token, data))
                 found = group;
         }
         if (found == Pressure)
             break;
+        if (found == Visibility)
+            visibilityRead = true;
         if (found >= 0)
             next = (found == Phenomenon || found == Cloud) ? found : found + 1;
     }

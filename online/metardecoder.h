@@ -53,7 +53,8 @@ struct MetarData
 Q_DECLARE_METATYPE(MetarData)
 
 // Reads the groups of a report in their fixed order: station, time, wind, visibility, present
-// weather, clouds, temperature/dew point and pressure. A token that fits none of the groups still
+// weather, clouds, temperature/dew point and pressure; a visibility written after the weather
+// groups, before the clouds, is read as well. A token that fits none of the groups still
 // possible at its place (runway visual range, variable wind sector, trend-free extras) is passed
 // over, so the groups after it are still read. Decoding stops at the pressure group and at the
 // first trend or remark word, so a forecast's groups are never taken for the observation's own.

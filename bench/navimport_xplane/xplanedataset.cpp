@@ -280,8 +280,8 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSize& size
         out.bytes += f.bytes();
     }
 
-    // Navaids: VORs, NDBs, ILS and DMEs that the import keeps, and DME parts, glide slopes and
-    // markers that it skips. Three-letter idents repeat across regions as in real data.
+    // Navaids: VORs, NDBs, ILS and DMEs (alone and paired) that the import keeps, and glide slopes
+    // and markers that it skips. Three-letter idents repeat across regions as in real data.
     QVector<Point> points;
     out.navDat = folder.filePath(QStringLiteral("earth_nav.dat"));
     {
@@ -305,7 +305,7 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSize& size
             else if (kind < 17)
                 code = 4;
             else if (kind < 19)
-                code = 11;
+                code = 13;
             else if (kind < 22)
                 code = 12;
             else

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <climits>
+#include <cmath>
 #include <limits>
 
 using namespace textlines;
@@ -219,42 +220,139 @@ private Q_SLOTS:
         QCOMPARE(name("1300 1 2 90 gate"), QStringList({"Gate 1", "GATE"}));
     }
 
+    // The fields' numbers read as they always did, through the fast path for plain numbers and
+    // Qt's reading for the rest (the fast path passes those on).
+    void numberFields_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<double>("real"); // NaN where the field reads as one
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("integer") << QByteArray("11680") << 11680 << 11680.0;
+        QTest::newRow("negative decimal") << QByteArray("-122.309") << 0 << -122.309;
+        QTest::newRow("leading zeros") << QByteArray("008.637") << 0 << 8.637;
+        QTest::newRow("exponent") << QByteArray("1e5") << 0 << 1e5;
+        QTest::newRow("trailing point") << QByteArray("12.") << 0 << 12.0;
+        QTest::newRow("leading point") << QByteArray(".5") << 0 << 0.5;
+        QTest::newRow("plus sign") << QByteArray("+5") << 5 << 5.0;
+        QTest::newRow("minus zero") << QByteArray("-0") << 0 << -0.0;
+        QTest::newRow("beyond int") << QByteArray("2147483648") << 0 << 2147483648.0;
+        QTest::newRow("beyond double") << QByteArray("1e999") << 0 << 0.0;
+        QTest::newRow("below double") << QByteArray("1e-400") << 0 << 0.0;
+        QTest::newRow("word after digits") << QByteArray("12abc") << 0 << 0.0;
+        QTest::newRow("hex") << QByteArray("0x10") << 0 << 0.0;
+        QTest::newRow("nan") << QByteArray("nan") << 0 << nan;
+        QTest::newRow("empty") << QByteArray() << 0 << 0.0;
+        QTest::newRow("minus alone") << QByteArray("-") << 0 << 0.0;
+    }
+    void numberFields()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(int, integer);
+        QFETCH(double, real);
+        // The expected values are Qt's own reading of the field.
+        bool ok = false;
+        const double qtReal = QByteArrayView(field).toDouble(&ok);
+        QCOMPARE(std::isnan(ok ? qtReal : 0.0), std::isnan(real));
+        if (!std::isnan(real))
+            QCOMPARE(ok ? qtReal : 0.0, real);
+        QCOMPARE(toInt(field), integer);
+        const double read = toDouble(field);
+        QCOMPARE(std::isnan(read), std::isnan(real));
+        if (!std::isnan(real)) {
+            QCOMPARE(read, real);
+            QCOMPARE(std::signbit(read), std::signbit(real));
+        }
+    }
+
     void navaidRows_data()
     {
         QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("withRegions"); // the layouts from 1100 on; false for 810
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("freq"); // MHz, kHz for NDBs
-        QTest::newRow("VOR, ten fields")
-            << QByteArray("3  47.435 -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC") << true << "VOR" << 116.8;
-        QTest::newRow("VOR, nine fields") << QByteArray("3 47.4 -122.3 354 11680 130 19.0 SEA ENRT") << false << "" << 0.0;
-        QTest::newRow("NDB") << QByteArray("2 47.4 -122.3 0 362 50 0.0 BF ENRT K1 NOLLA NDB") << true << "NDB" << 362.0;
-        QTest::newRow("ILS") << QByteArray("4 47.4 -122.3 0 11030 18 180.0 ISEA KSEA K1 16L ILS-cat-I") << true
-                             << "ILS" << 110.3;
-        QTest::newRow("DME") << QByteArray("11 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << true << "DME" << 116.8;
-        QTest::newRow("glide slope") << QByteArray("6 47.4 -122.3 0 11030 10 300180.0 ISEA KSEA K1 16L GS") << false
-                                     << "" << 0.0;
-        QTest::newRow("code 12") << QByteArray("12 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "" << 0.0;
-        QTest::newRow("code 13") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << false << "" << 0.0;
-        QTest::newRow("header mark") << QByteArray("I") << false << "" << 0.0;
-        QTest::newRow("end mark") << QByteArray("99") << false << "" << 0.0;
+        QTest::addColumn<QString>("airport");
+        QTest::newRow("VOR, ten fields") << QByteArray("3  47.4 -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC")
+                                         << true << true << "VOR" << 116.8 << "K1";
+        QTest::newRow("VOR, nine fields") << QByteArray("3 47.4 -122.3 354 11680 130 19.0 SEA ENRT") << true << false
+                                          << "" << 0.0 << "";
+        QTest::newRow("NDB") << QByteArray("2 47.4 -122.3 0 362 50 0.0 BF ENRT K1 NOLLA NDB") << true << true << "NDB"
+                             << 362.0 << "K1";
+        QTest::newRow("ILS") << QByteArray("4 47.4 -122.3 0 11030 18 180.0 ISEA KSEA K1 16L ILS-cat-I") << true << true
+                             << "ILS" << 110.3 << "KSEA";
+        QTest::newRow("localizer without glide slope")
+            << QByteArray("5 47.4 -122.3 0 10890 18 64617.0 ISZI KSEA K1 16C LOC") << true << true << "ILS" << 108.9
+            << "KSEA";
+        QTest::newRow("DME with a VOR") << QByteArray("12 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 SEATTLE VORTAC DME")
+                                        << true << true << "DME" << 116.8 << "K1";
+        QTest::newRow("DME with an ILS") << QByteArray("12 47.4 -122.3 0 11030 18 0.2 ISEA KSEA K1 16L DME-ILS") << true
+                                         << true << "DME" << 110.3 << "K1";
+        QTest::newRow("DME alone") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEC ENRT K1 DME") << true << true
+                                   << "DME" << 116.8 << "K1";
+        QTest::newRow("code 11") << QByteArray("11 47.4 -122.3 0 11680 130 0.0 SEA ENRT K1 DME") << true << false << ""
+                                 << 0.0 << "";
+        QTest::newRow("glide slope") << QByteArray("6 47.4 -122.3 0 11030 10 300180.0 ISEA KSEA K1 16L GS") << true
+                                     << false << "" << 0.0 << "";
+        QTest::newRow("header mark") << QByteArray("I") << true << false << "" << 0.0 << "";
+        QTest::newRow("end mark") << QByteArray("99") << true << false << "" << 0.0 << "";
+        QTest::newRow("VOR, 810") << QByteArray("3  47.4 -122.3 354 11680 130 19.0 SEA  SEATTLE VORTAC") << false
+                                  << true << "VOR" << 116.8 << "";
+        QTest::newRow("NDB of a one-word name, 810") << QByteArray("2  47.4 -122.3 0 362 50 0.0 BF  NOLLA") << false
+                                                     << true << "NDB" << 362.0 << "";
+        QTest::newRow("ILS, 810") << QByteArray("4  47.4 -122.3 0 11030 18 180.0 ISEA KSEA 16L ILS-cat-I") << false
+                                  << true << "ILS" << 110.3 << "KSEA";
+        QTest::newRow("DME with an ILS, 810") << QByteArray("12 47.4 -122.3 0 11030 18 0.2 ISEA KSEA 16L DME-ILS")
+                                              << false << true << "DME" << 110.3 << "";
+        QTest::newRow("DME alone, 810") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEC  SEATTLE DME") << false
+                                        << true << "DME" << 116.8 << "";
+        QTest::newRow("ident alone, 810") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEC") << false << false << ""
+                                          << 0.0 << "";
     }
     void navaidRows()
     {
         QFETCH(QByteArray, line);
+        QFETCH(bool, withRegions);
         QFETCH(bool, accepted);
         QFETCH(QString, type);
         QFETCH(double, freq);
+        QFETCH(QString, airport);
         xplane::NavaidRow row;
         Fields f;
-        QCOMPARE(xplane::parseNavaidLine(line, row, f), accepted);
+        const auto layout = withRegions ? xplane::NavLayout::WithRegions : xplane::NavLayout::WithoutRegions;
+        QCOMPARE(xplane::parseNavaidLine(line, row, f, layout), accepted);
         if (accepted) {
             QCOMPARE(s(row.type), type);
             // An ILS belongs to its airport, the other aids to their region.
-            QCOMPARE(s(row.airport), type == QLatin1String("ILS") ? QStringLiteral("KSEA") : QStringLiteral("K1"));
-            QCOMPARE(row.lat, 47.4 + (type == "VOR" ? 0.035 : 0.0));
+            QCOMPARE(s(row.airport), airport);
+            QCOMPARE(row.lat, 47.4);
             QCOMPARE(row.freq, freq);
         }
+    }
+
+    void navVersionLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("versionLine");
+        QTest::addColumn<bool>("withRegions");
+        QTest::newRow("810") << QByteArray("810 Version - data cycle 2012.08, build 20120819, metadata NavXP810.")
+                             << true << false;
+        QTest::newRow("740") << QByteArray("740 Version - DAFIF data cycle 2005.13") << true << false;
+        QTest::newRow("1100") << QByteArray("1100 Version - data cycle 1802, build 20180126, metadata NavXP1100.")
+                              << true << true;
+        QTest::newRow("1200 with CR") << QByteArray("1200 Version - data cycle 2401\r") << true << true;
+        QTest::newRow("header mark") << QByteArray("I") << false << true;
+        QTest::newRow("a row") << QByteArray("3 47.4 -122.3 354 11680 130 19.0 SEA ENRT K1 Version") << false << true;
+        QTest::newRow("word alone") << QByteArray("Version") << false << true;
+    }
+    void navVersionLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, versionLine);
+        QFETCH(bool, withRegions);
+        xplane::NavLayout layout = xplane::NavLayout::WithRegions;
+        QCOMPARE(xplane::parseNavVersionLine(line, layout), versionLine);
+        QCOMPARE(layout == xplane::NavLayout::WithRegions, withRegions);
     }
 
     void airwayRow()

@@ -82,7 +82,9 @@ private Q_SLOTS:
                  QList<QVariantList>({{"SEA", "VOR", 47.435, -122.309, 116.8, 130.0, "K1"},
                                       {"BF", "NDB", 47.5, -122.4, 362.0, 50.0, "K1"},
                                       {"ISEA", "ILS", 47.6, -122.5, 110.3, 18.0, "KSEA"},
-                                      {"SEA", "DME", 47.7, -122.6, 116.8, 130.0, "K1"},
+                                      // Code 11 is no row kind of the file; DMEs are 12 and 13.
+                                      {"SEB", "DME", 47.7, -122.6, 116.8, 130.0, "K1"},
+                                      {"SEC", "DME", 47.7, -122.6, 116.8, 130.0, "K1"},
                                       {"BAD", "VOR", 0.0, -122.0, 110.0, 40.0, "K2"}}));
         QCOMPARE(finished.takeFirst(), QVariantList({"navaids", true}));
         QCOMPARE(progress.count(), 0);
@@ -95,6 +97,92 @@ private Q_SLOTS:
         QVERIFY(!builder.importXPlaneNavData(db, m_dir.filePath("missing.dat")));
         QCOMPARE(finished.takeLast(), QVariantList({"navaids", false}));
         QCOMPARE(count(db, "navaids"), 1);
+    }
+
+    // One row of each kind in the layouts X-Plane publishes (810 without the region column, 1100
+    // and 1200 with it, and a file without the header lines): the navaid it gives and the runway
+    // link it gives, read back from the database.
+    void navaidRowKinds_data()
+    {
+        QTest::addColumn<QByteArray>("version"); // empty: the file starts with its rows
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QVariantList>("navaid"); // ident, type, lat, lon, MHz (kHz for NDBs), range, airport
+        QTest::addColumn<QVariantList>("ils");    // airport, runway, ident, MHz, true course
+
+        const QVariantList none;
+        for (const QByteArray version : {"1100", "1200"}) {
+            auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow((QByteArray(name) + ", " + version).constData());
+            };
+            row("VOR") << version << QByteArray(" 3  50.05300000    8.63700000    300 11490 130     1.000 FFM  ENRT ED FRANKFURT VOR/DME")
+                       << QVariantList{"FFM", "VOR", 50.053, 8.637, 114.9, 130.0, "ED"} << none;
+            row("DME of a VOR") << version
+                                << QByteArray("12  50.05300000    8.63700000    300 11490 130     0.000 FFM  ENRT ED FRANKFURT VOR/DME DME")
+                                << QVariantList{"FFM", "DME", 50.053, 8.637, 114.9, 130.0, "ED"} << none;
+            row("DME of an ILS") << version
+                                 << QByteArray("12  50.03700000    8.53400000    364 11075  18     0.200 IFNW EDDF ED 25C DME-ILS")
+                                 << QVariantList{"IFNW", "DME", 50.037, 8.534, 110.75, 18.0, "ED"} << none;
+            row("DME alone") << version
+                             << QByteArray("13  49.80000000    9.10000000   1200 11560  40     0.000 TAU  ENRT ED TAUNUS DME")
+                             << QVariantList{"TAU", "DME", 49.8, 9.1, 115.6, 40.0, "ED"} << none;
+            // 248° magnetic times 360 before the true bearing, as from the 1150 layout on.
+            row("localizer without glide slope")
+                << version << QByteArray(" 5  50.04100000    8.52900000    364 10955  18 89529.530 IFSW EDDF ED 25L LOC")
+                << QVariantList{"IFSW", "ILS", 50.041, 8.529, 109.55, 18.0, "EDDF"}
+                << QVariantList{"EDDF", "25L", "IFSW", 109.55, 249.53};
+            row("LDA") << version << QByteArray(" 5  50.04100000    8.52900000    364 10955  18 89529.530 IFSW EDDF ED 25L LDA")
+                       << QVariantList{"IFSW", "ILS", 50.041, 8.529, 109.55, 18.0, "EDDF"}
+                       << QVariantList{"EDDF", "25L", "IFSW", 109.55, 249.53};
+            row("glide slope") << version
+                               << QByteArray(" 6  50.03000000    8.55000000    364 11075  10 300249.530 IFNW EDDF ED 25C GS")
+                               << none << QVariantList{"EDDF", "25C", "IFNW", 110.75, 249.53};
+            row("outer marker") << version
+                                << QByteArray(" 7  50.06000000    8.70000000    364     0   0 249.530 ---- EDDF ED 25C OM")
+                                << none << none;
+            row("code 11") << version << QByteArray("11  49.80000000    9.10000000   1200 11560  40     0.000 TAU  ENRT ED TAUNUS DME")
+                           << none << none;
+        }
+        const QByteArray v810 = "810";
+        QTest::newRow("VOR, 810") << v810 << QByteArray("3  50.05300000  008.63700000    300 11490 130    1.0 FFM  FRANKFURT VOR-DME")
+                                  << QVariantList{"FFM", "VOR", 50.053, 8.637, 114.9, 130.0, ""} << none;
+        QTest::newRow("NDB of a one-word name, 810")
+            << v810 << QByteArray("2  50.10000000  008.40000000    300   415  50    0.0 ROD  RODEN")
+            << QVariantList{"ROD", "NDB", 50.1, 8.4, 415.0, 50.0, ""} << none;
+        QTest::newRow("DME of a VOR, 810")
+            << v810 << QByteArray("12  50.05300000  008.63700000    300 11490 130    0.0 FFM  FRANKFURT VOR-DME DME")
+            << QVariantList{"FFM", "DME", 50.053, 8.637, 114.9, 130.0, ""} << none;
+        QTest::newRow("DME of an ILS, 810") << v810
+                                            << QByteArray("12  50.03700000  008.53400000    364 11075  18      0.200 IFNW EDDF 25C DME-ILS")
+                                            << QVariantList{"IFNW", "DME", 50.037, 8.534, 110.75, 18.0, ""} << none;
+        QTest::newRow("DME alone, 810") << v810 << QByteArray("13  49.80000000  009.10000000   1200 11560  40    0.0 TAU  TAUNUS DME")
+                                        << QVariantList{"TAU", "DME", 49.8, 9.1, 115.6, 40.0, ""} << none;
+        QTest::newRow("ILS, 810") << v810 << QByteArray("4  50.04100000  008.52900000    364 11075  18     249.530 IFNW EDDF 25C ILS-cat-III")
+                                  << QVariantList{"IFNW", "ILS", 50.041, 8.529, 110.75, 18.0, "EDDF"}
+                                  << QVariantList{"EDDF", "25C", "IFNW", 110.75, 249.53};
+        QTest::newRow("localizer without glide slope, 810")
+            << v810 << QByteArray("5  50.04100000  008.52900000    364 10955  18     249.530 IFSW EDDF 25L LOC")
+            << QVariantList{"IFSW", "ILS", 50.041, 8.529, 109.55, 18.0, "EDDF"}
+            << QVariantList{"EDDF", "25L", "IFSW", 109.55, 249.53};
+        QTest::newRow("glide slope, 810") << v810 << QByteArray("6  50.03000000  008.55000000    364 11075  10  300249.530 IFNW EDDF 25C GS")
+                                          << none << QVariantList{"EDDF", "25C", "IFNW", 110.75, 249.53};
+        QTest::newRow("DME alone, no header")
+            << QByteArray() << QByteArray("13  46.250000000  102.800000000     6004    11560    40      0.000  ARV ENRT ZM ARVAI DME")
+            << QVariantList{"ARV", "DME", 46.25, 102.8, 115.6, 40.0, "ZM"} << none;
+    }
+    void navaidRowKinds()
+    {
+        QFETCH(QByteArray, version);
+        QFETCH(QByteArray, line);
+        QFETCH(QVariantList, navaid);
+        QFETCH(QVariantList, ils);
+        const QByteArray header =
+            version.isEmpty() ? QByteArray() : "I\n" + version + " Version - data cycle 2401, build 20240101\n\n";
+        const QString db = freshDb();
+        QVERIFY(DatabaseBuilder().importXPlaneNavData(db, write(header + line + "\n99\n")));
+        const auto navaids = rows(db, "SELECT ident, type, lat, lon, freq, range_nm, airport_icao FROM navaids");
+        QCOMPARE(navaids, navaid.isEmpty() ? QList<QVariantList>() : QList<QVariantList>{navaid});
+        const auto links = rows(db, "SELECT airport_icao, runway, ident, freq, round(course, 3) FROM runway_ils");
+        QCOMPARE(links, ils.isEmpty() ? QList<QVariantList>() : QList<QVariantList>{ils});
     }
 
     void fixes()

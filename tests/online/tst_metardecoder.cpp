@@ -245,6 +245,16 @@ private Q_SLOTS:
         QTest::newRow("sand and dust storm") << "METAR OEKK 171200Z 33025G35KT 0800 +DSSS VV010 38/M05 Q1002" << "OEKK"
                                             << "330/25G35" << 800 << QStringList{"+DSSS"} << "VV@1000" << "38/-5"
                                             << 1002;
+        // Some stations write the present weather before the visibility.
+        QTest::newRow("US, heavy rain before miles and a fraction")
+            << "METAR KNZY 031756Z 14028G38KT +RA 2 1/2SM FEW004 OVC007 23/23 A2971 RMK AO2" << "KNZY"
+            << "140/28G38" << 4023 << QStringList{"+RA"} << "FEW@400 OVC@700" << "23/23" << 1006;
+        QTest::newRow("US, snow and mist before whole miles")
+            << "METAR KBTV 031754Z 36012KT -SN BR 3SM OVC012 M05/M07 A3010" << "KBTV" << "360/12" << 4828
+            << QStringList{"-SN", "BR"} << "OVC@1200" << "-5/-7" << 1019;
+        QTest::newRow("snow before metres") << "METAR UUWW 031800Z 27005MPS -SN 3000 OVC008 M02/M04 Q1010" << "UUWW"
+                                           << "270/10" << 3000 << QStringList{"-SN"} << "OVC@800" << "-2/-4"
+                                           << 1010;
         QTest::newRow("nothing but the station") << "METAR ZSSS 171200Z NIL" << "ZSSS" << "?" << -1 << QStringList()
                                                 << "" << "?/?" << -1;
     }
