@@ -458,12 +458,17 @@ private Q_SLOTS:
         if (!boxTitle.isEmpty()) {
             QCOMPARE(prompts.asked.size(), 2);
             QCOMPARE(prompts.asked.last().title, boxTitle);
-            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导出飞行计划文件"));
+            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导出飞行计划文件到:\n%1").arg(path));
             return;
         }
-        QCOMPARE(prompts.asked.size(), 1);
-        if (starts.isEmpty())
+        if (starts.isEmpty()) {
+            QCOMPARE(prompts.asked.size(), 1);
             return;
+        }
+        // The page says where it wrote.
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.last().title, QStringLiteral("导出成功"));
+        QCOMPARE(prompts.asked.last().text, QStringLiteral("飞行计划已导出到:\n%1").arg(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith(starts));
