@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -974,15 +975,17 @@ private Q_SLOTS:
         Offline f;
         ScriptedPrompts prompts;
         QList<QPair<const char*, const char*>> points;
-        for (int i = 0; i < 2000; ++i)
+        // Under 256 KiB: a file read at once, its placing still on the worker.
+        for (int i = 0; i < 1000; ++i)
             points.append(qMakePair(i % 2 ? "VOR" : "Intersection", i % 2 ? "SHA" : "PIKAS"));
         const QString path = f.dir.filePath(QStringLiteral("many.pln"));
         QVERIFY(writeFile(path, msfs2024Plan(points)));
+        QVERIFY(QFileInfo(path).size() < 256 * 1024);
         startImport(f.page, prompts, path);
         QCOMPARE(f.service.currentPlan().waypoints.size(), 0); // placed on the worker, not here
         QVERIFY(importsSettled(f.page));
         const FlightPlan plan = f.service.currentPlan();
-        QCOMPARE(plan.waypoints.size(), 2002);
+        QCOMPARE(plan.waypoints.size(), 1002);
         QCOMPARE(placed(plan.waypoints.mid(0, 3)),
                  QStringList({"ZSSS@31.2,121.3/", "PIKAS@32,120.5/", "SHA@31.15,121.4/"}));
         for (const FlightWaypoint& wp : plan.waypoints)
