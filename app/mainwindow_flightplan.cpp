@@ -121,7 +121,7 @@ void MainWindow::onFlightPlanChanged(const FlightPlan& plan)
         profile.append(QPointF(waypoint.lat, waypoint.lon));
     }
     map->setRoutePoints(route);
-    map->setElevationProfileData(profile);
+    map->setElevationProfileData(profile, plan.cruiseAltitude);
 }
 
 void MainWindow::onAddToFlightPlan(const QString& ident, double lat, double lon, const QString& kind)
@@ -133,7 +133,7 @@ void MainWindow::onAddToFlightPlan(const QString& ident, double lat, double lon,
     waypoint.lat = lat;
     waypoint.lon = lon;
     waypoint.type = waypointTypeForKind(kind);
-    m_flightPlanService->addWaypoint(waypoint);
+    m_flightPlanService->addBeforeArrival(waypoint);
     statusBar()->showMessage(tr("已添加 %1 到飞行计划").arg(ident), addedMessageMs);
 }
 

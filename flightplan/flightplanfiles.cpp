@@ -217,7 +217,7 @@ QString runwayOf(QStringView field)
 
 } // namespace
 
-bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
+bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error, QStringList* warnings)
 {
     // Fields may be separated by tabs as well as blanks.
     const QString text = QString::fromUtf8(bytes).replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -247,6 +247,7 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
     QString destination;
     int entries = 0; // entries read, the empty ones included
     int headerNumbers = 0;
+    bool endsAtDestination = false; // the last entry read is a 1100 destination airport ("ADES")
     while (!lines.atEnd()) {
         const QStringView line = lines.next().trimmed();
         const QList<QStringView> fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -290,9 +291,11 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
                 return badEntry();
             if (++entries > maxPlanWaypoints)
                 return tooMany();
+            endsAtDestination = false;
             if (fields.at(1) == emptyFmsIdent)
                 continue;
             wp.ident = fields.at(1).toString();
+            endsAtDestination = fields.at(2) == QLatin1String("ADES") && !destination.isEmpty() && wp.ident == destination;
             if (isAirway(fields.at(2)))
                 wp.airway = fields.at(2).toString();
             wp.altitude = numberOrZero(fields.at(3));
@@ -337,9 +340,18 @@ bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error)
         plan->waypoints.append(wp);
     }
     // A file that ends before its announced entries was cut off (a copy or download that stopped
-    // at a line end): its last entry would pass for the destination.
-    if (announced >= 0 && entries < announced)
-        return fail(error, FlightPlanFiles::tr("FMS 文件不完整：文件头说有 %1 个条目，只找到 %2 个。").arg(announced).arg(entries));
+    // at a line end): its last entry would pass for the destination. A 1100 file whose last entry
+    // is the destination airport its header names is whole all the same, only its count is wrong
+    // (planners write such files): it is read, and the caller is told.
+    if (announced >= 0 && entries < announced) {
+        const QString counts =
+            FlightPlanFiles::tr("文件头说有 %1 个条目，只找到 %2 个").arg(announced).arg(entries);
+        if (version != 1100 || !endsAtDestination)
+            return fail(error, FlightPlanFiles::tr("FMS 文件不完整：%1。").arg(counts));
+        if (warnings)
+            warnings->append(FlightPlanFiles::tr("FMS 文件的条目数不对（%1），但最后一个条目是目的地机场 %2，已按完整文件读取。")
+                                 .arg(counts, destination));
+    }
     markEnds(plan);
     if (!plan->waypoints.isEmpty()) {
         plan->origin = origin.isEmpty() ? plan->waypoints.constFirst().ident : origin;

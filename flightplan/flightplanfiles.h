@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -58,6 +59,8 @@ struct ReadDetails
         bool optional = false;
     };
     QList<Unplaced> unplaced;
+    // What the user should know of a file that was read all the same, one sentence each.
+    QStringList warnings;
 };
 
 // Empty when the plan holds text that XML cannot carry (control characters).
@@ -68,7 +71,10 @@ QByteArray writePln(const FlightPlan& plan, PlnLayout layout = PlnLayout::Own);
 // position is refused too, unless `details` is given: then it is listed there; one that names a
 // header airport ("DepartureID", "DestinationID") with a position takes that position. With
 // `details`, header airports without a position also begin and end the route when it does not
-// begin and end with them, listed as optional.
+// begin and end with them, listed as optional. The runways of the route's airport ends
+// ("RunwayNumberFP", "RunwayDesignatorFP"), else of MSFS 2024's "DepartureDetails" and
+// "ApproachDetails" or "ArrivalDetails", else a runway given as "DeparturePosition" go into the
+// plan; a position that names no runway (a parking spot, a gate) gives none.
 bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error = nullptr, ReadDetails* details = nullptr);
 
 // X-Plane's entry types.
@@ -91,8 +97,10 @@ QByteArray writeFms(const FlightPlan& plan, const QList<FmsEntry>& entries = {})
 // "A" line and the version line, entries whose positions are not numbers, a file cut off before
 // the entries its header announces (a version 3 count line n announces n + 1 entries, a 1100
 // "NUMENR" n announces n) and one of more than maxPlanWaypoints entries. A 1100 file's runways and
-// procedures ("DEPRWY", "DESRWY", "SID", "STAR", "APP") go into the plan.
-bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error = nullptr);
+// procedures ("DEPRWY", "DESRWY", "SID", "STAR", "APP") go into the plan. A 1100 file holding
+// fewer entries than NUMENR whose last entry is the destination airport of its "ADES" line is not
+// cut off but miscounted: it is read, with a sentence for the user in `warnings`.
+bool readFms(const QByteArray& bytes, FlightPlan* plan, QString* error = nullptr, QStringList* warnings = nullptr);
 
 // One axis of a PLN position: "N31.143400" (a hemisphere letter and decimal degrees),
 // "N31° 8' 37.20\"" (degrees, minutes and seconds), "N31° 8.62'" (degrees and decimal minutes) or

@@ -1,5 +1,7 @@
 #include "flightplan/flightplanfiles.h"
 
+#include <QHash>
+#include <QPair>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -218,6 +220,8 @@ struct PendingWaypoint
     QString kind;   // ATCWaypointType
     QString region; // ICAO/ICAORegion
     QString airport; // ICAO/ICAOAirport
+    QString runwayNumber;     // RunwayNumberFP
+    QString runwayDesignator; // RunwayDesignatorFP
 
     QString ident() const { return id.isEmpty() ? icaoIdent : id; }
     QString shownIdent() const { return ident().isEmpty() ? QStringLiteral("#%1").arg(number) : ident(); }
@@ -229,6 +233,53 @@ struct HeaderAirport
     QString ident;
     QString position;
 };
+
+// The first or the last waypoint of the route as the file gives it, with the runway it names.
+struct RouteEnd
+{
+    QString id;
+    QString icaoIdent;
+    QString kind;
+    QString runway;
+
+    bool isAirport(const QString& headerIdent) const
+    {
+        return kind.compare(QLatin1String("Airport"), Qt::CaseInsensitive) == 0
+            || (!headerIdent.isEmpty() && (id == headerIdent || icaoIdent == headerIdent));
+    }
+};
+
+// A runway ident as the navigation data writes it ("05", "26L") from a number of 1 to 36 and an
+// optional side; empty for anything else (a parking spot, a gate, a side that is no letter of an
+// ident), so that no runway is made up.
+QString runwayIdentOf(const QString& number, const QString& side)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})([LRC]?)$"));
+    const QRegularExpressionMatch match = form.match(number.trimmed().toUpper());
+    if (!match.hasMatch())
+        return QString();
+    const int value = match.capturedView(1).toInt();
+    if (value < 1 || value > 36)
+        return QString();
+    QString letter = match.captured(2);
+    const QString named = side.trimmed().toUpper();
+    static const struct {
+        const char* name;
+        const char* letter;
+    } sides[] = {{"", ""}, {"NONE", ""}, {"LEFT", "L"}, {"RIGHT", "R"}, {"CENTER", "C"}, {"CENTRE", "C"}};
+    bool known = false;
+    for (const auto& row : sides) {
+        if (named == QLatin1String(row.name)) {
+            if (letter.isEmpty())
+                letter = QLatin1String(row.letter);
+            known = true;
+            break;
+        }
+    }
+    if (!known)
+        return QString();
+    return QStringLiteral("%1%2").arg(value, 2, 10, QLatin1Char('0')).arg(letter);
+}
 
 } // namespace
 
@@ -307,6 +358,11 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error, ReadDeta
     int waypointCount = 0;
     HeaderAirport departure;
     HeaderAirport destination;
+    QString departurePosition; // where the flight starts: a runway number, a parking spot or a gate
+    // MSFS 2024's "DepartureDetails", "ArrivalDetails" and "ApproachDetails": number and side.
+    QHash<QString, QPair<QString, QString>> procedureRunways;
+    std::optional<RouteEnd> firstInRoute;
+    std::optional<RouteEnd> lastInRoute;
     QList<ReadDetails::Unplaced> unplaced;
 
     auto inside = [&](const char* name) { return path.contains(QLatin1String(name)); };
@@ -325,6 +381,10 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error, ReadDeta
                 continue;
             const PendingWaypoint done = *pending;
             pending.reset();
+            lastInRoute = RouteEnd{done.id, done.icaoIdent, done.kind,
+                                   runwayIdentOf(done.runwayNumber, done.runwayDesignator)};
+            if (done.number == 1)
+                firstInRoute = lastInRoute;
             FlightWaypoint wp;
             wp.ident = done.ident();
             wp.speed = done.speed;
@@ -378,6 +438,10 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error, ReadDeta
                 pending->region = elementText().trimmed();
             } else if (name == QLatin1String("ICAOAirport") && parent == QLatin1String("ICAO")) {
                 pending->airport = elementText().trimmed();
+            } else if (name == QLatin1String("RunwayNumberFP")) {
+                pending->runwayNumber = elementText().trimmed();
+            } else if (name == QLatin1String("RunwayDesignatorFP")) {
+                pending->runwayDesignator = elementText().trimmed();
             }
         } else if (name == QLatin1String("FlightPlan")) {
             plan->name = xml.attributes().value(QLatin1String("Title")).toString();
@@ -401,6 +465,13 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error, ReadDeta
         } else if (name == QLatin1String("DestinationID")) {
             destination.ident = elementText().trimmed();
             plan->destination = destination.ident;
+        } else if ((name == QLatin1String("RunwayNumberFP") || name == QLatin1String("RunwayDesignatorFP"))
+                   && (parent == QLatin1String("DepartureDetails") || parent == QLatin1String("ArrivalDetails")
+                       || parent == QLatin1String("ApproachDetails"))) {
+            QPair<QString, QString>& runway = procedureRunways[parent];
+            (name == QLatin1String("RunwayNumberFP") ? runway.first : runway.second) = elementText().trimmed();
+        } else if (name == QLatin1String("DeparturePosition") && parent == QLatin1String("FlightPlan.FlightPlan")) {
+            departurePosition = elementText().trimmed();
         } else if (name == QLatin1String("DepartureLLA")) {
             departure.position = elementText();
         } else if (name == QLatin1String("DestinationLLA")) {
@@ -492,6 +563,27 @@ bool readPln(const QByteArray& bytes, FlightPlan* plan, QString* error, ReadDeta
     }
     if (plan->waypoints.size() > maxPlanWaypoints)
         return fail(error, FlightPlanFiles::tr("PLN 文件的航路点超过 %1 个，不是飞行计划。").arg(maxPlanWaypoints));
+
+    // The runways, as the simulators write them: on the route's airport ends ("RunwayNumberFP" with
+    // "RunwayDesignatorFP"), in MSFS 2024's procedure details (the approach's runway is the one
+    // landed on), and for the departure also as the start position ("DeparturePosition"), which
+    // names a runway by its number or else a parking spot or gate.
+    auto detailsRunway = [&](const char* element) {
+        const QPair<QString, QString> runway = procedureRunways.value(QLatin1String(element));
+        return runwayIdentOf(runway.first, runway.second);
+    };
+    if (firstInRoute && firstInRoute->isAirport(departure.ident))
+        plan->runwayOrigin = firstInRoute->runway;
+    if (plan->runwayOrigin.isEmpty())
+        plan->runwayOrigin = detailsRunway("DepartureDetails");
+    if (plan->runwayOrigin.isEmpty())
+        plan->runwayOrigin = runwayIdentOf(departurePosition, QString());
+    if (waypointCount >= 2 && lastInRoute && lastInRoute->isAirport(destination.ident))
+        plan->runwayDest = lastInRoute->runway;
+    if (plan->runwayDest.isEmpty())
+        plan->runwayDest = detailsRunway("ApproachDetails");
+    if (plan->runwayDest.isEmpty())
+        plan->runwayDest = detailsRunway("ArrivalDetails");
 
     markEnds(plan);
     if (details)

@@ -39,6 +39,15 @@ void FlightPlanService::setRunwayDest(const QString& runway)
     Q_EMIT planChanged(m_plan);
 }
 
+void FlightPlanService::setCruiseAltitude(int feet)
+{
+    if (m_plan.cruiseAltitude == feet)
+        return;
+    m_plan.cruiseAltitude = feet;
+    stampModified();
+    Q_EMIT planChanged(m_plan);
+}
+
 double FlightPlanService::distanceNm(double lat1, double lon1, double lat2, double lon2)
 {
     return geo::distanceNm(lat1, lon1, lat2, lon2);
@@ -111,6 +120,24 @@ void FlightPlanService::addWaypoint(const FlightWaypoint& waypoint)
 {
     m_plan.waypoints.append(waypoint);
     finishWaypointEdit();
+}
+
+void FlightPlanService::addBeforeArrival(const FlightWaypoint& waypoint)
+{
+    const QList<FlightWaypoint>& wps = m_plan.waypoints;
+    int index = int(wps.size()) - 1;
+    while (index >= 0 && wps.at(index).type != FlightWaypoint::Destination)
+        --index;
+    if (index < 0) {
+        addWaypoint(waypoint);
+        return;
+    }
+    auto arrival = [](int type) { return type == FlightWaypoint::Star || type == FlightWaypoint::Approach; };
+    if (!arrival(waypoint.type)) {
+        while (index > 0 && arrival(wps.at(index - 1).type))
+            --index;
+    }
+    insertWaypoint(index, waypoint);
 }
 
 void FlightPlanService::setEnroute(const QList<FlightWaypoint>& waypoints)

@@ -40,6 +40,8 @@ public:
     void clearPlan();
     void setRunwayOrigin(const QString& runway);
     void setRunwayDest(const QString& runway);
+    // The level the plan is flown at, feet: the page's cruise-altitude box. Announced when changed.
+    void setCruiseAltitude(int feet);
 
     // Haversine distance in NM on a sphere of 3440.065 NM.
     static double distanceNm(double lat1, double lon1, double lat2, double lon2);
@@ -55,6 +57,10 @@ public:
     void insertWaypoint(int index, const FlightWaypoint& waypoint);
     // Appends at the end, after the destination if there is one.
     void addWaypoint(const FlightWaypoint& waypoint);
+    // Inserts where a point added to a route belongs: before the destination and, unless it is a
+    // STAR or approach point itself, before the STAR and approach legs that lead to it. Appends to
+    // a plan without a destination.
+    void addBeforeArrival(const FlightWaypoint& waypoint);
 
     // Each replaces the waypoints of its own kind: en-route points after the SID, SID points after
     // the origin, STAR and approach points before the destination.
@@ -83,7 +89,9 @@ public:
     bool importFromFile(const QString& path);
     bool importPln(const QString& path);
     bool importFms(const QString& path);
-    bool exportToFile(const QString& path, PlnLayout layout = PlnLayout::Own) const;
+    // `entries` describe the waypoints of an FMS file (exportFms).
+    bool exportToFile(const QString& path, PlnLayout layout = PlnLayout::Own,
+                      const QList<flightplanfiles::FmsEntry>& entries = {}) const;
     bool exportPln(const QString& path, PlnLayout layout = PlnLayout::Own) const;
     // `entries` give each waypoint's X-Plane type and altitude (flightplanfiles::writeFms).
     bool exportFms(const QString& path, const QList<flightplanfiles::FmsEntry>& entries = {}) const;

@@ -33,11 +33,12 @@ bool FlightPlanService::importFromFile(const QString& path)
     return adoptFile(path, readFile(path));
 }
 
-bool FlightPlanService::exportToFile(const QString& path, PlnLayout layout) const
+bool FlightPlanService::exportToFile(const QString& path, PlnLayout layout,
+                                     const QList<flightplanfiles::FmsEntry>& entries) const
 {
     switch (formatOf(path)) {
     case Format::Pln: return exportPln(path, layout);
-    case Format::Fms: return exportFms(path);
+    case Format::Fms: return exportFms(path, entries);
     case Format::Unknown: break;
     }
     return false;
@@ -63,9 +64,23 @@ FlightPlanService::ReadFile FlightPlanService::readFileAs(const QString& path, b
     const char* openWarning = format == Format::Pln ? "Cannot open PLN file:" : "Cannot open FMS file:";
     QFile file(path);
     const QFileInfo info(path);
+    // A pipe, a device or a link to one is refused before it is opened: opening a pipe waits for
+    // a writer, and a device such as /dev/zero never ends. The opened file is asked again, in case
+    // the path was replaced in between.
+    const QString notAFile = tr("不是普通文件（可能是设备、管道或指向它们的链接），不能作为飞行计划读取：%1").arg(path);
+    if (info.exists() && !info.isFile() && !info.isDir()) {
+        qWarning() << openWarning << path << "is not a regular file";
+        result.error = notAFile;
+        return result;
+    }
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         qWarning() << openWarning << path;
         result.error = tr("无法打开文件：%1").arg(path);
+        return result;
+    }
+    if (file.isSequential()) {
+        qWarning() << openWarning << path << "is not a regular file";
+        result.error = notAFile;
         return result;
     }
     const QString tooLarge = tr("文件大于 %1 字节，不是飞行计划。").arg(maxPlanFileBytes);
@@ -87,7 +102,8 @@ FlightPlanService::ReadFile FlightPlanService::readFileAs(const QString& path, b
         return result;
     }
     result.ok = format == Format::Pln ? flightplanfiles::readPln(bytes, &result.plan, &result.error, &result.details)
-                                      : flightplanfiles::readFms(bytes, &result.plan, &result.error);
+                                      : flightplanfiles::readFms(bytes, &result.plan, &result.error,
+                                                                 &result.details.warnings);
     return result;
 }
 
@@ -115,6 +131,8 @@ bool FlightPlanService::adoptFile(const QString& path, const ReadFile& file)
     if (!file.details.hasCruiseAltitude)
         imported.cruiseAltitude = m_plan.cruiseAltitude;
     imported.modified = m_plan.modified;
+    for (const QString& warning : file.details.warnings)
+        qWarning() << "Flight plan file read with a warning:" << path << warning;
     m_plan = imported;
     recalculateDistances();
     m_plan.created = platform::currentDateTime();

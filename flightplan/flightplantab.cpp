@@ -120,6 +120,11 @@ void FlightPlanTab::setupUI()
     m_cruiseAltSpin->setValue(35000);
     m_cruiseAltSpin->setSuffix(QStringLiteral(" ft"));
     m_cruiseAltSpin->setMinimumWidth(100);
+    // The box is the plan's cruise altitude: what is sent, exported and drawn in the profile.
+    connect(m_cruiseAltSpin, &QSpinBox::valueChanged, this, [this](int feet) {
+        if (m_planService)
+            m_planService->setCruiseAltitude(feet);
+    });
     m_routeLabel = new QLabel(m_routeGroup);
     m_routeEdit = new QLineEdit(m_routeGroup);
     routeRow->addWidget(m_aircraftLabel);

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QJsonObject;
 class NavDataProvider;
 class QComboBox;
@@ -75,7 +77,7 @@ private:
     void onSimBriefFetch();
     void onOfpReceived(const SimBriefService::OFPData& ofp);
     void onOfpError(const QString& message);
-    void finishImport(const QString& path, FlightPlanService::ReadFile file);
+    void finishImport(const QString& path, const FlightPlanService::ReadFile& file);
     void showImportedChoices(const FlightPlan& plan, bool cruiseFromFile);
 
     // The two airport rows work alike; a side names one row's boxes and what differs.
@@ -98,12 +100,12 @@ private:
     void onProcedureIndexChanged(Side side, int index);
     QList<FlightWaypoint> placeProcedureLegs(Side side, const QString& icao, const QString& name,
                                              const QString& runway) const;
+    void askImportedChoices(Side side, const QString& icao, const QString& runway, const QString& procedure);
     void onRunwaysReady(const QString& icao);
     void onProceduresReady(const QString& icao, const QString& type);
     void onNavDataChanged();
 
     void replanEnroute();
-    void insertBeforeDestination(const QList<FlightWaypoint>& waypoints);
 
     // Tells the user what became of the plan handed to the dispatcher.
     void reportSent(const FlightPlan& plan, const FlightPlanSent& sent);
@@ -149,6 +151,22 @@ private:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_syncButton = nullptr;
 
+    // Online, the runway and procedure an imported plan names, shown once the service has
+    // answered for its airport; per side (origin, destination). A new airport typed, a new plan or
+    // another import drop them.
+    struct ImportedChoice
+    {
+        QString icao;
+        QString runway;
+        QString procedure;
+        bool runwaysShown = false;
+    };
+    std::optional<ImportedChoice> m_importedChoice[2];
+    std::optional<ImportedChoice>& importedChoice(Side side) { return m_importedChoice[side == Side::Origin ? 0 : 1]; }
+
     bool m_completersInitialized = false;
+    // Counts the user's requests for a new plan (imports, New plan, an OFP): a file read on a
+    // worker is taken only while its import is still the newest of them.
+    quint64 m_planTicket = 0;
     qint64 m_syncImportBytes = 256 * 1024;
 };

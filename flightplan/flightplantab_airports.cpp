@@ -140,6 +140,7 @@ void FlightPlanTab::initCompleters()
 // come with the runway and the procedures.
 void FlightPlanTab::onAirportTextChanged(Side side, const QString& text)
 {
+    importedChoice(side).reset();
     QComboBox* runways = runwayCombo(side);
     runways->blockSignals(true);
     runways->clear();
@@ -229,8 +230,13 @@ void FlightPlanTab::showImportedChoices(const FlightPlan& plan, bool cruiseFromF
         const QSignalBlocker procedureBlocker(procedures);
         runways->clear();
         procedures->clear();
-        // Online the lists come with the service's answers, which the next airport change asks for.
+        importedChoice(row.side).reset();
         const QString icao = row.side == Side::Origin ? plan.origin : plan.destination;
+        if (m_navData && !m_navData->isOffline() && !icao.isEmpty()) {
+            // Online the lists come with the service's answers; the choices are shown then.
+            askImportedChoices(row.side, icao.trimmed().toUpper(), row.runway, row.procedure);
+            continue;
+        }
         if (m_navData && m_navData->isOffline() && !icao.isEmpty()) {
             addRunwayItems(runways, icao);
             fillProcedures(procedures, icao, QLatin1String(row.type), row.runway);
@@ -275,6 +281,7 @@ void FlightPlanTab::fillProcedures(QComboBox* box, const QString& icao, const QS
 // A filled procedure box shows its first entry without applying it; the user's choice applies.
 void FlightPlanTab::onRunwayTextChanged(Side side, const QString& text)
 {
+    importedChoice(side).reset();
     if (!m_navData)
         return;
     const QString code = airportCode(side);
@@ -371,18 +378,49 @@ QList<FlightWaypoint> FlightPlanTab::placeProcedureLegs(Side side, const QString
     return placed;
 }
 
+// The imported plan's choices wait for the service's lists of their airport. Nothing runs a box
+// handler on the way: the imported route must not be planned again.
+void FlightPlanTab::askImportedChoices(Side side, const QString& icao, const QString& runway,
+                                       const QString& procedure)
+{
+    importedChoice(side) = ImportedChoice{icao, runway, procedure, false};
+    m_navData->requestRunways(icao);
+}
+
 // Both rows are filled when origin and destination are the same airport.
 void FlightPlanTab::onRunwaysReady(const QString& icao)
 {
     if (!m_navData)
         return;
     for (Side side : {Side::Origin, Side::Destination}) {
-        if (airportCode(side) == icao)
+        if (airportCode(side) != icao)
+            continue;
+        std::optional<ImportedChoice>& imported = importedChoice(side);
+        if (!imported || imported->icao != icao || imported->runwaysShown) {
+            imported.reset();
             fillRunways(runwayCombo(side), icao);
+            continue;
+        }
+        QComboBox* runways = runwayCombo(side);
+        {
+            const QSignalBlocker blocker(runways);
+            runways->clear();
+            addRunwayItems(runways, icao);
+            runways->setCurrentIndex(-1);
+            for (int i = 0; i < runways->count(); ++i) {
+                if (!imported->runway.isEmpty() && runwayIdent(runways->itemText(i)) == imported->runway) {
+                    runways->setCurrentIndex(i);
+                    break;
+                }
+            }
+        }
+        imported->runwaysShown = true;
+        m_navData->requestProcedures(icao, procedureType(side == Side::Origin), imported->runway);
     }
 }
 
-// Online the first procedure is applied at once: its legs come with the route it asks for.
+// Online the first procedure is applied at once: its legs come with the route it asks for. The
+// list for an imported plan shows the plan's own procedure instead, applied already.
 void FlightPlanTab::onProceduresReady(const QString& icao, const QString& type)
 {
     if (!m_navData)
@@ -390,6 +428,16 @@ void FlightPlanTab::onProceduresReady(const QString& icao, const QString& type)
     for (Side side : {Side::Origin, Side::Destination}) {
         if (type != procedureType(side == Side::Origin) || airportCode(side) != icao)
             continue;
+        std::optional<ImportedChoice>& imported = importedChoice(side);
+        if (imported && imported->icao == icao && imported->runwaysShown) {
+            QComboBox* box = procedureCombo(side);
+            const QSignalBlocker blocker(box);
+            box->clear();
+            fillProcedures(box, icao, type, imported->runway);
+            box->setCurrentIndex(imported->procedure.isEmpty() ? -1 : box->findText(imported->procedure));
+            imported.reset();
+            continue;
+        }
         QComboBox* box = procedureCombo(side);
         box->blockSignals(true);
         box->clear();

@@ -7,13 +7,37 @@
 #include "platform/userprompts.h"
 
 #include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <optional>
+
 using platform::UserPrompts;
+
+namespace {
+
+// The work of an import that may run on a worker thread: reading the file (unless it was read
+// already) and placing what it leaves without a position, by exact ident, in the data taken
+// before the work started.
+FlightPlanService::ReadFile readAndPlace(const QString& path, std::optional<FlightPlanService::ReadFile> read,
+                                         std::optional<identresolver::IdentIndex::Source> data)
+{
+    FlightPlanService::ReadFile file = read ? std::move(*read) : FlightPlanService::readFile(path);
+    if (!file.ok || file.details.unplaced.isEmpty() || !data)
+        return file;
+    QSet<QString> idents;
+    for (const flightplanfiles::ReadDetails::Unplaced& u : file.details.unplaced)
+        idents.insert(u.ident);
+    const identresolver::IdentIndex index(*data, idents);
+    file.details.unplaced = identresolver::placeUnplaced(index, &file.plan, file.details.unplaced);
+    return file;
+}
+
+} // namespace
 
 void FlightPlanTab::onImport()
 {
@@ -23,36 +47,53 @@ void FlightPlanTab::onImport()
         this, tr("导入飞行计划"), QString(), tr("飞行计划 (*.pln *.fms);;PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
+    // This import is now the user's newest wish: a file still being read for an earlier one is
+    // dropped when it arrives.
+    const quint64 ticket = ++m_planTicket;
     // A plan is a few kilobytes and reads at once; a larger file (up to the service's bound) is
-    // read on a worker thread so the window keeps answering, and applied when it is done. The
-    // page keeps no pointer to the worker's result beyond the watcher, which it owns.
+    // read on a worker thread so the window keeps answering. Placing waypoints the file leaves
+    // without a position searches the navigation data, so it runs on the worker too. The page
+    // keeps no pointer to the worker's result beyond the watcher, which it owns.
+    std::optional<FlightPlanService::ReadFile> read;
     if (QFileInfo(path).size() <= m_syncImportBytes) {
-        finishImport(path, FlightPlanService::readFile(path));
-        return;
+        read = FlightPlanService::readFile(path);
+        if (!read->ok || read->details.unplaced.isEmpty() || !m_navData) {
+            finishImport(path, *read);
+            return;
+        }
     }
+    std::optional<identresolver::IdentIndex::Source> data;
+    if (m_navData)
+        data = identresolver::IdentIndex::sourceOf(m_navData);
     auto* watcher = new QFutureWatcher<FlightPlanService::ReadFile>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, ticket] {
         watcher->deleteLater();
+        if (ticket != m_planTicket) {
+            qInfo() << "Flight plan file read after a newer plan was asked for, not taken:" << path;
+            return;
+        }
         finishImport(path, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([path] { return FlightPlanService::readFile(path); }));
+    watcher->setFuture(QtConcurrent::run(readAndPlace, path, std::move(read), std::move(data)));
 }
 
-// What the file left without a position is placed through the navigation data; the plan is
-// replaced only when every waypoint has its place. The boxes then show the imported plan's own
-// choices, not the previous plan's.
-void FlightPlanTab::finishImport(const QString& path, FlightPlanService::ReadFile file)
+// The plan is replaced only when every waypoint has its place. The boxes then show the imported
+// plan's own choices, not the previous plan's; what the user should know of a file read all the
+// same is said.
+void FlightPlanTab::finishImport(const QString& path, const FlightPlanService::ReadFile& file)
 {
     if (!m_planService)
         return;
-    if (file.ok)
-        file.details.unplaced = identresolver::placeUnplaced(m_navData, &file.plan, file.details.unplaced);
     if (!m_planService->adoptFile(path, file)) {
         UserPrompts::warning(this, tr("导入失败"),
                              tr("无法导入飞行计划文件") + QLatin1Char('\n') + m_planService->importError());
         return;
     }
     showImportedChoices(m_planService->currentPlan(), file.details.hasCruiseAltitude);
+    if (!file.details.warnings.isEmpty())
+        UserPrompts::information(this, tr("导入飞行计划"),
+                                 tr("飞行计划已导入，但请注意：") + QLatin1Char('\n')
+                                     + file.details.warnings.join(QLatin1Char('\n')));
 }
 
 void FlightPlanTab::onExport()
@@ -65,9 +106,16 @@ void FlightPlanTab::onExport()
                                                                QStringLiteral("PLN (*.pln);;FMS (*.fms)"));
     if (path.isEmpty())
         return;
-    // A PLN goes out in the simulators' own layout, so that FSX, Prepar3D and MSFS load it.
-    if (!m_planService->exportToFile(path, FlightPlanService::PlnLayout::Simulator))
-        UserPrompts::warning(this, tr("导出失败"), tr("无法导出飞行计划文件"));
+    // The file is the one sending writes: a PLN in the simulators' own layout, so that FSX,
+    // Prepar3D and MSFS load it; an FMS whose entries say what each waypoint is and at what
+    // altitude it is flown, so that X-Plane's FMS finds its navaids and vertical profile.
+    const QList<flightplanfiles::FmsEntry> entries =
+        identresolver::fmsEntries(m_navData, m_planService->currentPlan());
+    if (!m_planService->exportToFile(path, FlightPlanService::PlnLayout::Simulator, entries)) {
+        UserPrompts::warning(this, tr("导出失败"), tr("无法导出飞行计划文件到:\n%1").arg(path));
+        return;
+    }
+    UserPrompts::information(this, tr("导出成功"), tr("飞行计划已导出到:\n%1").arg(path));
 }
 
 void FlightPlanTab::onSimBriefFetch()
@@ -94,6 +142,9 @@ void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
 {
     if (!m_planService || !ofp.valid)
         return;
+    ++m_planTicket; // a plan file still being read is older than this
+    for (std::optional<ImportedChoice>& imported : m_importedChoice)
+        imported.reset();
     m_planService->newPlan(ofp.origin, ofp.destination);
     // A record that carries only the fixes' idents (made elsewhere than by the parser) still counts.
     QList<SimBriefService::OFPData::Fix> navlog = ofp.navlog;

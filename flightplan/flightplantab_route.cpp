@@ -129,7 +129,7 @@ void FlightPlanTab::onNewPlan()
     // as it was and says which word it could not place.
     QList<FlightWaypoint> typed;
     const QString routeLine = m_routeEdit->text().trimmed();
-    if (sidLegs.isEmpty() && starLegs.isEmpty() && !routeLine.isEmpty()) {
+    if (!routeLine.isEmpty()) {
         const RouteText::Result route =
             RouteText::expand(routeLine, m_navData, m_routePlanner ? m_routePlanner->pathfinder() : nullptr);
         if (!route.ok) {
@@ -139,6 +139,9 @@ void FlightPlanTab::onNewPlan()
         typed = route.waypoints;
     }
 
+    ++m_planTicket; // a plan file still being read is older than this
+    for (std::optional<ImportedChoice>& imported : m_importedChoice)
+        imported.reset();
     m_planService->newPlan(origin, destination);
 
     if (m_navData) {
@@ -169,23 +172,18 @@ void FlightPlanTab::onNewPlan()
             m_planService->setSid(sidName, sidLegs);
         if (!starLegs.isEmpty())
             m_planService->setStar(starName, starLegs);
+    }
+    // The typed route is the en-route part, between the SID and the STAR; the planner finds one
+    // only when nothing was typed.
+    if (!typed.isEmpty()) {
+        m_planService->setEnroute(typed);
+    } else if (m_routePlanner) {
         const RoutePlanResult result = m_routePlanner->planRoute(origin, destination, sidName, sidLegs, starName,
                                                                  starLegs, m_cruiseAltSpin->value());
         const QList<FlightWaypoint> enroute = ofType(result.waypoints, FlightWaypoint::Enroute);
         if (result.success && !enroute.isEmpty())
             m_planService->setEnroute(enroute);
     }
-    insertBeforeDestination(typed);
-}
-
-// The typed route goes before the destination in its order.
-void FlightPlanTab::insertBeforeDestination(const QList<FlightWaypoint>& waypoints)
-{
-    int index = lastOfType(m_planService->currentPlan().waypoints, FlightWaypoint::Destination);
-    if (index < 0)
-        index = int(m_planService->currentPlan().waypoints.size());
-    for (const FlightWaypoint& waypoint : waypoints)
-        m_planService->insertWaypoint(index++, waypoint);
 }
 
 // Every en-route waypoint is replaced, also those added by hand: the new route starts where the

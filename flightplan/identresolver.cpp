@@ -65,6 +65,48 @@ FlightWaypoint enrouteWaypoint(const QString& ident, const Position& position)
 
 namespace identresolver {
 
+IdentIndex::Source IdentIndex::sourceOf(const NavDataProvider* navData)
+{
+    Source source;
+    if (!navData)
+        return source;
+    source.airports = navData->airports();
+    source.navaids = navData->navaids();
+    source.waypoints = navData->waypoints();
+    return source;
+}
+
+IdentIndex::IdentIndex(const Source& source, const QSet<QString>& idents)
+{
+    for (const AirportRecord& airport : source.airports) {
+        if (idents.contains(airport.icao) && !m_airports.contains(airport.icao))
+            m_airports.insert(airport.icao, airport);
+    }
+    for (const NavaidRecord& navaid : source.navaids) {
+        if (idents.contains(navaid.ident))
+            m_navaids[navaid.ident].append(navaid);
+    }
+    for (const WaypointRecord& waypoint : source.waypoints) {
+        if (idents.contains(waypoint.ident))
+            m_waypoints[waypoint.ident].append(waypoint);
+    }
+}
+
+AirportRecord IdentIndex::airport(const QString& icao) const
+{
+    return m_airports.value(icao);
+}
+
+QList<NavaidRecord> IdentIndex::navaids(const QString& ident) const
+{
+    return m_navaids.value(ident);
+}
+
+QList<WaypointRecord> IdentIndex::waypoints(const QString& ident) const
+{
+    return m_waypoints.value(ident);
+}
+
 namespace {
 
 using Unplaced = flightplanfiles::ReadDetails::Unplaced;
@@ -95,6 +137,7 @@ struct Candidate
     double altitude = 0;
 };
 
+// The first record offered, or a later one nearer to `near`.
 template <typename Record>
 void takeNearer(Candidate* best, const Record& record, const std::optional<QPointF>& near)
 {
@@ -110,14 +153,14 @@ void takeNearer(Candidate* best, const Record& record, const std::optional<QPoin
         *best = {true, record.lat, record.lon, 0};
 }
 
-Candidate navaidOfKind(const NavDataProvider* navData, const QString& ident, const QString& kind,
+Candidate navaidOfKind(const IdentIndex& index, const QString& ident, const QString& kind,
                        const std::optional<QPointF>& near)
 {
     Candidate best;
     const bool wantNdb = kind.compare(QLatin1String("NDB"), Qt::CaseInsensitive) == 0;
     const bool wantVor = kind.compare(QLatin1String("VOR"), Qt::CaseInsensitive) == 0;
-    for (const NavaidRecord& navaid : navData->searchNavaids(ident)) {
-        if (navaid.ident != ident || !isEnrouteNavaid(navaid))
+    for (const NavaidRecord& navaid : index.navaids(ident)) {
+        if (!isEnrouteNavaid(navaid))
             continue;
         if ((wantNdb && !isNdb(navaid)) || (wantVor && isNdb(navaid)))
             continue;
@@ -126,41 +169,34 @@ Candidate navaidOfKind(const NavDataProvider* navData, const QString& ident, con
     return best;
 }
 
-Candidate fixOf(const NavDataProvider* navData, const QString& ident, const std::optional<QPointF>& near)
+Candidate fixOf(const IdentIndex& index, const QString& ident, const std::optional<QPointF>& near)
 {
     Candidate best;
-    if (near) {
-        const WaypointRecord record = navData->findWaypointNearest(ident, near->x(), near->y());
-        if (!record.ident.isEmpty())
-            best = {true, record.lat, record.lon, 0};
-        return best;
-    }
-    const WaypointRecord record = navData->waypoint(ident);
-    if (!record.ident.isEmpty())
-        best = {true, record.lat, record.lon, 0};
+    for (const WaypointRecord& record : index.waypoints(ident))
+        takeNearer(&best, record, near);
     return best;
 }
 
-Candidate place(const NavDataProvider* navData, const Unplaced& u, const std::optional<QPointF>& near)
+Candidate place(const IdentIndex& index, const Unplaced& u, const std::optional<QPointF>& near)
 {
     if (u.kind.compare(QLatin1String("Airport"), Qt::CaseInsensitive) == 0) {
-        const AirportRecord airport = navData->airport(u.ident);
+        const AirportRecord airport = index.airport(u.ident);
         if (airport.icao.isEmpty())
             return Candidate();
         return {true, airport.lat, airport.lon, double(airport.elevation)};
     }
     if (u.kind.compare(QLatin1String("VOR"), Qt::CaseInsensitive) == 0
         || u.kind.compare(QLatin1String("NDB"), Qt::CaseInsensitive) == 0)
-        return navaidOfKind(navData, u.ident, u.kind, near);
-    const Candidate fix = fixOf(navData, u.ident, near);
-    return fix.found ? fix : navaidOfKind(navData, u.ident, QString(), near);
+        return navaidOfKind(index, u.ident, u.kind, near);
+    const Candidate fix = fixOf(index, u.ident, near);
+    return fix.found ? fix : navaidOfKind(index, u.ident, QString(), near);
 }
 
 } // namespace
 
-QList<Unplaced> placeUnplaced(const NavDataProvider* navData, FlightPlan* plan, const QList<Unplaced>& unplaced)
+QList<Unplaced> placeUnplaced(const IdentIndex& index, FlightPlan* plan, const QList<Unplaced>& unplaced)
 {
-    if (!navData || unplaced.isEmpty())
+    if (unplaced.isEmpty())
         return unplaced;
     QSet<int> open;
     for (const Unplaced& u : unplaced)
@@ -191,7 +227,7 @@ QList<Unplaced> placeUnplaced(const NavDataProvider* navData, FlightPlan* plan, 
     for (const Unplaced& u : ordered) {
         if (u.index < 0 || u.index >= plan->waypoints.size())
             continue;
-        const Candidate found = place(navData, u, neighbour(u.index));
+        const Candidate found = place(index, u, neighbour(u.index));
         if (!found.found) {
             left.append(u);
             continue;
@@ -212,6 +248,16 @@ QList<flightplanfiles::FmsEntry> fmsEntries(const NavDataProvider* navData, cons
     using flightplanfiles::FmsKind;
     QList<flightplanfiles::FmsEntry> entries;
     entries.reserve(plan.waypoints.size());
+    QSet<QString> idents;
+    for (const FlightWaypoint& wp : plan.waypoints)
+        idents.insert(wp.ident);
+    // Airports are looked up one by one; navaids and fixes from one pass over the data.
+    IdentIndex::Source source;
+    if (navData) {
+        source.navaids = navData->navaids();
+        source.waypoints = navData->waypoints();
+    }
+    const IdentIndex index(source, idents);
     for (const FlightWaypoint& wp : plan.waypoints) {
         flightplanfiles::FmsEntry entry;
         const bool end = wp.type == FlightWaypoint::Origin || wp.type == FlightWaypoint::Destination;
@@ -228,8 +274,8 @@ QList<flightplanfiles::FmsEntry> fmsEntries(const NavDataProvider* navData, cons
                 known = true;
             }
             if (!known) {
-                for (const NavaidRecord& navaid : navData->searchNavaids(wp.ident)) {
-                    if (navaid.ident == wp.ident && isEnrouteNavaid(navaid) && here(navaid.lat, navaid.lon)) {
+                for (const NavaidRecord& navaid : index.navaids(wp.ident)) {
+                    if (isEnrouteNavaid(navaid) && here(navaid.lat, navaid.lon)) {
                         entry.kind = isNdb(navaid) ? FmsKind::Ndb : FmsKind::Vor;
                         known = true;
                         break;
@@ -237,10 +283,12 @@ QList<flightplanfiles::FmsEntry> fmsEntries(const NavDataProvider* navData, cons
                 }
             }
             if (!known) {
-                const WaypointRecord fix = navData->findWaypointNearest(wp.ident, wp.lat, wp.lon);
-                if (!fix.ident.isEmpty() && here(fix.lat, fix.lon)) {
-                    entry.kind = FmsKind::Fix;
-                    known = true;
+                for (const WaypointRecord& fix : index.waypoints(wp.ident)) {
+                    if (here(fix.lat, fix.lon)) {
+                        entry.kind = FmsKind::Fix;
+                        known = true;
+                        break;
+                    }
                 }
             }
         }

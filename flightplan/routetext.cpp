@@ -44,6 +44,19 @@ QList<AirwayPathfinder::PathPoint> alongAirway(const AirwayPathfinder& graph, co
     return path;
 }
 
+// Whether the airway passes the graph node standing for the point.
+bool airwayPasses(const AirwayPathfinder& graph, const FlightWaypoint& at, const QString& airway)
+{
+    const QString key = graph.findNearestNode(at.ident, at.lat, at.lon, 0);
+    if (key.isEmpty() || graph.node(key).ident != at.ident)
+        return false;
+    for (const AirwayPathfinder::Neighbor& next : graph.neighbors(key)) {
+        if (next.airway == airway)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 RouteText::Result RouteText::expand(const QString& text, const NavDataProvider* navData,
@@ -79,8 +92,15 @@ RouteText::Result RouteText::expand(const QString& text, const NavDataProvider* 
             }
         }
         const identresolver::Position position = identresolver::navaidOrWaypoint(navData, token);
-        if (!position.found)
+        if (!position.found) {
+            // An airway that passes the point before it but does not lead to the word after it:
+            // the word after it is the wrong one when it is no known point either.
+            if (airways && !result.waypoints.isEmpty() && i + 1 < tokens.size()
+                && airwayPasses(*airways, result.waypoints.constLast(), token)
+                && !identresolver::navaidOrWaypoint(navData, tokens.at(i + 1)).found)
+                return refuse(tokens.at(i + 1));
             return refuse(token);
+        }
         result.waypoints.append(identresolver::enrouteWaypoint(token, position));
     }
     result.ok = true;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr double cruiseFt = 10000.0;
-
 double distanceScale(const QList<double>& distances)
 {
     const double last = distances.isEmpty() ? 0.0 : distances.last();
@@ -39,7 +37,7 @@ double ElevationProfileWidget::legNm(const QPointF& p, const QPointF& q)
     return geo::distanceNm(p.x(), p.y(), q.x(), q.y());
 }
 
-double ElevationProfileWidget::profileAltitude(double x, double total)
+double ElevationProfileWidget::profileAltitude(double x, double total, double cruiseFt)
 {
     if (!(total > 0))
         return 0.0;
@@ -52,8 +50,10 @@ double ElevationProfileWidget::profileAltitude(double x, double total)
 }
 
 bool ElevationProfileWidget::computeProfile(const QList<QPointF>& points, QList<double>* outDistances,
-                                            QList<double>* outAltitudes)
+                                            QList<double>* outAltitudes, double cruiseFt)
 {
+    if (!std::isfinite(cruiseFt) || cruiseFt <= 0)
+        cruiseFt = defaultCruiseFt;
     if (points.size() < 2)
         return false;
     for (const QPointF& p : points) {
@@ -69,7 +69,7 @@ bool ElevationProfileWidget::computeProfile(const QList<QPointF>& points, QList<
     for (int k = 1; k < points.size(); ++k) {
         cumulative += legNm(points.at(k - 1), points.at(k));
         d.append(cumulative);
-        a.append(profileAltitude(cumulative, total));
+        a.append(profileAltitude(cumulative, total, cruiseFt));
     }
     *outDistances = d;
     *outAltitudes = a;

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 // The strip under the map with the route's vertical profile: distance along the route across,
-// altitude upwards. The profile is a standard flight shape, not terrain: a climb to 10000 ft over
-// the first tenth of the route, level flight, and a descent over the last tenth. Until the first
+// altitude upwards. The profile is a standard flight shape, not terrain: a climb to the cruise
+// altitude over the first tenth of the route, level flight, and a descent over the last tenth. Until the first
 // route arrives it shows a placeholder. GUI thread only; the widget carries no meta-object of its
 // own, so its title is translated in QWidget's context.
 class ElevationProfileWidget : public QWidget
@@ -22,9 +22,12 @@ public:
     // Route points (x = latitude, y = longitude, degrees) to cumulative distances (nm) and the
     // profile altitude (ft) at each. False, with both lists untouched, for fewer than two points
     // or a point that is not finite.
-    static bool computeProfile(const QList<QPointF>& points, QList<double>* distances, QList<double>* altitudes);
+    static bool computeProfile(const QList<QPointF>& points, QList<double>* distances, QList<double>* altitudes,
+                               double cruiseFt = defaultCruiseFt);
     // The profile altitude at distance x of a route of the given total length.
-    static double profileAltitude(double x, double total);
+    static double profileAltitude(double x, double total, double cruiseFt = defaultCruiseFt);
+    // The level of a route whose cruise altitude nobody gave.
+    static constexpr double defaultCruiseFt = 10000.0;
     // Great-circle distance in nautical miles.
     static double legNm(const QPointF& from, const QPointF& to);
 

@@ -386,11 +386,11 @@ QMap<QString, QList<QPointF>> MapTab::remoteTrackMap() const
     return m_map->remoteTrackMap();
 }
 
-void MapTab::setElevationProfileData(const QList<QPointF>& points)
+void MapTab::setElevationProfileData(const QList<QPointF>& points, double cruiseFt)
 {
     QList<double> distances;
     QList<double> altitudes;
-    if (m_profile && ElevationProfileWidget::computeProfile(points, &distances, &altitudes))
+    if (m_profile && ElevationProfileWidget::computeProfile(points, &distances, &altitudes, cruiseFt))
         m_profile->setProfile(distances, altitudes);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map/elevationprofilewidget.h"
 #include "map/maproutepoint.h"
 #include "map/onlineaircraft.h"
 #include "navdata/navdataprovider.h"
@@ -13,7 +14,6 @@
 #include <QString>
 #include <QWidget>
 
-class ElevationProfileWidget;
 class MapWidget;
 class QCheckBox;
 class QComboBox;
@@ -52,9 +52,10 @@ public:
     void setTrafficRegistry(const TrafficRegistry* traffic);
     QMap<QString, QList<QPointF>> remoteTrackMap() const;
 
-    // Route points (x = latitude, y = longitude) to the profile strip; fewer than two points, or
-    // a point that is not finite, leave the profile as it was.
-    void setElevationProfileData(const QList<QPointF>& points);
+    // Route points (x = latitude, y = longitude) to the profile strip, flown at the cruise altitude
+    // (feet); fewer than two points, or a point that is not finite, leave the profile as it was.
+    void setElevationProfileData(const QList<QPointF>& points,
+                                 double cruiseFt = ElevationProfileWidget::defaultCruiseFt);
     // Empties the profile strip, which then shows its placeholder again: for a plan left without
     // waypoints, whose old profile would describe a route that no longer exists.
     void clearElevationProfile();

@@ -397,7 +397,6 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>没有可导出的飞行计划</source><translation>There is no flight plan to export</translation></message>
     <message><source>导出飞行计划</source><translation>Export Flight Plan</translation></message>
     <message><source>导出失败</source><translation>Export Failed</translation></message>
-    <message><source>无法导出飞行计划文件</source><translation>The flight plan file could not be exported</translation></message>
     <message><source>SimBrief 用户名:</source><translation>SimBrief user name:</translation></message>
     <message><source>请输入出发和到达机场 ICAO</source><translation>Please enter the departure and arrival airport ICAO codes</translation></message>
     <message><source>未连接模拟器，请先连接后再同步飞行计划。</source><translation>No simulator is connected. Please connect one before sending the flight plan.</translation></message>
@@ -448,6 +447,10 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>无法获取 SimBrief 飞行计划:
 %1</source><translation>The SimBrief flight plan could not be fetched:
 %1</translation></message>
+    <message><source>飞行计划已导出到:
+%1</source><translation>Flight plan exported to:
+%1</translation></message>
+    <message><source>飞行计划已导入，但请注意：</source><translation>The flight plan was imported, but note:</translation></message>
 </context>
 <context>
     <name>FlightPlanService</name>
@@ -456,6 +459,7 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>文件大于 %1 字节，不是飞行计划。</source><translation>The file is larger than %1 bytes; it is not a flight plan.</translation></message>
     <message><source>无法读取文件：%1</source><translation>The file could not be read: %1</translation></message>
     <message><source>文件中没有航路点。</source><translation>The file holds no waypoints.</translation></message>
+    <message><source>不是普通文件（可能是设备、管道或指向它们的链接），不能作为飞行计划读取：%1</source><translation>Not a regular file (perhaps a device, a pipe or a link to one); it cannot be read as a flight plan: %1</translation></message>
 </context>
 <context>
     <name>FlightPlanFiles</name>
@@ -469,7 +473,9 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>PLN 文件的航路点超过 %1 个，不是飞行计划。</source><translation>The PLN file holds more than %1 waypoints; it is not a flight plan.</translation></message>
     <message><source>这些航路点在文件中没有位置，导航数据中也找不到：%1</source><translation>These waypoints have no position in the file and cannot be found in the navigation data: %1</translation></message>
     <message><source>FMS 文件的航路点超过 %1 个，不是飞行计划。</source><translation>The FMS file holds more than %1 waypoints; it is not a flight plan.</translation></message>
-    <message><source>FMS 文件不完整：文件头说有 %1 个条目，只找到 %2 个。</source><translation>The FMS file is cut off: its header announces %1 entries, only %2 were found.</translation></message>
+    <message><source>文件头说有 %1 个条目，只找到 %2 个</source><translation>its header announces %1 entries, only %2 were found</translation></message>
+    <message><source>FMS 文件不完整：%1。</source><translation>The FMS file is cut off: %1.</translation></message>
+    <message><source>FMS 文件的条目数不对（%1），但最后一个条目是目的地机场 %2，已按完整文件读取。</source><translation>The FMS file's entry count is wrong (%1), but its last entry is the destination airport %2, so it was read as a complete file.</translation></message>
 </context>
 <context>
     <name>RouteText</name>

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -174,7 +175,9 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
         const QList<FlightWaypoint> points = w.plans()->currentPlan().waypoints;
         QCOMPARE(points.size(), 3);
-        const FlightWaypoint added = points.last();
+        // Before the destination, which stays the end of the route.
+        QCOMPARE(points.last().ident, QStringLiteral("ZBAA"));
+        const FlightWaypoint added = points.at(1);
         QCOMPARE(added.ident, QStringLiteral("PIKAS"));
         QCOMPARE(added.type, type);
         QCOMPARE(added.lat, 32.5);
@@ -184,8 +187,61 @@ private Q_SLOTS:
         QVERIFY(added.airway.isEmpty() && added.procedure.isEmpty() && added.remarks.isEmpty());
         QVERIFY(added.legDistance > 0); // the service recomputed the legs
         QCOMPARE(w.route().size(), 3);
-        QCOMPARE(w.route().last().type, routeKind);
+        QCOMPARE(w.route().at(1).type, routeKind);
         QCOMPARE(w.window->statusBar()->currentMessage(), MainWindow::tr("已添加 %1 到飞行计划").arg("PIKAS"));
+    }
+
+    // On a routed plan a point added on the map ends the en-route part: after the fixes, before
+    // the arrival legs and the destination; an arrival point itself goes last before the
+    // destination. A plan without a destination gets it at its end.
+    void addFromMapOnARoutedPlan_data()
+    {
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("index");
+        const QList<int> routed = {0, 3, 2, 2, 4, 5, 1};
+        QTest::newRow("fix before the arrival") << routed << "WPT" << 4;
+        QTest::newRow("airport before the arrival") << routed << "APT" << 4;
+        QTest::newRow("STAR point before the destination") << routed << "STAR" << 6;
+        QTest::newRow("without arrival legs") << QList<int>{0, 2, 2, 1} << "WPT" << 3;
+        QTest::newRow("without a destination") << QList<int>{0, 2, 2} << "WPT" << 3;
+    }
+    void addFromMapOnARoutedPlan()
+    {
+        QFETCH(QList<int>, types);
+        QFETCH(QString, kind);
+        QFETCH(int, index);
+        Window w;
+        fillPlan(*w.plans(), types);
+        const double before = w.plans()->currentPlan().totalDistance();
+        Q_EMIT w.map()->addToFlightPlanRequested(QStringLiteral("NEAR"), 30.0 + index - 0.5, 120.0 + 0.5 * index - 0.25,
+                                                 kind);
+        const QList<FlightWaypoint> points = w.plans()->currentPlan().waypoints;
+        QCOMPARE(points.size(), types.size() + 1);
+        QCOMPARE(points.at(index).ident, QStringLiteral("NEAR"));
+        QCOMPARE(w.route().at(index).ident, QStringLiteral("NEAR"));
+        // No detour past the end of the route and back.
+        QVERIFY(w.plans()->currentPlan().totalDistance() < before + 40);
+    }
+
+    // The profile climbs to the plan's cruise altitude and the strip's scale follows it.
+    void profileAtTheCruiseAltitude_data()
+    {
+        QTest::addColumn<int>("cruise");
+        QTest::newRow("FL250") << 25000;
+        QTest::newRow("8,500 ft") << 8500;
+    }
+    void profileAtTheCruiseAltitude()
+    {
+        QFETCH(int, cruise);
+        Window w;
+        w.plans()->setCruiseAltitude(cruise);
+        fillPlan(*w.plans(), {0, 2, 2, 2, 1});
+        const QList<double> altitudes = w.map()->profileWidget()->profileAltitudes();
+        QCOMPARE(altitudes.size(), 5);
+        QCOMPARE(*std::max_element(altitudes.begin(), altitudes.end()), double(cruise));
+        QCOMPARE(ElevationProfileWidget::altitudeLabels(altitudes).last(),
+                 QStringLiteral("%1ft").arg(cruise * 1.1, 0, 'f', 0));
     }
 
     void moveRoutePoint_data()

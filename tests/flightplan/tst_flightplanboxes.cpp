@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -22,6 +24,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -289,11 +293,24 @@ QByteArray msfs2024Plan(const QList<QPair<const char*, const char*>>& waypoints)
     return doc + "    </FlightPlan.FlightPlan>\n</SimBase.Document>\n";
 }
 
-// Imports the file through the page's import button.
-void importThroughPage(FlightPlanTab& page, ScriptedPrompts& prompts, const QString& path)
+// Imports the file through the page's import button, without waiting for work on a worker thread.
+void startImport(FlightPlanTab& page, ScriptedPrompts& prompts, const QString& path)
 {
     prompts.textAnswers = {path};
     page.findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+}
+
+// Whether no import of the page still waits for a worker thread.
+bool importsSettled(FlightPlanTab& page)
+{
+    return QTest::qWaitFor([&page] { return page.findChildren<QFutureWatcherBase*>().isEmpty(); }, 10000);
+}
+
+// Imports the file through the page's import button and waits until it is taken or refused.
+void importThroughPage(FlightPlanTab& page, ScriptedPrompts& prompts, const QString& path)
+{
+    startImport(page, prompts, path);
+    QVERIFY(importsSettled(page));
 }
 
 } // namespace
@@ -423,15 +440,16 @@ private Q_SLOTS:
     }
 
     // A new plan places the airports with their elevations and adds the SID, the STAR and the
-    // planner's en-route part; the route line is used only without procedure legs, before the
-    // destination, each ident by its exact navaid, else its waypoint.
+    // en-route part: the route line where one is typed, in place of the planner's route, each
+    // ident by its exact navaid, else its waypoint; else the planner's route.
     void newPlan_data()
     {
         QTest::addColumn<bool>("procedures");
         QTest::addColumn<QString>("routeLine");
         QTest::newRow("planner only") << false << "";
         QTest::newRow("route line") << false << " sha  pikas ";
-        QTest::newRow("procedures, route line unused") << true << "SHA";
+        QTest::newRow("procedures and the planner") << true << "";
+        QTest::newRow("procedures and a route line") << true << "SHA";
     }
     void newPlan()
     {
@@ -471,8 +489,11 @@ private Q_SLOTS:
         QStringList expected = {QStringLiteral("ZSSS:0")};
         for (const FlightWaypoint& wp : sidLegs)
             expected << QStringLiteral("%1:3").arg(wp.ident);
-        expected << kinds(route.waypoints, FlightWaypoint::Enroute);
-        if (!routeLine.trimmed().isEmpty() && !procedures)
+        if (routeLine.trimmed().isEmpty())
+            expected << kinds(route.waypoints, FlightWaypoint::Enroute);
+        else if (procedures)
+            expected << QStringLiteral("SHA:2");
+        else
             expected << QStringLiteral("SHA:2") << QStringLiteral("PIKAS:2");
         for (const FlightWaypoint& wp : starLegs)
             expected << QStringLiteral("%1:4").arg(wp.ident);
@@ -685,6 +706,8 @@ private Q_SLOTS:
         QTest::newRow("airway not joining its neighbours") << "AAA B2 CCC" << QStringList() << "B2";
         QTest::newRow("airway without a point before it") << "A1 CCC" << QStringList() << "A1";
         QTest::newRow("airway at the end") << "AAA A1" << QStringList() << "A1";
+        QTest::newRow("airway to an unknown word") << "AAA A1 CCCX" << QStringList() << "CCCX";
+        QTest::newRow("unknown word after an unknown airway") << "AAA A9 CCCX" << QStringList() << "A9";
     }
     void routeText()
     {
@@ -712,10 +735,39 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(prompts.asked.isEmpty());
+        // The typed route is the whole en-route part: nothing of a planned route before or after it.
+        QCOMPARE(plan.waypoints.first().ident, QStringLiteral("ZSSS"));
         QCOMPARE(plan.waypoints.last().ident, QStringLiteral("ZBAA"));
-        QCOMPARE(placed(plan.waypoints.mid(plan.waypoints.size() - 1 - typed.size(), typed.size())), typed);
+        QCOMPARE(placed(plan.waypoints.mid(1, plan.waypoints.size() - 2)), typed);
         for (const FlightWaypoint& wp : plan.waypoints)
             QVERIFY2(wp.lat != 0 || wp.lon != 0, qPrintable(wp.ident));
+    }
+
+    // The planner has a route of its own between the airports; a typed route replaces it, between
+    // the SID and the destination, also when a SID was chosen.
+    void routeTextReplacesThePlannedRoute()
+    {
+        Offline f({place("waypoints", "AAA", 31.49, 121.0), place("waypoints", "CCC", 37, 118)});
+        f.page.setRoutePlanner(&f.planner);
+        ScriptedPrompts prompts;
+        type(f.page, "originCombo", QStringLiteral("ZSSS"));
+        type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        box(f.page, "starCombo")->clear();
+        pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
+        box(f.page, "sidCombo")->setCurrentIndex(box(f.page, "sidCombo")->findText(QStringLiteral("SID1")));
+        auto* route = f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"));
+        auto* newButton = f.page.findChild<QPushButton*>(QStringLiteral("newButton"));
+        newButton->click();
+        const QStringList planned = kinds(f.service.currentPlan().waypoints, FlightWaypoint::Enroute);
+        QVERIFY2(!planned.isEmpty(), "the planner should find a route of its own");
+
+        route->setText(QStringLiteral("SHA DCT PIKAS"));
+        newButton->click();
+        const FlightPlan plan = f.service.currentPlan();
+        QVERIFY(prompts.asked.isEmpty());
+        QCOMPARE(kinds(plan),
+                 QStringList({"ZSSS:0", "DUMET:3", "PD:3", "ABC:3", "SHA:2", "PIKAS:2", "ZBAA:1"}));
+        QVERIFY(plan.totalDistance() < 800);
     }
 
     // An MSFS 2024 plan names its waypoints without positions: the page places them through the
@@ -799,6 +851,23 @@ private Q_SLOTS:
                           "<WorldPosition>N40° 0' 0.00\",E116° 36' 0.00\",+000116.00</WorldPosition></ATCWaypoint>\n"
                           "</FlightPlan.FlightPlan>\n</SimBase.Document>\n")
             << "" << "" << 25000;
+        QTest::newRow("pln naming its departure runway")
+            << "plan.pln"
+            << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document>\n<FlightPlan.FlightPlan>\n"
+                          "<CruisingAlt>27000</CruisingAlt>\n<DepartureID>ZSSS</DepartureID>\n"
+                          "<DepartureLLA>N31° 12' 0.00\",E121° 18' 0.00\",+000010.00</DepartureLLA>\n"
+                          "<DestinationID>ZBAA</DestinationID>\n"
+                          "<DestinationLLA>N40° 0' 0.00\",E116° 36' 0.00\",+000116.00</DestinationLLA>\n"
+                          "<ATCWaypoint id=\"ZSSS\"><ATCWaypointType>Airport</ATCWaypointType>"
+                          "<WorldPosition>N31° 12' 0.00\",E121° 18' 0.00\",+000010.00</WorldPosition>"
+                          "<RunwayNumberFP>36</RunwayNumberFP><RunwayDesignatorFP>LEFT</RunwayDesignatorFP>"
+                          "</ATCWaypoint>\n"
+                          "<ATCWaypoint id=\"PIKAS\"><ATCWaypointType>Intersection</ATCWaypointType>"
+                          "<WorldPosition>N32° 0' 0.00\",E120° 30' 0.00\",+025000.00</WorldPosition></ATCWaypoint>\n"
+                          "<ATCWaypoint id=\"ZBAA\"><ATCWaypointType>Airport</ATCWaypointType>"
+                          "<WorldPosition>N40° 0' 0.00\",E116° 36' 0.00\",+000116.00</WorldPosition></ATCWaypoint>\n"
+                          "</FlightPlan.FlightPlan>\n</SimBase.Document>\n")
+            << "36L" << "" << 27000;
     }
     void importShowsTheFilesChoices()
     {
@@ -848,12 +917,128 @@ private Q_SLOTS:
         const QString path = f.dir.filePath(QStringLiteral("large.pln"));
         QVERIFY(writeFile(path, msfs2024Plan({{"VOR", "SHA"}})));
         QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
-        importThroughPage(f.page, prompts, path);
+        startImport(f.page, prompts, path);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(f.service.currentPlan().origin, QStringLiteral("ZZZZ"));
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
         QCOMPARE(placed(f.service.currentPlan().waypoints),
                  QStringList({"ZSSS@31.2,121.3/", "SHA@31.15,121.4/", "ZBAA@40,116.6/"}));
+        QCOMPARE(prompts.asked.size(), 1);
+    }
+
+    // The newest import wins: a large file still being read on a worker when a small one is
+    // imported is dropped when it arrives, and so is one overtaken by a new plan.
+    void largeImportOvertaken_data()
+    {
+        QTest::addColumn<bool>("byNewPlan");
+        QTest::newRow("by a small import") << false;
+        QTest::newRow("by a new plan") << true;
+    }
+    void largeImportOvertaken()
+    {
+        QFETCH(bool, byNewPlan);
+        Offline f;
+        ScriptedPrompts prompts;
+        // Over 256 KiB: a plan of many fixes, each with its position.
+        QByteArray large = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FlightPlan Title=\"LARGE\"><Route>\n";
+        while (large.size() <= 300 * 1024)
+            large += "<ATCWaypoint id=\"FIX\"><WorldPosition>N31.000000,E121.000000,+0000</WorldPosition></ATCWaypoint>\n";
+        large += "</Route></FlightPlan>\n";
+        const QString largePath = f.dir.filePath(QStringLiteral("large.pln"));
+        QVERIFY(writeFile(largePath, large));
+        const QString smallPath = f.dir.filePath(QStringLiteral("small.fms"));
+        QVERIFY(writeFile(smallPath, "I\n3 version\n1\n1\n1 ZSSS 10.000000 31.200000 121.300000\n"
+                                     "1 ZBAA 116.000000 40.000000 116.600000\n"));
+
+        startImport(f.page, prompts, largePath);
+        QVERIFY(!f.page.findChildren<QFutureWatcherBase*>().isEmpty()); // still being read
+        if (byNewPlan) {
+            type(f.page, "originCombo", QStringLiteral("EGLL"));
+            type(f.page, "destCombo", QStringLiteral("ZSSS"));
+            f.page.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+        } else {
+            startImport(f.page, prompts, smallPath);
+        }
+        const QStringList newest = byNewPlan ? QStringList{"EGLL:0", "ZSSS:1"} : QStringList{"ZSSS:0", "ZBAA:1"};
+        QCOMPARE(kinds(f.service.currentPlan()), newest);
+        QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        QVERIFY(importsSettled(f.page));
+        QCOMPARE(kinds(f.service.currentPlan()), newest);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(prompts.asked.size(), byNewPlan ? 1 : 2); // the files chosen, no warning
+    }
+
+    // Many waypoints without positions are placed on the worker, and the window takes the placed
+    // plan.
+    void positionlessWaypointsPlacedOnTheWorker()
+    {
+        Offline f;
+        ScriptedPrompts prompts;
+        QList<QPair<const char*, const char*>> points;
+        // Under 256 KiB: a file read at once, its placing still on the worker.
+        for (int i = 0; i < 1000; ++i)
+            points.append(qMakePair(i % 2 ? "VOR" : "Intersection", i % 2 ? "SHA" : "PIKAS"));
+        const QString path = f.dir.filePath(QStringLiteral("many.pln"));
+        QVERIFY(writeFile(path, msfs2024Plan(points)));
+        QVERIFY(QFileInfo(path).size() < 256 * 1024);
+        startImport(f.page, prompts, path);
+        QCOMPARE(f.service.currentPlan().waypoints.size(), 0); // placed on the worker, not here
+        QVERIFY(importsSettled(f.page));
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(plan.waypoints.size(), 1002);
+        QCOMPARE(placed(plan.waypoints.mid(0, 3)),
+                 QStringList({"ZSSS@31.2,121.3/", "PIKAS@32,120.5/", "SHA@31.15,121.4/"}));
+        for (const FlightWaypoint& wp : plan.waypoints)
+            QVERIFY(wp.lat != 0);
+        QCOMPARE(prompts.asked.size(), 1);
+    }
+
+    // A pipe picked as a plan is refused at once, saying why; the window never waits on it.
+    void pipeRefusedThroughThePage()
+    {
+        Offline f;
+        ScriptedPrompts prompts;
+        f.service.newPlan(QStringLiteral("ZZZZ"), QStringLiteral("ZZZY"));
+        const QString path = f.dir.filePath(QStringLiteral("pipe.pln"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        importThroughPage(f.page, prompts, path);
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.last().title, QStringLiteral("导入失败"));
+        QVERIFY2(prompts.asked.last().text.contains(QStringLiteral("不是普通文件")), qPrintable(prompts.asked.last().text));
+        QCOMPARE(kinds(f.service.currentPlan()), QStringList({"ZZZZ:0", "ZZZY:1"}));
+    }
+
+    // Online, an imported plan's runways and procedures are shown once the service has answered
+    // for its airports, as offline; the imported route is not planned again.
+    void onlineImportShowsTheFilesChoices()
+    {
+        Online f;
+        ScriptedPrompts prompts;
+        f.server.setReply(api + "airport/ZSPD/runways",
+                          R"({"runways":[{"ident":"17R","heading":170,"length":12000},{"ident":"35L","heading":350,"length":12000}]})");
+        f.server.setReply(api + "airport/ZBAA/runways",
+                          R"({"runways":[{"ident":"36L","heading":360,"length":12000},{"ident":"36R","heading":360,"length":12000}]})");
+        f.server.setReply(api + "route/sids", R"({"sids":[{"name":"S1","runway_ident":"35L"},{"name":"S2","runway_ident":"35L"}]})");
+        f.server.setReply(api + "route/stars", R"({"stars":[{"name":"T1","runway_ident":"36R"},{"name":"T2","runway_ident":"36R"}]})");
+        f.server.setReply(api + "route", R"({"route":{"enroute":{"waypoints":[{"ident":"E1","lat":33,"lon":119}]}}})");
+        QVERIFY(f.settled());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plan.fms"));
+        QVERIFY(writeFile(path, "I\n1100 Version\nCYCLE 2401\nADEP ZSPD\nDEPRWY RW35L\nSID S2\nADES ZBAA\n"
+                                "DESRWY RW36R\nSTAR T2\nNUMENR 3\n1 ZSPD ADEP 13.000000 31.143400 121.805200\n"
+                                "11 PIKAS DRCT 0.000000 32.000000 120.500000\n1 ZBAA ADES 116.000000 40.080000 116.584000\n"));
+        importThroughPage(f.page, prompts, path);
+        QTRY_COMPARE_WITH_TIMEOUT(box(f.page, "sidCombo")->currentText(), QStringLiteral("S2"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(box(f.page, "starCombo")->currentText(), QStringLiteral("T2"), 5000);
+        QVERIFY(f.settled());
+        QCOMPARE(box(f.page, "originRunwayCombo")->currentText().section(QLatin1Char(' '), 0, 0), QStringLiteral("35L"));
+        QCOMPARE(box(f.page, "destRunwayCombo")->currentText().section(QLatin1Char(' '), 0, 0), QStringLiteral("36R"));
+        QCOMPARE(items(box(f.page, "sidCombo")), (QStringList{"S1", "S2"}));
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(kinds(plan), (QStringList{"ZSPD:0", "PIKAS:2", "ZBAA:1"}));
+        QCOMPARE(plan.runwayOrigin + QLatin1Char('>') + plan.runwayDest, QStringLiteral("35L>36R"));
+        QCOMPARE(plan.sid + QLatin1Char('/') + plan.star, QStringLiteral("S2/T2"));
+        QCOMPARE(f.server.requestsTo(api + "route").size(), 0);
         QCOMPARE(prompts.asked.size(), 1);
     }
 

@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -405,6 +408,24 @@ const char navaidsFms[] =
     "28\t+46.000_-122.700\tDRCT\t6500.000000\t46.000000\t-122.700000\r\n"
     "3\tPDX\tDES\t0.000000\t45.619700\t-122.651400\r\n";
 
+// A local training flight as X-Plane 11's FMS saves it (version 1100), with NUMENR standing for
+// the entries that follow, the last of them the destination airport of the ADES line.
+QByteArray localFlight1100(int announced, const QList<QByteArray>& entries)
+{
+    QByteArray text = "I\n1100 Version\nCYCLE 2309\nADEP EDDS\nDEPRWY RW25\nADES EDDS\nDESRWY RW07\n";
+    text += "NUMENR " + QByteArray::number(announced) + "\n";
+    for (const QByteArray& entry : entries)
+        text += entry + "\n";
+    return text;
+}
+
+const QByteArray edds1100Origin = "1 EDDS ADEP 1276.000000 48.689877 9.221964";
+const QByteArray edds1100Destination = "1 EDDS ADES 1276.000000 48.689877 9.221964";
+const QList<QByteArray> edds1100Fixes = {"3 SUL DRCT 3500.000000 48.529167 9.218611",
+                                         "28 SV001 DRCT 4500.000000 48.400000 9.500000",
+                                         "28 SV002 DRCT 4500.000000 48.600000 9.700000",
+                                         "2 LBU DRCT 3500.000000 48.906389 9.335000"};
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -799,8 +820,8 @@ private Q_SLOTS:
                           "1 KRDU ADES 435.000000 35.877640 -78.787476\n")
             << "13>05L /TWIN3/I05L" << 31000;
         QTest::newRow("fms 3 naming nothing") << "route.fms" << QByteArray(xplaneFms) << "> //" << 31000;
-        QTest::newRow("msfs 2020 pln with its cruise altitude")
-            << "route.pln" << QByteArray(msfs2020Pln) << "> //" << 33000;
+        QTest::newRow("msfs 2020 pln with its cruise altitude and departure runway")
+            << "route.pln" << QByteArray(msfs2020Pln) << "34L> //" << 33000;
         QTest::newRow("fsx pln with its cruise altitude") << "route.pln" << QByteArray(fsxPln) << "> //" << 9000;
         QTest::newRow("own pln without one") << "route.pln" << QByteArray(smallPln) << "> //" << 31000;
     }
@@ -1130,6 +1151,171 @@ private Q_SLOTS:
         FlightPlan back;
         QVERIFY(flightplanfiles::readFms(text, &back));
         QCOMPARE(describe(back), QStringLiteral("ZSPD@31.143400,-121.500000,0/0:0 ZBAA@0.000000,0.000000,0/0:1"));
+    }
+
+    // FMS 1100: fewer entries than NUMENR is a file cut off, unless its last entry is the
+    // destination airport of its ADES line: then the file is whole and only its count is wrong,
+    // and it is read with a warning. Version 3 keeps its count strictly.
+    void fmsCountRule_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("waypoints"); // -1: refused
+        QTest::addColumn<QString>("message"); // a part of the warning, or of the refusal
+        const QList<QByteArray> whole = QList<QByteArray>{edds1100Origin} + edds1100Fixes
+            + QList<QByteArray>{edds1100Destination};
+        QTest::newRow("count as announced") << localFlight1100(6, whole) << 6 << "";
+        QTest::newRow("announcing more, ending at its destination")
+            << localFlight1100(8, whole) << 6 << "文件头说有 8 个条目，只找到 6 个";
+        QTest::newRow("cut off after a fix")
+            << localFlight1100(6, whole.mid(0, 4)) << -1 << "文件头说有 6 个条目，只找到 4 个";
+        QTest::newRow("cut off after the departure of a local flight")
+            << localFlight1100(6, whole.mid(0, 1)) << -1 << "文件头说有 6 个条目，只找到 1 个";
+        QTest::newRow("ending at another airport")
+            << localFlight1100(7, whole.mid(0, 5) + QList<QByteArray>{"1 EDDM ADES 1487.000000 48.353783 11.786086"})
+            << -1 << "文件头说有 7 个条目，只找到 6 个";
+        QTest::newRow("ending at the destination's ident as a fix")
+            << localFlight1100(7, whole.mid(0, 5) + QList<QByteArray>{"11 EDDS DRCT 0.000000 48.689877 9.221964"})
+            << -1 << "文件头说有 7 个条目，只找到 6 个";
+        QTest::newRow("version 3 ending at its destination")
+            << QByteArray("I\n3 version\n1\n5\n1 EDDS 1276.000000 48.689877 9.221964\n"
+                          "3 SUL 3500.000000 48.529167 9.218611\n1 EDDS 1276.000000 48.689877 9.221964\n")
+            << -1 << "文件头说有 6 个条目，只找到 3 个";
+    }
+    void fmsCountRule()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, waypoints);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("local.fms"));
+        QVERIFY(writeAll(path, content));
+        const FlightPlanService::ReadFile file = FlightPlanService::readFile(path);
+        QCOMPARE(file.ok, waypoints >= 0);
+        if (waypoints < 0) {
+            QVERIFY2(file.error.contains(message), qPrintable(file.error));
+            return;
+        }
+        QCOMPARE(file.plan.waypoints.size(), waypoints);
+        QCOMPARE(file.plan.waypoints.constLast().ident, QStringLiteral("EDDS"));
+        QCOMPARE(file.plan.runwayDest, QStringLiteral("07"));
+        if (message.isEmpty()) {
+            QVERIFY(file.details.warnings.isEmpty());
+        } else {
+            QCOMPARE(file.details.warnings.size(), 1);
+            QVERIFY2(file.details.warnings.first().contains(message), qPrintable(file.details.warnings.first()));
+        }
+        FlightPlanService service;
+        if (!message.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("read with a warning")));
+        QVERIFY(service.adoptFile(path, file));
+        QCOMPARE(service.currentPlan().waypoints.size(), waypoints);
+    }
+
+    // The runways of a PLN as the simulators write them: on the route's airport ends, in MSFS
+    // 2024's procedure details and as the departure position; nothing that names no runway (a
+    // parking spot, a side no ident has) gives one.
+    void plnRunways_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("runways"); // origin>destination
+        auto simulatorPlan = [](const QByteArray& header, const QByteArray& first, const QByteArray& last) {
+            return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SimBase.Document Type=\"AceXML\" "
+                              "version=\"1,0\">\n<FlightPlan.FlightPlan>\n<Title>KEYW to KMIA</Title>\n"
+                              "<DepartureID>KEYW</DepartureID>\n"
+                              "<DepartureLLA>N24° 33' 22.03\",W81° 45' 35.84\",+000003.00</DepartureLLA>\n"
+                              "<DestinationID>KMIA</DestinationID>\n"
+                              "<DestinationLLA>N25° 47' 43.30\",W80° 17' 24.42\",+000009.00</DestinationLLA>\n")
+                + header
+                + "<ATCWaypoint id=\"KEYW\">\n<ATCWaypointType>Airport</ATCWaypointType>\n"
+                  "<WorldPosition>N24° 33' 22.03\",W81° 45' 35.84\",+000003.00</WorldPosition>\n"
+                + first
+                + "<ICAO><ICAOIdent>KEYW</ICAOIdent></ICAO>\n</ATCWaypoint>\n"
+                  "<ATCWaypoint id=\"CARNU\">\n<ATCWaypointType>Intersection</ATCWaypointType>\n"
+                  "<WorldPosition>N25° 8' 18.13\",W81° 19' 32.12\",+025000.00</WorldPosition>\n"
+                  "<ArrivalFP>SNDBR3</ArrivalFP>\n<RunwayNumberFP>8</RunwayNumberFP>\n"
+                  "<RunwayDesignatorFP>RIGHT</RunwayDesignatorFP>\n</ATCWaypoint>\n"
+                  "<ATCWaypoint id=\"KMIA\">\n<ATCWaypointType>Airport</ATCWaypointType>\n"
+                  "<WorldPosition>N25° 47' 43.30\",W80° 17' 24.42\",+000009.00</WorldPosition>\n"
+                + last + "<ICAO><ICAOIdent>KMIA</ICAOIdent></ICAO>\n</ATCWaypoint>\n"
+                         "</FlightPlan.FlightPlan>\n</SimBase.Document>\n";
+        };
+        QTest::newRow("on the airport ends")
+            << simulatorPlan("", "<RunwayNumberFP>27</RunwayNumberFP>\n",
+                             "<RunwayNumberFP>26</RunwayNumberFP>\n<RunwayDesignatorFP>LEFT</RunwayDesignatorFP>\n")
+            << "27>26L";
+        QTest::newRow("designators none and center")
+            << simulatorPlan("", "<RunwayNumberFP>9</RunwayNumberFP>\n<RunwayDesignatorFP>NONE</RunwayDesignatorFP>\n",
+                             "<RunwayNumberFP>30</RunwayNumberFP>\n<RunwayDesignatorFP>CENTER</RunwayDesignatorFP>\n")
+            << "09>30C";
+        QTest::newRow("departure position of a runway")
+            << simulatorPlan("<DeparturePosition>9</DeparturePosition>\n", "", "") << "09>";
+        QTest::newRow("the airport's own runway before the position")
+            << simulatorPlan("<DeparturePosition>27</DeparturePosition>\n", "<RunwayNumberFP>9</RunwayNumberFP>\n", "")
+            << "09>";
+        QTest::newRow("departure position of a parking spot")
+            << simulatorPlan("<DeparturePosition>PARKING 2</DeparturePosition>\n", "", "") << ">";
+        QTest::newRow("departure position of a gate")
+            << simulatorPlan("<DeparturePosition>Gate 01</DeparturePosition>\n", "", "") << ">";
+        QTest::newRow("runway numbers beyond 36 and 0")
+            << simulatorPlan("", "<RunwayNumberFP>37</RunwayNumberFP>\n", "<RunwayNumberFP>0</RunwayNumberFP>\n")
+            << ">";
+        QTest::newRow("a water runway's side")
+            << simulatorPlan("", "<RunwayNumberFP>13</RunwayNumberFP>\n<RunwayDesignatorFP>WATER</RunwayDesignatorFP>\n",
+                             "")
+            << ">";
+        QTest::newRow("msfs 2024 procedure details")
+            << simulatorPlan("<DepartureDetails>\n<RunwayNumberFP>11</RunwayNumberFP>\n</DepartureDetails>\n"
+                             "<ArrivalDetails>\n<RunwayNumberFP>12</RunwayNumberFP>\n<ArrivalFP>SUMU1C</ArrivalFP>\n"
+                             "</ArrivalDetails>\n<ApproachDetails>\n<ApproachTypeFP>ILS</ApproachTypeFP>\n"
+                             "<RunwayNumberFP>9</RunwayNumberFP>\n<RunwayDesignatorFP>LEFT</RunwayDesignatorFP>\n"
+                             "</ApproachDetails>\n",
+                             "", "")
+            << "11>09L";
+        QTest::newRow("msfs 2024 arrival details only")
+            << simulatorPlan("<ArrivalDetails>\n<RunwayNumberFP>12</RunwayNumberFP>\n</ArrivalDetails>\n", "", "")
+            << ">12";
+    }
+    void plnRunways()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("keyw.pln"));
+        QVERIFY(writeAll(path, content));
+        FlightPlanService service;
+        QVERIFY2(service.importFromFile(path), qPrintable(service.importError()));
+        const FlightPlan plan = service.currentPlan();
+        QTEST(plan.runwayOrigin + QLatin1Char('>') + plan.runwayDest, "runways");
+        QCOMPARE(plan.waypoints.size(), 3);
+    }
+
+    // A path that is no regular file (a pipe, a device, a link to one) is refused before it is
+    // read, saying so: a pipe would wait for a writer and a device would never end.
+    void nonRegularPathsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("link to /dev/zero") << "zero";
+        QTest::newRow("link to /dev/null") << "null";
+    }
+    void nonRegularPathsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plan.fms"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/") + kind, path));
+        FlightPlanService service;
+        holdKeptPlan(service);
+        const FlightPlan before = service.currentPlan();
+        QSignalSpy changed(&service, &FlightPlanService::planChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is not a regular file")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not imported")));
+        QVERIFY(!service.importFromFile(path));
+        QVERIFY2(service.importError().contains(QStringLiteral("不是普通文件")), qPrintable(service.importError()));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(describe(service.currentPlan()), describe(before));
     }
 
     void singleWaypointEndsAsDestination()

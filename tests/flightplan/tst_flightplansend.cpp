@@ -363,6 +363,15 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(4, 6), entries);
         QCOMPARE(lines.mid(10), QStringList({"0 ---- 0 0.000000 0.000000", "0 ---- 0 0.000000 0.000000",
                                              "0 ---- 0 0.000000 0.000000", "0 ---- 0 0.000000 0.000000", ""}));
+
+        // Export writes the same file, and says where.
+        const QString exported = f.xplane.filePath(QStringLiteral("exported.fms"));
+        f.prompts.textAnswers = {exported};
+        f.page.findChild<QPushButton*>(QStringLiteral("exportButton"))->click();
+        QCOMPARE(f.prompts.asked.size(), 3);
+        QCOMPARE(f.prompts.asked.last().title, QStringLiteral("导出成功"));
+        QCOMPARE(f.prompts.asked.last().text, QStringLiteral("飞行计划已导出到:\n%1").arg(exported));
+        QCOMPARE(fileText(exported), fileText(f.xplane.filePath(QStringLiteral("Output/FMS plans/ZSPD_ZBAA.fms"))));
     }
 
     // A write that fails after the file was opened keeps the file that was there.

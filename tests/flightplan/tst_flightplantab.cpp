@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -458,12 +459,17 @@ private Q_SLOTS:
         if (!boxTitle.isEmpty()) {
             QCOMPARE(prompts.asked.size(), 2);
             QCOMPARE(prompts.asked.last().title, boxTitle);
-            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导出飞行计划文件"));
+            QCOMPARE(prompts.asked.last().text, QStringLiteral("无法导出飞行计划文件到:\n%1").arg(path));
             return;
         }
-        QCOMPARE(prompts.asked.size(), 1);
-        if (starts.isEmpty())
+        if (starts.isEmpty()) {
+            QCOMPARE(prompts.asked.size(), 1);
             return;
+        }
+        // The page says where it wrote.
+        QCOMPARE(prompts.asked.size(), 2);
+        QCOMPARE(prompts.asked.last().title, QStringLiteral("导出成功"));
+        QCOMPARE(prompts.asked.last().text, QStringLiteral("飞行计划已导出到:\n%1").arg(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith(starts));
@@ -708,6 +714,23 @@ private Q_SLOTS:
         QTRY_COMPARE(received.count(), 1);
         QCOMPARE(idents(f.service.currentPlan()), QStringList({"ZSPD", "ZBAA"}));
         platform::setApplicationDirectoryOverride(f.env.appDir());
+    }
+
+    // The cruise-altitude box is the plan's cruise altitude (what is sent, exported and drawn),
+    // announced once per change and kept by a new plan.
+    void cruiseAltitudeBox()
+    {
+        Fixture f;
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        auto* box = f.page.findChild<QSpinBox*>(QStringLiteral("cruiseAltSpin"));
+        box->setValue(25000);
+        QCOMPARE(f.service.currentPlan().cruiseAltitude, 25000);
+        QCOMPARE(changed.count(), 1);
+        box->setValue(25000);
+        QCOMPARE(changed.count(), 1);
+        f.service.newPlan(QStringLiteral("ZSSS"), QStringLiteral("ZBAA"));
+        QCOMPARE(f.service.currentPlan().cruiseAltitude, 25000);
     }
 
     void servicePointers()
