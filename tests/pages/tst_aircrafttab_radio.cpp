@@ -214,17 +214,18 @@ private slots:
         row("X-Plane ADF", XPlane12, "ADF 350.5", {"setData sim/cockpit/radios/adf1_freq_hz 350.5"});
         row("X-Plane code", XPlane12, "XPDR 7700", {"setData sim/cockpit/radios/transponder_code 7700"});
         row("X-Plane swap", XPlane12, "COM1 swap", {"event sim/radios/com1_standy_flip 0"});
-        row("X-Plane standby", XPlane12, "COM1 up", {"setData sim/cockpit/radios/com1_stdby_freq_hz 12282.5"});
+        row("X-Plane standby", XPlane12, "COM1 up",
+            {"setData sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 122825"});
         row("Prepar3D AP", P3D, "AP", {"event AP_MASTER 0"});
         row("FSX V/S", FSX, "V/S", {"event AP_VS_HOLD 0"});
         row("Prepar3D altitude", P3D, "ALT 3500", {"event AP_ALT_VAR_SET_ENGLISH 3500"});
         row("Prepar3D heading", P3D, "HDG 90", {"event HEADING_BUG_SET 90"});
         row("Prepar3D speed", P3D, "SPD 250", {"event AP_SPD_VAR_SET 250"});
         row("Prepar3D VS -700", P3D, "VS -700", {"event AP_VS_VAR_SET_ENGLISH 4294966596"});
-        row("Prepar3D ADF", P3D, "ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x351)});
+        row("Prepar3D ADF", P3D, "ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x350)});
         row("FSX code", FSX, "XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
         row("Prepar3D swap", P3D, "COM1 swap", {"event COM_STBY_RADIO_SWAP 0"});
-        row("Prepar3D standby", P3D, "COM1 up", {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x2283)});
+        row("Prepar3D standby", P3D, "COM1 up", {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x2282)});
         row("MSFS AP", MSFS2020, "AP", {"event AP_MASTER 0"});
         row("MSFS 2024 altitude", MSFS2024, "ALT 3500", {"setData AUTOPILOT ALTITUDE LOCK VAR 3500 feet"});
         row("MSFS heading", MSFS2020, "HDG 90", {"setData AUTOPILOT HEADING LOCK DIR 90 degrees"});
@@ -264,7 +265,7 @@ private slots:
         peerRow("ADF 350.5", {"DREF sim/cockpit/radios/adf1_freq_hz 350.5"});
         peerRow("XPDR 7700", {"DREF sim/cockpit/radios/transponder_code 7700"});
         peerRow("COM1 swap", {"CMND sim/radios/com1_standy_flip"});
-        peerRow("COM1 up", {"DREF sim/cockpit/radios/com1_stdby_freq_hz 12282.5"});
+        peerRow("COM1 up", {"DREF sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 122825"});
         peerRow("NAV2 up from 110.3", {"DREF sim/cockpit/radios/nav2_stdby_freq_hz 11032.5"});
         peerRow("record", {});
     }
@@ -282,11 +283,11 @@ private slots:
         peerRow("HDG 360 up", {"event HEADING_BUG_SET 0"});
         peerRow("SPD 250", {"event AP_SPD_VAR_SET 250"});
         peerRow("VS -700", {"event AP_VS_VAR_SET_ENGLISH -700"});
-        peerRow("ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x351)});
+        peerRow("ADF 350.5", {QStringLiteral("event ADF_SET %1").arg(0x350)});
         peerRow("XPDR 7700", {QStringLiteral("event XPNDR_SET %1").arg(0x7700)});
         peerRow("COM1 swap", {"event COM_STBY_RADIO_SWAP 0"});
         peerRow("COM1 up from 122.775", {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x2280)});
-        peerRow("COM2 up from 118", {QStringLiteral("event COM2_STBY_RADIO_SET %1").arg(0x1803)});
+        peerRow("COM2 up from 118", {QStringLiteral("event COM2_STBY_RADIO_SET %1").arg(0x1802)});
         peerRow("record", {});
     }
     void bridgeRoad() { peerRoad(SimPeerLink::Bridge); }
