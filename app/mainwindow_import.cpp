@@ -111,10 +111,11 @@ void MainWindow::importXPlaneChain(const QString& folder)
     if (!runImport(runner, tr("导入导航数据中..."), &result))
         return;
     UserPrompts::information(this, tr("导入完成"),
-                             tr("已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序\n数据库: %5")
+                             tr("已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个航路段, %5 个离场/进场程序\n数据库: %6")
                                  .arg(result.counts.airports)
                                  .arg(result.counts.navaids)
                                  .arg(result.counts.waypoints)
+                                 .arg(result.counts.airways)
                                  .arg(result.counts.procedures)
                                  .arg(runner.databasePath()));
 }
@@ -139,10 +140,11 @@ void MainWindow::importMsfs2020Scenery(const QString& folder)
         return;
     }
     UserPrompts::information(this, tr("导入完成"),
-                             tr("MSFS 2020 + Navigraph 导入完成\n%1 个机场, %2 个导航设施, %3 个航路点\n数据库: %4")
+                             tr("MSFS 2020 + Navigraph 导入完成\n%1 个机场, %2 个导航设施, %3 个航路点, %4 个航路段\n数据库: %5")
                                  .arg(result.counts.airports)
                                  .arg(result.counts.navaids)
                                  .arg(result.counts.waypoints)
+                                 .arg(result.counts.airways)
                                  .arg(runner.databasePath()));
 }
 

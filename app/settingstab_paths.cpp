@@ -233,7 +233,10 @@ void SettingsTab::onImportNavData()
 
     const QString dbName = QFileInfo(currentImportDbPath()).fileName();
     const QString name = sourceDisplayName(source);
-    const QString question = DatabaseBuilder::isNavigraphMsfsDir(folder)
+    // The first import of a source makes its file: there is nothing yet to overwrite or update.
+    const QString question = !QFileInfo::exists(currentImportDbPath())
+                                 ? tr("导入 %1 导航数据将创建数据库 %2，是否继续？").arg(name, dbName)
+                             : DatabaseBuilder::isNavigraphMsfsDir(folder)
                                  ? tr("导入 %1 导航数据将增量更新现有数据库 %2，是否继续？").arg(name, dbName)
                                  : tr("导入 %1 导航数据将覆盖现有数据库 %2，是否继续？").arg(name, dbName);
     const auto answer = platform::UserPrompts::question(this, tr("确认导入"), question,

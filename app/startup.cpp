@@ -180,6 +180,7 @@ int run(QApplication& app)
 {
     // One log: what the libraries report through qDebug() and its siblings reaches the log file too.
     AppLogger::captureQtMessages();
+    createAppSettingsFile();
     const QStringList args = QCoreApplication::arguments();
     switch (modeFor(args)) {
     case Mode::ImportBgl:

@@ -4,6 +4,7 @@
 #include "platform/appdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QString appSettingsPath()
@@ -14,6 +15,15 @@ QString appSettingsPath()
 QSettings appSettings()
 {
     return QSettings(appSettingsPath(), QSettings::IniFormat);
+}
+
+bool createAppSettingsFile()
+{
+    const QString path = appSettingsPath();
+    if (QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QSettings sectionSettings(const QString& section)

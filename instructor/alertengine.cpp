@@ -218,7 +218,7 @@ void AlertEngine::checkConflicts()
         alert.callsign = a.callsign + QStringLiteral(" / ") + b.callsign;
         alert.severity = 2;
         alert.type = conflictType;
-        alert.message = QStringLiteral("高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)")
+        alert.message = tr("高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)")
                             .arg(a.callsign, flightLevel(a.alt), b.callsign, flightLevel(b.alt),
                                  QString::number(pair.distanceNm, 'f', 1));
         raiseOrRefresh(alert);
@@ -265,7 +265,7 @@ void AlertEngine::checkDeviations()
                 difference = 360.0 - difference;
             if (difference > m_deviationHdgDeg) {
                 raiseOnce(agentAlert(aircraft, QStringLiteral("devhdg_"), 1, QStringLiteral("deviation"),
-                                     QStringLiteral("偏航: %1 当前 HDG %2° 指令 %3° (差%4°)")
+                                     tr("偏航: %1 当前 HDG %2° 指令 %3° (差%4°)")
                                          .arg(aircraft.callsign, whole(aircraft.hdg), whole(target->heading),
                                               whole(difference))));
             } else {
@@ -277,7 +277,7 @@ void AlertEngine::checkDeviations()
             const double difference = std::abs(aircraft.alt - target->altitude);
             if (difference > m_deviationAltFt) {
                 raiseOnce(agentAlert(aircraft, QStringLiteral("devalt_"), 1, QStringLiteral("deviation"),
-                                     QStringLiteral("偏高度: %1 当前 FL%2 指令 FL%3 (差%4ft)")
+                                     tr("偏高度: %1 当前 FL%2 指令 FL%3 (差%4ft)")
                                          .arg(aircraft.callsign, flightLevel(aircraft.alt),
                                               flightLevel(target->altitude), whole(difference))));
             } else {
@@ -297,7 +297,7 @@ void AlertEngine::checkMsa()
             continue;
         if (msa > aircraft.alt) {
             raiseOrRefresh(agentAlert(aircraft, QStringLiteral("msa_"), 2, QStringLiteral("msa"),
-                                      QStringLiteral("低于MSA: %1 FL%2 < MSA %3ft")
+                                      tr("低于MSA: %1 FL%2 < MSA %3ft")
                                           .arg(aircraft.callsign, flightLevel(aircraft.alt), whole(msa))));
         } else {
             clear(QStringLiteral("msa_") + aircraft.agentId);
@@ -312,7 +312,7 @@ void AlertEngine::checkLowAltitude()
             continue;
         if (aircraft.agl < LowAltitudeFt) {
             raiseOnce(agentAlert(aircraft, QStringLiteral("proximity_"), 1, QStringLiteral("proximity"),
-                                 QStringLiteral("低高度: %1 高度 %2ft AGL").arg(aircraft.callsign, whole(aircraft.agl))));
+                                 tr("低高度: %1 高度 %2ft AGL").arg(aircraft.callsign, whole(aircraft.agl))));
         } else {
             clear(QStringLiteral("proximity_") + aircraft.agentId);
         }

@@ -58,9 +58,18 @@ AtcPanel::AtcPanel(QWidget* parent)
     m_content = new QWidget(this);
     m_content->setObjectName(QStringLiteral("atcContent"));
     outer->addWidget(m_content);
-    auto* row = new QHBoxLayout(m_content);
-    row->setContentsMargins(4, 2, 4, 2);
+    // The controls on one line, the hint and the result of the last instruction on the next: a
+    // text that comes and goes beside the controls would move them under the pointer, and cut
+    // itself where the row is full.
+    auto* lines = new QVBoxLayout(m_content);
+    lines->setContentsMargins(4, 2, 4, 2);
+    lines->setSpacing(2);
+    auto* row = new QHBoxLayout;
     row->setSpacing(6);
+    lines->addLayout(row);
+    auto* message = new QHBoxLayout;
+    message->setSpacing(6);
+    lines->addLayout(message);
 
     row->addWidget(new QLabel(tr("目标:"), m_content));
     m_targetBox = new QComboBox(m_content);
@@ -70,7 +79,7 @@ AtcPanel::AtcPanel(QWidget* parent)
     m_targetHint = new QLabel(m_content);
     m_targetHint->setObjectName(QStringLiteral("atcTargetHint"));
     m_targetHint->setStyleSheet(QStringLiteral("color: #f0a030;"));
-    row->addWidget(m_targetHint);
+    message->addWidget(m_targetHint);
     row->addSpacing(10);
 
     row->addWidget(new QLabel(tr("航向:"), m_content));
@@ -117,12 +126,14 @@ AtcPanel::AtcPanel(QWidget* parent)
     row->addWidget(m_squawkBox);
     m_squawkButton = sendButton(m_content, "atcSquawkButton", SquawkButtonWidth);
     row->addWidget(m_squawkButton);
-    row->addSpacing(8);
+    row->addStretch();
     m_resultLabel = new QLabel(m_content);
     m_resultLabel->setObjectName(QStringLiteral("atcResult"));
     m_resultLabel->setTextFormat(Qt::PlainText);
-    row->addWidget(m_resultLabel);
-    row->addStretch();
+    // The line keeps its height while it is empty, so the bar does not grow at the first result.
+    m_resultLabel->setMinimumHeight(m_resultLabel->fontMetrics().height());
+    message->addWidget(m_resultLabel);
+    message->addStretch();
 
     fillModes();
     retranslateUi();

@@ -10,14 +10,19 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr int MinRunwayRowsShown = 2;
 
 // Names, cities and idents come from the navigation data: shown as text, never as markup.
 QLabel* plainLabel(const QString& text)
@@ -62,7 +67,8 @@ QString AirportInfoDialog::positionText(double lat, double lon)
     return navtexts::positionText(lat, lon);
 }
 
-// Lengths are feet in every source; the width is shown in metres whatever the source stored.
+// Lengths are feet in every source; the width is given in feet as well (converted from X-Plane's
+// metres), beside the elevation in feet, so the dialog never mixes the two units.
 QStringList AirportInfoDialog::runwayRow(const RunwayRecord& runway)
 {
     const QString ils = runway.ilsFreq > 0
@@ -70,7 +76,7 @@ QStringList AirportInfoDialog::runwayRow(const RunwayRecord& runway)
                             : QStringLiteral("-");
     return {runway.ident,
             QStringLiteral("%1 ft").arg(runway.length),
-            navtexts::runwayWidthText(runway),
+            QStringLiteral("%1 ft").arg(navtexts::runwayWidthFeet(runway)),
             QStringLiteral("%1°").arg(runway.heading, 0, 'f', 0),
             navtexts::runwaySurfaceText(runway.surface),
             ils};
@@ -105,7 +111,10 @@ AirportInfoDialog::AirportInfoDialog(const QString& icao, NavDataProvider* provi
         if (!airport.longestRunway.isEmpty())
             form->addRow(tr("最长跑道:"), plainLabel(airport.longestRunway));
     }
-    layout->addWidget(basic);
+    // The frequencies beside the basic data, so that the height below goes to the runways.
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
+    top->addWidget(basic);
 
     if (!frequencies.isEmpty()) {
         QList<QStringList> cells;
@@ -117,12 +126,12 @@ AirportInfoDialog::AirportInfoDialog(const QString& icao, NavDataProvider* provi
             if (row >= 0 && row < frequencies.size())
                 QApplication::clipboard()->setText(QString::number(frequencies.at(row).frequency, 'f', 3));
         });
-        layout->addWidget(tableGroup(tr("ATC 频率"), m_frequencyTable));
+        top->addWidget(tableGroup(tr("ATC 频率"), m_frequencyTable));
     } else if (tower.frequency > 0) {
         auto* group = new QGroupBox(tr("ATC 频率"));
         auto* towerForm = new QFormLayout(group);
         towerForm->addRow(QStringLiteral("TWR:"), plainLabel(megahertz(tower.frequency)));
-        layout->addWidget(group);
+        top->addWidget(group);
     }
 
     if (!runways.isEmpty()) {
@@ -131,6 +140,12 @@ AirportInfoDialog::AirportInfoDialog(const QString& icao, NavDataProvider* provi
             cells.append(runwayRow(r));
         m_runwayTable = readOnlyTable(
             {tr("标识"), tr("长度"), tr("宽度"), tr("方向"), tr("道面"), QStringLiteral("ILS")}, cells);
+        // A few runway ends stay in view however small the dialog is made.
+        int shown = m_runwayTable->horizontalHeader()->sizeHint().height() + 2 * m_runwayTable->frameWidth()
+                    + m_runwayTable->horizontalScrollBar()->sizeHint().height();
+        for (int row = 0; row < std::min(int(runways.size()), MinRunwayRowsShown); ++row)
+            shown += m_runwayTable->rowHeight(row);
+        m_runwayTable->setMinimumHeight(shown);
         layout->addWidget(tableGroup(tr("跑道"), m_runwayTable), 1);
     }
 

@@ -191,7 +191,9 @@ void MapTab::buildBar()
         box->setChecked(option.checked);
         box->setToolTip(option.tip);
         box->hide();
-        layers->addWidget(box);
+        // Beside the search, where the row has room: after the layer switches they would cut
+        // their neighbours' names at 1280 px while Remote is on.
+        bar->insertWidget(bar->indexOf(m_styleBox), box);
         *option.box = box;
     }
 
@@ -202,7 +204,7 @@ void MapTab::buildBar()
     m_radarRangeBox->setCurrentIndex(initialRadarRange);
     m_radarRangeBox->setFixedWidth(70);
     m_radarRangeBox->hide();
-    layers->addWidget(m_radarRangeBox);
+    bar->insertWidget(bar->indexOf(m_styleBox), m_radarRangeBox);
 
     m_locateButton = new QPushButton(this);
     m_locateButton->setObjectName(QStringLiteral("locateButton"));

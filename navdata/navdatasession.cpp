@@ -112,6 +112,7 @@ void NavDataSession::startNextLoad()
         return;
     const Load load = *m_waiting;
     m_waiting.reset();
+    m_loadingDatabase = load.path;
     emit loadStarted();
     auto* watcher = new QFutureWatcher<bool>(this);
     m_loadWatcher = watcher;
@@ -136,6 +137,7 @@ void NavDataSession::onLoadFinished(QFutureWatcher<bool>* watcher, const Load& l
     const bool current = watcher == m_loadWatcher;
     if (current) {
         m_loadWatcher.clear();
+        m_loadingDatabase.clear();
         if (watcher->future().result())
             m_loadedDatabase = load.path;
     }
@@ -156,6 +158,7 @@ void NavDataSession::dropLoadsOfReplacedProvider()
     if (m_loadWatcher)
         m_replacedLoads.append(m_loadWatcher);
     m_loadWatcher.clear();
+    m_loadingDatabase.clear();
 }
 
 // The facade relays only the active provider's state, so a listener connected once to its
@@ -199,6 +202,13 @@ bool NavDataSession::loadDatabaseIfPresent(const QString& path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return false;
+    // The file the data come from once the loads asked for are over: the start-up load of the very
+    // file a simulator connecting at start asks for again, say. Read once, not twice.
+    const QString coming = m_waiting                     ? m_waiting->path
+                           : !m_loadingDatabase.isEmpty() ? m_loadingDatabase
+                                                         : m_loadedDatabase;
+    if (!coming.isEmpty() && QFileInfo(coming) == QFileInfo(path))
+        return true;
     loadDatabase(path);
     return true;
 }

@@ -70,7 +70,9 @@ public:
     // Reads the file into the current provider on the pool. A failed load is not reported:
     // databaseLoaded() follows all the same, and the data shown is what the provider holds.
     void loadDatabase(const QString& path);
-    // Loads the file only when it exists (true then); the current data stay otherwise.
+    // Loads the file only when it exists (true then); the current data stay otherwise. A file that
+    // is already the one the data come from, or will once the loads asked for are over, is not
+    // read again (true as well).
     bool loadDatabaseIfPresent(const QString& path);
 
     // Online only; offline they do nothing.
@@ -123,5 +125,7 @@ private:
     std::optional<Load> m_waiting;
     // The file the current provider's data came from; empty for the demonstration set and online.
     QString m_loadedDatabase;
+    // The file of the load running on the current provider; empty when none runs.
+    QString m_loadingDatabase;
     std::function<void(const QList<AirwaySegment>&)> m_afterLoad;
 };

@@ -93,6 +93,13 @@ QString runwayWidthText(const RunwayRecord& runway)
     return QStringLiteral("%1 m").arg(std::lround(runway.width * kMetresPerFoot));
 }
 
+int runwayWidthFeet(const RunwayRecord& runway)
+{
+    if (isSurfaceCode(runway.surface))
+        return int(std::lround(runway.width / kMetresPerFoot));
+    return runway.width;
+}
+
 QString runwaySurfaceText(const QString& stored)
 {
     const QString key = stored.trimmed();

@@ -26,6 +26,8 @@ QString runwayLengthText(int feet);
 // X-Plane's rows carry a numeric surface code and their width in metres; every other source
 // stores a surface name and feet.
 QString runwayWidthText(const RunwayRecord& runway);
+// The width in whole feet, for views that give every runway figure in feet.
+int runwayWidthFeet(const RunwayRecord& runway);
 // The surface as its name in the user's language; an unknown stored text is shown as it is.
 QString runwaySurfaceText(const QString& stored);
 

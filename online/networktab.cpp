@@ -58,7 +58,9 @@ NetworkTab::NetworkTab(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     m_connectButton = new QPushButton(m_networkGroup);
     m_connectButton->setObjectName(QStringLiteral("connectButton"));
-    m_connectButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #27ae60; color: white; }"));
+    // Off while connected: then it looks off as well, not green beside the enabled Disconnect.
+    m_connectButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #27ae60; color: white; }"
+                                                  " QPushButton:disabled { background-color: #3a3a3d; color: #808080; }"));
     m_disconnectButton = new QPushButton(m_networkGroup);
     m_disconnectButton->setObjectName(QStringLiteral("disconnectButton"));
     m_disconnectButton->setEnabled(false);

@@ -15,11 +15,14 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -203,6 +206,11 @@ void FailuresTab::setupUI()
     m_historyList->setObjectName(QStringLiteral("historyList"));
     m_historyList->setMaximumWidth(300);
     m_historyList->setAlternatingRowColors(true);
+    // A line longer than the narrow list (an English name, the id) wraps instead of being cut; the
+    // scroll bar stays, so the lines are wrapped to the width they are drawn in.
+    m_historyList->setWordWrap(true);
+    m_historyList->setResizeMode(QListView::Adjust);
+    m_historyList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     right->addWidget(m_historyList);
 
     splitter->addWidget(leftPane);
@@ -214,7 +222,12 @@ void FailuresTab::setupUI()
     retranslateUi();
     populateFailures();
 
-    connect(m_categoryFilter, &QComboBox::currentTextChanged, this, &FailuresTab::refreshTable);
+    // Another category is another list: it starts at its top, with nothing chosen.
+    connect(m_categoryFilter, &QComboBox::currentTextChanged, this, [this] {
+        m_table->clearSelection();
+        refreshTable();
+        m_table->scrollToTop();
+    });
     connect(m_loadButton, &QPushButton::clicked, this, [this] {
         if (m_manager)
             m_manager->loadPreset(m_presetBox->currentData().toString());
@@ -295,6 +308,12 @@ void FailuresTab::setFailureManager(FailureManager* manager)
         return;
     connect(m_randomEnable, &QCheckBox::toggled, manager, &FailureManager::setRandomFailuresEnabled);
     connect(m_mtbfBox, &QSpinBox::valueChanged, manager, &FailureManager::setMtbf);
+    // The history's lines wrap, but not inside an id: the list is at least as wide as the longest.
+    int widestId = 0;
+    for (const FailureDef& f : manager->failures())
+        widestId = std::max(widestId, m_historyList->fontMetrics().horizontalAdvance(f.id));
+    m_historyList->setMinimumWidth(widestId + 2 * m_historyList->frameWidth()
+                                   + m_historyList->verticalScrollBar()->sizeHint().width() + 8);
     m_presetBox->clear();
     fillPresetBox();
     refreshTable();
@@ -368,13 +387,18 @@ void FailuresTab::refreshTable()
         return;
     const QList<FailureDef> failures = m_manager->failures();
     const QString key = filterKey();
-    m_table->setRowCount(0);
+    // The rows are written over in place: emptied and refilled, the table would scroll back to the
+    // top and lose its selection at every trigger, and the next click would land on another row.
+    int shown = 0;
+    for (const FailureDef& f : failures)
+        shown += key.isEmpty() || f.category == key;
+    m_table->setRowCount(shown);
     int failed = 0;
+    int row = -1;
     for (const FailureDef& f : failures) {
         if (!key.isEmpty() && f.category != key)
             continue;
-        const int row = m_table->rowCount();
-        m_table->insertRow(row);
+        ++row;
         m_table->setItem(row, 0, new QTableWidgetItem(trFail(f.name)));
         m_table->setItem(row, 1, new QTableWidgetItem(trFail(f.category)));
         const QString reason = unavailableText(m_manager->availability(f.id));

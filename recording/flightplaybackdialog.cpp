@@ -36,6 +36,7 @@ constexpr int DefaultSpeedIndex = 1;
 const char* const PlayingStyle = "color: #27ae60;";
 const char* const PausedStyle = "color: #f39c12;";
 const char* const IdleStyle = "color: gray;";
+const char* const FailedStyle = "color: #e74c3c;";
 
 QString startText(const RecordingSession& session)
 {
@@ -79,6 +80,7 @@ FlightPlaybackDialog::FlightPlaybackDialog(FlightRecorder* recorder, QWidget* pa
     m_sessionList = new QListWidget(sessionGroup);
     m_sessionList->setObjectName(QStringLiteral("sessionList"));
     m_sessionList->setMaximumHeight(150);
+    m_sessionList->setWordWrap(true);
     sessionLayout->addWidget(m_sessionList);
     auto* deleteRow = new QHBoxLayout;
     deleteRow->addStretch();
@@ -132,6 +134,7 @@ FlightPlaybackDialog::FlightPlaybackDialog(FlightRecorder* recorder, QWidget* pa
     m_statusLabel = new QLabel(tr("请选择一条录制记录"), this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setStyleSheet(QLatin1String(IdleStyle));
+    m_statusLabel->setWordWrap(true);
     layout->addWidget(m_statusLabel);
 
     connect(m_sessionList, &QListWidget::currentRowChanged, this, &FlightPlaybackDialog::onSessionSelected);
@@ -158,8 +161,13 @@ void FlightPlaybackDialog::loadSessions()
 {
     m_sessionList->clear();
     m_sessions = m_recorder ? m_recorder->querySessions() : QList<RecordingSession>();
+    // A file that did not open is not an empty one: the list says why nothing is listed.
+    m_unreadable = m_recorder ? m_recorder->unavailableReason() : QString();
     if (m_sessions.isEmpty()) {
-        m_sessionList->addItem(tr("暂无录制数据"));
+        auto* item = new QListWidgetItem(m_unreadable.isEmpty() ? tr("暂无录制数据")
+                                                                : tr("无法读取录制记录: %1").arg(m_unreadable));
+        item->setToolTip(item->text());
+        m_sessionList->addItem(item);
         m_deleteButton->setEnabled(false);
         return;
     }
@@ -215,7 +223,10 @@ void FlightPlaybackDialog::onPlay()
     const RecordingSession* session = selectedSession();
     if (!session) {
         if (m_sessions.isEmpty()) {
-            setStatus(tr("没有可回放的数据"), IdleStyle);
+            if (m_unreadable.isEmpty())
+                setStatus(tr("没有可回放的数据"), IdleStyle);
+            else
+                setStatus(tr("无法读取录制记录: %1").arg(m_unreadable), FailedStyle);
             return;
         }
         session = &m_sessions.first();

@@ -65,6 +65,8 @@ private:
 
     QPointer<FlightRecorder> m_recorder;
     QList<RecordingSession> m_sessions;
+    // Why the recorder's file cannot be read; empty when it can.
+    QString m_unreadable;
     int m_step = 100;
     qint64 m_rememberedStart = 0;
     bool m_dragging = false;

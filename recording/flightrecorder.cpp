@@ -9,6 +9,8 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -192,6 +194,20 @@ bool FlightRecorder::init(const QString& dbPath)
     return true;
 }
 
+QString FlightRecorder::unavailableReason() const
+{
+    if (m_db.isOpen())
+        return {};
+    return m_openFailure.isEmpty() ? tr("记录文件未打开") : m_openFailure;
+}
+
+bool FlightRecorder::fileLeftItsFolder() const
+{
+    // SQLite keeps writing into a deleted file's data, which the system frees once it is closed,
+    // and into a moved file under its new name: neither is where the user looks for it.
+    return m_db.isOpen() && !QFileInfo::exists(m_db.databaseName());
+}
+
 void FlightRecorder::setBridgeServer(BridgeServer* server)
 {
     m_bridgeServer = server;
@@ -206,8 +222,18 @@ bool FlightRecorder::startRecording(int intervalMs)
 {
     if (m_recording)
         return true;
+    if (fileLeftItsFolder()) {
+        // A new file at the path, without the log and index the old one left there: those would
+        // be read as the new file's content.
+        const QString path = m_db.databaseName();
+        qWarning().noquote() << "[FlightRecorder] Record file gone, creating it anew:" << path;
+        closeDatabase();
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        init(path);
+    }
     if (!m_db.isOpen()) {
-        emit recordingFailed(m_openFailure.isEmpty() ? tr("记录文件未打开") : m_openFailure);
+        emit recordingFailed(unavailableReason());
         return false;
     }
     const qint64 start = platform::currentMSecsSinceEpoch();
@@ -257,6 +283,15 @@ void FlightRecorder::onRecordTick()
 {
     if (!m_recording)
         return;
+    if (fileLeftItsFolder()) {
+        // What the log still holds goes into the file wherever it now is, so a moved file keeps
+        // it: over this connection, which holds that file (the checkpointer's may open the path).
+        if (m_checkpointer)
+            QSqlQuery(m_db).exec(QLatin1String(FlightRecorderSql::Checkpoint));
+        failRecording(tr("记录文件已被删除或移走: %1").arg(QDir::toNativeSeparators(m_db.databaseName())),
+                      QStringLiteral("the file left its folder"));
+        return;
+    }
     const QList<RemoteAircraft> aircraft = m_bridgeServer ? m_bridgeServer->aircraftList() : QList<RemoteAircraft>();
     // A back-end whose link is down holds a stale record; nothing is read from it.
     const bool local = aircraft.isEmpty() && m_backend && m_backend->isConnected();
@@ -272,10 +307,15 @@ void FlightRecorder::onRecordTick()
         // the transaction already).
         if (inTransaction && failure.isValid()) {
             m_db.rollback();
-        } else if (inTransaction && !m_db.commit()) {
-            qWarning().noquote() << "[FlightRecorder] Insert failed:" << m_db.lastError().text();
-            failure = m_db.lastError();
-            m_db.rollback();
+        } else if (inTransaction) {
+            // Committed through a statement rather than the driver's commit, whose error drops
+            // SQLite's code: a disk full at commit is then told as such.
+            QSqlQuery commit(m_db);
+            if (!commit.exec(QStringLiteral("COMMIT"))) {
+                qWarning().noquote() << "[FlightRecorder] Insert failed:" << commit.lastError().text();
+                failure = commit.lastError();
+                m_db.rollback();
+            }
         }
         committed(local ? 1 : int(aircraft.size()));
         // Rows that cannot be stored now will not be stored at the next tick either (a full disk,
@@ -283,15 +323,23 @@ void FlightRecorder::onRecordTick()
         // every tick while the page says it records.
         if (failure.isValid()) {
             ++m_recordCount;
-            const QString reason = failureReason(failure);
-            qWarning().noquote() << "[FlightRecorder] Recording stopped:" << failure.text();
-            stopRecording();
-            emit recordingFailed(reason);
+            failRecording(failureReason(failure), failure.text());
             return;
         }
     }
     ++m_recordCount;
     m_lastTick = platform::currentMSecsSinceEpoch();
+    if (!aircraft.isEmpty())
+        emit tickRecorded(Subject::Students, int(aircraft.size()));
+    else
+        emit tickRecorded(local ? Subject::LocalAircraft : Subject::Nothing, local ? 1 : 0);
+}
+
+void FlightRecorder::failRecording(const QString& reason, const QString& detail)
+{
+    qWarning().noquote() << "[FlightRecorder] Recording stopped:" << detail;
+    stopRecording();
+    emit recordingFailed(reason);
 }
 
 QString FlightRecorder::failureReason(const QSqlError& error)

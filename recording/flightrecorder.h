@@ -42,6 +42,10 @@ public:
     static constexpr int CheckpointRows = 1000;
     static constexpr int CheckpointTicks = 100;
 
+    // Whose rows a record tick wrote: the agents' aircraft (the students), else the local aircraft.
+    enum class Subject { Nothing, LocalAircraft, Students };
+    Q_ENUM(Subject)
+
     explicit FlightRecorder(QObject* parent = nullptr);
     ~FlightRecorder() override;
 
@@ -49,11 +53,15 @@ public:
     // when empty, and makes sure the tables exist. False when the file cannot be opened or is not a
     // database; every later statement then fails quietly.
     bool init(const QString& dbPath);
+    // Why no recording can be read or written: the reason the file did not open, or "not opened";
+    // empty while the file is open.
+    QString unavailableReason() const;
     void setBridgeServer(BridgeServer* server);
     void setSimBackend(const ISimBackend* backend);
 
     // Nothing while a recording runs (true). The interval is raised to at least 500 ms. A file
-    // that did not open or takes no session row starts nothing: false, after recordingFailed.
+    // that did not open or takes no session row starts nothing: false, after recordingFailed. A
+    // file removed from its folder since it was opened is opened (created) anew first.
     bool startRecording(int intervalMs);
     bool isRecording() const { return m_recording; }
     // Nothing unless recording. Closes the session with its end time and tick count.
@@ -83,9 +91,11 @@ Q_SIGNALS:
     void playbackTick(const QList<FlightRecordEntry>& entries, qint64 time);
     void recordingStarted();
     void recordingStopped();
-    // A recording could not start, or stopped because its rows could not be stored; `reason` is
-    // for the user. When it stopped, recordingStopped came first.
+    // A recording could not start, or stopped because its rows could not be stored or its file
+    // left its folder; `reason` is for the user. When it stopped, recordingStopped came first.
     void recordingFailed(const QString& reason);
+    // After each record tick: whose rows it wrote, and how many (0 with Nothing).
+    void tickRecorded(FlightRecorder::Subject subject, int rows);
 
 public Q_SLOTS:
     void onRecordTick();
@@ -98,6 +108,10 @@ private:
     void onPlaybackTick();
     void closeDatabase();
     void committed(int rows);
+    // The open file is no longer at its path (deleted, or moved away): rows would go nowhere.
+    bool fileLeftItsFolder() const;
+    // Ends the recording with `reason` for the user; `detail` goes to the log.
+    void failRecording(const QString& reason, const QString& detail);
     // Each returns the first failed insert's error, or an invalid error when every row went in.
     QSqlError writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft);
     QSqlError writeLocalRow(QSqlQuery& insert);

@@ -34,6 +34,25 @@ void widenIfEmpty(double& low, double& high)
     }
 }
 
+// Decimals for the five grid labels from `low` to `high`: one, or more while two neighbours would
+// print the same text; at most four, where a value is too large for its fraction to show anyway.
+int labelDecimals(double low, double high)
+{
+    constexpr int mostDecimals = 4;
+    for (int decimals = 1; decimals < mostDecimals; ++decimals) {
+        bool distinct = true;
+        QString previous = QString::number(low, 'f', decimals);
+        for (int i = 1; i <= 4 && distinct; ++i) {
+            const QString text = QString::number(low + i * (high - low) / 4, 'f', decimals);
+            distinct = text != previous;
+            previous = text;
+        }
+        if (distinct)
+            return decimals;
+    }
+    return mostDecimals;
+}
+
 } // namespace
 
 LineChartWidget::LineChartWidget(QWidget* parent)
@@ -152,15 +171,17 @@ void LineChartWidget::paintEvent(QPaintEvent*)
     const auto mapY = [&](double y) { return plot.bottom() - (y - r.minY) / (r.maxY - r.minY) * plot.height(); };
     const auto across = [&](double y) { p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y)); };
 
-    // Grid with its five value labels.
+    // Grid with its five value labels, with as many decimals as they need to differ (a flat series
+    // spans a tenth of a unit each way: 4.90, 4.95 … 5.10, not 4.9, 5.0, 5.0, 5.0, 5.1).
     p.setFont(chartFont(7));
+    const int decimals = labelDecimals(r.minY, r.maxY);
     for (int i = 0; i <= 4; ++i) {
         const double v = r.minY + i * (r.maxY - r.minY) / 4;
         const double y = mapY(v);
         p.setPen(QPen(QColor(60, 60, 60), 1, Qt::DotLine));
         across(y);
         p.setPen(QColor(120, 120, 120));
-        p.drawText(QRectF(0, y - 8, 48, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', 1));
+        p.drawText(QRectF(0, y - 8, 48, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(v, 'f', decimals));
     }
 
     for (const RefLine& line : m_refLines) {

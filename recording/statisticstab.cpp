@@ -64,6 +64,12 @@ QLabel* makeLabel(const QString& style, QWidget* parent)
     return label;
 }
 
+// Before the first tick of a recording: which aircraft each side will show.
+QString recordingPlanText()
+{
+    return StatisticsTab::tr("记录文件: 有学员 (Agent) 连接时记录学员飞机, 否则记录本机 · 图表: 本机");
+}
+
 QFrame* makeSeparator(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -99,18 +105,43 @@ void StatisticsTab::setFlightRecorder(FlightRecorder* recorder)
     if (m_recorder)
         disconnect(m_recorder, nullptr, this, nullptr);
     m_recorder = recorder;
-    if (recorder)
+    if (recorder) {
         connect(recorder, &FlightRecorder::recordingFailed, this, &StatisticsTab::onRecorderFailed);
+        connect(recorder, &FlightRecorder::tickRecorded, this, &StatisticsTab::onRecorderTick);
+    }
 }
 
 void StatisticsTab::onRecorderFailed(const QString& reason)
 {
     // The recorder has stopped (or never started): the page stops with it, so it never shows a
-    // recording whose rows are not stored.
+    // recording whose rows are not stored. The reason may be long (a path): it gets the line of
+    // its own, where it wraps instead of being cut.
     if (m_recording)
         onStopRecording();
-    m_statusLabel->setText(tr("记录失败: %1").arg(reason));
+    m_statusLabel->setText(tr("记录失败"));
     m_statusLabel->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
+    showRecordingNote(tr("记录失败: %1").arg(reason), true);
+}
+
+void StatisticsTab::onRecorderTick(FlightRecorder::Subject subject, int rows)
+{
+    switch (subject) {
+    case FlightRecorder::Subject::Students:
+        showRecordingNote(tr("记录文件: %1 架学员飞机 (Agent) · 图表: 本机").arg(rows), false);
+        break;
+    case FlightRecorder::Subject::LocalAircraft:
+        showRecordingNote(tr("记录文件: 本机 · 图表: 本机"), false);
+        break;
+    case FlightRecorder::Subject::Nothing:
+        showRecordingNote(tr("记录文件: 暂无飞机 (模拟器未连接, 也没有学员) · 图表: 本机"), false);
+        break;
+    }
+}
+
+void StatisticsTab::showRecordingNote(const QString& text, bool failure)
+{
+    m_recordingNote->setText(text);
+    m_recordingNote->setStyleSheet(failure ? QStringLiteral("color: #e74c3c; font-size: 11px;") : idleStatusStyle);
 }
 
 void StatisticsTab::setupUi()
@@ -143,6 +174,11 @@ void StatisticsTab::setupUi()
         controls->addWidget(w);
     controls->addWidget(m_statusLabel, 1);
     layout->addLayout(controls);
+    m_recordingNote = makeLabel(idleStatusStyle, this);
+    m_recordingNote->setObjectName(QStringLiteral("recordingNote"));
+    m_recordingNote->setWordWrap(true);
+    m_recordingNote->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_recordingNote);
     connect(m_startRecButton, &QPushButton::clicked, this, &StatisticsTab::onStartRecording);
     connect(m_stopRecButton, &QPushButton::clicked, this, &StatisticsTab::onStopRecording);
     connect(m_clearButton, &QPushButton::clicked, this, &StatisticsTab::onClearCharts);
@@ -213,6 +249,7 @@ void StatisticsTab::retranslateUi()
     if (!m_startRecButton)
         return;
     m_statusLabel->setText(tr("就绪"));
+    showRecordingNote(recordingPlanText(), false);
     m_startRecButton->setText(tr("开始记录"));
     m_stopRecButton->setText(tr("停止记录"));
     m_clearButton->setText(tr("清除"));
@@ -254,6 +291,7 @@ void StatisticsTab::onStartRecording()
     m_stopRecButton->setEnabled(true);
     m_statusLabel->setText(tr("正在记录..."));
     m_statusLabel->setStyleSheet(QStringLiteral("color: #e74c3c; font-size: 11px;"));
+    showRecordingNote(recordingPlanText(), false);
     m_sampleTimer->start();
     if (m_recorder)
         m_recorder->startRecording(m_sampleTimer->interval());

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "recording/flightrecorder.h"
 #include "simtypes/aircraftdata.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
-class FlightRecorder;
 class ISimBackend;
 class LineChartWidget;
 class NavDataProvider;
@@ -59,6 +59,10 @@ protected:
 
 private:
     void onRecorderFailed(const QString& reason);
+    // The line under the controls: what the recorder's file takes (the students when agents are
+    // there, else this aircraft) beside what the charts show (always this aircraft).
+    void onRecorderTick(FlightRecorder::Subject subject, int rows);
+    void showRecordingNote(const QString& text, bool failure);
     // Lets the page's tests read the state no widget shows and call the geometry directly.
     friend struct StatisticsTabProbe;
 
@@ -134,6 +138,7 @@ private:
     QPushButton* m_startApproachButton = nullptr;
     QPushButton* m_stopApproachButton = nullptr;
     QLabel* m_statusLabel = nullptr;
+    QLabel* m_recordingNote = nullptr;
     QLabel* m_scoreLabel = nullptr;
     QLabel* m_vsLabel = nullptr;
     QLabel* m_gLabel = nullptr;

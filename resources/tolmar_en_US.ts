@@ -39,10 +39,10 @@ Database: %5</translation></message>
 Database: %5</translation></message>
     <message><source>叠加 Navigraph 增量数据中...</source><translation>Overlaying Navigraph incremental data...</translation></message>
     <message><source>MSFS 2020 + Navigraph 导入完成
-%1 个机场, %2 个导航设施, %3 个航路点
-数据库: %4</source><translation>MSFS 2020 + Navigraph import complete
-%1 airports, %2 navaids, %3 waypoints
-Database: %4</translation></message>
+%1 个机场, %2 个导航设施, %3 个航路点, %4 个航路段
+数据库: %5</source><translation>MSFS 2020 + Navigraph import complete
+%1 airports, %2 navaids, %3 waypoints, %4 airway segments
+Database: %5</translation></message>
     <message><source>已导入 %1 导航设施, %2 航路点, %3 航路段
 %4 程序, %5 程序段, %6 机场元数据
 数据库: %7</source><translation>Imported %1 navaids, %2 waypoints, %3 airway segments
@@ -63,9 +63,9 @@ Database: %2</translation></message>
     <message><source>未找到 apt.dat，请确认选择了正确的 X-Plane 目录。
 期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat</source><translation>apt.dat not found; please make sure you chose the right X-Plane folder.
 Expected path: Resources/default scenery/default apt dat/Earth nav data/apt.dat</translation></message>
-    <message><source>已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个离场/进场程序
-数据库: %5</source><translation>Imported %1 airports, %2 navaids, %3 waypoints, %4 departure/arrival procedures
-Database: %5</translation></message>
+    <message><source>已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个航路段, %5 个离场/进场程序
+数据库: %6</source><translation>Imported %1 airports, %2 navaids, %3 waypoints, %4 airway segments, %5 departure/arrival procedures
+Database: %6</translation></message>
     <message><source>加载中...</source><translation>Loading...</translation></message>
     <message><source>● 已连接</source><translation>● Connected</translation></message>
     <message><source>● 连接中...</source><translation>● Connecting...</translation></message>
@@ -190,6 +190,7 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>导入 %1 导航数据将增量更新现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will update the existing database %2. Continue?</translation></message>
     <message><source>导入 %1 导航数据将覆盖现有数据库 %2，是否继续？</source><translation>Importing %1 navigation data will overwrite the existing database %2. Continue?</translation></message>
     <message><source>确认导入</source><translation>Confirm Import</translation></message>
+    <message><source>导入 %1 导航数据将创建数据库 %2，是否继续？</source><translation>Importing %1 navigation data will create the database %2. Continue?</translation></message>
 </context>
 <context>
     <name>NavDataSession</name>
@@ -604,6 +605,14 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>；</source><translation>; </translation></message>
 </context>
 <context>
+    <name>AlertEngine</name>
+    <message><source>高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)</source><translation>Conflict: %1 FL%2 ↔ %3 FL%4 (%5 nm)</translation></message>
+    <message><source>偏航: %1 当前 HDG %2° 指令 %3° (差%4°)</source><translation>Heading deviation: %1 HDG %2°, instructed %3° (off by %4°)</translation></message>
+    <message><source>偏高度: %1 当前 FL%2 指令 FL%3 (差%4ft)</source><translation>Altitude deviation: %1 FL%2, instructed FL%3 (off by %4 ft)</translation></message>
+    <message><source>低于MSA: %1 FL%2 &lt; MSA %3ft</source><translation>Below MSA: %1 FL%2 &lt; MSA %3 ft</translation></message>
+    <message><source>低高度: %1 高度 %2ft AGL</source><translation>Low altitude: %1 %2 ft AGL</translation></message>
+</context>
+<context>
     <name>AlertPanel</name>
     <message><source>告警: 0</source><translation>Alerts: 0</translation></message>
     <message><source>级别</source><translation>Level</translation></message>
@@ -803,6 +812,7 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>无法打开记录文件: %1</source><translation>Cannot open the record file: %1</translation></message>
     <message><source>记录文件读写错误: %1</source><translation>Read or write error on the record file: %1</translation></message>
     <message><source>记录文件写入失败: %1</source><translation>Writing the record file failed: %1</translation></message>
+    <message><source>记录文件已被删除或移走: %1</source><translation>The record file was deleted or moved away: %1</translation></message>
 </context>
 <context>
     <name>LineChartWidget</name>
@@ -860,6 +870,11 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
     <message><source>机场: 未找到</source><translation>Airport: not found</translation></message>
     <message><source>机场: %1</source><translation>Airport: %1</translation></message>
     <message><source>跑道: %1</source><translation>Runway: %1</translation></message>
+    <message><source>记录失败</source><translation>Recording failed</translation></message>
+    <message><source>记录文件: %1 架学员飞机 (Agent) · 图表: 本机</source><translation>Record file: %1 student aircraft (agents) · Charts: this aircraft</translation></message>
+    <message><source>记录文件: 本机 · 图表: 本机</source><translation>Record file: this aircraft · Charts: this aircraft</translation></message>
+    <message><source>记录文件: 暂无飞机 (模拟器未连接, 也没有学员) · 图表: 本机</source><translation>Record file: no aircraft (no simulator connected, no students) · Charts: this aircraft</translation></message>
+    <message><source>记录文件: 有学员 (Agent) 连接时记录学员飞机, 否则记录本机 · 图表: 本机</source><translation>Record file: the students' aircraft while agents are connected, else this aircraft · Charts: this aircraft</translation></message>
 </context>
 <context>
     <name>MapWidget</name>
@@ -926,6 +941,7 @@ Max bank: %11° | Fuel used: %12 kg | Samples: %13</translation></message>
 %1 — %2
 %3 records</translation></message>
     <message><source>已删除</source><translation>Deleted</translation></message>
+    <message><source>无法读取录制记录: %1</source><translation>Cannot read the recordings: %1</translation></message>
 </context>
 <context>
     <name>RunwaySurface</name>

@@ -1,3 +1,4 @@
+#include "app/languagemanager.h"
 #include "app/mainwindow.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
@@ -11,11 +12,13 @@
 #include "sim/simbackendmanager.h"
 #include "sim/simoperationdispatcher.h"
 #include "support/agentseats.h"
+#include "support/englishtranslation.h"
 #include "support/recordinghelperlauncher.h"
 #include "support/recordingsimbackend.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -69,14 +72,32 @@ private Q_SLOTS:
     }
 
     // A seat at 3000 ft inside a 3000 ft sector told to climb to 10000 ft: the altitude
-    // deviation reaches the panel and plays the warning tone; the MSA alert is not raised at
-    // the minimum. Clicking the alert changes nothing.
+    // deviation reaches the panel, in the language the window started in, and plays the warning
+    // tone; the MSA alert is not raised at the minimum. Clicking the alert changes nothing.
+    void endToEnd_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("deviation");
+        QTest::addColumn<QString>("belowMsa");
+        QTest::newRow("Chinese") << 0 << "偏高度: CCA101 当前 FL30 指令 FL100 (差7000ft)"
+                                 << "低于MSA: CCA101 FL20 < MSA 3000ft";
+        QTest::newRow("English") << 1 << "Altitude deviation: CCA101 FL30, instructed FL100 (off by 7000 ft)"
+                                 << "Below MSA: CCA101 FL20 < MSA 3000 ft";
+    }
     void endToEnd()
     {
+        QFETCH(int, language);
+        QFETCH(QString, deviation);
+        QFETCH(QString, belowMsa);
         TestEnv env(true);
         AgentSeats seats(env.appDir());
         QVERIFY(seats.isValid());
         appSettings().setValue(keys::AutoConnect, false);
+        // The language as a restart finds it in the settings.
+        const auto restore = qScopeGuard([] { LanguageManager::resetForTesting(); });
+        QVERIFY(installEnglishTranslation(env));
+        appSettings().setValue(keys::Language, language);
+        LanguageManager::initLanguage(appSettings().value(keys::Language).toString());
         TestClock clock;
         MainWindow window;
         RecordingHelperLauncher launcher;
@@ -86,24 +107,29 @@ private Q_SLOTS:
         QVERIFY(server->start(0));
         auto a1 = seats.registered(quint16(server->port()), "A1", "CCA101", "msfs");
         QVERIFY(a1);
-        QSignalSpy updated(server, &BridgeServer::aircraftUpdated);
+        // Both reports may arrive in one read of the seat: wait for what they say, not their count.
+        const auto holds = [server](double agl, double alt) {
+            const RemoteAircraft a = server->aircraft(QStringLiteral("A1"));
+            return a.agl == agl && a.alt == alt && a.lat == 10.5;
+        };
         // The height above ground comes with the status, the position without it.
         a1->send({{"type", "status"}, {"agentId", "A1"}, {"agl", 3000}});
         a1->send({{"type", "position"}, {"agentId", "A1"}, {"lat", 10.5}, {"lon", 10.5}, {"alt", 3000}});
-        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 2, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(holds(3000, 3000), Timeout);
         emit window.atcPanel()->atcAltitudeSent(QStringLiteral("A1"), 10000, QStringLiteral("CLB"));
         engine->onCheckTimer();
         QCOMPARE(alertIds(*engine), QStringList{"devalt_A1"});
-        QCOMPARE(engine->activeAlerts().first().message, QStringLiteral("偏高度: CCA101 当前 FL30 指令 FL100 (差7000ft)"));
+        QCOMPARE(engine->activeAlerts().first().message, deviation);
         QVERIFY(!window.alertPanel()->isHidden());
         QCOMPARE(launcher.calls.size(), 1);
         QCOMPARE(launcher.calls.first().arguments,
                  (QStringList{"-q", env.workPath("sounds/alert_warning.wav")}));
 
         a1->send({{"type", "position"}, {"agentId", "A1"}, {"lat", 10.5}, {"lon", 10.5}, {"alt", 2000}});
-        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 3, Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(holds(3000, 2000), Timeout);
         engine->onCheckTimer();
         QCOMPARE(alertIds(*engine), (QStringList{"devalt_A1", "msa_A1"}));
+        QCOMPARE(engine->activeAlerts().last().message, belowMsa);
         QCOMPARE(launcher.calls.size(), 2);
 
         const QString target = window.dispatcher()->target();

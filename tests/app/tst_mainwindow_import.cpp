@@ -62,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
-        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 3 个机场, 2 个导航设施, 2 个航路点, 1 个离场/进场程序")));
+        QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("已导入 3 个机场, 2 个导航设施, 2 个航路点, 1 个航路段, 1 个离场/进场程序\n数据库: ")));
         // The window reloads the database on the pool.
         QTRY_COMPARE_WITH_TIMEOUT(w.navData()->airport(QStringLiteral("EDFE")).icao, QStringLiteral("EDFE"), 5000);
     }
@@ -161,6 +161,10 @@ private Q_SLOTS:
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
         QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("MSFS 2020 + Navigraph 导入完成\n")));
+        // The overlay brings airways: the summary counts them as well.
+        const QString airways = column(db, "SELECT COUNT(*) FROM airways").value(0);
+        QVERIFY2(prompts.asked.at(0).text.contains(QStringLiteral(", %1 个航路段\n").arg(airways)),
+                 qPrintable(prompts.asked.at(0).text));
         QVERIFY(prompts.asked.at(0).text.endsWith(QStringLiteral("数据库: ") + db));
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
         const QList<QProgressDialog*> dialogs = w.findChildren<QProgressDialog*>();

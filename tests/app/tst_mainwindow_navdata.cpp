@@ -135,6 +135,25 @@ QStringList* recordNavSignals(MainWindow& w)
     return names;
 }
 
+// Settings for a window whose X-Plane 11 link goes to `peer`, with X-Plane 11's database chosen for
+// it; the window does not connect by itself.
+void pointAtPeer(const XPlanePeer& peer)
+{
+    appSettings().setValue(QStringLiteral("autoConnect"), false);
+    appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
+    appSettings().setValue(QStringLiteral("datasource_5"), int(NavDataXPlane11));
+}
+
+// Connects the window to the peer and answers its first request; false when none came.
+bool connectToPeer(MainWindow& w, XPlanePeer& peer)
+{
+    w.backendManager()->connectTo(XPlane11);
+    if (!QTest::qWaitFor([&] { return !peer.datagramsTagged("RREF").isEmpty(); }, 2000))
+        return false;
+    peer.sendReply({{0, 48.1f}});
+    return true;
+}
+
 } // namespace
 
 class tst_MainWindowNavData : public QObject
@@ -381,20 +400,44 @@ private Q_SLOTS:
         TestEnv env(true);
         XPlanePeer peer;
         QVERIFY(peer.isBound());
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
-        appSettings().setValue(QStringLiteral("xplanePort"), peer.port());
-        appSettings().setValue(QStringLiteral("datasource_5"), int(NavDataXPlane11));
+        pointAtPeer(peer);
         MainWindow w;
         QCOMPARE(w.navData()->airports().size(), 21);
         navDb(env.appPath(QStringLiteral("tolmar_navdata_xp11.db")), QStringLiteral("LOWW"), {"'cycle_major','2404'"});
 
-        w.backendManager()->connectTo(XPlane11);
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 2000);
-        peer.sendReply({{0, 48.1f}});
+        QVERIFY(connectToPeer(w, peer));
         QTRY_COMPARE_WITH_TIMEOUT(icaos(w.navData()), QStringList({"LOWW"}), 3000);
         // The label follows once the load has finished, a moment after the data is swapped in.
         QTRY_COMPARE_WITH_TIMEOUT(navCycleLabel(w)->text(), QStringLiteral("AIRAC 2404"), 3000);
         QVERIFY(appSettings().value(QStringLiteral("navDbPath")).toString().isEmpty());
+    }
+
+    // A simulator that connects while its database is the one the start-up load reads (the
+    // program's every start with the simulator running) does not have the file read again.
+    void simulatorAtStartLoadsTheDatabaseOnce()
+    {
+        TestEnv env(true);
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        pointAtPeer(peer);
+        const QString path = navDb(env.appPath(QStringLiteral("tolmar_navdata_xp11.db")), QStringLiteral("LOWW"),
+                                   {"'cycle_major','2404'"});
+        appSettings().setValue(QStringLiteral("navDbPath"), path);
+        MainWindow w;
+        auto* session = w.findChild<NavDataSession*>();
+        QSignalSpy loaded(session, &NavDataSession::databaseLoaded);
+        QSignalSpy started(session, &NavDataSession::loadStarted);
+
+        QVERIFY(connectToPeer(w, peer));
+        QTRY_VERIFY_WITH_TIMEOUT(w.backendManager()->isConnected(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(loadsDone(w), 5000);
+        QCOMPARE(icaos(w.navData()), QStringList({"LOWW"}));
+        QCOMPARE(loaded.count(), 1);
+        QCOMPARE(started.count(), 0); // the start-up load began inside the constructor
+        // Once loaded, the same simulator connecting again reads nothing either.
+        w.switchNavDatabaseForSim(XPlane11);
+        QVERIFY(loadsDone(w));
+        QCOMPARE(loaded.count(), 1);
     }
 
     void startupInOnlineMode()

@@ -1,10 +1,13 @@
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
+#include "instructor/atcpanel.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "instructor/targetpanel.h"
 #include "platform/tileendpoint.h"
+#include "recording/flightrecorder.h"
+#include "services/failuremanager.h"
 #include "support/englishtranslation.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
@@ -17,8 +20,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyleOptionViewItem>
+#include <QAbstractItemDelegate>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTabBar>
@@ -40,11 +49,11 @@ int textWidth(const QWidget* widget, const QString& text)
     return widest;
 }
 
-// How much wider than the room it has the widget's text is; 0 when it fits.
+// How much wider (or, wrapped, taller) than the room it has the widget's text is; 0 when it fits.
 int overflow(const QWidget* widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
-        if (label->wordWrap() || label->text().isEmpty())
+        if (label->text().isEmpty())
             return 0;
         QString text = label->text();
         const bool rich = label->textFormat() == Qt::RichText
@@ -52,7 +61,38 @@ int overflow(const QWidget* widget)
         if (rich)
             text = QTextDocumentFragment::fromHtml(text).toPlainText();
         const int room = label->contentsRect().width() - 2 * label->margin();
+        if (label->wordWrap()) {
+            // Wrapped, a text is cut by a word wider than the label or by lines below its bottom.
+            int widestWord = 0;
+            for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                widestWord = std::max(widestWord, textWidth(label, word));
+            return std::max({0, widestWord - room, label->heightForWidth(label->width()) - label->height()});
+        }
         return std::max(0, textWidth(label, text) - room);
+    }
+    if (const auto* list = qobject_cast<const QListWidget*>(widget)) {
+        // Each line of a list fits the list's width; one the list wraps, the height of its row.
+        const int padding = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        int worst = 0;
+        for (int row = 0; row < list->count(); ++row) {
+            const QListWidgetItem* item = list->item(row);
+            const QFontMetrics metrics(item->data(Qt::FontRole).isValid() ? item->font() : list->font());
+            const int icon = item->icon().isNull() ? 0 : list->iconSize().width() + 4;
+            const QRect shown = list->visualItemRect(item);
+            if (list->wordWrap()) {
+                // The height the list's own delegate wants for the line at the width it is drawn in.
+                QStyleOptionViewItem option;
+                option.initFrom(list->viewport());
+                option.rect = QRect(shown.topLeft(), QSize(std::min(shown.width(), list->viewport()->width()), shown.height()));
+                option.features |= QStyleOptionViewItem::WrapText;
+                const QModelIndex index = list->model()->index(row, 0);
+                worst = std::max({worst, list->itemDelegateForIndex(index)->sizeHint(option, index).height() - shown.height(),
+                                  shown.right() - list->viewport()->rect().right()});
+            } else {
+                worst = std::max(worst, metrics.horizontalAdvance(item->text()) + padding + icon - list->viewport()->width());
+            }
+        }
+        return std::max(0, worst);
     }
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         QString text = button->text();
@@ -91,17 +131,53 @@ QString describe(const QWidget* widget)
         text = button->text();
     else if (const auto* box = qobject_cast<const QComboBox*>(widget))
         text = box->currentText();
+    else if (const auto* list = qobject_cast<const QListWidget*>(widget))
+        text = list->count() > 0 ? list->item(0)->text() : QString();
     return QStringLiteral("%1 \"%2\" (%3 px, %4 px short)")
         .arg(QString::fromLatin1(widget->metaObject()->className()), text.simplified().left(60))
         .arg(widget->width())
         .arg(overflow(widget));
 }
 
+// Widgets of one layout drawn over each other: the layout had less room than their minimum sizes.
+QStringList overlaps(const QWidget* window)
+{
+    QStringList found;
+    for (const QLayout* layout : window->findChildren<QLayout*>()) {
+        QList<const QWidget*> shown;
+        for (int i = 0; i < layout->count(); ++i) {
+            const QWidget* widget = layout->itemAt(i)->widget();
+            if (widget && widget->isVisible() && !widget->geometry().isEmpty())
+                shown << widget;
+        }
+        for (int a = 0; a < shown.size(); ++a) {
+            for (int b = a + 1; b < shown.size(); ++b) {
+                if (shown[a]->geometry().intersects(shown[b]->geometry()))
+                    found << QStringLiteral("%1 overlaps %2").arg(describe(shown[a]), describe(shown[b]));
+            }
+        }
+    }
+    return found;
+}
+
+// Where each visible control of `area` is, in window coordinates.
+QMap<const QWidget*, QRect> placesOf(const QWidget* area)
+{
+    QMap<const QWidget*, QRect> places;
+    for (const QWidget* widget : area->findChildren<QWidget*>()) {
+        if (widget->isVisible())
+            places.insert(widget, QRect(widget->mapTo(area->window(), QPoint(0, 0)), widget->size()));
+    }
+    return places;
+}
+
 } // namespace
 
-// Every page of the window at 1280 × 800, in Chinese and in English: no label, button, check box or
-// drop-down list shows a text wider than itself (in its own font), and the page tabs fit without
-// scroll arrows.
+// Every page of the window at 1280 × 800, in Chinese and in English: no label, button, check box,
+// drop-down or list line shows a text wider than itself (in its own font), no two widgets of a
+// layout lie over each other, and the page tabs fit without scroll arrows. The pages are shown
+// with what makes them fullest: the map's remote options on, a failure history, a recorder failure
+// with its reason, and the ATC bar open after an instruction, which moves none of its controls.
 // With TOLMAR_LAYOUT_SHOTS naming a folder, each page is also saved there as a picture.
 class tst_PageLayout : public QObject
 {
@@ -148,18 +224,47 @@ private Q_SLOTS:
         if (targetPanelOpen)
             w.findChild<TargetPanel*>()->togglePanel();
 
-        const QString shots = qEnvironmentVariable("TOLMAR_LAYOUT_SHOTS");
+        w.findChild<QCheckBox*>(QStringLiteral("remoteBox"))->setChecked(true);
+        for (const FailureDef& failure : w.failureManager()->failures())
+            w.failureManager()->triggerFailure(failure.id);
+        emit w.flightRecorder()->recordingFailed(
+            QStringLiteral("无法打开记录文件 %1: unable to open database file").arg(env.workPath(QStringLiteral("flight_records.db"))));
+
+        // The ATC bar, open, with a student chosen; an instruction and its result line move nothing.
+        AtcPanel* atc = w.atcPanel();
+        atc->togglePanel();
+        atc->refreshAgentList({QStringLiteral("A1")}, {{QStringLiteral("A1"), QStringLiteral("CES501")}});
+        atc->setTarget(QStringLiteral("A1"), QString());
+        QCoreApplication::processEvents();
+        const QMap<const QWidget*, QRect> before = placesOf(atc);
+        QTest::mouseClick(atc->findChild<QPushButton*>(QStringLiteral("atcHeadingButton")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!atc->lastResult().isEmpty());
         QStringList problems;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (qobject_cast<const QLabel*>(it.key()) == nullptr
+                && QRect(it.key()->mapTo(&w, QPoint(0, 0)), it.key()->size()) != it.value())
+                problems << QStringLiteral("the ATC bar's %1 moved after an instruction").arg(describe(it.key()));
+        }
+
+        const QString shots = qEnvironmentVariable("TOLMAR_LAYOUT_SHOTS");
         QTabWidget* tabs = w.tabWidget();
         for (int page = 0; page < tabs->count(); ++page) {
             tabs->setCurrentIndex(page);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
+            // A list lays its lines out again a moment after its scroll bar came: that moment now.
+            for (QListWidget* list : w.findChildren<QListWidget*>()) {
+                if (list->isVisible())
+                    list->doItemsLayout();
+            }
             const QString where = QStringLiteral("page %1 (%2)").arg(page).arg(tabs->tabText(page));
             for (const QWidget* widget : w.findChildren<QWidget*>()) {
                 if (widget->isVisible() && overflow(widget) > 0)
                     problems << where + QStringLiteral(": ") + describe(widget);
             }
+            for (const QString& overlap : overlaps(&w))
+                problems << where + QStringLiteral(": ") + overlap;
             if (!shots.isEmpty() && !targetPanelOpen) {
                 QDir().mkpath(shots);
                 w.grab().save(QStringLiteral("%1/%2_%3.png").arg(shots, language).arg(page + 1, 2, 10, QLatin1Char('0')));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -73,6 +74,29 @@ private Q_SLOTS:
         QVERIFY(warnIfReadableByOthers(path, QStringLiteral("Settings file")));
         QVERIFY(AppLogger::instance()->recentEntries(1).value(0).message.contains(QLatin1String("readable")));
         QVERIFY(!warnIfReadableByOthers(env.appPath(QStringLiteral("missing.ini")), QStringLiteral("x")));
+    }
+
+    // The settings file the program makes at its first start is its owner's alone, also after it
+    // has been rewritten: the start-up check never warns about it. A file already there is kept.
+    void ownFileNotReadableByOthers()
+    {
+        TestEnv env;
+        const QString path = appSettingsPath();
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(createAppSettingsFile());
+        QVERIFY(!createAppSettingsFile());
+        {
+            QSettings settings = appSettings();
+            settings.setValue(QStringLiteral("language"), 1);
+        }
+        {
+            QSettings settings = appSettings();
+            settings.setValue(QStringLiteral("xplanePort"), 49010);
+        }
+        QCOMPARE(appSettings().value(QStringLiteral("xplanePort")).toInt(), 49010);
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QVERIFY(!warnIfReadableByOthers(path, QStringLiteral("Settings file")));
     }
 
     void normalize_data()

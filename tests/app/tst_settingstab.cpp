@@ -728,6 +728,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dialogTitle"); // empty: no directory dialog
         QTest::addColumn<QString>("question");    // empty: no question
         QTest::addColumn<QString>("emitted");     // empty: nothing emitted
+        QTest::addColumn<bool>("existing");       // the source's database is there from an earlier import
 
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
@@ -736,37 +737,44 @@ private Q_SLOTS:
 
         QTest::newRow("x-plane 11 from its box")
             << 0 << "xplanePathBox" << "  /xp  " << QStringList{} << yes << ""
-            << overwrite.arg("X-Plane 11", "tolmar_navdata_xp11.db") << "/xp";
+            << overwrite.arg("X-Plane 11", "tolmar_navdata_xp11.db") << "/xp" << true;
         QTest::newRow("x-plane 12 from its box")
             << 1 << "xplanePathBox" << "/xp" << QStringList{} << yes << ""
-            << overwrite.arg("X-Plane 12", "tolmar_navdata_xp12.db") << "/xp";
+            << overwrite.arg("X-Plane 12", "tolmar_navdata_xp12.db") << "/xp" << true;
         QTest::newRow("x-plane, empty box, cancelled")
             << 0 << "xplanePathBox" << "" << QStringList{""} << yes << "选择 X-Plane 根目录或 Navigraph 数据目录" << ""
-            << "";
+            << "" << true;
         QTest::newRow("x-plane, empty box, chosen")
             << 0 << "xplanePathBox" << "" << QStringList{"/chosen"} << yes << "选择 X-Plane 根目录或 Navigraph 数据目录"
-            << overwrite.arg("X-Plane 11", "tolmar_navdata_xp11.db") << "/chosen";
+            << overwrite.arg("X-Plane 11", "tolmar_navdata_xp11.db") << "/chosen" << true;
         QTest::newRow("p3d from its box") << 2 << "p3dPathBox" << "/p3d" << QStringList{} << yes << ""
-                                          << overwrite.arg("P3D/FSX", "tolmar_navdata_p3d.db") << "/p3d";
+                                          << overwrite.arg("P3D/FSX", "tolmar_navdata_p3d.db") << "/p3d" << true;
         QTest::newRow("p3d, empty box") << 2 << "p3dPathBox" << "" << QStringList{"/p"} << yes
                                         << "选择 Prepar3D / FSX 安装目录"
-                                        << overwrite.arg("P3D/FSX", "tolmar_navdata_p3d.db") << "/p";
+                                        << overwrite.arg("P3D/FSX", "tolmar_navdata_p3d.db") << "/p" << true;
         QTest::newRow("msfs 2020 without label")
             << 3 << "msfsPathBox" << "MSFS 2020 - /lc" << QStringList{} << yes << ""
-            << overwrite.arg("MSFS 2020", "tolmar_navdata_msfs2020.db") << "/lc";
+            << overwrite.arg("MSFS 2020", "tolmar_navdata_msfs2020.db") << "/lc" << true;
         QTest::newRow("msfs 2020, empty box") << 3 << "msfsPathBox" << "" << QStringList{""} << yes
-                                              << "选择 MSFS 2020 LocalCache 目录" << "" << "";
+                                              << "选择 MSFS 2020 LocalCache 目录" << "" << "" << true;
         QTest::newRow("msfs 2024 reads the simulator")
             << 4 << "msfsPathBox" << "MSFS 2024 - /lc" << QStringList{} << yes << ""
-            << overwrite.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "facility_api";
+            << overwrite.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "facility_api" << true;
         QTest::newRow("msfs 2024 navigraph folder")
             << 4 << "msfsPathBox" << "%NAVIGRAPH%" << QStringList{} << yes << ""
-            << update.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "%NAVIGRAPH%";
+            << update.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "%NAVIGRAPH%" << true;
         QTest::newRow("msfs 2024, empty box, folder taken as chosen")
             << 4 << "msfsPathBox" << "" << QStringList{"/any"} << yes << "选择 MSFS LocalCache 或 Navigraph 数据目录"
-            << overwrite.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "/any";
+            << overwrite.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "/any" << true;
         QTest::newRow("answered no") << 1 << "xplanePathBox" << "/xp" << QStringList{} << no << ""
-                                     << overwrite.arg("X-Plane 12", "tolmar_navdata_xp12.db") << "";
+                                     << overwrite.arg("X-Plane 12", "tolmar_navdata_xp12.db") << "" << true;
+        const QString create = QStringLiteral("导入 %1 导航数据将创建数据库 %2，是否继续？");
+        QTest::newRow("x-plane 12, first import") << 1 << "xplanePathBox" << "/xp" << QStringList{} << yes << ""
+                                                  << create.arg("X-Plane 12", "tolmar_navdata_xp12.db") << "/xp"
+                                                  << false;
+        QTest::newRow("msfs 2024 navigraph folder, first import")
+            << 4 << "msfsPathBox" << "%NAVIGRAPH%" << QStringList{} << yes << ""
+            << create.arg("MSFS 2024", "tolmar_navdata_msfs2024.db") << "%NAVIGRAPH%" << false;
     }
     void importCommand()
     {
@@ -778,6 +786,7 @@ private Q_SLOTS:
         QFETCH(QString, dialogTitle);
         QFETCH(QString, question);
         QFETCH(QString, emitted);
+        QFETCH(bool, existing);
         TestEnv env;
         ScriptedPrompts prompts;
         // %NAVIGRAPH% stands for a folder that holds Navigraph's two packages for MSFS.
@@ -789,6 +798,8 @@ private Q_SLOTS:
         SettingsTab page;
         control<QComboBox>(page, "sourceBox")->setCurrentIndex(source);
         page.findChild<QComboBox*>(folderBox)->setEditText(folderText);
+        if (existing)
+            TestEnv::writeFile(page.currentImportDbPath(), QByteArray());
         prompts.textAnswers = dialogAnswers;
         prompts.buttonAnswers << QMessageBox::StandardButton(answer);
         QSignalSpy spy(&page, &SettingsTab::importNavDataRequested);

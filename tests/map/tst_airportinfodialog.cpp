@@ -49,7 +49,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        const QStringList rows = {
+        QStringList rows = {
             "INSERT INTO airports (icao, name, lat, lon, elevation, city, country, has_tower, runway_count, "
             "longest_runway) VALUES ('YSSY','Sydney <b>Kingsford</b> & Smith',-33.9461,151.1772,21,'Sydney',"
             "'Australia',1,2,'12999 ft')",
@@ -64,6 +64,16 @@ private slots:
             "INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) VALUES "
             "('YSSY','34L',12999,45,335.6,-33.96,151.18,'Asphalt')",
         };
+        // An airport with everything: long lists of frequencies and runway ends.
+        rows << "INSERT INTO airports (icao, name, lat, lon, elevation, city, country, has_tower, runway_count, "
+                "longest_runway) VALUES ('ZBIG','Big Airport',40.08,116.58,116,'Beijing','China',1,3,'12467 ft')";
+        for (const char* type : {"ATIS", "CLD", "GND", "TWR", "APP", "DEP", "CTR", "UNICOM"})
+            rows << QStringLiteral("INSERT INTO frequencies (airport_icao, type, frequency) VALUES ('ZBIG','%1',121.5)")
+                        .arg(QLatin1String(type));
+        for (const char* ident : {"01", "19", "18L", "36R", "18R", "36L"})
+            rows << QStringLiteral("INSERT INTO runways (airport_icao, ident, length, width, heading, lat, lon, surface) "
+                                   "VALUES ('ZBIG','%1',12467,197,10,40.08,116.58,'Asphalt')")
+                        .arg(QLatin1String(ident));
         const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), rows);
         QVERIFY(!path.isEmpty());
         QVERIFY(m_nav.loadFromDatabase(path));
@@ -137,9 +147,15 @@ private slots:
         QTest::addColumn<double>("ilsFreq");
         QTest::addColumn<QString>("ilsIdent");
         QTest::addColumn<QStringList>("cells");
-        // A BGL runway: width in feet, shown in metres; the surface by its name.
-        QTest::newRow("with ILS") << 110.5 << "IPD" << QStringList{"35L", "11155 ft", "18 m", "346°", "混凝土", "IPD 110.50"};
-        QTest::newRow("without ILS") << 0.0 << "" << QStringList{"35L", "11155 ft", "18 m", "346°", "混凝土", "-"};
+        QTest::addColumn<QString>("surface");
+        // Every figure in feet, as the length and the elevation: a BGL runway's width as stored,
+        // X-Plane's (metres, with a numeric surface code) converted; the surface by its name.
+        QTest::newRow("with ILS") << 110.5 << "IPD" << QStringList{"35L", "11155 ft", "60 ft", "346°", "混凝土", "IPD 110.50"}
+                                  << "CONC";
+        QTest::newRow("without ILS") << 0.0 << "" << QStringList{"35L", "11155 ft", "60 ft", "346°", "混凝土", "-"}
+                                     << "CONC";
+        QTest::newRow("x-plane, width in metres") << 0.0 << "" << QStringList{"35L", "11155 ft", "197 ft", "346°", "混凝土", "-"}
+                                                  << "2";
     }
     // Neither provider fills the ILS fields, so the row is formatted from a record built here.
     void runwayRow()
@@ -147,15 +163,42 @@ private slots:
         QFETCH(double, ilsFreq);
         QFETCH(QString, ilsIdent);
         QFETCH(QStringList, cells);
+        QFETCH(QString, surface);
         RunwayRecord r;
         r.ident = QStringLiteral("35L");
         r.length = 11155;
         r.width = 60;
         r.heading = 345.6;
-        r.surface = QStringLiteral("CONC");
+        r.surface = surface;
         r.ilsFreq = ilsFreq;
         r.ilsIdent = ilsIdent;
         QCOMPARE(AirportInfoDialog::runwayRow(r), cells);
+    }
+
+    // However small the dialog is made, more than one runway end stays in view below the basic
+    // data and a long frequency list.
+    void runwaysInViewAtTheSmallestSize()
+    {
+        AirportInfoDialog dialog(QStringLiteral("ZBIG"), &m_nav);
+        QTableWidget* runways = dialog.runwayTable();
+        QVERIFY(runways);
+        QCOMPARE(runways->rowCount(), 6);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.resize(dialog.minimumSize());
+        QTRY_COMPARE(dialog.size(), dialog.minimumSize());
+        QCoreApplication::processEvents();
+        int whole = 0;
+        for (int row = 0; row < runways->rowCount(); ++row) {
+            const int bottom = runways->rowViewportPosition(row) + runways->rowHeight(row);
+            whole += runways->rowViewportPosition(row) >= 0 && bottom <= runways->viewport()->height();
+        }
+        QVERIFY2(whole >= 2, qPrintable(QStringLiteral("%1 runway rows in view").arg(whole)));
+        // Nothing of the dialog lies outside it: its layout was not squeezed below its minimum.
+        for (const QWidget* child : dialog.findChildren<QWidget*>()) {
+            if (child->isVisible() && child->parentWidget() == &dialog)
+                QVERIFY2(dialog.rect().contains(child->geometry()), qPrintable(child->metaObject()->className()));
+        }
     }
 
     void showInfoRunsModallyThroughThePrompts()

@@ -634,6 +634,7 @@ private Q_SLOTS:
         SettingsTab page;
         page.findChild<QComboBox*>("sourceBox")->setCurrentIndex(source);
         page.findChild<QComboBox*>("msfsPathBox")->setEditText(folder);
+        TestEnv::writeFile(page.currentImportDbPath(), QByteArray()); // an earlier import's database
         prompts.buttonAnswers << QMessageBox::Yes;
         QSignalSpy requested(&page, &SettingsTab::importNavDataRequested);
         page.findChild<QPushButton*>("importButton")->click();

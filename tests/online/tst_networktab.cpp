@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,6 +69,7 @@ class tst_NetworkTab : public QObject
 private Q_SLOTS:
     void initialState();
     void connectAndDisconnect();
+    void connectLooksOffWhileConnected();
     void lateReplyAfterDisconnect();
     void manyPilotsCappedAt200();
     void rowFigures_data();
@@ -118,6 +120,34 @@ void tst_NetworkTab::connectAndDisconnect()
     QCOMPARE(page.status()->styleSheet(), QStringLiteral("color: gray;"));
     QVERIFY(page.connectButton()->isEnabled());
     QVERIFY(!page.disconnectButton()->isEnabled());
+}
+
+// While connected only Disconnect looks like a button to press: Connect is off and not green.
+void tst_NetworkTab::connectLooksOffWhileConnected()
+{
+    Page page;
+    page.tab.resize(800, 500);
+    page.tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page.tab));
+    // The style shades the button's colour: any clearly green pixel counts (#27ae60 has hue 145).
+    const auto greenPixels = [&] {
+        const QImage image = page.connectButton()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c(image.pixel(x, y));
+                count += c.hue() >= 120 && c.hue() <= 170 && c.saturation() > 100;
+            }
+        }
+        return count;
+    };
+    const int area = page.connectButton()->width() * page.connectButton()->height();
+    QVERIFY2(greenPixels() > area / 2, "an enabled Connect is green");
+    page.connectButton()->click();
+    QVERIFY(!page.connectButton()->isEnabled());
+    QCOMPARE(greenPixels(), 0);
+    page.disconnectButton()->click();
+    QVERIFY(greenPixels() > area / 2);
 }
 
 void tst_NetworkTab::lateReplyAfterDisconnect()

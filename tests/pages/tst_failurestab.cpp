@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
@@ -275,6 +276,64 @@ private Q_SLOTS:
         QVERIFY2(path.startsWith("sim/operation/failures/"), path.constData());
         QCOMPARE(value, 6.0f);
         QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>());
+    // A row changing (by its own buttons, by another failure, by the simulator's link) rewrites the
+    // table where it stands: the list stays scrolled where the user left it, with the same row
+    // chosen, so the next click lands on the failure the user aimed at.
+    void listKeepsItsPlace_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("trigger on the row") << "trigger";
+        QTest::newRow("reset on the row") << "reset";
+        QTest::newRow("another failure triggered") << "other";
+        QTest::newRow("simulator link changed") << "availability";
+    }
+    void listKeepsItsPlace()
+    {
+        QFETCH(QString, change);
+        TestEnv env;
+        FailureManager manager;
+        Page page;
+        page.tab.setFailureManager(&manager);
+        page.tab.resize(900, 420);
+        page.tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tab));
+        QScrollBar* bar = page.table->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 10, "the list must scroll for this test");
+        const int row = page.table->rowCount() - 3;
+        page.table->selectRow(row);
+        bar->setValue(bar->maximum() - 1);
+        const int position = bar->value();
+        const QString name = page.table->item(row, 0)->text();
+        const QString id = page.table->cellWidget(row, 4)->findChildren<QPushButton*>().first()->objectName().mid(8);
+        QVERIFY(!id.isEmpty());
+        manager.triggerFailure(id);
+        QCOMPARE(bar->value(), position);
+
+        if (change == QLatin1String("trigger")) {
+            manager.resetFailure(id);
+            page.button(QStringLiteral("trigger_") + id)->click();
+            QCOMPARE(manager.failure(id).state, 2);
+        } else if (change == QLatin1String("reset")) {
+            page.button(QStringLiteral("reset_") + id)->click();
+            QCOMPARE(manager.failure(id).state, 0);
+        } else if (change == QLatin1String("other")) {
+            manager.triggerFailure(QStringLiteral("engine1"));
+            QCOMPARE(manager.activeCount(), 2);
+        } else {
+            // The page redraws for this one later, outside the signal.
+            emit manager.availabilityChanged();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(bar->value(), position);
+        QCOMPARE(page.table->currentRow(), row);
+        QCOMPARE(page.table->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(page.table->selectionModel()->selectedRows().first().row(), row);
+        QCOMPARE(page.table->item(row, 0)->text(), name);
+
+        // Another category is another list: it starts at its top with nothing chosen.
+        QVERIFY(choose(page.filter, QStringLiteral("引擎")));
+        QCOMPARE(bar->value(), 0);
+        QVERIFY(page.table->selectionModel()->selectedRows().isEmpty());
     }
 
     // A failure the connected simulator has no way to fail is offered disabled, saying why, and

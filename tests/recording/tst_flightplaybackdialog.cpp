@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void deleteSession();
     void deleteWhilePlaying();
     void rangeWithoutRows();
+    void refusedFile_data();
     void refusedFile();
     void hugeTimes();
 };
@@ -494,29 +496,48 @@ void tst_FlightPlaybackDialog::rangeWithoutRows()
 QTEST_MAIN(tst_FlightPlaybackDialog)
 #include "tst_flightplaybackdialog.moc"
 
-// A record file whose session table is a view that never ends: the dialog opens at once, with
-// nothing to list or play.
+void tst_FlightPlaybackDialog::refusedFile_data()
+{
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("session table that never ends") << false << "view \\(recording_sessions\\)";
+    // A regular file where the folder should be: no user, root included, can open below it.
+    QTest::newRow("folder that cannot be made") << true << "";
+}
+
+// A record file that cannot be used (a session table that is a view that never ends, a folder that
+// cannot be made): the dialog opens at once with nothing to play, and says why instead of claiming
+// there are no recordings.
 void tst_FlightPlaybackDialog::refusedFile()
 {
+    QFETCH(bool, folderBlocked);
+    QFETCH(QString, warning);
     TestEnv env(true);
-    const QString path = env.workPath(QStringLiteral("flight_records.db"));
-    QVERIFY(craftFlightRecordFile(
-        path, flightRecordSchema().mid(0, 3)
-                  << QStringLiteral("CREATE VIEW recording_sessions AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
-                                    "SELECT x + 1 FROM n) SELECT x AS id, x AS start_time, x AS end_time, "
-                                    "0 AS record_count FROM n")));
+    QString path = env.workPath(QStringLiteral("flight_records.db"));
+    if (folderBlocked) {
+        TestEnv::writeFile(env.workPath(QStringLiteral("blocker")), "");
+        path = env.workPath(QStringLiteral("blocker/flight_records.db"));
+    } else {
+        QVERIFY(craftFlightRecordFile(
+            path, flightRecordSchema().mid(0, 3)
+                      << QStringLiteral("CREATE VIEW recording_sessions AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+                                        "SELECT x + 1 FROM n) SELECT x AS id, x AS start_time, x AS end_time, "
+                                        "0 AS record_count FROM n")));
+    }
     FlightRecorder recorder;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^\\[FlightRecorder\\] Cannot open DB: .*view \\(recording_sessions\\)")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Cannot open DB: .*") + warning));
     QVERIFY(!recorder.init(path));
     FlightPlaybackDialog dialog(&recorder);
     Controls c(dialog);
     QVERIFY(c.complete());
     QCOMPARE(c.list->count(), 1);
-    QCOMPARE(c.list->item(0)->text(), QStringLiteral("暂无录制数据"));
+    const QString told = QStringLiteral("无法读取录制记录: 无法打开记录文件 %1: ").arg(QDir::toNativeSeparators(path));
+    QVERIFY2(c.list->item(0)->text().startsWith(told), qPrintable(c.list->item(0)->text()));
+    QVERIFY(!c.remove->isEnabled());
     c.play->click();
     QVERIFY(!recorder.isPlaying());
-    QCOMPARE(c.status->text(), QStringLiteral("没有可回放的数据"));
+    QCOMPARE(c.status->text(), c.list->item(0)->text());
+    QCOMPARE(c.buttons(), QStringLiteral("100"));
 }
 
 // A session from the start to the end of the 64-bit range is listed and played within bounds.

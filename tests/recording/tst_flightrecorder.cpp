@@ -185,6 +185,8 @@ private Q_SLOTS:
     void writesFailingPartWay();
     void fileRefusesRows_data();
     void fileRefusesRows();
+    void fileLeavesItsFolder_data();
+    void fileLeavesItsFolder();
     void sessions();
     void playbackRange_data();
     void playbackRange();
@@ -426,19 +428,23 @@ void tst_FlightRecorder::tickSources_data()
     QTest::addColumn<int>("agents");
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QStringList>("written");
-    QTest::newRow("nothing") << 0 << "none" << QStringList{};
-    QTest::newRow("back-end whose link is down") << 0 << "down" << QStringList{};
-    QTest::newRow("local aircraft") << 0 << "up" << QStringList{"self"};
-    QTest::newRow("agents, no back-end") << 2 << "none" << QStringList{"a1", "a2"};
-    QTest::newRow("agents before the local aircraft") << 2 << "up" << QStringList{"a1", "a2"};
+    QTest::addColumn<FlightRecorder::Subject>("subject");
+    using S = FlightRecorder::Subject;
+    QTest::newRow("nothing") << 0 << "none" << QStringList{} << S::Nothing;
+    QTest::newRow("back-end whose link is down") << 0 << "down" << QStringList{} << S::Nothing;
+    QTest::newRow("local aircraft") << 0 << "up" << QStringList{"self"} << S::LocalAircraft;
+    QTest::newRow("agents, no back-end") << 2 << "none" << QStringList{"a1", "a2"} << S::Students;
+    QTest::newRow("agents before the local aircraft") << 2 << "up" << QStringList{"a1", "a2"} << S::Students;
 }
 
-// Agents when there are any, else the local aircraft, else nothing; every tick counts once.
+// Agents when there are any, else the local aircraft, else nothing; every tick counts once and
+// says whose rows it wrote.
 void tst_FlightRecorder::tickSources()
 {
     QFETCH(int, agents);
     QFETCH(QString, backend);
     QFETCH(QStringList, written);
+    QFETCH(FlightRecorder::Subject, subject);
     TestEnv env(true);
     TestClock clock(T0);
     AgentFleet fleet(env);
@@ -452,11 +458,17 @@ void tst_FlightRecorder::tickSources()
     QVERIFY(recorder.init(QString()));
     recorder.setBridgeServer(fleet.server());
     recorder.setSimBackend(backend == QLatin1String("none") ? nullptr : &sim);
+    QSignalSpy ticks(&recorder, &FlightRecorder::tickRecorded);
     recorder.startRecording(1000);
     recorder.onRecordTick();
     clock.advance(500);
     recorder.onRecordTick();
     recorder.stopRecording();
+    QCOMPARE(ticks.count(), 2);
+    for (const QList<QVariant>& tick : std::as_const(ticks)) {
+        QCOMPARE(tick.at(0).value<FlightRecorder::Subject>(), subject);
+        QCOMPARE(tick.at(1).toInt(), int(written.size()));
+    }
 
     QStringList expected;
     for (int tick = 0; tick < 2; ++tick)
@@ -620,6 +632,10 @@ void tst_FlightRecorder::writesFailingPartWay()
     // The first failed tick ends the recording with its reason, once; no warning every tick after.
     QCOMPARE(output.count(QStringLiteral("[FlightRecorder] Recording stopped:")), 1);
     QCOMPARE(output.count(QStringLiteral("recording failed: ")), 1);
+    // The write that failed is the commit's (the log grows only there): its reason is SQLite's
+    // own, not the driver's generic "unable to commit".
+    QVERIFY2(output.contains(QRegularExpression(QStringLiteral("recording failed: (磁盘已满|记录文件读写错误): "))),
+             qPrintable(output));
     QVERIFY2(output.count(QStringLiteral("[FlightRecorder] Insert failed:")) <= 2, qPrintable(output));
     QVERIFY2(!output.contains(QStringLiteral("records: 2000")), qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("still recording: no")), qPrintable(output));
@@ -694,6 +710,61 @@ void tst_FlightRecorder::fileRefusesRows()
     recorder.onRecordTick();
     recorder.onRecordTick();
     QCOMPARE(warnings.size(), warned);
+    QCOMPARE(failed.count(), 1);
+}
+
+void tst_FlightRecorder::fileLeavesItsFolder_data()
+{
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("moved away") << true;
+}
+
+// A record file deleted or moved while recording would take the rows into nothing (SQLite writes
+// on into the open file): the recording ends with the reason at the next tick, the moved file keeps
+// what was recorded, and the next recording goes into a new file at the path.
+void tst_FlightRecorder::fileLeavesItsFolder()
+{
+    QFETCH(bool, moved);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    QSignalSpy stopped(&recorder, &FlightRecorder::recordingStopped);
+    QSignalSpy failed(&recorder, &FlightRecorder::recordingFailed);
+    QSignalSpy ticks(&recorder, &FlightRecorder::tickRecorded);
+    QVERIFY(recorder.startRecording(1000));
+    recordAt(recorder, clock, {T0 + 500, T0 + 1000, T0 + 1500});
+    QCOMPARE(ticks.count(), 3);
+
+    const QString away = env.workPath(QStringLiteral("elsewhere.db"));
+    if (moved)
+        QVERIFY(QFile::rename(dbPath(), away));
+    else
+        QVERIFY(QFile::remove(dbPath()));
+    QTest::ignoreMessage(QtWarningMsg, "[FlightRecorder] Recording stopped: the file left its folder");
+    clock.advance(500);
+    recorder.onRecordTick();
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             QStringLiteral("记录文件已被删除或移走: %1").arg(QDir::toNativeSeparators(dbPath())));
+    QCOMPARE(ticks.count(), 3);
+    if (moved)
+        QCOMPARE(rows(away, "SELECT count(*) FROM flight_records"), QStringList{"3"});
+
+    // The next start makes a new file where the user looks for it.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Record file gone")));
+    QVERIFY(recorder.startRecording(1000));
+    recordAt(recorder, clock, {T0 + 10000, T0 + 10500});
+    recorder.stopRecording();
+    QVERIFY(QFileInfo::exists(dbPath()));
+    QCOMPARE(rows(dbPath(), "SELECT count(*) FROM flight_records"), QStringList{"2"});
+    QCOMPARE(recorder.querySessions().size(), 1);
     QCOMPARE(failed.count(), 1);
 }
 

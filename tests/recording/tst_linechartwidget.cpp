@@ -147,12 +147,43 @@ private Q_SLOTS:
             if (t.origin.x() < 50)
                 labels << t.text;
         }
-        QCOMPARE(labels.first(), QStringLiteral("4.9"));
-        QCOMPARE(labels.last(), QStringLiteral("5.1"));
+        QCOMPARE(labels.first().toDouble(), 4.9);
+        QCOMPARE(labels.last().toDouble(), 5.1);
         // The value sits in the middle of the plot's height, at y 125.
         const QImage image = paintedImage(&chart);
         QVERIFY(tintedPixels(image, QRect(100, 124, 300, 2)) > 500);
         QCOMPARE(tintedPixels(image, QRect(100, 60, 300, 60)), 0);
+    }
+
+    // The five grid labels never repeat one another: a flat series (an aircraft holding its
+    // altitude) gets the decimals its tenth-of-a-unit span needs, a wide range keeps one.
+    void gridLabelsDiffer_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("flat at 5") << 5.0 << 5.0 << QStringList{"4.90", "4.95", "5.00", "5.05", "5.10"};
+        QTest::newRow("flat at FL350") << 35000.0 << 35000.0
+                                       << QStringList{"34999.90", "34999.95", "35000.00", "35000.05", "35000.10"};
+        QTest::newRow("flat below zero") << -0.3 << -0.3 << QStringList{"-0.40", "-0.35", "-0.30", "-0.25", "-0.20"};
+        QTest::newRow("climb 0 to 100") << 0.0 << 100.0 << QStringList{"-10.0", "20.0", "50.0", "80.0", "110.0"};
+    }
+    void gridLabelsDiffer()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QStringList, labels);
+        LineChartWidget chart;
+        sizeChart(chart);
+        chart.addSeries(QStringLiteral("A"), lineColour);
+        chart.appendPoint(0, 0, low);
+        chart.appendPoint(0, 1, high);
+        QStringList painted;
+        for (const PaintedText& t : paintedTexts(&chart)) {
+            if (t.origin.x() < 50)
+                painted << t.text;
+        }
+        QCOMPARE(painted, labels);
     }
 
     // Auto scroll shows the newest 300 x units; a fixed range wins over it, also reversed.

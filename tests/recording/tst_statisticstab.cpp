@@ -504,6 +504,31 @@ private Q_SLOTS:
         QCOMPARE(P::sampleCount(page.tab), 2);
     }
 
+    // The line under the controls says whose rows the recorder's file takes, tick by tick, beside
+    // the charts, which always show this aircraft.
+    void recordingNoteNamesTheRecordedAircraft()
+    {
+        Page page;
+        page.placeAt({10, 10});
+        FlightRecorder recorder;
+        QVERIFY(recorder.init(page.dir.filePath(QStringLiteral("flight_records.db"))));
+        page.tab.setFlightRecorder(&recorder);
+        QLabel* note = P::recordingNote(page.tab);
+        const QString plan = QStringLiteral("记录文件: 有学员 (Agent) 连接时记录学员飞机, 否则记录本机 · 图表: 本机");
+        QCOMPARE(note->text(), plan);
+        page.startRecording();
+        QCOMPARE(note->text(), plan);
+        recorder.onRecordTick();
+        QCOMPARE(note->text(), QStringLiteral("记录文件: 暂无飞机 (模拟器未连接, 也没有学员) · 图表: 本机"));
+        recorder.setSimBackend(&page.backend);
+        recorder.onRecordTick();
+        QCOMPARE(note->text(), QStringLiteral("记录文件: 本机 · 图表: 本机"));
+        // The agents' side is the recorder's own test; here its report reaches the page.
+        emit recorder.tickRecorded(FlightRecorder::Subject::Students, 3);
+        QCOMPARE(note->text(), QStringLiteral("记录文件: 3 架学员飞机 (Agent) · 图表: 本机"));
+        page.tab.onStopRecording();
+    }
+
     // A recorder that cannot store its rows is named where the recording was started: the page
     // stops with it and says why, at the start or at the tick that failed.
     void recorderThatCannotStore_data()
@@ -543,7 +568,10 @@ private Q_SLOTS:
                 recorder.onRecordTick();
         }
         QVERIFY(!recorder.isRecording());
-        QVERIFY2(P::status(page.tab)->text().startsWith(reason), qPrintable(P::status(page.tab)->text()));
+        // The reason (a path, SQLite's text) has the line under the controls, where it wraps.
+        QCOMPARE(P::status(page.tab)->text(), QStringLiteral("记录失败"));
+        QVERIFY2(P::recordingNote(page.tab)->text().startsWith(reason), qPrintable(P::recordingNote(page.tab)->text()));
+        QVERIFY(P::recordingNote(page.tab)->wordWrap());
         QVERIFY(P::startRecording(page.tab)->isEnabled());
         QVERIFY(!P::stopRecording(page.tab)->isEnabled());
         const int samples = P::sampleCount(page.tab);

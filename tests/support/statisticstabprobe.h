@@ -24,6 +24,7 @@ struct StatisticsTabProbe
         return t.m_charts[chart]->series().at(series).points;
     }
     static QLabel* status(const StatisticsTab& t) { return t.m_statusLabel; }
+    static QLabel* recordingNote(const StatisticsTab& t) { return t.m_recordingNote; }
     static QLabel* airport(const StatisticsTab& t) { return t.m_airportLabel; }
     static QLabel* runway(const StatisticsTab& t) { return t.m_runwayLabel; }
     static QLabel* score(const StatisticsTab& t) { return t.m_scoreLabel; }
