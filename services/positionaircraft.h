@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include "core/geo.h"
 
 #include <QMap>
@@ -36,7 +38,7 @@ public:
     static constexpr double MinVectorsHeightFt = 1000.0;
     static constexpr double VectorsOffsetNm = 2.0;
     static constexpr double PatternLegOffsetNm = 0.5;
-    static constexpr double MetresPerFoot = 0.3048;
+    static constexpr double MetresPerFoot = units::MetresPerFoot;
 
     explicit PositionAircraft(QObject* parent = nullptr);
     ~PositionAircraft() override;

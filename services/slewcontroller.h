@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,9 +19,9 @@ class SlewController : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double FeetPerNm = 6076.12;
+    static constexpr double FeetPerNm = units::FeetPerNauticalMile;
     static constexpr double NmPerDegreeLatitude = 60.0;
-    static constexpr double MetresPerFoot = 0.3048;
+    static constexpr double MetresPerFoot = units::MetresPerFoot;
     static constexpr qint64 StaleAfterMs = 5000;
 
     explicit SlewController(QObject* parent = nullptr);

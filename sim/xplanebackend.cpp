@@ -1,6 +1,7 @@
 #include "sim/xplanebackend.h"
 
 #include "core/applogger.h"
+#include "core/units.h"
 #include "sim/xplanedatagram.h"
 
 #include <QDebug>
@@ -13,9 +14,9 @@
 
 namespace {
 
-constexpr double KnotsToMetresPerSecond = 0.514444;
+constexpr double KnotsToMetresPerSecond = units::MetresPerSecondPerKnot;
 constexpr double Pi = 3.14159265358979323846;
-constexpr double KgPerPound = 0.4536;
+constexpr double KgPerPound = units::KilogramsPerPound;
 constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
 constexpr quint32 AllTankRatios = 0x1FF;

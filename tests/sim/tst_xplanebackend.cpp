@@ -237,10 +237,10 @@ private Q_SLOTS:
             QTest::newRow(name) << records << QString::fromLatin1(field) << expected;
         };
         row("latitude as received", {{0, 47.5f}}, "latitude", 47.5);
-        row("elevation m to ft", {{2, 1000.0f}}, "altitude", 3280.84);
-        row("agl m to ft", {{17, 12.5f}}, "altitudeAgl", 12.5 * 3.28084);
-        row("groundspeed m/s to kt", {{5, 10.0f}}, "groundSpeed", 19.4384);
-        row("tas m/s to kt", {{4, 100.0f}}, "tas", 194.384);
+        row("elevation m to ft", {{2, 1000.0f}}, "altitude", 1000 / 0.3048);
+        row("agl m to ft", {{17, 12.5f}}, "altitudeAgl", 12.5 / 0.3048);
+        row("groundspeed m/s to kt", {{5, 10.0f}}, "groundSpeed", 10.0 * 3600 / 1852);
+        row("tas m/s to kt", {{4, 100.0f}}, "tas", 100.0 * 3600 / 1852);
         row("fuel flow kg/s to kg/h", {{39, 0.25f}}, "fuelFlow1", 900);
         row("fuel total kg as received", {{11, 1234.5f}}, "fuelTotal", 1234.5);
         row("gear 0.5 is up", {{12, 0.5f}}, "gearDown", 0);
@@ -297,8 +297,8 @@ private Q_SLOTS:
         row("localizer deviation", {{121, -1.5f}}, "cdi", -1.5);
         row("glideslope deviation", {{122, 0.75f}}, "gsi", 0.75);
         row("visibility", {{143, 9999.0f}}, "visibility", 9999);
-        row("sea level inHg to mbar", {{144, 29.92f}}, "seaLevelPressure", double(29.92f) * 33.8639);
-        row("altimeter inHg to mbar", {{145, 30.0f}}, "altimeterSetting", 30.0 * 33.8639);
+        row("sea level inHg to mbar", {{144, 29.92f}}, "seaLevelPressure", double(29.92f) * 33.86389);
+        row("altimeter inHg to mbar", {{145, 30.0f}}, "altimeterSetting", 30.0 * 33.86389);
     }
 
     void decode()
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::addColumn<double>("knots");
         QTest::newRow("X-Plane 11 knots") << 11 << 10.0;
-        QTest::newRow("X-Plane 12 m/s") << 12 << 19.4384;
+        QTest::newRow("X-Plane 12 m/s") << 12 << 10.0 * 3600 / 1852;
     }
 
     void windSpeedPerVersion()
@@ -418,7 +418,7 @@ private Q_SLOTS:
         QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
         QSignalSpy tanks(m_backend.get(), &ISimBackend::tankQuantitiesReceived);
         // Tank weights and the total in kilograms; the tanks go on in pounds.
-        reply({{92, 45.36f}, {93, 90.72f}, {100, 22.68f}, {11, 158.76f}});
+        reply({{92, 45.359237f}, {93, 90.718474f}, {100, 22.6796185f}, {11, 158.76f}});
         QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, double(158.76f));
         QCOMPARE(m_backend->aircraftData().fuelTotal, double(158.76f));
         QCOMPARE(tanks.size(), 1);
@@ -589,7 +589,7 @@ private Q_SLOTS:
         for (int i = 0; i < 18; ++i)
             QCOMPARE(pathOf(i), "sim/flightmodel/position/" + order.at(i % 6));
 
-        const double v = 2.0 * 0.514444;
+        const double v = 2.0 * 1852 / 3600;
         const double theta = 1.5 * 3.14159265358979323846;
         QCOMPARE(valueOf(0), float(v * std::sin(theta)));
         QCOMPARE(valueOf(2), float(v * std::cos(theta)));
@@ -597,7 +597,7 @@ private Q_SLOTS:
         QCOMPARE(valueOf(6), 1.5f);
         QCOMPARE(valueOf(8), -2.5f);
         // The ground speed arrives in m/s and is kept in knots.
-        QCOMPARE(valueOf(11), float(-1 * 20.0 / (double(float(10.0 * 1.94384)) * 0.514444)));
+        QCOMPARE(valueOf(11), float(-1 * 20.0 / (double(float(10.0 * 3600 / 1852)) * (1852.0 / 3600))));
         for (int i = 12; i < 18; ++i)
             QCOMPARE(valueOf(i), 0.0f);
     }
