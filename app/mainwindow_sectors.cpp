@@ -16,9 +16,13 @@ void MainWindow::importSectorFile()
     m_sectorManager->loadInBackground(path);
 }
 
-void MainWindow::onSectorFileLoaded(const QString& path, bool ok, int, const QString& error)
+void MainWindow::onSectorFileLoaded(const QString& path, bool ok, int stored, const QString& error)
 {
-    if (ok)
+    const QString leftOut = SectorManager::leftOutSummary(m_sectorManager->lastLeftOut());
+    if (ok && !leftOut.isEmpty())
+        platform::UserPrompts::warning(this, tr("部分空域未读取"),
+                                       tr("已加载 %1 个扇区: %2\n%3").arg(stored).arg(path, leftOut));
+    else if (ok)
         statusBar()->showMessage(tr("已加载扇区: %1").arg(path), 5000);
     else
         platform::UserPrompts::warning(this, tr("导入失败"), tr("无法加载扇区文件: %1\n%2").arg(path, error));

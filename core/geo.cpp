@@ -43,7 +43,7 @@ LatLon destination(double lat, double lon, double bearingDeg, double distanceNm)
     const double lambda2 = lambda1
                            + std::atan2(std::sin(theta) * std::sin(delta) * std::cos(phi1),
                                         std::cos(delta) - std::sin(phi1) * std::sin(phi2));
-    return {phi2 / DegToRad, lambda2 / DegToRad};
+    return LatLon(Latitude(phi2 / DegToRad), Longitude(lambda2 / DegToRad));
 }
 
 } // namespace geo

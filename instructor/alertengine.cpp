@@ -292,7 +292,8 @@ void AlertEngine::checkMsa()
     for (const RemoteAircraft& aircraft : records()) {
         if (!finitePosition(aircraft))
             continue;
-        const double msa = m_sectorManager->msaAt(aircraft.lat, aircraft.lon);
+        const double msa
+            = m_sectorManager->msaAt(geo::LatLon(geo::Latitude(aircraft.lat), geo::Longitude(aircraft.lon)));
         if (!isFinite(msa) || msa <= 0.0)
             continue;
         if (msa > aircraft.alt) {

@@ -53,7 +53,7 @@ public:
         double lon = 0.0;
         if (!value('N', 'S', &lat) || !(this->*separator)() || !value('E', 'W', &lon))
             return false;
-        *out = QPointF(lon, lat);
+        *out = sectorfile::ringPoint(geo::LatLon(geo::Latitude(lat), geo::Longitude(lon)));
         return true;
     }
 

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "core/geo.h"
 #include "instructor/sector.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QPointF>
 #include <QPolygonF>
 #include <QString>
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 // Rules every sector-file reader shares: reading the file, splitting it into lines, comparing
 // points and closing rings.
@@ -27,6 +30,21 @@ bool readFileForLines(const QString& path, qint64 maxBytes, QByteArray* content,
 // text at all (a NUL byte, as every image and archive has). Empty when neither applies.
 QString emptyOrBinary(const QByteArray& content);
 
+// Whether the path names a regular file (or a link to one). Anything else (a FIFO, a device, a
+// link to /dev/zero) could block the read or never end, so the readers refuse it unopened.
+bool isRegularFile(const QString& path);
+
+// Whether the bytes are well-formed UTF-8 (ASCII included).
+bool isUtf8(QByteArrayView bytes);
+// Windows-1252, the code page of older sector files: Latin-1 but for 0x80 to 0x9F (the euro
+// sign, typographic quotes and dashes, ...).
+QString windows1252(QByteArrayView bytes);
+// The decoding for the lines of a file: UTF-8 when the whole file is, else Windows-1252.
+using Decode = QString (*)(QByteArrayView);
+Decode decoderFor(QByteArrayView content);
+
+using LeftOut = SectorLeftOut;
+
 // Bounds on what one file may store: a ring of more points, or a file of more points in all, is
 // no airspace any chart draws, and would take memory without bound.
 constexpr qsizetype MaxRingPoints = 100000;
@@ -42,7 +60,8 @@ bool onEarth(const QPolygonF& ring);
 
 // Admits the rings of one file: each of at most MaxRingPoints points, and all of them together at
 // most MaxFilePoints. A ring refused is logged with its airspace's name; the first ring that
-// would go over the file's bound is named, and it and every later one are left out.
+// would go over the file's bound is named, and it and every later one are left out. Every airspace
+// left out, here or by the reader through leaveOut(), is kept in leftOut() for the user.
 class PointBudget
 {
 public:
@@ -54,22 +73,29 @@ public:
     bool admit(const QPolygonF& ring, const QString& name);
     // The file's bound was reached: nothing more of the file is stored.
     bool exhausted() const { return m_exhausted; }
-    // A ring left out for points out of range, minutes or seconds of 60 or more, or a radius too
-    // large, found while it was drawn.
-    void refuseOutOfRange(const QString& name) const;
+    // A ring left out for points out of range, minutes or seconds past 60, or a radius too large,
+    // found while it was drawn.
+    void refuseOutOfRange(const QString& name);
     // A ring left out for more points than MaxRingPoints, found while it was drawn.
-    void refuseTooLong(const QString& name) const;
+    void refuseTooLong(const QString& name);
+    // Any other reason: a warning naming the airspace and the reason, and an entry in leftOut().
+    void leaveOut(const QString& name, const QString& reason);
+    QList<LeftOut> takeLeftOut() { return std::move(m_leftOut); }
 
 private:
     QString m_path;
     qint64 m_used = 0;
     bool m_exhausted = false;
+    QList<LeftOut> m_leftOut;
 };
 
-// A limit as sector files write it: "FL95", "2500ft AMSL", "1050M AMSL", "300F SFC", "3ft AGL",
-// "2500ft GND", "SFC", "GND", "UNL". Metres become feet, flight levels hundreds of feet. A number
-// followed by a word of the ground (AGL, ASFC, SFC, GND) is a height above it; those words alone
-// are the ground itself; UNL has no number. Nothing when the text says none of this.
+// A limit as sector files write it: "FL95", "FL 95", "2500ft AMSL", "12,000ft", "-500ft",
+// "1050M AMSL", "300F SFC", "3ft AGL", "2500ft GND", "3500ALT", "5000ft STD", a bare "4500", "SFC",
+// "GND", "UNL". Metres become feet, flight levels hundreds of feet. A number is read only when a
+// unit, a reference word or the end follows it. A number followed by a word of the ground (AGL,
+// ASFC, SFC, GND) is a height above it; those words alone are the ground itself; UNL has no
+// number. Nothing when the text is anything else ("12.5 km", "1e999ft", "FL65 1000ft ASFC"): the
+// limit is then unknown, never a number taken from part of the text.
 struct Limit
 {
     double feet = 0.0;
@@ -108,6 +134,17 @@ void forEachReadLine(const QByteArray& content, Handler&& handle)
         }
         handle(line);
     });
+}
+
+// A ring point (x = longitude, y = latitude, as Sector::polygon holds them) and the position it
+// stands for: the one place where the two orders meet.
+inline QPointF ringPoint(geo::LatLon position)
+{
+    return QPointF(position.lon, position.lat);
+}
+inline geo::LatLon position(const QPointF& ringPoint)
+{
+    return geo::LatLon(geo::Latitude(ringPoint.y()), geo::Longitude(ringPoint.x()));
 }
 
 inline QString text(QByteArrayView line)

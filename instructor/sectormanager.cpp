@@ -146,8 +146,12 @@ void SectorManager::startNextLoad()
 
 bool SectorManager::apply(Batch batch)
 {
-    if (batch.error.isEmpty() && batch.count() == 0)
+    m_lastLeftOut = batch.leftOut;
+    if (batch.error.isEmpty() && batch.count() == 0) {
         batch.error = tr("文件中没有可读取的扇区或空域");
+        if (!batch.leftOut.isEmpty())
+            batch.error += QLatin1Char('\n') + leftOutSummary(batch.leftOut);
+    }
     if (!batch.error.isEmpty()) {
         m_lastError = batch.error;
         qWarning().noquote() << "[SectorManager] Nothing loaded:" << batch.error
@@ -166,7 +170,7 @@ bool SectorManager::apply(Batch batch)
         next = std::next(QMap<QString, Stored>::const_iterator(inserted));
     }
     m_indexStale = true;
-    finishLoad(count, batch.kind, batch.path);
+    finishLoad(count, int(batch.leftOut.size()), batch.kind, batch.path);
     return true;
 }
 
@@ -229,8 +233,10 @@ void SectorManager::buildIndex() const
 }
 
 template <typename Visit>
-void SectorManager::forEachContaining(double lat, double lon, Visit&& visit) const
+void SectorManager::forEachContaining(geo::LatLon position, Visit&& visit) const
 {
+    const double lat = position.lat;
+    const double lon = position.lon;
     if (m_indexStale)
         buildIndex();
     const Index& index = m_index;
@@ -244,7 +250,7 @@ void SectorManager::forEachContaining(double lat, double lon, Visit&& visit) con
     static const std::vector<int> none;
     const std::vector<int>& near = cell ? *cell : none;
 
-    const QPointF point(lon, lat);
+    const QPointF point = sectorfile::ringPoint(position);
     auto a = near.begin();
     auto b = index.wide.begin();
     while (a != near.end() || b != index.wide.end()) {
@@ -261,17 +267,17 @@ void SectorManager::forEachContaining(double lat, double lon, Visit&& visit) con
     }
 }
 
-QList<Sector> SectorManager::sectorsAt(double lat, double lon) const
+QList<Sector> SectorManager::sectorsAt(geo::LatLon position) const
 {
     QList<Sector> result;
-    forEachContaining(lat, lon, [&result](const Stored& stored) { result.append(stored.sector); });
+    forEachContaining(position, [&result](const Stored& stored) { result.append(stored.sector); });
     return result;
 }
 
-double SectorManager::msaAt(double lat, double lon) const
+double SectorManager::msaAt(geo::LatLon position) const
 {
     double msa = 0.0;
-    forEachContaining(lat, lon, [&msa](const Stored& stored) {
+    forEachContaining(position, [&msa](const Stored& stored) {
         const double upper = stored.sector.minimumSafeAltitude();
         if (upper > 0.0 && (msa == 0.0 || upper < msa))
             msa = upper;
@@ -323,10 +329,28 @@ std::vector<std::pair<QString, SectorManager::Stored>> SectorManager::underPrefi
     return keyed;
 }
 
-void SectorManager::finishLoad(int count, const char* kind, const QString& path)
+void SectorManager::finishLoad(int count, int leftOut, const char* kind, const QString& path)
 {
     emit sectorsChanged();
-    qDebug().noquote() << "[SectorManager] Loaded" << count << kind << (QLatin1Char('"') + path + QLatin1Char('"'));
+    const QString quoted = QLatin1Char('"') + path + QLatin1Char('"');
+    if (leftOut > 0)
+        qDebug().noquote() << "[SectorManager] Loaded" << count << kind << quoted + QLatin1Char(',') << leftOut
+                           << "left out";
+    else
+        qDebug().noquote() << "[SectorManager] Loaded" << count << kind << quoted;
+}
+
+QString SectorManager::leftOutSummary(const QList<SectorLeftOut>& leftOut)
+{
+    if (leftOut.isEmpty())
+        return QString();
+    constexpr int named = 3;
+    QStringList items;
+    for (int i = 0; i < std::min<int>(named, int(leftOut.size())); ++i)
+        items << QStringLiteral("%1 (%2)").arg(leftOut.at(i).name, leftOut.at(i).reason);
+    if (leftOut.size() > named)
+        items << QStringLiteral("…");
+    return tr("%1 个空域未读取: %2").arg(leftOut.size()).arg(items.join(QStringLiteral("; ")));
 }
 
 QString SectorManager::generatedKey(const QString& path, const QString& id)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/geo.h"
 #include "instructor/sector.h"
 
 #include <QList>
@@ -49,13 +50,18 @@ public:
     void loadInBackground(const QString& path);
     // Why the last load that failed failed, for the user; empty after a load that stored sectors.
     QString lastError() const { return m_lastError; }
+    // The airspaces the last load left out (each also a warning line), whether it stored others
+    // or not; and the same for the user in one text: how many, and the first few with their
+    // reasons. Empty when nothing was left out.
+    QList<SectorLeftOut> lastLeftOut() const { return m_lastLeftOut; }
+    static QString leftOutSummary(const QList<SectorLeftOut>& leftOut);
 
     QList<Sector> sectors() const;
-    // Sectors whose polygon contains the point (odd-even rule), ascending key order. Latitude first.
-    QList<Sector> sectorsAt(double lat, double lon) const;
+    // Sectors whose polygon contains the position (odd-even rule), ascending key order.
+    QList<Sector> sectorsAt(geo::LatLon position) const;
     // The smallest positive upper limit above mean sea level (or a flight level) of the sectors
-    // containing the point, in feet; 0 when none applies. Heights above ground never count.
-    double msaAt(double lat, double lon) const;
+    // containing the position, in feet; 0 when none applies. Heights above ground never count.
+    double msaAt(geo::LatLon position) const;
     void clear();
 
     // Latitude of an EuroScope "N050.01.02.000 E008.00.00.000" text; 0 when it does not match.
@@ -97,7 +103,7 @@ private:
 
     // Calls visit(stored) for every stored sector whose polygon holds the point, in store order.
     template <typename Visit>
-    void forEachContaining(double lat, double lon, Visit&& visit) const;
+    void forEachContaining(geo::LatLon position, Visit&& visit) const;
     void buildIndex() const;
 
     // What one file gave: read on any thread, stored on the manager's thread by apply().
@@ -108,6 +114,7 @@ private:
         QString error;                // why nothing can be stored; empty when the file was read
         // Key and sector, in the order they go in (a later one replaces an earlier of its key).
         std::vector<std::pair<QString, Stored>> keyed;
+        QList<SectorLeftOut> leftOut; // airspaces of the file not stored, and why
         size_t count() const { return keyed.size(); }
     };
     // The readers: pure, they touch no member and run on any thread.
@@ -127,11 +134,12 @@ private:
     // The sector with its box, ready to be stored.
     static Stored stored(Sector sector);
     // Emits sectorsChanged() and writes the "Loaded" debug line.
-    void finishLoad(int count, const char* kind, const QString& path);
+    void finishLoad(int count, int leftOut, const char* kind, const QString& path);
     static QString generatedKey(const QString& path, const QString& id);
 
     QMap<QString, Stored> m_store;
     QString m_lastError;
+    QList<SectorLeftOut> m_lastLeftOut;
     QStringList m_queuedLoads; // the first is being read
 
     mutable Index m_index;

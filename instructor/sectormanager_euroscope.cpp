@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -84,6 +85,7 @@ using NamedPoints = QHash<QString, QPointF>;
 
 NamedPoints namedPoints(const QByteArray& sctContent)
 {
+    const sectorfile::Decode decode = sectorfile::decoderFor(sctContent);
     NamedPoints points;
     QString section;
     forEachSectionLine(
@@ -98,7 +100,7 @@ NamedPoints namedPoints(const QByteArray& sctContent)
             QPointF point;
             if (blank == 0 || !euroscope::findPoint(line.sliced(blank), &point))
                 return;
-            const QString name = sectorfile::text(line.first(blank)).toUpper();
+            const QString name = decode(line.first(blank)).toUpper();
             if (!points.contains(name))
                 points.insert(name, point);
         },
@@ -182,8 +184,9 @@ QPolygonF borderRing(const EseSector& sector, const QHash<QString, QPolygonF>& l
 }
 
 // "CIRCLE_SECTORLINE:id:centre:radius" with a named centre, or "CIRCLE_SECTORLINE:id:lat:lon:radius";
-// the radius in nautical miles. False when the centre or the radius cannot be read.
-bool circleLine(const QStringList& parts, const NamedPoints& named, QPolygonF* out)
+// the radius in nautical miles. False when the centre or the radius cannot be read; `offEarth`
+// tells a centre that lies off the Earth.
+bool circleLine(const QStringList& parts, const NamedPoints& named, QPolygonF* out, bool* offEarth)
 {
     QPointF centre;
     QString radiusText;
@@ -201,6 +204,7 @@ bool circleLine(const QStringList& parts, const NamedPoints& named, QPolygonF* o
     } else {
         return false;
     }
+    *offEarth = !sectorfile::onEarth(centre);
     bool ok = false;
     const double radius = radiusText.trimmed().toDouble(&ok);
     if (!ok || !(radius > 0.0))
@@ -237,6 +241,8 @@ SectorManager::Batch SectorManager::readSct(const QString& path)
     batch.error = sectorfile::emptyOrBinary(content);
     if (!batch.error.isEmpty())
         return batch;
+    // Files saved by older editors are in the Windows code page ("SAVF\xb7SAWC_APP").
+    const sectorfile::Decode decode = sectorfile::decoderFor(content);
 
     QString section;
     QMap<QString, QPolygonF> chains;
@@ -269,7 +275,7 @@ SectorManager::Batch SectorManager::readSct(const QString& path)
                 return;
             if (!continued && (!lastChain || name != lastName)) {
                 lastName = name.toByteArray();
-                lastChain = &chains[sectorfile::text(name)];
+                lastChain = &chains[decode(name)];
             }
             addSegment(*lastChain, start, end);
         },
@@ -292,6 +298,7 @@ SectorManager::Batch SectorManager::readSct(const QString& path)
         const QString key = sector.id; // taken before the sector is moved
         batch.keyed.emplace_back(key, stored(std::move(sector)));
     }
+    batch.leftOut = budget.takeLeftOut();
     return batch;
 }
 
@@ -306,9 +313,14 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
     batch.error = sectorfile::emptyOrBinary(content);
     if (!batch.error.isEmpty())
         return batch;
+    const sectorfile::Decode decode = sectorfile::decoderFor(content);
 
     QString section;
     QHash<QString, QPolygonF> lines;
+    // Lines with a point (or a circle's centre) off the Earth: the same check as SCT boundaries
+    // get, on the points the file gives. A circle drawn round a centre near the date line rightly
+    // goes past 180 degrees, so the ring itself is not held to it.
+    QSet<QString> offEarthLines;
     QMap<QString, EseSector> eseSectors;
     std::optional<NamedPoints> named; // read when a circle first names its centre
     QString currentLine;
@@ -319,10 +331,11 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
         [&](QByteArrayView bytes) {
             if (section != QLatin1String("AIRSPACE"))
                 return;
-            const QString line = sectorfile::text(bytes);
+            const QString line = decode(bytes);
             if (startsWithKeyword(line, "SECTORLINE:")) {
                 currentLine = line.mid(11).trimmed();
                 lines[currentLine].clear();
+                offEarthLines.remove(currentLine);
                 inSector = false;
             } else if (startsWithKeyword(line, "CIRCLE_SECTORLINE:")) {
                 // A circle is a whole line by itself: COORD lines after it add nothing.
@@ -335,14 +348,24 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
                     named = namedPointsBeside(path);
                 }
                 QPolygonF circle;
-                if (circleLine(parts, named ? *named : NamedPoints(), &circle))
-                    lines[parts.at(1).trimmed()] = circle;
+                bool offEarth = false;
+                const QString id = parts.at(1).trimmed();
+                if (circleLine(parts, named ? *named : NamedPoints(), &circle, &offEarth)) {
+                    lines[id] = circle;
+                    if (offEarth)
+                        offEarthLines.insert(id);
+                    else
+                        offEarthLines.remove(id);
+                }
             } else if (startsWithKeyword(line, "COORD:")) {
                 if (currentLine.isEmpty())
                     return;
                 QPointF point;
-                if (euroscope::findCoordinate(bytes.sliced(6), &point))
+                if (euroscope::findCoordinate(bytes.sliced(6), &point)) {
                     lines[currentLine].append(point);
+                    if (!sectorfile::onEarth(point))
+                        offEarthLines.insert(currentLine);
+                }
             } else if (startsWithKeyword(line, "DISPLAY")) {
                 return;
             } else if (startsWithKeyword(line, "SECTOR:")) {
@@ -385,7 +408,16 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
                                  << "on are left out:" << path;
             break;
         }
-        if (!sectorfile::finishRing(sector.polygon) || !points.admit(sector.polygon, eseSector.name))
+        if (!sectorfile::finishRing(sector.polygon))
+            continue;
+        // A ring through a point off the Earth would give a minimum safe altitude far from where
+        // the sector is.
+        if (std::any_of(eseSector.borders.cbegin(), eseSector.borders.cend(),
+                        [&offEarthLines](const QString& id) { return offEarthLines.contains(id); })) {
+            points.refuseOutOfRange(eseSector.name);
+            continue;
+        }
+        if (!points.admit(sector.polygon, eseSector.name))
             continue;
         sector.id = eseSector.name;
         sector.name = eseSector.name;
@@ -394,5 +426,6 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
         const QString key = sector.id; // taken before the sector is moved
         batch.keyed.emplace_back(key, stored(std::move(sector)));
     }
+    batch.leftOut = points.takeLeftOut();
     return batch;
 }

@@ -1,5 +1,6 @@
 #include "instructor/sectormanager.h"
 
+#include "core/units.h"
 #include "instructor/sectorfile.h"
 
 #include <QDebug>
@@ -9,13 +10,23 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+
 // GeoJSON feature collections and OpenAIP airspace arrays, told apart by the document's top level.
 // Each element gives one sector per polygon: the outer ring of a Polygon, or of every polygon of a
 // MultiPolygon. Ids stay unique within a file: the second sector under an id gets "<id>#2".
 
 namespace {
 
-// Positions are longitude, latitude[, height]; shorter ones are passed over.
+// A GeoJSON position: longitude, latitude[, height].
+geo::LatLon positionOf(const QJsonArray& entries)
+{
+    return geo::LatLon(geo::Latitude(entries.at(1).toDouble()), geo::Longitude(entries.at(0).toDouble()));
+}
+
+// Positions shorter than two entries are passed over.
 QPolygonF ringOf(const QJsonArray& positions)
 {
     QPolygonF ring;
@@ -23,7 +34,7 @@ QPolygonF ringOf(const QJsonArray& positions)
     for (const QJsonValue& position : positions) {
         const QJsonArray entries = position.toArray();
         if (entries.size() >= 2)
-            ring.append(QPointF(entries.at(0).toDouble(), entries.at(1).toDouble()));
+            ring.append(sectorfile::ringPoint(positionOf(entries)));
     }
     return ring;
 }
@@ -69,6 +80,101 @@ bool isPolygon(const QJsonObject& geometry)
     return type == QLatin1String("Polygon") || type == QLatin1String("MultiPolygon");
 }
 
+bool isPoint(const QJsonObject& geometry)
+{
+    return geometry.value(QLatin1String("type")).toString() == QLatin1String("Point");
+}
+
+bool isGeometryType(const QString& type)
+{
+    static const char* const types[] = {"Point",      "MultiPoint",   "LineString",        "MultiLineString",
+                                        "Polygon",    "MultiPolygon", "GeometryCollection"};
+    return std::any_of(std::begin(types), std::end(types),
+                       [&type](const char* name) { return type == QLatin1String(name); });
+}
+
+// The elements of a GeoJSON document: the features of a collection, or a file that is one
+// Feature or one Geometry, read as a collection of it (as RFC 7946 allows all three).
+QJsonArray geoJsonElements(const QJsonObject& document)
+{
+    const QJsonValue features = document.value(QLatin1String("features"));
+    if (features.isArray())
+        return features.toArray();
+    const QString type = document.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("Feature"))
+        return QJsonArray{document};
+    if (isGeometryType(type))
+        return QJsonArray{QJsonObject{{QLatin1String("type"), QLatin1String("Feature")},
+                                      {QLatin1String("geometry"), document}}};
+    return QJsonArray();
+}
+
+// A Point with a "radius" in metres (as the property exports give it) is a circle round it. An
+// empty ring when there is no such radius; `outOfRange` for a centre off the Earth or a radius
+// past any chart.
+QPolygonF circleOf(const QJsonObject& geometry, const QJsonObject& properties, bool* outOfRange)
+{
+    const QJsonValue radius = properties.value(QLatin1String("radius"));
+    const QJsonArray position = geometry.value(QLatin1String("coordinates")).toArray();
+    QPolygonF ring;
+    if (!radius.isDouble() || position.size() < 2 || !position.at(0).isDouble() || !position.at(1).isDouble())
+        return ring;
+    const QPointF centre = sectorfile::ringPoint(positionOf(position));
+    const double radiusNm = radius.toDouble() / units::MetresPerNauticalMile;
+    if (!sectorfile::onEarth(centre) || radiusNm > sectorfile::MaxRadiusNm) {
+        *outOfRange = true;
+        return ring;
+    }
+    sectorfile::appendCircle(ring, centre, radiusNm);
+    return ring;
+}
+
+// An openAIP limit object: {"value": 65, "unit": 6 or "FL", "referenceDatum": 2 or "STD"}. Units
+// are openAIP's codes or their names: 0 or "M" metres, 1 or "FT" feet, 6 or "FL" a flight level
+// (feet when none is given); reference data 0 or "GND" the ground, 1 or "MSL" and 2 or "STD" sea
+// level or the standard setting. False when the value is not a number or a code is unknown.
+bool readLimitObject(const QJsonObject& limit, double* feet, Sector::LimitReference* reference, QString* text)
+{
+    const QJsonValue value = limit.value(QLatin1String("value"));
+    if (!value.isDouble())
+        return false;
+    const QJsonValue unit = limit.value(QLatin1String("unit"));
+    const QJsonValue datum = limit.value(QLatin1String("referenceDatum"));
+    const auto is = [](const QJsonValue& field, int code, const char* name) {
+        return (field.isDouble() && field.toDouble() == code)
+               || field.toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const double number = value.toDouble();
+    const QString written = QString::number(number, 'g', 10);
+    if (is(unit, 6, "FL")) {
+        *feet = number * 100.0;
+        *reference = Sector::LimitReference::MeanSeaLevel;
+        *text = QLatin1String("FL") + written;
+        return true;
+    }
+    QString unitText;
+    if (is(unit, 0, "M")) {
+        *feet = number * units::FeetPerMetre;
+        unitText = QStringLiteral("m");
+    } else if (unit.isUndefined() || is(unit, 1, "FT")) {
+        *feet = number;
+        unitText = QStringLiteral("ft");
+    } else {
+        return false;
+    }
+    if (is(datum, 0, "GND")) {
+        *reference = number == 0.0 ? Sector::LimitReference::Surface : Sector::LimitReference::AboveGround;
+        *text = number == 0.0 ? QStringLiteral("GND") : written + unitText + QStringLiteral(" GND");
+    } else if (datum.isUndefined() || is(datum, 1, "MSL") || is(datum, 2, "STD")) {
+        *reference = Sector::LimitReference::MeanSeaLevel;
+        const QString datumText = is(datum, 2, "STD") ? QStringLiteral(" STD") : QStringLiteral(" MSL");
+        *text = datum.isUndefined() ? QString() : written + unitText + datumText;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Airspace types 1 to 3 (restricted, danger, prohibited) are drawn red.
 void setOpenAipFields(Sector& sector, const QJsonObject& element)
 {
@@ -76,8 +182,12 @@ void setOpenAipFields(Sector& sector, const QJsonObject& element)
     const QJsonArray frequencies = element.value(QLatin1String("frequencies")).toArray();
     if (!frequencies.isEmpty())
         sector.frequency = frequencies.at(0).toObject().value(QLatin1String("value")).toString();
-    sector.upper = element.value(QLatin1String("upperLimit")).toObject().value(QLatin1String("value")).toDouble();
-    sector.lower = element.value(QLatin1String("lowerLimit")).toObject().value(QLatin1String("value")).toDouble();
+    if (!readLimitObject(element.value(QLatin1String("upperLimit")).toObject(), &sector.upper,
+                         &sector.upperReference, &sector.upperText))
+        sector.upperReference = Sector::LimitReference::Unknown;
+    if (!readLimitObject(element.value(QLatin1String("lowerLimit")).toObject(), &sector.lower,
+                         &sector.lowerReference, &sector.lowerText))
+        sector.lowerReference = Sector::LimitReference::Unknown;
     const int type = element.value(QLatin1String("type")).toInt();
     if (type >= 1 && type <= 3) {
         sector.fillColor = QStringLiteral("#ff000020");
@@ -85,11 +195,13 @@ void setOpenAipFields(Sector& sector, const QJsonObject& element)
     }
 }
 
-// A limit property as exports write it: a number of feet, or a text read as sector files write
-// limits ("FL130", "2000ft AMSL", "SFC"). Anything else (an object, a list) is not plain and
-// gives nothing.
+// A limit property as exports write it: a number of feet, a text read as sector files write
+// limits ("FL130", "FL 195", "2000ft AMSL", "SFC"), or an openAIP limit object. Anything else (a
+// list, a text not understood) gives nothing.
 bool readLimitValue(const QJsonValue& value, double* feet, Sector::LimitReference* reference, QString* text)
 {
+    if (value.isObject())
+        return readLimitObject(value.toObject(), feet, reference, text);
     if (value.isDouble()) {
         *feet = value.toDouble();
         *reference = Sector::LimitReference::MeanSeaLevel;
@@ -119,19 +231,34 @@ bool readFlightLevel(const QJsonValue& value, double* feet, Sector::LimitReferen
     return true;
 }
 
-// The first of the properties, in this order, that holds a plain limit.
-void readLimitProperties(const QJsonObject& properties, const char* limitKey, const char* flightLevelKey,
-                         const char* altitudeKey, double* feet, Sector::LimitReference* reference, QString* text)
+// The first of the properties, in this order, that holds a limit the reader understands. When
+// none does but one is there, the limit is unknown (no number), with its text when it is one.
+void readLimitProperties(const QJsonObject& properties, std::initializer_list<const char*> limitKeys,
+                         std::initializer_list<const char*> flightLevelKeys, double* feet,
+                         Sector::LimitReference* reference, QString* text)
 {
-    if (readLimitValue(properties.value(QLatin1String(limitKey)), feet, reference, text))
-        return;
-    if (readFlightLevel(properties.value(QLatin1String(flightLevelKey)), feet, reference, text))
-        return;
-    readLimitValue(properties.value(QLatin1String(altitudeKey)), feet, reference, text);
+    for (const char* key : limitKeys) {
+        if (readLimitValue(properties.value(QLatin1String(key)), feet, reference, text))
+            return;
+    }
+    for (const char* key : flightLevelKeys) {
+        if (readFlightLevel(properties.value(QLatin1String(key)), feet, reference, text))
+            return;
+    }
+    for (const char* key : limitKeys) {
+        const QJsonValue value = properties.value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isNull()) {
+            *feet = 0.0;
+            *reference = Sector::LimitReference::Unknown;
+            *text = value.toString();
+            return;
+        }
+    }
 }
 
 // Names and limits as the common exports write them: "name" or "title"; the upper limit from
-// "msa", else "upperLimit", "upperFL" or "tops"; the lower from "lowerLimit", "lowerFL" or "base".
+// "msa", else "upperLimit", "upperCeiling" (openAIP objects), "upperAltitude", "tops", "upperFL" or
+// "maxFL"; the lower from the same with "lower", "base" and "minFL".
 void setGeoJsonFields(Sector& sector, const QJsonObject& properties)
 {
     sector.name = properties.value(QLatin1String("name")).toString();
@@ -142,10 +269,10 @@ void setGeoJsonFields(Sector& sector, const QJsonObject& properties)
     if (msa.isDouble())
         sector.upper = msa.toDouble();
     else
-        readLimitProperties(properties, "upperLimit", "upperFL", "tops", &sector.upper, &sector.upperReference,
-                            &sector.upperText);
-    readLimitProperties(properties, "lowerLimit", "lowerFL", "base", &sector.lower, &sector.lowerReference,
-                        &sector.lowerText);
+        readLimitProperties(properties, {"upperLimit", "upperCeiling", "upperAltitude", "tops"}, {"upperFL", "maxFL"},
+                            &sector.upper, &sector.upperReference, &sector.upperText);
+    readLimitProperties(properties, {"lowerLimit", "lowerCeiling", "lowerAltitude", "base"}, {"lowerFL", "minFL"},
+                        &sector.lower, &sector.lowerReference, &sector.lowerText);
 }
 
 } // namespace
@@ -169,8 +296,7 @@ SectorManager::Batch SectorManager::readGeoJson(const QString& path)
 
     const bool openAip = document.isArray();
     batch.kind = openAip ? "sectors from OpenAIP JSON" : "sectors from GeoJSON";
-    const QJsonArray elements
-        = openAip ? document.array() : document.object().value(QLatin1String("features")).toArray();
+    const QJsonArray elements = openAip ? document.array() : geoJsonElements(document.object());
     const QLatin1String idKey = openAip ? QLatin1String("_id") : QLatin1String("id");
     const QLatin1String idPattern = openAip ? QLatin1String("oap_%1") : QLatin1String("geo_%1");
 
@@ -184,25 +310,34 @@ SectorManager::Batch SectorManager::readGeoJson(const QString& path)
     for (const QJsonValue& value : elements) {
         const QJsonObject element = value.toObject();
         const QJsonObject geometry = element.value(QLatin1String("geometry")).toObject();
-        if (geometry.isEmpty() || !isPolygon(geometry))
-            continue;
         const QJsonObject properties = element.value(QLatin1String("properties")).toObject();
+        QList<QPolygonF> rings;
+        bool outOfRange = false;
+        if (isPolygon(geometry))
+            rings = outerRings(geometry);
+        else if (!openAip && isPoint(geometry))
+            rings = {circleOf(geometry, properties, &outOfRange)};
+        // Lines and points without a radius are drawn features, not areas.
+        if (rings.isEmpty() || (rings.constFirst().isEmpty() && !outOfRange))
+            continue;
         const QJsonObject& idHolder = openAip ? element : properties;
         const QJsonValue id = idHolder.value(idKey);
         const bool generated = !id.isString();
         const QString baseId = generated ? QString(idPattern).arg(count) : id.toString();
 
-        for (QPolygonF& ring : outerRings(geometry)) {
+        for (QPolygonF& ring : rings) {
             Sector sector;
             sector.polygon = std::move(ring);
-            if (!sectorfile::finishRing(sector.polygon))
+            if (!outOfRange && !sectorfile::finishRing(sector.polygon))
                 continue;
             if (openAip)
                 setOpenAipFields(sector, element);
             else
                 setGeoJsonFields(sector, properties);
             const QString label = sector.name.isEmpty() ? baseId : sector.name;
-            if (!sectorfile::onEarth(sector.polygon)) {
+            // The points a file gives lie on the Earth; a circle's own points may rightly pass the
+            // date line, its centre was checked.
+            if (outOfRange || (!isPoint(geometry) && !sectorfile::onEarth(sector.polygon))) {
                 budget.refuseOutOfRange(label);
                 continue;
             }
@@ -216,5 +351,6 @@ SectorManager::Batch SectorManager::readGeoJson(const QString& path)
             ++count;
         }
     }
+    batch.leftOut = budget.takeLeftOut();
     return batch;
 }

@@ -3,6 +3,7 @@
 #include "instructor/sectorfile.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -152,7 +153,8 @@ public:
     {
     }
 
-    // Whether a coordinate read so far had minutes or seconds of 60 or more, or lay off the Earth.
+    // Whether a coordinate read so far had minutes or seconds past 60, or lay off the Earth. A
+    // rounded 60 ("45:59:60", "45:60:00") carries into the next unit, as the sum does by itself.
     bool outOfRange() const { return m_outOfRange; }
 
     // The next coordinate pair from the current place on; false when there is none.
@@ -166,7 +168,7 @@ public:
             double lon = 0.0;
             if (value(at, 'N', 'S', &lat) && value(at, 'E', 'W', &lon)) {
                 m_at = at;
-                *out = QPointF(lon, lat);
+                *out = sectorfile::ringPoint(geo::LatLon(geo::Latitude(lat), geo::Longitude(lon)));
                 return true;
             }
         }
@@ -199,6 +201,9 @@ private:
             if (!number(at, true, &seconds))
                 return false;
         }
+        // A decimal point with no decimals after it, as some exports write ("54:08:31.N").
+        if (at < m_text.size() && m_text[at] == '.')
+            ++at;
         blanks(at);
         if (at >= m_text.size())
             return false;
@@ -208,7 +213,7 @@ private:
         ++at;
         blanks(at);
         *out = sectorfile::dms(degrees, minutes, seconds, hemisphere == negative);
-        if (minutes >= 60.0 || seconds >= 60.0 || std::abs(*out) > (positive == 'N' ? 90.0 : 180.0))
+        if (minutes > 60.0 || seconds > 60.0 || std::abs(*out) > (positive == 'N' ? 90.0 : 180.0))
             m_outOfRange = true;
         return true;
     }
@@ -227,8 +232,10 @@ struct Airspace
     // Reasons to leave it out, found while drawing: the drawing stops there.
     bool outOfRange = false;
     bool tooManyPoints = false;
+    QString unreadable; // the first boundary record that could not be read
+    QString noCentre;   // the first arc or circle before any "V X="
 
-    bool refused() const { return outOfRange || tooManyPoints; }
+    bool refused() const { return outOfRange || tooManyPoints || !unreadable.isEmpty() || !noCentre.isEmpty(); }
     QString label() const { return sector.name.isEmpty() ? sector.id : sector.name; }
 };
 
@@ -333,8 +340,10 @@ bool plainNumber(QByteArrayView text, double* out)
 // numbers are read by hand; anything else through the text, as it always was.
 void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
 {
-    if (!airspace.centre)
+    if (!airspace.centre) {
+        airspace.noCentre = QLatin1String("DA ") + sectorfile::text(rest);
         return;
+    }
     double values[3] = {0.0, 0.0, 0.0};
     bool ok[3] = {false, false, false};
     const qsizetype first = rest.indexOf(',');
@@ -345,14 +354,14 @@ void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
         ok[0] = ok[1] = ok[2] = true;
     } else {
         const QStringList texts = sectorfile::text(rest).split(QLatin1Char(','));
-        if (texts.size() != 3)
-            return;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3 && texts.size() == 3; ++i)
             values[i] = texts[i].trimmed().toDouble(&ok[i]);
     }
     const double radius = values[0];
-    if (!ok[0] || !ok[1] || !ok[2] || !(radius > 0.0))
+    if (!ok[0] || !ok[1] || !ok[2] || !(radius > 0.0)) {
+        airspace.unreadable = QLatin1String("DA ") + sectorfile::text(rest);
         return;
+    }
     if (radius > sectorfile::MaxRadiusNm) {
         airspace.outOfRange = true;
         return;
@@ -365,8 +374,14 @@ void appendArcByAngles(Airspace& airspace, QByteArrayView rest)
 void appendArcByPoints(Airspace& airspace, QByteArrayView rest)
 {
     const QList<QPointF> points = pointsIn(rest, airspace);
-    if (!airspace.centre || points.size() != 2)
+    if (points.size() != 2) {
+        airspace.unreadable = QLatin1String("DB ") + sectorfile::text(rest);
         return;
+    }
+    if (!airspace.centre) {
+        airspace.noCentre = QLatin1String("DB ") + sectorfile::text(rest);
+        return;
+    }
     const QPointF& centre = *airspace.centre;
     QPolygonF& polygon = airspace.sector.polygon;
     const qsizetype first = polygon.size();
@@ -388,17 +403,26 @@ void appendCircle(Airspace& airspace, QByteArrayView rest)
         radius = rest.toDouble(&ok);
     if (ok && radius > sectorfile::MaxRadiusNm)
         airspace.outOfRange = true;
-    else if (airspace.centre && ok)
+    else if (!ok || !(radius > 0.0))
+        airspace.unreadable = QLatin1String("DC ") + sectorfile::text(rest);
+    else if (!airspace.centre)
+        airspace.noCentre = QLatin1String("DC ") + sectorfile::text(rest);
+    else
         sectorfile::appendCircle(airspace.sector.polygon, *airspace.centre, radius);
 }
 
 // Limits keep what they are measured from, and the text the file gave unless it is a bare number.
+// A limit not understood is unknown: no number, the text as written.
 void setLimit(QByteArrayView rest, double* feet, Sector::LimitReference* reference, QString* text)
 {
     if (const auto limit = sectorfile::readLimit(rest)) {
         *feet = limit->feet;
         *reference = limit->reference;
         *text = bareNumber(rest) ? QString() : sectorfile::text(rest);
+    } else {
+        *feet = 0.0;
+        *reference = Sector::LimitReference::Unknown;
+        *text = sectorfile::text(rest);
     }
 }
 
@@ -428,21 +452,39 @@ SectorManager::Batch SectorManager::readOpenAir(const QString& path)
             return;
         const bool outOfRange = drawing.airspace().outOfRange;
         const bool tooManyPoints = drawing.airspace().tooManyPoints;
+        const QString unreadable = drawing.airspace().unreadable;
+        const QString noCentre = drawing.airspace().noCentre;
         const QString label = drawing.airspace().label();
         Sector sector = drawing.finish();
-        if (outOfRange)
+        if (budget.exhausted())
+            (void)budget.admit(sector.polygon, label); // counted as past the file's bound
+        else if (outOfRange)
             budget.refuseOutOfRange(label);
         else if (tooManyPoints)
             budget.refuseTooLong(label);
-        else if (sectorfile::finishRing(sector.polygon) && budget.admit(sector.polygon, label))
+        else if (!unreadable.isEmpty())
+            budget.leaveOut(label, tr("无法读取的边界记录: %1").arg(unreadable));
+        else if (!noCentre.isEmpty())
+            budget.leaveOut(label, tr("圆或弧之前没有圆心 (V X=): %1").arg(noCentre));
+        else if (sector.polygon.isEmpty())
+            budget.leaveOut(label, tr("没有边界"));
+        else if (!sectorfile::finishRing(sector.polygon))
+            budget.leaveOut(label, tr("边界少于三个不同的点"));
+        else if (budget.admit(sector.polygon, label))
             read.push_back(stored(std::move(sector)));
     };
     sectorfile::forEachReadLine(content, [&](QByteArrayView line) {
-        // Past the file's bound nothing more is stored, so nothing more is drawn.
-        if (budget.exhausted() || line.startsWith('*'))
-            return;
+        // Past the file's bound nothing is drawn, but every airspace is still counted as left out.
+        // A "*" starts a comment wherever it stands ("DC 2 *NM").
+        if (const void* star = std::memchr(line.data(), '*', size_t(line.size()))) {
+            line = line.first(static_cast<const char*>(star) - line.data()).trimmed();
+            if (line.isEmpty())
+                return;
+        }
         const Keyed keyed = recordOf(line);
         if (keyed.record == Record::None || (keyed.record != Record::Class && !drawing.started()))
+            return;
+        if (budget.exhausted() && keyed.record != Record::Class && keyed.record != Record::Name)
             return;
         const QByteArrayView rest = line.sliced(keyed.length).trimmed();
         if (keyed.record == Record::Class) {
@@ -467,10 +509,14 @@ SectorManager::Batch SectorManager::readOpenAir(const QString& path)
             return;
         switch (keyed.record) {
         case Record::Point: {
+            // A point that cannot be read would leave the ring a corner short: the airspace is
+            // left out and the point named instead.
             QPointF point;
             CoordinateScanner scanner(rest);
             if (scanner.next(&point))
                 sector.polygon.append(point);
+            else
+                current.unreadable = QLatin1String("DP ") + sectorfile::text(rest);
             if (scanner.outOfRange())
                 current.outOfRange = true;
             break;
@@ -491,5 +537,6 @@ SectorManager::Batch SectorManager::readOpenAir(const QString& path)
 
     // The file's own part of every key, worked out once: it asks the file system.
     batch.keyed = underPrefix(generatedKey(path, QString()), std::move(read));
+    batch.leftOut = budget.takeLeftOut();
     return batch;
 }

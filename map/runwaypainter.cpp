@@ -1,5 +1,6 @@
 #include "map/runwaypainter.h"
 
+#include "core/units.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 
@@ -19,7 +20,7 @@ bool RunwayPainter::runwayOnScreen(const RunwayRecord& rwy, const PaintContext& 
 {
     if (!std::isfinite(rwy.heading))
         return false;
-    const double d = (rwy.length / 6076.12) / 60.0;
+    const double d = (rwy.length / units::FeetPerNauticalMile) / 60.0;
     const double h = qDegreesToRadians(rwy.heading);
     const double farLat = rwy.lat + std::cos(h) * d;
     const double farLon = rwy.lon + std::sin(h) * d / std::cos(qDegreesToRadians(rwy.lat));

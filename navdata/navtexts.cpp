@@ -1,5 +1,6 @@
 #include "navdata/navtexts.h"
 
+#include "core/units.h"
 #include "navdata/navrecords.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,7 @@ namespace navtexts {
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
+constexpr double kMetresPerFoot = units::MetresPerFoot;
 
 // Stored surface texts of every source (X-Plane's codes, the BGL readers' short names, the MSFS
 // 2024 names) and the name they are shown with.

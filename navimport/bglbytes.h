@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -111,7 +113,7 @@ inline int bglRound(double value)
 }
 
 // Metres to feet, the one factor used for every BGL conversion.
-inline constexpr double kBglFeetPerMetre = 3.28084;
+inline constexpr double kBglFeetPerMetre = units::FeetPerMetre;
 
 // The subsection-table walk shared by the airport, VOR/ILS, NDB, marker and waypoint sections:
 // calls visit(dataOffset, recordCount, dataSize) for each 16-byte entry in turn and stops the

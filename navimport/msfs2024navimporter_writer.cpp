@@ -2,6 +2,7 @@
 
 #include "navimport/msfs2024navimporter_p.h"
 #include "core/geo.h"
+#include "core/units.h"
 #include "navimport/bgldbvalues.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
@@ -23,10 +24,10 @@ using msfs2024::MetresPerDegree;
 
 namespace {
 
-constexpr double FeetPerMetre = 3.28084;
-constexpr float FeetPerMetreF = 3.28084f;
+constexpr double FeetPerMetre = units::FeetPerMetre;
+constexpr float FeetPerMetreF = float(units::FeetPerMetre);
 constexpr float DegToRadF = 0.017453292f;
-constexpr double KmPerNm = 1.852;
+constexpr double KmPerNm = units::KilometresPerNauticalMile;
 
 double orZero(double value)
 {

@@ -1,5 +1,6 @@
 #include "navimport/xplaneformat.h"
 
+#include "core/units.h"
 #include "navimport/databasebuilder.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ RunwayGeometry runwayGeometry(double lat1, double lon1, double lat2, double lon2
     RunwayGeometry g;
     g.heading1 = DatabaseBuilder::bearingDeg(lat1, lon1, lat2, lon2);
     g.heading2 = std::fmod(g.heading1 + 180.0, 360.0);
-    g.lengthFt = truncatedInt(DatabaseBuilder::distanceNm(lat1, lon1, lat2, lon2) * 6076.12);
+    g.lengthFt = truncatedInt(DatabaseBuilder::distanceNm(lat1, lon1, lat2, lon2) * units::FeetPerNauticalMile);
     return g;
 }
 

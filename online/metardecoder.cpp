@@ -1,5 +1,6 @@
 #include "online/metardecoder.h"
 
+#include "core/units.h"
 #include "platform/clock.h"
 
 #include <QRegularExpression>
@@ -19,9 +20,9 @@ bool endsObservation(const QString& token)
 int knots(int value, const QString& unit)
 {
     if (unit == QLatin1String("MPS"))
-        return int(std::lround(value * 3600.0 / 1852.0));
+        return int(std::lround(value / units::MetresPerSecondPerKnot));
     if (unit == QLatin1String("KMH"))
-        return int(std::lround(value / 1.852));
+        return int(std::lround(value / units::KilometresPerNauticalMile));
     return value;
 }
 
@@ -176,7 +177,7 @@ bool MetarDecoder::parsePressure(const QString& token, MetarData& data) const
     if (m.captured(1) == QLatin1String("Q"))
         data.qnh = m.captured(2).toInt();
     else
-        data.qnh = int(std::round(m.captured(2).toDouble() / 100.0 * 33.8639));
+        data.qnh = int(std::round(m.captured(2).toDouble() / 100.0 * units::HectopascalsPerInchOfMercury));
     data.qnhKnown = true;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "recording/statisticstab.h"
 
 #include "core/geo.h"
+#include "core/units.h"
 #include "navdata/navdataprovider.h"
 #include "recording/linechartwidget.h"
 #include "sim/isimbackend.h"
@@ -15,8 +16,8 @@
 namespace {
 
 constexpr double degToRad = 0.017453292519943295;
-constexpr double metresPerNm = 1852.0;
-constexpr double feetPerMetre = 3.28084;
+constexpr double metresPerNm = units::MetresPerNauticalMile;
+constexpr double feetPerMetre = units::FeetPerMetre;
 constexpr double tan3Deg = 0.052407779283041196;
 // The window in which an aircraft counts as lined up with a runway for automatic detection.
 constexpr double autoMinNm = 1.0;

@@ -119,6 +119,10 @@ Supports MSFS/P3D/FSX/X-Plane</translation></message>
     <message><source>选择扇区文件</source><translation>Choose Sector File</translation></message>
     <message><source>扇区文件 (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;所有文件 (*)</source><translation>Sector files (*.txt *.sua *.aip);;GeoJSON (*.geojson *.json);;EuroScope (*.sct *.ese);;All files (*)</translation></message>
     <message><source>已加载扇区: %1</source><translation>Sectors loaded: %1</translation></message>
+    <message><source>部分空域未读取</source><translation>Some Airspaces Left Out</translation></message>
+    <message><source>已加载 %1 个扇区: %2
+%3</source><translation>%1 sectors loaded: %2
+%3</translation></message>
     <message><source>无法加载扇区文件: %1
 %2</source><translation>Cannot load sector file: %1
 %2</translation></message>
@@ -635,6 +639,15 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>文件为空</source><translation>The file is empty</translation></message>
     <message><source>文件中没有可读取的扇区或空域</source><translation>The file holds no sector or airspace that can be read</translation></message>
     <message><source>不是有效的 JSON: %1</source><translation>Not valid JSON: %1</translation></message>
+    <message><source>不是普通文件</source><translation>This is not a regular file</translation></message>
+    <message><source>坐标或半径超出范围</source><translation>Coordinates or radius out of range</translation></message>
+    <message><source>超过 %1 个点</source><translation>More than %1 points</translation></message>
+    <message><source>文件超过 %1 个点</source><translation>The file holds more than %1 points</translation></message>
+    <message><source>无法读取的边界记录: %1</source><translation>Unreadable boundary record: %1</translation></message>
+    <message><source>边界少于三个不同的点</source><translation>Fewer than three distinct boundary points</translation></message>
+    <message><source>圆或弧之前没有圆心 (V X=): %1</source><translation>Circle or arc before any centre (V X=): %1</translation></message>
+    <message><source>没有边界</source><translation>No boundary</translation></message>
+    <message><source>%1 个空域未读取: %2</source><translation>%1 airspaces left out: %2</translation></message>
 </context>
 <context>
     <name>VatsimService</name>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include <QList>
 
 class FuelManager;
@@ -27,6 +29,6 @@ public:
                                       int stationCount, const QList<double>& stationWeightsLbs);
 
     // Pounds to kilograms as the SimConnect fuel handler converts them.
-    static constexpr double KgPerPound = 0.4536;
+    static constexpr double KgPerPound = units::KilogramsPerPound;
     static constexpr int MaxStations = 9;
 };

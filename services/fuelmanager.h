@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -49,7 +51,7 @@ public:
     // from each other and each has its own users.
     static constexpr double LitresPerGallon = 3.78541;
     static constexpr double KgPerLitre = 0.804;
-    static constexpr double PoundsPerKg = 2.20462;
+    static constexpr double PoundsPerKg = units::PoundsPerKilogram;
     static constexpr int MaxSimTanks = 9;
     // The highest tank index the SimConnect tank variables name.
     static constexpr int MaxSimConnectTankIndex = 10;

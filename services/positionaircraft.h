@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include "core/geo.h"
 
 #include <QMap>

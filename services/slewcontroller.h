@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/units.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +18,7 @@ class SlewController : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double FeetPerNm = 6076.12;
+    static constexpr double FeetPerNm = units::FeetPerNauticalMile;
     static constexpr double NmPerDegreeLatitude = 60.0;
     static constexpr qint64 StaleAfterMs = 5000;
 

@@ -1,6 +1,7 @@
 #include "sim/simconnectbackend.h"
 
 #include "core/applogger.h"
+#include "core/units.h"
 #include "sim/enginekind.h"
 #include "sim/simconnectbackend_p.h"
 
@@ -70,7 +71,7 @@ double rankineToCelsius(double v)
 }
 
 constexpr double GallonsToKg = 2.687;
-constexpr double PoundsToKg = 0.4536;
+constexpr double PoundsToKg = units::KilogramsPerPound;
 constexpr double GphToKgPerHour = 3.042;
 
 // One variable of a data definition: its name and unit in the simulator, and where its value

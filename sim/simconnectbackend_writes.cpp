@@ -1,5 +1,6 @@
 #include "sim/simconnectbackend.h"
 
+#include "core/units.h"
 #include "sim/simconnectbackend_p.h"
 
 #include <QDebug>
@@ -11,7 +12,7 @@ namespace SC = platform::SimConnectConst;
 
 namespace {
 
-constexpr double FeetPerMetre = 3.28084;
+constexpr double FeetPerMetre = units::FeetPerMetre;
 constexpr int InitialPositionBytes = 56;
 
 QByteArray float64Bytes(double value)

@@ -1,5 +1,7 @@
 #include "sim/simnames.h"
 
+#include "core/units.h"
+
 #include <cmath>
 
 namespace {
@@ -7,15 +9,20 @@ namespace {
 using Op = SimOperation;
 using Row = SimNameRow;
 
-constexpr double KtToMetresPerSecond = 0.514444;
+// The factors stay written out here, as the simulator name check reads them from this file; they
+// are the program's own (core/units.h), which the assertion below holds them to.
+constexpr double KtToMetresPerSecond = 1852.0 / 3600.0;
 constexpr double FeetToMetres = 0.3048;
-constexpr double HectopascalToInHg = 0.0295300;
+constexpr double HectopascalToInHg = 1.0 / 33.86389;
 constexpr double MetresToStatuteMiles = 1.0 / 1609.344;
 constexpr double PoundsPerGallon = 6.6;
 constexpr int XPlaneTanks = 9;
 constexpr double KgPerPound = 0.45359237;
 // The weight factor the fuel and payload figures of the program use everywhere.
-constexpr double PoundsPerKg = 2.20462;
+constexpr double PoundsPerKg = 1.0 / 0.45359237;
+static_assert(KtToMetresPerSecond == units::MetresPerSecondPerKnot && FeetToMetres == units::MetresPerFoot
+              && HectopascalToInHg == units::InchesOfMercuryPerHectopascal && KgPerPound == units::KilogramsPerPound
+              && PoundsPerKg == units::PoundsPerKilogram);
 
 constexpr Row dataref(Op::Kind kind, int item, const char* name, const char* unit,
                       Row::Conversion conversion = Row::Same, double factor = 1, int indexBase = 0)

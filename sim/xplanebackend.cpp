@@ -1,6 +1,7 @@
 #include "sim/xplanebackend.h"
 
 #include "core/applogger.h"
+#include "core/units.h"
 #include "sim/xplanedatagram.h"
 
 #include <QDebug>
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr double KgPerPound = 0.4536;
+constexpr double KgPerPound = units::KilogramsPerPound;
 constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
 constexpr quint32 AllTankRatios = 0x1FF;

@@ -1,6 +1,7 @@
 #include "sim/xplanedatagram.h"
 
 #include "sim/enginekind.h"
+#include "core/units.h"
 
 #include <QtEndian>
 
@@ -11,9 +12,9 @@
 
 namespace {
 
-constexpr double MetresToFeet = 3.28084;
-constexpr double MetresPerSecondToKnots = 1.94384;
-constexpr double InHgToMillibar = 33.8639;
+constexpr double MetresToFeet = units::FeetPerMetre;
+constexpr double MetresPerSecondToKnots = units::KnotsPerMetrePerSecond;
+constexpr double InHgToMillibar = units::HectopascalsPerInchOfMercury;
 constexpr double SecondsPerHour = 3600.0;
 
 // Strict threshold; a value that is not a number is false.

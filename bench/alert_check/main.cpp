@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     };
 
     for (const RemoteAircraft& a : aircraft) {
-        if (sectors.msaAt(a.lat, a.lon) != plainMsa(all, a.lat, a.lon))
+        if (sectors.msaAt({geo::Latitude(a.lat), geo::Longitude(a.lon)}) != plainMsa(all, a.lat, a.lon))
             return std::fprintf(stderr, "msaAt differs from the plain test at %f %f\n", a.lat, a.lon), 1;
     }
 
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
             plainSum += boxWalkMsa(all, boxes, a.lat, a.lon);
     };
     for (const RemoteAircraft& a : aircraft) {
-        if (sectors.msaAt(a.lat, a.lon) != boxWalkMsa(all, boxes, a.lat, a.lon))
+        if (sectors.msaAt({geo::Latitude(a.lat), geo::Longitude(a.lon)}) != boxWalkMsa(all, boxes, a.lat, a.lon))
             return std::fprintf(stderr, "msaAt differs from the box walk at %f %f\n", a.lat, a.lon), 1;
     }
 

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <utility>
 #include <vector>
@@ -210,21 +211,35 @@ qint64 loadMs(Load&& load)
     return timer.elapsed();
 }
 
-// Several loads of an OpenAir file, each followed by both baselines: min and median of each.
+// Processor time of the process in microseconds: on a busy machine the wall clock counts the
+// time other programs had the core, this does not.
+qint64 cpuUs()
+{
+    return qint64(double(std::clock()) * 1e6 / CLOCKS_PER_SEC);
+}
+
+// Several loads of an OpenAir file, each followed by both baselines: min and median of each, by
+// the wall clock and by processor time.
 bool benchOpenAir(const QString& path, int rounds)
 {
     std::vector<qint64> loads;
     std::vector<qint64> reads;
     std::vector<qint64> splits;
+    std::vector<qint64> loadsCpu;
+    std::vector<qint64> readsCpu;
     int sectors = 0;
     qint64 lines = 0;
     for (int round = 0; round < rounds; ++round) {
         SectorManager manager;
         QElapsedTimer timer;
+        qint64 cpu = cpuUs();
         timer.start();
         const bool ok = manager.loadOpenAir(path);
         loads.push_back(timer.nsecsElapsed() / 1000);
+        loadsCpu.push_back(cpuUs() - cpu);
+        cpu = cpuUs();
         reads.push_back(plainReadUs(path, &lines));
+        readsCpu.push_back(cpuUs() - cpu);
         splits.push_back(bytesSplitUs(path));
         sectors = int(manager.sectors().size());
         if (!ok || sectors == 0) {
@@ -239,10 +254,16 @@ bool benchOpenAir(const QString& path, int rounds)
     const auto [loadMin, loadMedian] = minMedian(loads);
     const auto [readMin, readMedian] = minMedian(reads);
     const auto [splitMin, splitMedian] = minMedian(splits);
+    const auto [loadCpuMin, loadCpuMedian] = minMedian(loadsCpu);
+    const auto [readCpuMin, readCpuMedian] = minMedian(readsCpu);
     std::printf("OpenAir  %8lld lines %6.1f MB  load min %6.1f median %6.1f ms (%d sectors)  plain read min %6.1f "
                 "median %6.1f ms  bytes split min %5.1f median %5.1f ms\n",
                 static_cast<long long>(lines), QFile(path).size() / 1e6, loadMin, loadMedian, sectors, readMin,
                 readMedian, splitMin, splitMedian);
+    std::printf("         processor time: load min %6.1f median %6.1f ms  plain read min %6.1f median %6.1f ms  "
+                "load / plain read %.2f (min) %.2f (median)\n",
+                loadCpuMin, loadCpuMedian, readCpuMin, readCpuMedian, loadCpuMin / readCpuMin,
+                loadCpuMedian / readCpuMedian);
     return true;
 }
 
@@ -341,14 +362,14 @@ int main(int argc, char** argv)
         const double qlat = lat(rng);
         const double qlon = lon(rng);
         timer.start();
-        const double msa = manager.msaAt(qlat, qlon);
+        const double msa = manager.msaAt({geo::Latitude(qlat), geo::Longitude(qlon)});
         storeTimes.push_back(timer.nsecsElapsed());
         timer.start();
         const double plain = plainMsa(all, qlat, qlon);
         plainTimes.push_back(timer.nsecsElapsed());
         if (msa != plain)
             return std::fprintf(stderr, "msaAt differs from the plain test at %f %f\n", qlat, qlon), 1;
-        containing += manager.sectorsAt(qlat, qlon).size();
+        containing += manager.sectorsAt({geo::Latitude(qlat), geo::Longitude(qlon)}).size();
     }
     std::printf("msaAt    median %.1f us  (plain every-sector polygon test %.1f us), %.2f sectors per point\n",
                 median(storeTimes), median(plainTimes), double(containing) / queries);

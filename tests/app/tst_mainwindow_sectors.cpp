@@ -47,6 +47,9 @@ private Q_SLOTS:
         // A file of another format is never reported as loaded.
         QTest::newRow("nothing readable") << "other.txt" << ""
                                           << "无法加载扇区文件: %1\n文件中没有可读取的扇区或空域" << 0;
+        // Airspaces left out of a file that loaded are named, with the reason and how many.
+        QTest::newRow("some left out") << "partly.txt" << ""
+                                       << "已加载 1 个扇区: %1\n1 个空域未读取: BAD (无法读取的边界记录: DC two)" << 1;
         QTest::newRow("cancelled") << "" << "" << "" << 0;
     }
     void importSectorFile()
@@ -64,6 +67,7 @@ private Q_SLOTS:
         TestEnv::writeFile(env.workPath("plain"), "not a folder");
         TestEnv::writeFile(env.workPath("broken.geojson"), "{\"features\":[");
         TestEnv::writeFile(env.workPath("other.txt"), "TITLE=LONDON CTR\nPOINT=N513000 W0003000\n");
+        TestEnv::writeFile(env.workPath("partly.txt"), openAir + "AC R\nAN BAD\nV X=01:00:00 N 001:00:00 E\nDC two\n");
         const QString path = answer.isEmpty() ? QString() : env.workPath(answer);
 
         MainWindow window;
@@ -90,7 +94,7 @@ private Q_SLOTS:
             const ScriptedPrompts::Prompt box = prompts.asked.at(1);
             QCOMPARE(box.kind, QStringLiteral("message"));
             QCOMPARE(box.icon, platform::UserPrompts::Icon::Warning);
-            QCOMPARE(box.title, QStringLiteral("导入失败"));
+            QCOMPARE(box.title, sectors > 0 ? QStringLiteral("部分空域未读取") : QStringLiteral("导入失败"));
             QCOMPARE(box.text, warning.arg(path));
             QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         }

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -20,6 +21,13 @@ double formularyNm(double nm)
 }
 
 } // namespace
+
+// A position is built from a latitude and a longitude of their own types; the other order, or two
+// plain numbers, do not compile.
+static_assert(std::is_constructible_v<geo::LatLon, geo::Latitude, geo::Longitude>);
+static_assert(!std::is_constructible_v<geo::LatLon, geo::Longitude, geo::Latitude>);
+static_assert(!std::is_constructible_v<geo::LatLon, double, double>);
+static_assert(!std::is_convertible_v<double, geo::Latitude> && !std::is_convertible_v<double, geo::Longitude>);
 
 class tst_Geo : public QObject
 {

@@ -69,6 +69,72 @@ class tst_SectorEuroScope : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Faults met in published EuroScope files, in their layout, beside a sector that always loads:
+    // the names stored (in order), the minimum safe altitude at 50.5N 8.5E (inside the sector
+    // under test) and what the load left out, as the user is told.
+    void publishedFaults_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<double>("msa");
+        QTest::addColumn<QString>("leftOut");
+        const QByteArray good = eseLine("G1", {p00, p10, p11}) + "SECTOR:GOOD:0:1000\r\nOWNER:X\r\nBORDER:G1\r\n";
+        const QPointF a(8.0, 50.0), b(9.0, 50.0), c(9.0, 51.0);
+        const auto test = [&](const QByteArray& name, const QByteArray& line) {
+            return "[AIRSPACE]\r\n" + good + line + "SECTOR:" + name + ":08500:24500\r\nOWNER:X\r\nBORDER:T1\r\n";
+        };
+        const QByteArray threePoints = eseLine("T1", {a, b, c});
+        const QString dot = QString::fromUtf8("\u00b7");
+        // Sector names of the ANSI files: "VABF·UC7·085·245" with the Windows code page's 0xB7.
+        QTest::newRow("ANSI sector name") << "FIMM.ese" << test("VABF\xb7UC7\xb7" "085\xb7" "245", threePoints)
+                                          << QStringList{"GOOD", "VABF" + dot + "UC7" + dot + "085" + dot + "245"}
+                                          << 24500.0 << "";
+        QTest::newRow("Windows-1252 beyond Latin-1")
+            << "a.ese" << test("NORTH\x96SOUTH\x80", threePoints)
+            << QStringList{"GOOD", QString::fromUtf8("NORTH\u2013SOUTH\u20ac")} << 24500.0 << "";
+        QTest::newRow("UTF-8 file stays UTF-8") << "SAxx.ese" << test("SAVF\xc2\xb7SAWC_APP", threePoints)
+                                                << QStringList{"GOOD", "SAVF" + dot + "SAWC_APP"} << 24500.0 << "";
+        QTest::newRow("ANSI boundary name in SCT")
+            << "FIMM.sct" << QByteArray("[ARTCC HIGH]\r\nVABF\xb7UC7 " + point(a) + " " + point(b) + "\r\nVABF\xb7UC7 "
+                                        + point(b) + " " + point(c) + "\r\n")
+            << QStringList{"VABF" + dot + "UC7"} << 0.0 << "";
+        // A ring through longitude 716: no minimum safe altitude from a sector that is nowhere.
+        QTest::newRow("ESE longitude 716 refused")
+            << "a.ese"
+            << test("FAR", "SECTORLINE:T1\r\nCOORD:N050.00.00.000:E008.00.00.000\r\n"
+                           "COORD:N050.00.00.000:E716.00.00.000\r\nCOORD:N051.00.00.000:E009.00.00.000\r\n"
+                           "COORD:N050.30.00.000:E008.00.00.000\r\n")
+            << QStringList{"GOOD"} << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (坐标或半径超出范围)");
+        QTest::newRow("ESE latitude 95 refused")
+            << "a.ese" << test("FAR", eseLine("T1", {a, b, QPointF(9.0, 95.0)})) << QStringList{"GOOD"} << 0.0
+            << QString::fromUtf8("1 个空域未读取: FAR (坐标或半径超出范围)");
+        QTest::newRow("ESE circle centre off the Earth refused")
+            << "a.ese" << test("FAR", "CIRCLE_SECTORLINE:T1:N050.30.00.000:E400.00.00.000:20\r\n") << QStringList{"GOOD"}
+            << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (坐标或半径超出范围)");
+        QTest::newRow("ESE circle across the date line kept")
+            << "a.ese" << test("DATELINE", "CIRCLE_SECTORLINE:T1:N050.30.00.000:E179.55.00.000:20\r\n")
+            << QStringList{"DATELINE", "GOOD"} << 0.0 << "";
+    }
+    void publishedFaults()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, names);
+        QFETCH(double, msa);
+        QFETCH(QString, leftOut);
+        SectorFixture f;
+        if (!leftOut.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out: \"FAR\"")));
+        QVERIFY(f.load(fileName, content));
+        QStringList stored;
+        for (const Sector& sector : f.manager.sectors())
+            stored << sector.name;
+        QCOMPARE(stored, names);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(50.5), geo::Longitude(8.5)}), msa);
+        QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()), leftOut);
+    }
+
     // Segments of the name "A" in an ARTCC section and the ring stored for it ("" for none).
     void sctChains_data()
     {
@@ -238,13 +304,13 @@ private Q_SLOTS:
                              qPrintable(QStringLiteral("[SectorManager] Loaded 3 sectors from SCT \"%1\"").arg(path)));
         QVERIFY(f.manager.load(path));
         QCOMPARE(f.ids(), QStringList({"EDGG Langen Radar", "EDGG_CTR", "EDUU_UIR"}));
-        QCOMPARE(f.manager.sectorsAt(49.8, 10.9).size(), 1);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(49.8), geo::Longitude(10.9)}).size(), 1);
         QCOMPARE(SectorFixture::ring(f.manager.sectors().at(1).polygon),
                  ring({QPointF(8, 50), QPointF(9, 50), QPointF(9, 49), QPointF(8, 49), QPointF(8, 50)}));
         // The high section's second segment is listed backwards; the low section's continues it.
         QCOMPARE(SectorFixture::ring(f.manager.sectors().at(2).polygon),
                  ring({QPointF(8, 51), QPointF(9, 51), QPointF(9, 52), QPointF(8, 52), QPointF(8, 51)}));
-        QCOMPARE(f.manager.sectorsAt(49.5, 8.5).size(), 1);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(49.5), geo::Longitude(8.5)}).size(), 1);
     }
 
     // ESE airspace sections: each row is the [AIRSPACE] body; the stored sectors as
@@ -342,11 +408,11 @@ private Q_SLOTS:
                  ring({at(1, 2), at(1.5, 2.3), at(2, 2), at(2.3, 1.5), at(2, 1), at(1.5, 0.7), at(1, 1), at(0.7, 1.5),
                        at(1, 2)}));
         const QPointF middle = at(1.5, 1.5);
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(middle.y(), middle.x())), QStringList{"ZSHA_01"});
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(middle.y()), geo::Longitude(middle.x())})), QStringList{"ZSHA_01"});
         const QPointF bulge = at(2.2, 1.5);
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(bulge.y(), bulge.x())), QStringList{"ZSHA_01"});
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(bulge.y()), geo::Longitude(bulge.x())})), QStringList{"ZSHA_01"});
         const QPointF east = at(2.6, 1.5);
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(east.y(), east.x())), QStringList{"ZSHA_02"});
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(east.y()), geo::Longitude(east.x())})), QStringList{"ZSHA_02"});
     }
 
     // Circle sector lines name their centre: an airport, a navaid or a fix of the SCT file shipped
@@ -394,8 +460,8 @@ private Q_SLOTS:
             QVERIFY2(std::abs(SectorFixture::areaNm2(sector.polygon, circle.centre) - disc) < 0.01 * disc, circle.id);
             const double inside = circle.centre.y() + (circle.radius - 1) / 60;
             const double outside = circle.centre.y() + (circle.radius + 1) / 60;
-            QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(inside, circle.centre.x())), QStringList{circle.id});
-            QVERIFY(f.manager.sectorsAt(outside, circle.centre.x()).isEmpty());
+            QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(inside), geo::Longitude(circle.centre.x())})), QStringList{circle.id});
+            QVERIFY(f.manager.sectorsAt({geo::Latitude(outside), geo::Longitude(circle.centre.x())}).isEmpty());
         }
     }
 
@@ -526,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(describe(f.manager),
                  QStringList{"EDDF_APP 0 10500: " + ring({QPointF(w, n), QPointF(e, n), QPointF(e, s), QPointF(w, s),
                                                           QPointF(w, n)})});
-        QCOMPARE(f.manager.msaAt(50.0, 8.6), 10500.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(50.0), geo::Longitude(8.6)}), 10500.0);
     }
 };
 

@@ -36,6 +36,113 @@ class tst_SectorGeoJson : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Faults met in published GeoJSON and openAIP files, each in its layout: the one sector stored
+    // ("id=name"), its limits with their references, the minimum safe altitude at its centre
+    // (50.5N 8.5E) and what was left out, as the user is told.
+    void publishedFaults_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("sector");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<int>("upperReference");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<int>("lowerReference");
+        QTest::addColumn<double>("msa");
+        QTest::addColumn<QString>("leftOut");
+        const int sea = int(Sector::LimitReference::MeanSeaLevel);
+        const int ground = int(Sector::LimitReference::AboveGround);
+        const int surface = int(Sector::LimitReference::Surface);
+        const int unknown = int(Sector::LimitReference::Unknown);
+        const QByteArray square = polygon("[[[8,50],[9,50],[9,51],[8,51],[8,50]]]");
+        // A whole file that is one Feature, as a public set of TRACON boundaries writes every file.
+        QTest::newRow("file of one Feature")
+            << QByteArray(R"({"type": "Feature", "properties": {"id": "A11", "prefix": ["ANC"], "name": "Anchorage Approach"},)"
+                          R"( "geometry": {"type": "MultiPolygon", "coordinates": [[[[8,50],[9,50],[9,51],[8,51],[8,50]]]]}})")
+            << "A11=Anchorage Approach" << 0.0 << sea << 0.0 << sea << 0.0 << "";
+        QTest::newRow("file of one Geometry") << square << "geo_0=geo_0" << 0.0 << sea << 0.0 << sea << 0.0 << "";
+        // A drop zone as a Point with its radius in metres (2778 m, 1.5 NM).
+        QTest::newRow("Point with a radius is a circle")
+            << collection(feature(R"({"id": 77, "type": "DANGER", "title": "PARA BECCLES 120.375", "base": "SFC",)"
+                                  R"( "tops": "FL130", "radius": 2778})",
+                                  R"({"coordinates": [8.5, 50.5], "type": "Point"})"))
+            << "geo_0=PARA BECCLES 120.375" << 13000.0 << sea << 0.0 << surface << 13000.0 << "";
+        QTest::newRow("Point with a radius off the Earth")
+            << collection(feature(R"({"title": "NOWHERE", "radius": 2778})",
+                                  R"({"coordinates": [8.5, 95.5], "type": "Point"})")
+                          + "," + feature(R"({"title": "KEPT"})", square))
+            << "geo_0=KEPT" << 0.0 << sea << 0.0 << sea << 0.0
+            << QString::fromUtf8("1 个空域未读取: NOWHERE (坐标或半径超出范围)");
+        QTest::newRow("Point without a radius is no area")
+            << collection(feature(R"({"title": "LABEL"})", R"({"coordinates": [8.5, 50.5], "type": "Point"})") + ","
+                          + feature(R"({"title": "KEPT"})", square))
+            << "geo_0=KEPT" << 0.0 << sea << 0.0 << sea << 0.0 << "";
+        // The French national export.
+        QTest::newRow("upperAltitude and lowerAltitude")
+            << collection(feature(R"j({"name": "FIR BORDEAUX ( LFBB )", "icaoClass": "G", "upperAltitude": "FL 195",)j"
+                                  R"( "lowerAltitude": "SFC"})",
+                                  square))
+            << "geo_0=FIR BORDEAUX ( LFBB )" << 19500.0 << sea << 0.0 << surface << 19500.0 << "";
+        QTest::newRow("altitudes in feet")
+            << collection(feature(R"({"name": "CTR", "upperAltitude": "3500ft AMSL", "lowerAltitude": "1000ft ASFC"})",
+                                  square))
+            << "geo_0=CTR" << 3500.0 << sea << 1000.0 << ground << 3500.0 << "";
+        QTest::newRow("altitude not understood")
+            << collection(feature(R"({"name": "CTR", "upperAltitude": "FL 65 1000ft ASFC", "lowerAltitude": "SFC"})",
+                                  square))
+            << "geo_0=CTR" << 0.0 << unknown << 0.0 << surface << 0.0 << "";
+        // Network-manager airblocks.
+        QTest::newRow("minFL and maxFL")
+            << collection(feature(R"({"id": "ADR-E", "capacity": 999, "minFL": 245, "maxFL": 660})", square))
+            << "ADR-E=ADR-E" << 66000.0 << sea << 24500.0 << sea << 66000.0 << "";
+        // openAIP limit objects, by name and by code.
+        QTest::newRow("openAIP ceilings in feet")
+            << collection(feature(R"({"name": "ED-R3 Geesthacht H24", "class": "R",)"
+                                  R"( "upperCeiling": {"value": 2200, "unit": "FT", "referenceDatum": "MSL"},)"
+                                  R"( "lowerCeiling": {"value": 0, "unit": "FT", "referenceDatum": "GND"}})",
+                                  square))
+            << "geo_0=ED-R3 Geesthacht H24" << 2200.0 << sea << 0.0 << surface << 2200.0 << "";
+        QTest::newRow("openAIP ceilings as a flight level and a height")
+            << collection(feature(R"({"name": "TMA", "upperCeiling": {"value": 65, "unit": "FL", "referenceDatum": "STD"},)"
+                                  R"( "lowerCeiling": {"value": 1500, "unit": "FT", "referenceDatum": "GND"}})",
+                                  square))
+            << "geo_0=TMA" << 6500.0 << sea << 1500.0 << ground << 6500.0 << "";
+        QTest::newRow("openAIP limits by code")
+            << collection(feature(R"({"name": "R", "upperLimit": {"value": 100, "unit": 6, "referenceDatum": 2},)"
+                                  R"( "lowerLimit": {"value": 300, "unit": 0, "referenceDatum": 0}})",
+                                  square))
+            << "geo_0=R" << 10000.0 << sea << 300 / 0.3048 << ground << 10000.0 << "";
+        QTest::newRow("openAIP height above ground is no MSA")
+            << collection(feature(R"({"name": "R", "upperLimit": {"value": 2000, "unit": 1, "referenceDatum": 0}})", square))
+            << "geo_0=R" << 2000.0 << ground << 0.0 << sea << 0.0 << "";
+        QTest::newRow("openAIP array, flight level by code")
+            << "[" + openAipAirspace(R"("_id": "x", "name": "ED-R 138", "type": 1,)"
+                                     R"( "upperLimit": {"value": 100, "unit": 6, "referenceDatum": 2},)"
+                                     R"( "lowerLimit": {"value": 0, "unit": 1, "referenceDatum": 0})")
+                   + "]"
+            << "x=ED-R 138" << 10000.0 << sea << 0.0 << surface << 0.0 << "";
+    }
+    void publishedFaults()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, sector);
+        QFETCH(double, upper);
+        QFETCH(double, lower);
+        QFETCH(QString, leftOut);
+        SectorFixture f;
+        if (!leftOut.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out: \"NOWHERE\"")));
+        QVERIFY(f.load(QStringLiteral("airspace.geojson"), document));
+        QCOMPARE(f.manager.sectors().size(), 1);
+        const Sector s = f.manager.sectors().constFirst();
+        QCOMPARE(s.id + "=" + s.name, sector);
+        QVERIFY(qFuzzyCompare(s.upper + 1.0, upper + 1.0));
+        QTEST(int(s.upperReference), "upperReference");
+        QVERIFY(qFuzzyCompare(s.lower + 1.0, lower + 1.0));
+        QTEST(int(s.lowerReference), "lowerReference");
+        QTEST(f.manager.msaAt({geo::Latitude(50.5), geo::Longitude(8.5)}), "msa");
+        QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()), leftOut);
+    }
+
     // Each file stores one sector; the columns give its fields ("id=name|frequency|upper|lower|border").
     void fields_data()
     {
@@ -75,7 +182,8 @@ private Q_SLOTS:
             << collection(feature(R"({"name":"X","upperLimit":"1524 m AMSL"})", polygon(triangleRing)))
             << "geo_0=X||5000|0|#0000ff";
         QTest::newRow("limits that are not plain")
-            << collection(feature(R"({"name":"X","upperLimit":{"value":95},"lowerLimit":[1]})", polygon(triangleRing)))
+            << collection(feature(R"({"name":"X","upperLimit":{"value":95,"unit":"furlong"},"lowerLimit":[1]})",
+                                  polygon(triangleRing)))
             << "geo_0=X||0|0|#0000ff";
         QTest::newRow("name before title, msa before the rest")
             << collection(feature(R"({"name":"N","title":"T","msa":3000,"upperLimit":5000,"upperFL":90})",
@@ -86,7 +194,7 @@ private Q_SLOTS:
                                      R"({"value":"130.0"}],"upperLimit":{"value":95,"unit":6},)"
                                      R"("lowerLimit":{"value":1500,"unit":1})")
                    + "]"
-            << "5a1=R 12|122.5|95|1500|#ff0000";
+            << "5a1=R 12|122.5|9500|1500|#ff0000";
         QTest::newRow("OpenAIP without id") << "[" + openAipAirspace(R"("type":4)") + "]"
                                             << "oap_0=oap_0||0|0|#0000ff";
         QTest::newRow("OpenAIP empty frequencies") << "[" + openAipAirspace(R"("_id":"x","frequencies":[])") + "]"
@@ -239,10 +347,10 @@ private Q_SLOTS:
             QCOMPARE(sector.name, QStringLiteral("SHANGHAI TMA"));
             QCOMPARE(sector.upper, 4000.0);
         }
-        QCOMPARE(f.manager.msaAt(31.4, 121.4), 4000.0);
-        QCOMPARE(f.manager.msaAt(31.1, 122.4), 4000.0);
-        QCOMPARE(f.manager.msaAt(30.2, 124.2), 4000.0);
-        QCOMPARE(f.manager.msaAt(31.05, 123.05), 0.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(31.4), geo::Longitude(121.4)}), 4000.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(31.1), geo::Longitude(122.4)}), 4000.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(30.2), geo::Longitude(124.2)}), 4000.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(31.05), geo::Longitude(123.05)}), 0.0);
     }
 
     // Valid documents of another shape load nothing and succeed.
@@ -328,12 +436,12 @@ private Q_SLOTS:
         QCOMPARE(f.ids(), QStringList({"62615b4a6e4c7a0eb2d5e8b1", "62615b4a6e4c7a0eb2d5e8b2"}));
         const QList<Sector> sectors = f.manager.sectors();
         QCOMPARE(sectors.at(0).frequency, QStringLiteral("126.900"));
-        QCOMPARE(sectors.at(0).upper, 100.0);
+        QCOMPARE(sectors.at(0).upper, 10000.0); // FL100
         QCOMPARE(sectors.at(0).borderColor, QStringLiteral("#ff0000"));
         QCOMPARE(sectors.at(1).frequency, QString());
         QCOMPARE(sectors.at(1).upper, 2500.0);
         QCOMPARE(sectors.at(1).borderColor, QStringLiteral("#0000ff"));
-        QCOMPARE(f.manager.msaAt(49.5, 11.1), 2500.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(49.5), geo::Longitude(11.1)}), 2500.0);
     }
 };
 

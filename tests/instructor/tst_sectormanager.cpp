@@ -3,11 +3,14 @@
 #include "support/sectorfixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,8 +80,8 @@ private Q_SLOTS:
     {
         SectorManager manager;
         QVERIFY(manager.sectors().isEmpty());
-        QVERIFY(manager.sectorsAt(1.5, 1.5).isEmpty());
-        QCOMPARE(manager.msaAt(1.5, 1.5), 0.0);
+        QVERIFY(manager.sectorsAt({geo::Latitude(1.5), geo::Longitude(1.5)}).isEmpty());
+        QCOMPARE(manager.msaAt({geo::Latitude(1.5), geo::Longitude(1.5)}), 0.0);
     }
 
     // The ending alone decides, in any case; the content is never looked at.
@@ -125,6 +128,62 @@ private Q_SLOTS:
         QCOMPARE(f.changed.size(), 0);
     }
 
+    // Every reader puts latitude and longitude where they belong: an area a little east of 8E,
+    // north of 50N, as each format writes it (GeoJSON longitude first, the others latitude
+    // first), is found at its position and not at the position with the two swapped.
+    void readerAxes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("OpenAir points") << "a.txt"
+                                        << QByteArray("AC R\nAN A\nAH 3000ft MSL\nDP 50:00:00 N 008:00:00 E\n"
+                                                      "DP 50:00:00 N 009:00:00 E\nDP 51:00:00 N 009:00:00 E\n"
+                                                      "DP 51:00:00 N 008:00:00 E\n");
+        QTest::newRow("OpenAir circle") << "a.txt"
+                                        << QByteArray("AC R\nAN A\nAH 3000ft MSL\nV X=50:30:00 N 008:30:00 E\nDC 10\n");
+        QTest::newRow("OpenAir arc") << "a.txt"
+                                     << QByteArray("AC R\nAN A\nAH 3000ft MSL\nV X=50:30:00 N 008:00:00 E\n"
+                                                   "DB 51:00:00 N 008:00:00 E, 50:00:00 N 008:00:00 E\n");
+        QTest::newRow("GeoJSON") << "a.geojson"
+                                 << QByteArray(R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                               R"("properties":{"msa":3000},"geometry":{"type":"Polygon",)"
+                                               R"("coordinates":[[[8,50],[9,50],[9,51],[8,51],[8,50]]]}}]})");
+        QTest::newRow("GeoJSON circle") << "a.geojson"
+                                        << QByteArray(R"({"type":"Feature","properties":{"msa":3000,"radius":20000},)"
+                                                      R"("geometry":{"type":"Point","coordinates":[8.5,50.5]}})");
+        QTest::newRow("OpenAIP") << "a.json"
+                                 << QByteArray(R"([{"_id":"A","upperLimit":{"value":3000,"unit":1,"referenceDatum":1},)"
+                                               R"("geometry":{"type":"Polygon",)"
+                                               R"("coordinates":[[[8,50],[9,50],[9,51],[8,51],[8,50]]]}}])");
+        QTest::newRow("SCT") << "a.sct"
+                             << QByteArray("[ARTCC]\nA N050.00.00.000 E008.00.00.000 N050.00.00.000 E009.00.00.000\n"
+                                           "A N050.00.00.000 E009.00.00.000 N051.00.00.000 E009.00.00.000\n"
+                                           "A N051.00.00.000 E009.00.00.000 N051.00.00.000 E008.00.00.000\n");
+        QTest::newRow("ESE") << "a.ese"
+                             << QByteArray("[AIRSPACE]\nSECTORLINE:L1\nCOORD:N050.00.00.000:E008.00.00.000\n"
+                                           "COORD:N050.00.00.000:E009.00.00.000\nCOORD:N051.00.00.000:E009.00.00.000\n"
+                                           "COORD:N051.00.00.000:E008.00.00.000\nSECTOR:A:0:3000\nBORDER:L1\n");
+        QTest::newRow("ESE circle") << "a.ese"
+                                    << QByteArray("[AIRSPACE]\nCIRCLE_SECTORLINE:C1:N050.30.00.000:E008.30.00.000:10\n"
+                                                  "SECTOR:A:0:3000\nBORDER:C1\n");
+    }
+    void readerAxes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        SectorFixture f;
+        QVERIFY(f.load(name, content));
+        const geo::LatLon inside(geo::Latitude(50.5), geo::Longitude(8.3));
+        const geo::LatLon swapped(geo::Latitude(8.3), geo::Longitude(50.5));
+        QCOMPARE(f.manager.sectorsAt(inside).size(), 1);
+        QCOMPARE(f.manager.sectorsAt(swapped).size(), 0);
+        // Only the SCT boundary carries no limit.
+        QCOMPARE(f.manager.msaAt(inside), name.endsWith(QLatin1String(".sct")) ? 0.0 : 3000.0);
+        const QRectF box = f.manager.sectors().constFirst().polygon.boundingRect();
+        QVERIFY2(box.left() >= 7.9 && box.right() <= 9.1 && box.top() >= 49.9 && box.bottom() <= 51.1,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(box.left()).arg(box.right()).arg(box.top()).arg(box.bottom())));
+    }
+
     // Nothing is read from a path that does not open, whichever reader it goes to.
     void unopenable_data()
     {
@@ -149,8 +208,47 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(path));
         else if (where == QLatin1String("under a file"))
             path = f.write(QStringLiteral("plain"), "x") + "/target" + ending;
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[SectorManager] Cannot open: \"%1\"").arg(path)));
+        // A folder is no regular file: refused before it is opened.
+        const QString message = where == QLatin1String("directory") ? QStringLiteral("[SectorManager] Not a regular file: \"%1\"")
+                                                                    : QStringLiteral("[SectorManager] Cannot open: \"%1\"");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message.arg(path)));
         QVERIFY(!f.manager.load(path));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_0")});
+        QCOMPARE(f.changed.size(), 0);
+    }
+
+    // A path that is no regular file is refused before it is opened: a FIFO nobody writes to would
+    // block the load (and every later one, and the exit) for ever, a link to /dev/zero would be
+    // read up to the size bound. Whichever reader the ending picks.
+    void notRegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("ending");
+        const QStringList endings = {".txt", ".json", ".sct", ".ese"};
+        for (const QString& ending : endings) {
+            QTest::newRow(qPrintable("FIFO " + ending)) << "fifo" << ending;
+            QTest::newRow(qPrintable("link to /dev/zero " + ending)) << "/dev/zero" << ending;
+            QTest::newRow(qPrintable("link to /dev/null " + ending)) << "/dev/null" << ending;
+        }
+    }
+    void notRegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, ending);
+        if (kind != QLatin1String("fifo") && !QFileInfo::exists(kind))
+            QSKIP("no such device here");
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("keep.txt"), sample(QStringLiteral("OpenAir"))));
+        f.changed.clear();
+        const QString path = f.env.workPath("sectors" + ending);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(kind, path));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("[SectorManager] Not a regular file: \"%1\"").arg(path)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded: ")));
+        QVERIFY(!f.manager.load(path));
+        QCOMPARE(f.manager.lastError(), QStringLiteral("不是普通文件"));
         QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_0")});
         QCOMPARE(f.changed.size(), 0);
     }
@@ -240,8 +338,10 @@ private Q_SLOTS:
         QTest::newRow("comments OpenAir") << "a.txt" << QByteArray("* one\n\n  \r\n* two\n") << nothing;
         QTest::newRow("Tim Newport-Peace file") << "uk.txt" << newportPeace << nothing;
         QTest::newRow("image as OpenAir") << "chart.txt" << png << binary;
+        // The airspace left out is named with its reason, and counted.
         QTest::newRow("cut-off OpenAir")
-            << "a.txt" << QByteArray("AC D\nAN CUT CTR\nAH FL65\nAL SFC\nDP 45:39:57 N 000:47:20 W\nDP 45:4") << nothing;
+            << "a.txt" << QByteArray("AC D\nAN CUT CTR\nAH FL65\nAL SFC\nDP 45:39:57 N 000:47:20 W\nDP 45:4")
+            << nothing + QStringLiteral("\n1 个空域未读取: CUT CTR (无法读取的边界记录: DP 45:4)");
         QTest::newRow("empty SCT") << "a.sct" << QByteArray() << empty;
         QTest::newRow("SCT without boundaries") << "a.sct" << QByteArray("[INFO]\nTEST\n[VOR]\nAAA 112.000\n") << nothing;
         QTest::newRow("image as SCT") << "a.sct" << png << binary;
@@ -349,8 +449,8 @@ private Q_SLOTS:
         const QByteArray unnamed = R"({"type":"Feature","geometry":{"type":"Polygon","coordinates":[[[1,1],[2,1],[2,2]]]}})";
         QVERIFY(f.load(QStringLiteral("a.geojson"), collection({unnamed, squareFeature("geo_0", 0, 5, 5, 6, 6)})));
         QCOMPARE(f.ids(), QStringList({"geo_0", "geo_0"}));
-        QCOMPARE(f.manager.sectorsAt(1.2, 1.8).size(), 1);
-        QCOMPARE(f.manager.sectorsAt(5.5, 5.5).size(), 1);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(1.2), geo::Longitude(1.8)}).size(), 1);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(5.5), geo::Longitude(5.5)}).size(), 1);
     }
 
     // The smallest positive upper limit among the sectors that contain the point.
@@ -383,8 +483,8 @@ private Q_SLOTS:
             features << squareFeature(QStringLiteral("s%1").arg(i), uppers.at(i), 1, 0, 2, 3);
         SectorFixture f;
         QVERIFY(f.load(QStringLiteral("msa.geojson"), collection(features)));
-        QCOMPARE(f.manager.msaAt(lat, lon), msa);
-        QCOMPARE(f.manager.sectorsAt(lat, lon).size(), containing);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(lat), geo::Longitude(lon)}), msa);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(lat), geo::Longitude(lon)}).size(), containing);
     }
 
     void overlappingSectorsInKeyOrder()
@@ -393,9 +493,9 @@ private Q_SLOTS:
         QVERIFY(f.load(QStringLiteral("o.geojson"),
                        collection({squareFeature("b", 0, 0, 0, 2, 2), squareFeature("a", 0, 1, 1, 3, 3),
                                    squareFeature("c", 0, 5, 5, 6, 6)})));
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(1.5, 1.5)), QStringList({"a", "b"}));
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(0.5, 0.5)), QStringList({"b"}));
-        QVERIFY(f.manager.sectorsAt(4, 4).isEmpty());
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(1.5), geo::Longitude(1.5)})), QStringList({"a", "b"}));
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(0.5), geo::Longitude(0.5)})), QStringList({"b"}));
+        QVERIFY(f.manager.sectorsAt({geo::Latitude(4), geo::Longitude(4)}).isEmpty());
     }
 
     // The box kept beside each sector only saves work: every point gets the polygon test's own
@@ -424,12 +524,12 @@ private Q_SLOTS:
                         expected << sector.id;
                 }
                 insideSomewhere += expected.size();
-                QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(lat, lon)), expected);
+                QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(lat), geo::Longitude(lon)})), expected);
             }
         }
         QVERIFY(insideSomewhere > 0);
         // Qt's own test counts this far point inside the ring with the nearly flat edge.
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(1.0, 100.0)), QStringList{QStringLiteral("flat")});
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(1.0), geo::Longitude(100.0)})), QStringList{QStringLiteral("flat")});
     }
 
     // A box keeps its corner and size, so its far edges are sums that can round a unit in the
@@ -456,8 +556,8 @@ private Q_SLOTS:
                 expected << sector.id;
         }
         QCOMPARE(expected.size(), 1);
-        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(lat, lon)), expected);
-        QCOMPARE(f.manager.msaAt(lat, lon), 1000.0);
+        QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(lat), geo::Longitude(lon)})), expected);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(lat), geo::Longitude(lon)}), 1000.0);
     }
 
     // Thousands of sectors of every size, from airfield zones to a whole region, some of them
@@ -497,13 +597,13 @@ private Q_SLOTS:
                     msa = sector.upper;
             }
             found += expected.size();
-            QCOMPARE(SectorFixture::ids(f.manager.sectorsAt(p.y(), p.x())), expected);
-            QCOMPARE(f.manager.msaAt(p.y(), p.x()), msa);
+            QCOMPARE(SectorFixture::ids(f.manager.sectorsAt({geo::Latitude(p.y()), geo::Longitude(p.x())})), expected);
+            QCOMPARE(f.manager.msaAt({geo::Latitude(p.y()), geo::Longitude(p.x())}), msa);
         }
         QVERIFY(found > 1000);
         // A later load is seen by the next query.
         QVERIFY(f.load(QStringLiteral("more.geojson"), collection({squareFeature("late", 50, 0, 0, 1, 1)})));
-        QCOMPARE(f.manager.msaAt(0.5, 0.5), 50.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(0.5), geo::Longitude(0.5)}), 50.0);
     }
 
     void coordinateHelpers_data()

@@ -36,11 +36,13 @@ private Q_SLOTS:
         QTest::newRow("flight level") << QByteArray("AC C\nAH FL95\n") << "" << "" << 9500.0 << 0.0 << "#0000ff";
         QTest::newRow("flight level with a blank, lower limit") << QByteArray("AC C\nAH FL 245\nAL fl65\n") << ""
                                                                 << "" << 24500.0 << 6500.0 << "#0000ff";
-        QTest::newRow("decimal limit") << QByteArray("AC C\nAH 12.5 km\n") << "" << "" << 12.5 << 0.0 << "#0000ff";
+        QTest::newRow("decimal limit") << QByteArray("AC C\nAH 2500.5 ft\n") << "" << "" << 2500.5 << 0.0 << "#0000ff";
         QTest::newRow("limits without digits") << QByteArray("AC C\nAH UNL\nAL GND\n") << "" << "" << 0.0 << 0.0
                                                << "#0000ff";
-        QTest::newRow("later limit with a number wins") << QByteArray("AC C\nAH 3000\nAH FL100\nAH NOTAM\n") << ""
-                                                        << "" << 10000.0 << 0.0 << "#0000ff";
+        QTest::newRow("later limit wins") << QByteArray("AC C\nAH 3000\nAH FL100\n") << "" << "" << 10000.0 << 0.0
+                                          << "#0000ff";
+        QTest::newRow("later limit not understood: unknown") << QByteArray("AC C\nAH FL100\nAH NOTAM\n") << "" << ""
+                                                             << 0.0 << 0.0 << "#0000ff";
         QTest::newRow("rest trimmed") << QByteArray("AC C\nAN    spaced name   \n") << "spaced name" << "" << 0.0
                                       << 0.0 << "#0000ff";
         QTest::newRow("tab after keyword ignored") << QByteArray("AC C\nAN first\nAN\tsecond\n") << "first" << ""
@@ -139,6 +141,17 @@ private Q_SLOTS:
         QFETCH(double, x);
         QFETCH(double, y);
         SectorFixture f;
+        // A point line that is no point leaves its airspace out, named with the line; "DP" with
+        // a tab is no point record at all and is passed over.
+        const bool pointRecord = line.startsWith("DP ");
+        if (!stored && pointRecord) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Airspace left out")));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
+            QVERIFY(!f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + line + "\n"));
+            QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()),
+                     QStringLiteral("1 个空域未读取: sector_0 (无法读取的边界记录: %1)").arg(QString::fromUtf8(line)));
+            return;
+        }
         QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + line + "\n"));
         const QPolygonF ring = f.manager.sectors().constFirst().polygon;
         QCOMPARE(ring.size(), stored ? 5 : 4);
@@ -236,18 +249,18 @@ private Q_SLOTS:
         QCOMPARE(SectorFixture::ring(sector.polygon),
                  QStringLiteral("8.000000 46.750000; 8.166667 46.750000; 8.166667 46.666667; 8.000000 46.666667; "
                                 "8.000000 46.750000"));
-        QCOMPARE(f.manager.sectorsAt(46.7, 8.05).size(), 1);
-        QCOMPARE(f.manager.msaAt(46.7, 8.05), 13000.0);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(46.7), geo::Longitude(8.05)}).size(), 1);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(46.7), geo::Longitude(8.05)}), 13000.0);
         // The control zone is the 5 nm circle; the danger area's quarter arc runs clockwise from
         // north to east of its centre and then through the two points.
         QCOMPARE(f.sector(QStringLiteral("sector_0")).upper, 4500.0);
-        QCOMPARE(f.manager.msaAt(47.0 + 27.5 / 60, 8.55), 4500.0);
-        QCOMPARE(f.manager.msaAt(47.0 + 27.5 / 60 + 4.0 / 60, 8.55), 4500.0);
-        QCOMPARE(f.manager.msaAt(47.0 + 27.5 / 60 + 6.0 / 60, 8.55), 0.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(47.0 + 27.5 / 60), geo::Longitude(8.55)}), 4500.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(47.0 + 27.5 / 60 + 4.0 / 60), geo::Longitude(8.55)}), 4500.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(47.0 + 27.5 / 60 + 6.0 / 60), geo::Longitude(8.55)}), 0.0);
         const QPolygonF danger = f.sector(QStringLiteral("sector_2")).polygon;
         QCOMPARE(danger.first(), QPointF(7.5, 46.5 + 1 / 60.0));
         QVERIFY(danger.size() > 40);
-        QCOMPARE(f.manager.sectorsAt(46.505, 7.505).size(), 1);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(46.505), geo::Longitude(7.505)}).size(), 1);
     }
 
     // An airspace that encloses nothing (out and back along one edge) between two drawn ones is
@@ -317,9 +330,9 @@ private Q_SLOTS:
         const QPointF in = at(insideBearing, 5);
         const QPointF out = at(insideBearing + 180, 5);
         const QPointF beyond = at(insideBearing, 11);
-        QCOMPARE(f.manager.msaAt(in.y(), in.x()), 3000.0);
-        QCOMPARE(f.manager.msaAt(out.y(), out.x()), insideBearing == 200.0 ? 3000.0 : 0.0);
-        QCOMPARE(f.manager.msaAt(beyond.y(), beyond.x()), 0.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(in.y()), geo::Longitude(in.x())}), 3000.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(out.y()), geo::Longitude(out.x())}), insideBearing == 200.0 ? 3000.0 : 0.0);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(beyond.y()), geo::Longitude(beyond.x())}), 0.0);
     }
 
     // Every point of an arc or circle lies where the great-circle formula puts it: evenly spaced
@@ -547,7 +560,7 @@ private Q_SLOTS:
         SectorFixture f;
         QVERIFY(f.load(QStringLiteral("alps.txt"), file));
         QCOMPARE(f.manager.sectors().size(), 5);
-        QVERIFY(qFuzzyCompare(f.manager.msaAt(lat, lon) + 1.0, msa + 1.0));
+        QVERIFY(qFuzzyCompare(f.manager.msaAt({geo::Latitude(lat), geo::Longitude(lon)}) + 1.0, msa + 1.0));
     }
 
     // An airspace with a coordinate off the Earth, minutes or seconds of 60 or more, or a radius
@@ -558,8 +571,9 @@ private Q_SLOTS:
         QTest::newRow("latitude 99") << QByteArray("DP 99:00:00 N 008:15:30 E\n" + triangle);
         QTest::newRow("longitude 181") << QByteArray(triangle + "DP 10:00:00 N 181:00:00 E\n");
         QTest::newRow("latitude 90 and a half") << QByteArray(triangle + "DP 90:30:00 N 010:00:00 E\n");
-        QTest::newRow("minutes 60") << QByteArray(triangle + "DP 10:60:00 N 010:00:00 E\n");
-        QTest::newRow("seconds 60") << QByteArray(triangle + "DP 10:00:60 N 010:00:00 E\n");
+        QTest::newRow("minutes 61") << QByteArray(triangle + "DP 10:61:00 N 010:00:00 E\n");
+        QTest::newRow("seconds 61") << QByteArray(triangle + "DP 10:00:61 N 010:00:00 E\n");
+        QTest::newRow("seconds 60.5") << QByteArray(triangle + "DP 10:00:60.5 N 010:00:00 E\n");
         QTest::newRow("decimal minutes 75") << QByteArray(triangle + "DP 10:75.5 N 010:00:00 E\n");
         QTest::newRow("centre off the Earth") << QByteArray("V X=95:00:00 N 010:00:00 E\nDC 5\n");
         QTest::newRow("radius 1e8 NM") << QByteArray("V X=10:00:00 N 010:00:00 E\nDC 100000000\n");
@@ -624,6 +638,172 @@ private Q_SLOTS:
         QVERIFY(points <= 5000000);
     }
 
+    // Faults met in published national files, each in the layout those files use, beside an
+    // airspace that always loads: what is stored (names), the upper limit of the airspace under
+    // test with its reference and its text, the minimum safe altitude at its centre (50N 15E),
+    // the first point of its ring, and what the load left out, as the user is told.
+    void publishedFaults_data()
+    {
+        QTest::addColumn<QByteArray>("airspace");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<double>("upper");
+        QTest::addColumn<int>("reference");
+        QTest::addColumn<QString>("upperText");
+        QTest::addColumn<double>("msa");
+        QTest::addColumn<QPointF>("first");
+        QTest::addColumn<QString>("leftOut");
+        const int sea = int(Sector::LimitReference::MeanSeaLevel);
+        const int unknown = int(Sector::LimitReference::Unknown);
+        const QStringList both = {"GOOD", "TEST"};
+        const QStringList good = {"GOOD"};
+        const QPointF north(15.0, 50.0 + 2.0 / 3440.065 * 180.0 / M_PI); // a 2 NM circle's first point, due north
+        const QPointF corner(15.0 - 5 / 60.0, 50.0 - 5 / 60.0);
+        const auto square = [](const QByteArray& first) {
+            return "DP " + first + "\r\nDP 49:55:00 N 015:05:00 E\r\nDP 50:05:00 N 015:05:00 E\r\n"
+                                   "DP 50:05:00 N 014:55:00 E\r\n";
+        };
+        // A drop zone as the Czech national file writes all 71 of its circles.
+        QTest::newRow("radius followed by a comment")
+            << QByteArray("AC W\r\nAN TEST\r\nAH 4500ft MSL\r\nAL GND\r\nV X=50:00:00 N 015:00:00 E\r\nDC 2 *NM\r\n")
+            << both << 4500.0 << sea << "4500ft MSL" << 4500.0 << north << "";
+        QTest::newRow("comment after a limit and a centre")
+            << QByteArray("AC W\r\nAN TEST\r\nAH FL95 *TMA\r\nAL GND\r\nV X=50:00:00 N 015:00:00 E *OKL 2 NM\r\n"
+                          "DC 2\r\n")
+            << both << 9500.0 << sea << "FL95" << 9500.0 << north << "";
+        // Exports that round 59.996 seconds to 60 (the Canada-US border, Austrian areas).
+        QTest::newRow("rounded 60 seconds carry")
+            << "AC D\r\nAN TEST\r\nAH 3500ft MSL\r\nAL GND\r\n" + square("49:54:60 N 014:55:00 E")
+            << both << 3500.0 << sea << "3500ft MSL" << 3500.0 << corner << "";
+        QTest::newRow("rounded 60 minutes carry")
+            << "AC D\r\nAN TEST\r\nAH 3500ft MSL\r\nAL GND\r\n" + square("49:55:00 N 014:54:60 E")
+            << both << 3500.0 << sea << "3500ft MSL" << 3500.0 << corner << "";
+        QTest::newRow("60 minutes carry into the degree")
+            << "AC D\r\nAN TEST\r\nAH 3500ft MSL\r\nAL GND\r\n" + square("49:55:00 N 014:60:00 E")
+            << both << 3500.0 << sea << "3500ft MSL" << 3500.0 << QPointF(15.0, 50.0 - 5 / 60.0) << "";
+        QTest::newRow("61 seconds refused")
+            << "AC D\r\nAN TEST\r\nAH 3500ft MSL\r\nAL GND\r\n" + square("49:54:61 N 014:55:00 E") << good << 0.0
+            << sea << "" << 0.0 << QPointF() << "1 个空域未读取: TEST (坐标或半径超出范围)";
+        // Limits: a number only when a unit, a reference or the end follows it.
+        QTest::newRow("thousands separator")
+            << "AC C\r\nAN TEST\r\nAH 12,000ft\r\nAL GND\r\n" + square("49:55:00 N 014:55:00 E") << both << 12000.0
+            << sea << "12,000ft" << 12000.0 << corner << "";
+        QTest::newRow("exponent is no unit")
+            << "AC C\r\nAN TEST\r\nAH 1e999ft\r\nAL GND\r\n" + square("49:55:00 N 014:55:00 E") << both << 0.0
+            << unknown << "1e999ft" << 0.0 << corner << "";
+        QTest::newRow("kilometres are not read as feet")
+            << "AC C\r\nAN TEST\r\nAH 12.5 km\r\nAL GND\r\n" + square("49:55:00 N 014:55:00 E") << both << 0.0
+            << unknown << "12.5 km" << 0.0 << corner << "";
+        QTest::newRow("two limits in one")
+            << "AC C\r\nAN TEST\r\nAH FL65 1000ft ASFC\r\nAL GND\r\n" + square("49:55:00 N 014:55:00 E") << both << 0.0
+            << unknown << "FL65 1000ft ASFC" << 0.0 << corner << "";
+        // Airspaces left out are named with the reason and counted, never dropped in silence.
+        QTest::newRow("circle radius unreadable")
+            << QByteArray("AC W\r\nAN TEST\r\nAH 4500ft MSL\r\nAL GND\r\nV X=50:00:00 N 015:00:00 E\r\nDC two\r\n")
+            << good << 0.0 << sea << "" << 0.0 << QPointF() << "1 个空域未读取: TEST (无法读取的边界记录: DC two)";
+        QTest::newRow("circle without a centre")
+            << QByteArray("AC W\r\nAN TEST\r\nAH 4500ft MSL\r\nAL GND\r\nDC 2\r\n") << good << 0.0 << sea << "" << 0.0
+            << QPointF() << "1 个空域未读取: TEST (圆或弧之前没有圆心 (V X=): DC 2)";
+        QTest::newRow("point written another way")
+            << "AC C\r\nAN TEST\r\nAH FL95\r\n" + square("49:55:00 N 014:55:00 E") + "DP 495500.00N 0150000.00E\r\n"
+            << good << 0.0 << sea << "" << 0.0 << QPointF()
+            << "1 个空域未读取: TEST (无法读取的边界记录: DP 495500.00N 0150000.00E)";
+        QTest::newRow("no boundary")
+            << QByteArray("AC W\r\nAN TEST\r\nAH 4500ft MSL\r\nAL GND\r\n") << good << 0.0 << sea << "" << 0.0
+            << QPointF() << "1 个空域未读取: TEST (没有边界)";
+        QTest::newRow("two points")
+            << QByteArray("AC W\r\nAN TEST\r\nDP 50:00:00 N 015:00:00 E\r\nDP 50:01:00 N 015:00:00 E\r\n") << good
+            << 0.0 << sea << "" << 0.0 << QPointF() << "1 个空域未读取: TEST (边界少于三个不同的点)";
+        // Seconds with a decimal point and no decimals, as a national export writes its centres.
+        QTest::newRow("centre with a bare decimal point")
+            << QByteArray("AC B\r\nAN TEST\r\nAL 12500MSL\r\nAH 18000MSL\r\nV X= 50:00:00.N 015:00:00.E\r\nDC 2\r\n")
+            << both << 18000.0 << sea << "18000MSL" << 18000.0 << north << "";
+    }
+    void publishedFaults()
+    {
+        QFETCH(QByteArray, airspace);
+        QFETCH(QStringList, names);
+        QFETCH(double, upper);
+        QFETCH(int, reference);
+        QFETCH(QString, upperText);
+        QFETCH(double, msa);
+        QFETCH(QPointF, first);
+        QFETCH(QString, leftOut);
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("national.txt"),
+                                     "*## Published national airspace\r\n*\r\nAC D\r\nAN GOOD\r\nAH 2500ft MSL\r\nAL GND\r\n"
+                                     "DP 10:00:00 N 010:00:00 E\r\nDP 10:00:00 N 011:00:00 E\r\nDP 11:00:00 N 011:00:00 E\r\n"
+                                     "\r\n" + airspace);
+        if (!leftOut.isEmpty()) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out.*\"TEST\"")));
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from OpenAir "
+                                                                       "\"%1\", 1 left out").arg(path)));
+        }
+        QVERIFY(f.manager.load(path));
+        QStringList stored;
+        for (const Sector& sector : f.manager.sectors())
+            stored << sector.name;
+        QCOMPARE(stored, names);
+        QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()), leftOut);
+        QCOMPARE(f.manager.msaAt({geo::Latitude(50.0), geo::Longitude(15.0)}), msa);
+        if (names.size() < 2)
+            return;
+        const Sector sector = f.sector(QStringLiteral("sector_1"));
+        QCOMPARE(sector.upper, upper);
+        QCOMPARE(int(sector.upperReference), reference);
+        QCOMPARE(sector.upperText, upperText);
+        QVERIFY2(std::abs(sector.polygon.constFirst().x() - first.x()) < 1e-9
+                     && std::abs(sector.polygon.constFirst().y() - first.y()) < 1e-9,
+                 qPrintable(QStringLiteral("%1 %2").arg(sector.polygon.constFirst().x(), 0, 'g', 12)
+                                .arg(sector.polygon.constFirst().y(), 0, 'g', 12)));
+    }
+
+    // Limits as national files write them, read by the shared limit reader: the number only when
+    // a unit, a reference or the end follows it, with its sign; anything else unknown.
+    void limitNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("limit");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<double>("feet");
+        QTest::addColumn<int>("reference");
+        const int sea = int(Sector::LimitReference::MeanSeaLevel);
+        const int ground = int(Sector::LimitReference::AboveGround);
+        QTest::newRow("12,000ft") << QByteArray("12,000ft") << true << 12000.0 << sea;
+        QTest::newRow("1,500 ft AGL") << QByteArray("1,500 ft AGL") << true << 1500.0 << ground;
+        QTest::newRow("-500ft") << QByteArray("-500ft") << true << -500.0 << sea;
+        QTest::newRow("-500") << QByteArray("-500") << true << -500.0 << sea;
+        QTest::newRow("FL 195") << QByteArray("FL 195") << true << 19500.0 << sea;
+        QTest::newRow("3500ALT") << QByteArray("3500ALT") << true << 3500.0 << sea;
+        QTest::newRow("5000ft STD") << QByteArray("5000ft STD") << true << 5000.0 << sea;
+        QTest::newRow("1e999ft") << QByteArray("1e999ft") << false << 0.0 << 0;
+        QTest::newRow("1e3ft") << QByteArray("1e3ft") << false << 0.0 << 0;
+        QTest::newRow("12,00ft") << QByteArray("12,00ft") << false << 0.0 << 0;
+        QTest::newRow("12.5 km") << QByteArray("12.5 km") << false << 0.0 << 0;
+        QTest::newRow("NOTAM") << QByteArray("NOTAM") << false << 0.0 << 0;
+        QTest::newRow("ft 2500") << QByteArray("ft 2500") << false << 0.0 << 0;
+        QTest::newRow("FL") << QByteArray("FL") << false << 0.0 << 0;
+        QTest::newRow("FL-95") << QByteArray("FL-95") << false << 0.0 << 0;
+        QTest::newRow("2500ft AMSL or higher") << QByteArray("2500ft AMSL or higher") << false << 0.0 << 0;
+    }
+    void limitNumbers()
+    {
+        QFETCH(QByteArray, limit);
+        QFETCH(bool, read);
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\nAH " + limit + "\nAL " + limit + "\n" + triangle));
+        const Sector sector = f.manager.sectors().constFirst();
+        QTEST(sector.upper, "feet");
+        QTEST(sector.lower, "feet");
+        if (read) {
+            QTEST(int(sector.upperReference), "reference");
+            QTEST(int(sector.lowerReference), "reference");
+        } else {
+            QCOMPARE(sector.upperReference, Sector::LimitReference::Unknown);
+            QCOMPARE(sector.lowerReference, Sector::LimitReference::Unknown);
+            QCOMPARE(sector.upperText, QString::fromUtf8(limit));
+            QCOMPARE(sector.minimumSafeAltitude(), 0.0);
+        }
+    }
+
     // The drawing state belongs to one airspace: the next one starts clockwise, without a centre.
     void drawingStatePerAirspace()
     {
@@ -632,8 +812,8 @@ private Q_SLOTS:
                                                 "AC D\nDC 5\nDA 5,0,90\n"
                                                 "AC R\nV X=20:00:00 N 010:00:00 E\nDA 5,270,90\n"));
         QCOMPARE(f.ids(), QStringList({"sector_0", "sector_2"}));
-        QCOMPARE(f.manager.sectorsAt(20.05, 10.0).size(), 1); // north of the centre: clockwise from west
-        QCOMPARE(f.manager.sectorsAt(19.95, 10.0).size(), 0);
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(20.05), geo::Longitude(10.0)}).size(), 1); // north of the centre: clockwise from west
+        QCOMPARE(f.manager.sectorsAt({geo::Latitude(19.95), geo::Longitude(10.0)}).size(), 0);
     }
 };
 

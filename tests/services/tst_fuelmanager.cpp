@@ -787,12 +787,12 @@ private Q_SLOTS:
         FuelBackendLink::applySimConnectConfig(&f, capacities, levels, 1000, 2000, 6.7, stationCount, weights);
         QCOMPARE(tankNames(f), QStringList({"Left Main", "Right Main"}));
         QCOMPARE(currents(f), QList<double>({40, 40}));
-        QCOMPARE(f.emptyWeight, 1000 * 0.4536);
+        QCOMPARE(f.emptyWeight, 1000 * 0.45359237);
         QCOMPARE(f.stations.size(), stations);
         for (int i = 0; i < stations; ++i) {
             QCOMPARE(f.stations.at(i).name, QString());
             QCOMPARE(f.stations.at(i).maxKg, 0.0);
-            QCOMPARE(f.stations.at(i).currentKg, 100.0 * (i + 1) * 0.4536);
+            QCOMPARE(f.stations.at(i).currentKg, 100.0 * (i + 1) * 0.45359237);
         }
         QCOMPARE(log.names(), QStringList({"tanksChanged", "weight", "payloadChanged", "weight"}));
     }
@@ -816,7 +816,7 @@ private Q_SLOTS:
         f.applyPreset(QStringLiteral("cargo"));
         QCOMPARE(stationWeights(f), QList<double>({1500, 250, 0}));
         QCOMPARE(sim.calls.mid(9), QStringList({"setData PAYLOAD STATION WEIGHT:1 3306.93 pounds",
-                                               "setData PAYLOAD STATION WEIGHT:2 551.155 pounds",
+                                               "setData PAYLOAD STATION WEIGHT:2 551.156 pounds",
                                                "setData PAYLOAD STATION WEIGHT:3 0 pounds"}));
         // Without maxima a total is shared evenly, so the payload control works on these
         // simulators too, station by station.

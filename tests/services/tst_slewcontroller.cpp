@@ -17,7 +17,7 @@ namespace {
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
-constexpr double OneNm = 6076.12;
+constexpr double OneNm = 1852 / 0.3048; // feet
 
 enum Step { Forward, Right, Up, Rotate };
 

@@ -270,12 +270,12 @@ private Q_SLOTS:
         QTest::newRow("autopilot vs") << Msfs << 5u << 4 << -800.0 << QByteArray("apVerticalSpeed") << -800.0;
         QTest::newRow("autopilot nav") << Msfs << 5u << 9 << 1.0 << QByteArray("apNav") << 1.0;
         QTest::newRow("left fuel 2020") << Msfs << 6u << 0 << 10.0 << QByteArray("fuelLeft") << 26.87;
-        QTest::newRow("total weight 2020") << Msfs << 6u << 2 << 1000.0 << QByteArray("totalWeight") << 453.6;
-        QTest::newRow("fuel weight 2020") << Msfs << 6u << 3 << 1000.0 << QByteArray("fuelTotal") << 453.6;
+        QTest::newRow("total weight 2020") << Msfs << 6u << 2 << 1000.0 << QByteArray("totalWeight") << 453.59237;
+        QTest::newRow("fuel weight 2020") << Msfs << 6u << 3 << 1000.0 << QByteArray("fuelTotal") << 453.59237;
         QTest::newRow("left fuel 2024") << Msfs << 6u << 0 << 10.0 << QByteArray("fuelLeft") << 26.87;
         QTest::newRow("right fuel 2024") << Msfs << 6u << 1 << 20.0 << QByteArray("fuelRight") << 53.74;
-        QTest::newRow("total weight 2024") << Msfs << 6u << 2 << 1000.0 << QByteArray("totalWeight") << 453.6;
-        QTest::newRow("fuel weight 2024") << Msfs << 6u << 3 << 1000.0 << QByteArray("fuelTotal") << 453.6;
+        QTest::newRow("total weight 2024") << Msfs << 6u << 2 << 1000.0 << QByteArray("totalWeight") << 453.59237;
+        QTest::newRow("fuel weight 2024") << Msfs << 6u << 3 << 1000.0 << QByteArray("fuelTotal") << 453.59237;
         QTest::newRow("fuel weight near zero") << Msfs << 6u << 3 << 0.05 << QByteArray("fuelTotal") << 0.0;
         QTest::newRow("g force") << Msfs << 7u << 0 << 2.5 << QByteArray("gForce") << 2.5;
         QTest::newRow("pressure") << Msfs << 7u << 9 << 1013.2 << QByteArray("seaLevelPressure") << 1013.2;

@@ -192,7 +192,7 @@ private Q_SLOTS:
         const QByteArray d = sets[0].data;
         QCOMPARE(float64(d, 0), 47.25);
         QCOMPARE(float64(d, 8), -122.5);
-        QCOMPARE(float64(d, 16), 1000 * 3.28084);
+        QCOMPARE(float64(d, 16), 1000 / 0.3048);
         QCOMPARE(float64(d, 24), -2.5);
         QCOMPARE(float64(d, 32), 1.5);
         QCOMPARE(float64(d, 40), 275.0);

@@ -94,9 +94,9 @@ private Q_SLOTS:
         row("unknown failure", 12, Op::failure("engine9", true), {});
         // Weather: 11's own set in knots, 12's region set in m/s.
         row("wind 11", 11, Op::weather(Op::WindSpeed, 20), {"DREF sim/weather/wind_speed_kt[0] 20"});
-        row("wind 12", 12, Op::weather(Op::WindSpeed, 20), {"DREF sim/weather/region/wind_speed_msc[0] 10.28888"});
+        row("wind 12", 12, Op::weather(Op::WindSpeed, 20), {"DREF sim/weather/region/wind_speed_msc[0] 10.28889"});
         row("pressure 11", 11, Op::weather(Op::SeaLevelPressure, 1013),
-            {"DREF sim/weather/barometer_sealevel_inhg 29.91389"});
+            {"DREF sim/weather/barometer_sealevel_inhg 29.91387"});
         row("pressure 12", 12, Op::weather(Op::SeaLevelPressure, 1013),
             {"DREF sim/weather/region/sealevel_pressure_pas 101300"});
         row("third cloud base 12", 12, Op::weather(Op::CloudBase, 10000, 2),
@@ -138,7 +138,7 @@ private Q_SLOTS:
         row("external tank by level", 0, Op::fuelTank(10, 50, 25),
             {"set FUEL TANK EXTERNAL2 LEVEL 0.25 percent Over 100"});
         row("payload station 1", 0, Op::payloadStation(0, 100),
-            {"set PAYLOAD STATION WEIGHT:1 220.462 pounds"});
+            {"set PAYLOAD STATION WEIGHT:1 220.4622622 pounds"});
         row("no single payload", 0, Op::payloadTotal(500), {});
         row("no fuel freeze", 0, Op::fuelFreeze(true), {});
         row("engine failure", 0, Op::failure("engine1", true), {"event TOGGLE_ENGINE1_FAILURE 6"});

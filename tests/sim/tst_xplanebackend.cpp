@@ -243,10 +243,10 @@ private Q_SLOTS:
             QTest::newRow(name) << records << QString::fromLatin1(field) << expected;
         };
         row("latitude as received", {{0, 47.5f}}, "latitude", 47.5);
-        row("elevation m to ft", {{2, 1000.0f}}, "altitude", 3280.84);
-        row("agl m to ft", {{17, 12.5f}}, "altitudeAgl", 12.5 * 3.28084);
-        row("groundspeed m/s to kt", {{5, 10.0f}}, "groundSpeed", 19.4384);
-        row("tas m/s to kt", {{4, 100.0f}}, "tas", 194.384);
+        row("elevation m to ft", {{2, 1000.0f}}, "altitude", 1000 / 0.3048);
+        row("agl m to ft", {{17, 12.5f}}, "altitudeAgl", 12.5 / 0.3048);
+        row("groundspeed m/s to kt", {{5, 10.0f}}, "groundSpeed", 10.0 * 3600 / 1852);
+        row("tas m/s to kt", {{4, 100.0f}}, "tas", 100.0 * 3600 / 1852);
         row("fuel flow kg/s to kg/h", {{39, 0.25f}}, "fuelFlow1", 900);
         row("fuel total kg as received", {{11, 1234.5f}}, "fuelTotal", 1234.5);
         row("gear 0.5 is up", {{12, 0.5f}}, "gearDown", 0);
@@ -307,8 +307,8 @@ private Q_SLOTS:
         row("localizer deviation", {{121, -1.5f}}, "cdi", -1.5);
         row("glideslope deviation", {{122, 0.75f}}, "gsi", 0.75);
         row("visibility", {{143, 9999.0f}}, "visibility", 9999);
-        row("sea level inHg to mbar", {{144, 29.92f}}, "seaLevelPressure", double(29.92f) * 33.8639);
-        row("altimeter inHg to mbar", {{145, 30.0f}}, "altimeterSetting", 30.0 * 33.8639);
+        row("sea level inHg to mbar", {{144, 29.92f}}, "seaLevelPressure", double(29.92f) * 33.86389);
+        row("altimeter inHg to mbar", {{145, 30.0f}}, "altimeterSetting", 30.0 * 33.86389);
     }
 
     void decode()
@@ -565,7 +565,7 @@ private Q_SLOTS:
         QSignalSpy changed(m_backend.get(), &ISimBackend::aircraftDataChanged);
         QSignalSpy tanks(m_backend.get(), &ISimBackend::tankQuantitiesReceived);
         // Tank weights and the total in kilograms; the tanks go on in pounds.
-        reply({{92, 45.36f}, {93, 90.72f}, {100, 22.68f}, {11, 158.76f}});
+        reply({{92, 45.359237f}, {93, 90.718474f}, {100, 22.6796185f}, {11, 158.76f}});
         QCOMPARE(changed.at(0).at(0).value<AircraftData>().fuelTotal, double(158.76f));
         QCOMPARE(m_backend->aircraftData().fuelTotal, double(158.76f));
         QCOMPARE(tanks.size(), 1);
