@@ -245,9 +245,23 @@ void AtcPanel::sendHeading()
              [&](const QString& agentId) { emit atcHeadingSent(agentId, heading); });
 }
 
+// A box left at nothing or at zero holds no instruction: an aircraft in the air is never cleared to
+// 0 ft or 0 kt, and 0000 is no code a controller gives. Refused here, with the reason, rather than
+// sent to a flying student.
+bool AtcPanel::refuseUnset(const QAbstractSpinBox* box, double value, const QPushButton* button)
+{
+    if (!box->text().trimmed().isEmpty() && value > 0)
+        return false;
+    if (!chosenAgent().isEmpty())
+        showResult(tr("%1 未发送：未填写有效数值").arg(button->text()), false);
+    return true;
+}
+
 void AtcPanel::sendAltitude()
 {
     const double altitude = m_altitudeBox->value();
+    if (refuseUnset(m_altitudeBox, altitude, m_altitudeButton))
+        return;
     const QString mode = m_modeBox->currentText();
     instruct(m_altitudeButton->text() + QLatin1Char(' ') + QString::number(altitude, 'f', 0) + QLatin1Char(' ') + mode,
              [&](const QString& agentId) { emit atcAltitudeSent(agentId, altitude, mode); });
@@ -256,6 +270,8 @@ void AtcPanel::sendAltitude()
 void AtcPanel::sendSpeed()
 {
     const double speed = m_speedBox->value();
+    if (refuseUnset(m_speedBox, speed, m_speedButton))
+        return;
     instruct(m_speedButton->text() + QLatin1Char(' ') + QString::number(speed, 'f', 0),
              [&](const QString& agentId) { emit atcSpeedSent(agentId, speed); });
 }
@@ -275,6 +291,8 @@ void AtcPanel::sendDirect()
 void AtcPanel::sendSquawk()
 {
     const int code = m_squawkBox->value();
+    if (refuseUnset(m_squawkBox, code, m_squawkButton))
+        return;
     instruct(m_squawkButton->text() + QLatin1Char(' ') + QStringLiteral("%1").arg(code, 4, 8, QLatin1Char('0')),
              [&](const QString& agentId) { emit atcSquawkSent(agentId, code); });
 }

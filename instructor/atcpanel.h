@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class BridgeServer;
+class QAbstractSpinBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -63,6 +64,7 @@ private:
     // what happened.
     template <typename Send>
     void instruct(const QString& instruction, Send&& send);
+    bool refuseUnset(const QAbstractSpinBox* box, double value, const QPushButton* button);
     void showResult(const QString& text, bool sent);
     void retranslateUi();
     void fillModes();

@@ -189,6 +189,9 @@ void AircraftTab::buildAutopilotGroup(QGridLayout* grid)
         box->setSingleStep(t.step);
         box->setSuffix(QString::fromUtf8(t.suffix));
         box->setWrapping(t.wraps);
+        // A target goes to the simulator once it is finished (Enter, leaving the box, a step), never
+        // per keystroke: typing 12000 would otherwise set 1, 12, 120 and 1200 on the way.
+        box->setKeyboardTracking(false);
         box->setFixedWidth(100);
         grid->addWidget(new QLabel(QLatin1String(t.caption)), k, 2);
         grid->addWidget(box, k, 3);
@@ -234,6 +237,7 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
         row.standby->setFont(displayFont);
         row.standby->setMinimumHeight(32);
         row.standby->setSingleStep(0.025);
+        row.standby->setKeyboardTracking(false); // tuned once the frequency is typed in full
         for (QDoubleSpinBox* box : {row.active, row.standby}) {
             box->setDecimals(3);
             box->setRange(r.minimum, r.maximum);

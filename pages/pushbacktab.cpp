@@ -40,7 +40,7 @@ PushbackTab::PushbackTab(QWidget* parent)
     connect(m_startButton, &QPushButton::clicked, this, [this] {
         if (m_controller)
             m_controller->start(PushbackController::Straight);
-        m_drawing->setActive(true);
+        m_drawing->setActive(!m_controller || m_controller->isRunning());
     });
     connect(m_stopButton, &QPushButton::clicked, this, [this] {
         if (m_controller)
@@ -171,6 +171,10 @@ void PushbackTab::setPushbackController(PushbackController* controller)
     connect(controller, &PushbackController::pushbackStarted, this, [this] {
         m_statusLabel->setText(RocketPrefix + tr("推机进行中"));
         m_statusLabel->setStyleSheet(RunningStyle);
+    });
+    connect(controller, &PushbackController::pushbackRefused, this, [this](const QString& reason) {
+        m_statusLabel->setText(reason);
+        m_statusLabel->setStyleSheet(IdleStyle);
     });
     connect(controller, &PushbackController::pushbackStopped, this, [this] {
         m_statusLabel->setText(tr("已停止"));

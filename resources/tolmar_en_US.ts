@@ -301,6 +301,7 @@ Supports MSFS 2020/2024, P3D, FSX, X-Plane</translation></message>
     <message><source>%1 未发送：%2 未连接</source><translation>%1 not sent: %2 is not connected</translation></message>
     <message><source>%1 已发送 %2 → %3</source><translation>%1 sent %2 → %3</translation></message>
     <message><source>%1 未发送：未填写航路点</source><translation>%1 not sent: no waypoint entered</translation></message>
+    <message><source>%1 未发送：未填写有效数值</source><translation>%1 not sent: no valid value entered</translation></message>
 </context>
 <context>
     <name>MapTab</name>
@@ -678,6 +679,11 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>呼号:</source><translation>Callsign:</translation></message>
     <message><source>密码:</source><translation>Password:</translation></message>
     <message><source>CCA1234</source><translation>CCA1234</translation></message>
+</context>
+<context>
+    <name>PushbackController</name>
+    <message><source>飞机不在地面，无法推出</source><translation>The aircraft is not on the ground: no pushback</translation></message>
+    <message><source>地速 %1 kt，需低于 %2 kt 才能推出</source><translation>Ground speed %1 kt: pushback needs under %2 kt</translation></message>
 </context>
 <context>
     <name>PushbackTab</name>

@@ -150,6 +150,20 @@ void PushbackController::start(Direction direction)
     const Route r = route();
     if (r == Route::None)
         return;
+    // A tug pushes a parked aircraft: started in the air or at speed it would set a velocity on an
+    // aircraft in flight.
+    const ActedOnAircraft acted = dispatcher->actedOn();
+    const bool onGround = acted.isAgent ? acted.agent.on_ground : acted.local.onGround;
+    const double groundSpeed = acted.isAgent ? acted.agent.gs : acted.local.groundSpeed;
+    if (!onGround || groundSpeed >= MaxStartGroundSpeedKt) {
+        const QString reason = !onGround ? tr("飞机不在地面，无法推出")
+                                         : tr("地速 %1 kt，需低于 %2 kt 才能推出")
+                                               .arg(qRound(groundSpeed))
+                                               .arg(qRound(MaxStartGroundSpeedKt));
+        AppLogger::instance()->log(AppLogger::Info, LogCategory, QStringLiteral("pushback refused: ") + reason);
+        emit pushbackRefused(reason);
+        return;
+    }
     const bool xplane = isXPlane(r);
     if (r == Route::Agent) {
         if (!xplane)

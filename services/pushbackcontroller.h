@@ -29,9 +29,12 @@ public:
     explicit PushbackController(QObject* parent = nullptr);
     ~PushbackController() override;
 
+    static constexpr double MaxStartGroundSpeedKt = 30.0;
+
     void setDirection(Direction direction);
     void setSpeed(int percent);        // clamped to 0..100
     void setTurnRadius(int metres);    // clamped to 5..50
+    // Starts only on the ground and slow (under MaxStartGroundSpeedKt), else pushbackRefused().
     void start(Direction direction);
     void stop();
 
@@ -59,6 +62,8 @@ public:
 Q_SIGNALS:
     void pushbackStarted();
     void pushbackStopped();
+    // A start that did not happen, with the reason for the user (an aircraft in the air or rolling).
+    void pushbackRefused(const QString& reason);
     void directionChanged(PushbackController::Direction direction);
     void speedChanged(int percent);
     void turnRadiusChanged(int metres);

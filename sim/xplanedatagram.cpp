@@ -1,7 +1,7 @@
 #include "sim/xplanedatagram.h"
 
-#include "sim/enginekind.h"
 #include "core/units.h"
+#include "sim/enginekind.h"
 
 #include <QtEndian>
 

@@ -47,7 +47,7 @@ private Q_SLOTS:
         // X-Plane answers on and on; a silent peer would count as a lost link.
         QTimer replies;
         QObject::connect(&replies, &QTimer::timeout, &peer,
-                         [&peer] { peer.sendReply({{0, 31.14f}, {1, 121.81f}, {8, 179.6f}}); });
+                         [&peer] { peer.sendReply({{0, 31.14f}, {1, 121.81f}, {8, 179.6f}, {14, 1.0f}}); });
         replies.start(50);
         const QString line = QStringLiteral("位置: 31.1400 121.8100 | HDG 180°");
         QTRY_COMPARE_WITH_TIMEOUT(position->text(), line, 3000);

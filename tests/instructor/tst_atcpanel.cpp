@@ -297,6 +297,40 @@ private Q_SLOTS:
         QCOMPARE(control<QLabel>(panel, "atcResult")->text(), panel.lastResult());
     }
 
+    // A box at zero or left empty is no instruction: nothing goes out, and the bar says why.
+    void refusesUnsetValues_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("speed 0") << "atcSpeed" << "atcSpeedButton" << "0" << "SPD 未发送：未填写有效数值";
+        QTest::newRow("speed empty") << "atcSpeed" << "atcSpeedButton" << "" << "SPD 未发送：未填写有效数值";
+        QTest::newRow("altitude 0") << "atcAltitude" << "atcAltitudeButton" << "0" << "ALT 未发送：未填写有效数值";
+        QTest::newRow("squawk 0000") << "atcSquawk" << "atcSquawkButton" << "0000" << "XPDR 未发送：未填写有效数值";
+        QTest::newRow("squawk empty") << "atcSquawk" << "atcSquawkButton" << "" << "XPDR 未发送：未填写有效数值";
+    }
+
+    void refusesUnsetValues()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        AtcPanel panel;
+        panel.refreshAgentList({QStringLiteral("A1")}, {});
+        panel.setTarget(QStringLiteral("A1"), QString());
+        auto* spin = panel.findChild<QAbstractSpinBox*>(box);
+        QVERIFY(spin);
+        spin->selectAll();
+        spin->clear();
+        QTest::keyClicks(spin, typed);
+        Spies spies(panel);
+        panel.findChild<QPushButton*>(button)->click();
+        QCOMPARE(spies.instructions(), 0);
+        QCOMPARE(panel.lastResult(), line);
+    }
+
     void directNeedsWaypoint_data()
     {
         QTest::addColumn<QString>("typed");

@@ -475,6 +475,39 @@ private slots:
         QCOMPARE(local.backend.calls, QStringList());
     }
 
+    // A value typed digit by digit reaches the simulator once, when the entry is finished with
+    // Enter: never the numbers on the way (1, 12, 120, 1200 for 12000).
+    void typedValueWrittenOnce_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("altitude") << "apAltitudeBox" << "12000"
+                                  << QStringList{"setData sim/cockpit/autopilot/altitude 12000"};
+        QTest::newRow("heading") << "apHeadingBox" << "275" << QStringList{"setData sim/cockpit/autopilot/heading_mag 275"};
+        QTest::newRow("COM1 standby") << "com1Standby" << "118.825"
+                                      << QStringList{"setData sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 118825"};
+    }
+    void typedValueWrittenOnce()
+    {
+        QFETCH(QString, boxName);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        LocalPage local(XPlane12);
+        QDoubleSpinBox* spin = box(local.page, boxName);
+        local.page.show();
+        local.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&local.page));
+        spin->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(spin->hasFocus(), 2000);
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Delete);
+        QTest::keyClicks(spin, typed);
+        QCOMPARE(local.backend.calls, QStringList());
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(local.backend.calls, expected);
+    }
+
     void clickWithoutPushButtonSendsNothing()
     {
         LocalPage local(MSFS2020);

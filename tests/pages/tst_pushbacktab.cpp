@@ -95,7 +95,7 @@ struct Rig
             return;
         peer = std::make_unique<XPlanePeer>();
         xplane = std::make_unique<XPlaneBackend>();
-        up = peer->bringUp(*xplane, {{0, 31.14f}, {1, 121.81f}, {8, 179.6f}});
+        up = peer->bringUp(*xplane, {{0, 31.14f}, {1, 121.81f}, {8, 179.6f}, {14, 1.0f}}); // parked
         dispatcher.setLocalBackend(xplane.get());
         controller.dispatcher = &dispatcher;
     }
@@ -320,6 +320,7 @@ private Q_SLOTS:
         dispatcher.setBridgeServer(station.server());
         RecordingSimBackend local(XPlane12);
         local.up = true;
+        local.data.onGround = true;
         local.data.latitude = 31.14;
         local.data.longitude = 121.81;
         local.data.headingTrue = 179.6;

@@ -332,6 +332,7 @@ private Q_SLOTS:
         QFETCH(QStringList, atStop);
         RecordingSimBackend local;
         local.up = true;
+        local.data.onGround = true;
         local.type = SimType(simType);
         local.data.headingTrue = heading;
         PushbackController c;
@@ -412,9 +413,10 @@ private Q_SLOTS:
         QFETCH(QList<QJsonObject>, atStop);
         TlsAgentClient* agent = agentFor(agentId);
         QVERIFY(agent);
-        QVERIFY(m_station->reportPosition(agent, agentId, 31.0, 121.0, 13.0, 90.0));
+        QVERIFY(m_station->reportPosition(agent, agentId, 31.0, 121.0, 13.0, 90.0, true));
         RecordingSimBackend local;   // connected, and still not written to
         local.up = true;
+        local.data.onGround = true;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
@@ -440,11 +442,59 @@ private Q_SLOTS:
                                            "INFO Pushback pushback stopped (agent)"}));
     }
 
+    // A tug pushes a parked aircraft: in the air or rolling at 30 kt or more nothing is written,
+    // for this simulator and for a student alike, and the refusal says why.
+    void refusedUnlessParked_data()
+    {
+        QTest::addColumn<QString>("agentId"); // empty: this simulator
+        QTest::addColumn<bool>("onGround");
+        QTest::addColumn<double>("groundSpeed");
+        QTest::addColumn<QString>("reason");
+        const QString air = QStringLiteral("飞机不在地面，无法推出");
+        QTest::newRow("local in the air") << QString() << false << 280.0 << air;
+        QTest::newRow("local rolling at 30 kt") << QString() << true << 30.0 << QStringLiteral("地速 30 kt，需低于 30 kt 才能推出");
+        QTest::newRow("student in the air") << QStringLiteral("A1") << false << 0.0 << air;
+    }
+    void refusedUnlessParked()
+    {
+        QFETCH(QString, agentId);
+        QFETCH(bool, onGround);
+        QFETCH(double, groundSpeed);
+        QFETCH(QString, reason);
+        RecordingSimBackend local;
+        local.up = true;
+        local.data.onGround = onGround;
+        local.data.groundSpeed = groundSpeed;
+        SimOperationDispatcher dispatcher;
+        dispatcher.setBridgeServer(m_station->server());
+        dispatcher.setLocalBackend(&local);
+        TlsAgentClient* agent = agentId.isEmpty() ? nullptr : agentFor(agentId);
+        if (agent) {
+            QVERIFY(m_station->reportPosition(agent, agentId, 31.0, 121.0, 35000.0, 90.0, onGround));
+            dispatcher.setTarget(agentId);
+            AgentStation::drain(dispatcher, agent);
+        }
+        PushbackController c;
+        c.setTickInterval(NoTimer);
+        c.dispatcher = &dispatcher;
+        QSignalSpy started(&c, &PushbackController::pushbackStarted);
+        QSignalSpy refused(&c, &PushbackController::pushbackRefused);
+        c.start(PushbackController::Straight);
+        QVERIFY(!c.isRunning());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), reason);
+        QCOMPARE(local.calls, QStringList());
+        if (agent)
+            QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>());
+    }
+
     // A start while pushing only turns: no second toggle, the tug stays as it is.
     void secondStartOnlyTurns()
     {
         RecordingSimBackend local;
         local.up = true;
+        local.data.onGround = true;
         PushbackController c;
         c.setTickInterval(NoTimer);
         SimOperationDispatcher localRoad;
@@ -472,6 +522,7 @@ private Q_SLOTS:
         QVERIFY(agent);
         RecordingSimBackend local;
         local.up = true;
+        local.data.onGround = true;
         SimOperationDispatcher dispatcher;
         dispatcher.setBridgeServer(m_station->server());
         dispatcher.setLocalBackend(&local);
@@ -530,6 +581,8 @@ private Q_SLOTS:
             return;
 
         local.up = true;
+
+        local.data.onGround = true;
         c.start(PushbackController::Left);
         local.up = false;
         local.calls.clear();
@@ -545,6 +598,7 @@ private Q_SLOTS:
     {
         RecordingSimBackend local;
         local.up = true;
+        local.data.onGround = true;
         {
             SimOperationDispatcher localRoad;
             localRoad.setLocalBackend(&local);
@@ -562,6 +616,7 @@ private Q_SLOTS:
     {
         RecordingSimBackend local;
         local.up = true;
+        local.data.onGround = true;
         local.type = XPlane12;
         PushbackController c;
         c.setTickInterval(1);

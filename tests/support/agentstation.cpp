@@ -52,16 +52,19 @@ TlsAgentClient* AgentStation::addTarget(SimOperationDispatcher& dispatcher, cons
 }
 
 bool AgentStation::reportPosition(TlsAgentClient* agent, const QString& agentId, double lat,
-                                  double lon, double altFt, double hdg)
+                                  double lon, double altFt, double hdg, bool onGround)
 {
-    agent->send(QJsonObject{{"type", "position"}, {"agentId", agentId}, {"lat", lat},
-                            {"lon", lon}, {"alt", altFt}, {"hdg", hdg}});
+    QJsonObject report{{"type", "position"}, {"agentId", agentId}, {"lat", lat},
+                       {"lon", lon}, {"alt", altFt}, {"hdg", hdg}};
+    if (onGround)
+        report.insert(QStringLiteral("on_ground"), true);
+    agent->send(report);
     BridgeServer* server = m_server.get();
     return QTest::qWaitFor(
         [=] {
             const RemoteAircraft a = server->aircraft(agentId);
             return a.agentId == agentId && a.lat == lat && a.lon == lon && a.alt == altFt
-                && a.hdg == hdg;
+                && a.hdg == hdg && (!onGround || a.on_ground);
         },
         Timeout);
 }

@@ -37,9 +37,10 @@ public:
     // A registered agent that the dispatcher targets through this station's server; null when
     // registration failed.
     TlsAgentClient* addTarget(SimOperationDispatcher& dispatcher, const QString& agentId, const QString& sim);
-    // Reports a position for the agent and waits until the server holds it.
+    // Reports a position for the agent and waits until the server holds it; `onGround` adds the
+    // on-ground flag to the report.
     bool reportPosition(TlsAgentClient* agent, const QString& agentId, double lat, double lon,
-                        double altFt, double hdg);
+                        double altFt, double hdg, bool onGround = false);
 
     // The agent's "command" lines so far, each without its "requestId", which must be a fresh
     // 36-character id; an id of another length leaves its key in place so that a compare fails.
