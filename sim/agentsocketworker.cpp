@@ -323,15 +323,21 @@ void AgentSocketWorker::broadcast(const QByteArray& line)
     }
 }
 
-// Only marks the connection: its lines are handled in turns with every other connection's, so that
-// one seat's backlog never keeps the thread from the rest.
+// A connection's lines are handled at once, at most LinesPerTurn of them; a connection with more
+// waits for its next turn among the others, so that one seat's backlog never keeps the thread from
+// the rest.
 void AgentSocketWorker::onReadyRead(QTcpSocket* socket)
 {
     // Only connections that finished the handshake and are not closed yet have an entry.
-    const auto connection = m_connections.find(socket);
-    if (connection == m_connections.end() || connection->waiting)
+    const auto connection = m_connections.constFind(socket);
+    if (connection == m_connections.constEnd() || connection->waiting)
         return;
-    connection->waiting = true;
+    if (!serve(socket))
+        return;
+    const auto still = m_connections.find(socket);
+    if (still == m_connections.end())
+        return;
+    still->waiting = true;
     m_waiting.append(socket);
     scheduleServing();
 }
