@@ -3,7 +3,9 @@ cmake_minimum_required(VERSION 3.21)
 # write to, casts to a concrete back-end or reads the dispatcher's target to pick agent or local;
 # the dispatcher alone decides, and the back-ends and the agent encoder alone spell a simulator's
 # or an agent's names. The main window (app/) hands the link to the dispatcher and so may name
-# the interface, but writes through it just the same.
+# the interface, but writes through it just the same. The code is read as the compiler reads it
+# (tests/checks/sourcescan.cpp): comments and strings are no code, and a statement over several
+# lines is one.
 
 include(${CMAKE_CURRENT_LIST_DIR}/library_sources.cmake)
 
@@ -20,10 +22,11 @@ foreach(source IN LISTS sources)
     endif()
 endforeach()
 
-set(problems "")
-append_code_problems(problems "${backend_write}" "writes to a back-end instead of the dispatcher" ${outside})
-append_code_problems(problems "${writable_holder}" "holds a back-end it could write to" ${outside})
-append_code_problems(problems "${concrete_cast}" "casts to a concrete back-end" ${outside})
-append_code_problems(problems "${target_choice}" "chooses agent or local by the dispatcher's target" ${outside})
+scan_sources(problems OPTIONS
+    --label "writes to a back-end instead of the dispatcher" --code "${backend_write}"
+    --label "holds a back-end it could write to" --code "${writable_holder}"
+    --label "casts to a concrete back-end" --code "${concrete_cast}"
+    --label "chooses agent or local by the dispatcher's target" --code "${target_choice}"
+    FILES ${outside})
 
-fail_on_problems("A road to the aircraft outside the dispatcher" ${problems})
+fail_on_problems("A road to the aircraft outside the dispatcher" "${problems}")
