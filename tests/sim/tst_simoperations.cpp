@@ -264,8 +264,9 @@ private Q_SLOTS:
         };
         SimPeerLink link{SimPeerLink::Family(family)};
         QVERIFY(link.isUp());
-        // In batches, so that no socket buffer has to hold them all at once.
-        constexpr int Batch = 40;
+        // X-Plane's datagrams in batches, so that no socket buffer has to hold them all at once;
+        // the bridge's TCP stream and the SimConnect calls take the whole table.
+        const int Batch = family == SimPeerLink::XPlane ? 40 : int(channels.size());
         for (int first = 0; first < channels.size(); first += Batch) {
             QStringList want;
             for (const QString& channel : channels.mid(first, Batch)) {
