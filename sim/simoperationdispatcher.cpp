@@ -8,6 +8,7 @@
 #include "sim/weatherinjection.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "core/units.h"
 
 #include <QDebug>
 #include <QDir>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double MetresPerFoot = 0.3048;
+constexpr double MetresPerFoot = units::MetresPerFoot;
 
 // What acts on this computer's simulator whatever the target.
 bool alwaysLocal(const SimOperation& op)
