@@ -228,6 +228,18 @@ struct Offline
     }
 };
 
+// The small database with two more fixes on airway A1, and the airports ZSSS and ZBAA typed.
+struct RouteFromZsss : Offline
+{
+    RouteFromZsss()
+        : Offline({place("waypoints", "AAA", 31.49, 121.0), place("waypoints", "CCC", 37, 118)})
+    {
+        page.setRoutePlanner(&planner);
+        type(page, "originCombo", QStringLiteral("ZSSS"));
+        type(page, "destCombo", QStringLiteral("ZBAA"));
+    }
+};
+
 const QByteArray api = OnlineFixture::apiPath;
 
 QJsonObject parse(const QByteArray& body)
@@ -714,11 +726,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, typed);
         QFETCH(QString, refused);
-        Offline f({place("waypoints", "AAA", 31.49, 121.0), place("waypoints", "CCC", 37, 118)});
-        f.page.setRoutePlanner(&f.planner);
+        RouteFromZsss f;
         ScriptedPrompts prompts;
-        type(f.page, "originCombo", QStringLiteral("ZSSS"));
-        type(f.page, "destCombo", QStringLiteral("ZBAA"));
         box(f.page, "sidCombo")->clear();
         box(f.page, "starCombo")->clear();
         const QStringList before = kinds(f.service.currentPlan());
@@ -747,11 +756,8 @@ private Q_SLOTS:
     // the SID and the destination, also when a SID was chosen.
     void routeTextReplacesThePlannedRoute()
     {
-        Offline f({place("waypoints", "AAA", 31.49, 121.0), place("waypoints", "CCC", 37, 118)});
-        f.page.setRoutePlanner(&f.planner);
+        RouteFromZsss f;
         ScriptedPrompts prompts;
-        type(f.page, "originCombo", QStringLiteral("ZSSS"));
-        type(f.page, "destCombo", QStringLiteral("ZBAA"));
         box(f.page, "starCombo")->clear();
         pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
         box(f.page, "sidCombo")->setCurrentIndex(box(f.page, "sidCombo")->findText(QStringLiteral("SID1")));
