@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/units.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -112,8 +110,10 @@ inline int bglRound(double value)
     return int(rounded);
 }
 
-// Metres to feet, the one factor used for every BGL conversion.
-inline constexpr double kBglFeetPerMetre = units::FeetPerMetre;
+// Metres to feet, the one factor used for every BGL conversion. Not the exact factor of
+// core/units.h: the records hold limits that were whole feet before the compiler turned them into
+// metres, and the importer truncates, so 3048 m must give 10000 ft, not 9999.99999.
+inline constexpr double kBglFeetPerMetre = 3.28084;
 
 // The subsection-table walk shared by the airport, VOR/ILS, NDB, marker and waypoint sections:
 // calls visit(dataOffset, recordCount, dataSize) for each 16-byte entry in turn and stops the

@@ -141,7 +141,7 @@ private Q_SLOTS:
 
         // Quantities follow through the kept connection.
         // X-Plane weighs its tanks in kilograms: 330 lb and 66 lb, 50 and 10 gallons.
-        peer.sendReply({{92, float(330 * 0.4536)}, {93, float(66 * 0.4536)}});
+        peer.sendReply({{92, float(330 * 0.45359237)}, {93, float(66 * 0.45359237)}});
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(fuel->tanks.at(0).current - 50.0) < 1e-3, Timeout);
         QVERIFY(std::abs(fuel->tanks.at(1).current - 10.0) < 1e-3);
         w.backendManager()->disconnect();
@@ -186,12 +186,12 @@ private Q_SLOTS:
         QCOMPARE(fuel->tanks.at(1).simIndex, 6);
         QCOMPARE(fuel->tanks.at(0).current, 50.0);
         QCOMPARE(fuel->tanks.at(1).current, 30.0);
-        QCOMPARE(fuel->emptyWeight, 90000 * 0.4536);
+        QCOMPARE(fuel->emptyWeight, 90000 * 0.45359237);
         QCOMPARE(fuel->stations.size(), 9);
         for (int i = 0; i < 9; ++i) {
             QCOMPARE(fuel->stations.at(i).name, QString());
             QCOMPARE(fuel->stations.at(i).maxKg, 0.0);
-            QCOMPARE(fuel->stations.at(i).currentKg, 100.0 * (i + 1) * 0.4536);
+            QCOMPARE(fuel->stations.at(i).currentKg, 100.0 * (i + 1) * 0.45359237);
         }
 
         QSignalSpy loaded(fuel, &FuelManager::fuelLoaded);

@@ -316,8 +316,8 @@ private Q_SLOTS:
         QCOMPARE(r->boundaries.size(), 2);
         const BglBoundary& b = r->boundaries.first();
         QCOMPARE(b.type, 7);
-        QCOMPARE(b.bottomAltFt, 1000.0);
-        QCOMPARE(b.topAltFt, 10000.0);
+        QCOMPARE(b.bottomAltFt, 304.8 * 3.28084);
+        QCOMPARE(b.topAltFt, 3048.0 * 3.28084);
         QCOMPARE(b.rings.size(), 1);
         QCOMPARE(b.rings.first().size(), 3);
         QVERIFY(qAbs(b.rings.first().at(0).x() - 10.0) < 1e-6);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         QVERIFY(qAbs(b.rings.first().at(2).y() - 21.0) < 1e-6);
         const BglBoundary& c = r->boundaries.at(1);
         QCOMPARE(c.type, 4);
-        QCOMPARE(c.bottomAltFt, -1 / 0.3048);
+        QCOMPARE(c.bottomAltFt, -3.28084);
         QCOMPARE(c.rings.first().size(), 1);
     }
 

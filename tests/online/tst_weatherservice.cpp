@@ -232,7 +232,7 @@ private Q_SLOTS:
                            {"sim/weather/visibility_reported_m", 1000.0f},
                            {"sim/weather/temperature_sealevel_c", 8.0f},
                            {"sim/weather/dewpoi_sealevel_c", 3.0f},
-                           {"sim/weather/barometer_sealevel_inhg", float(998 * 0.02953)},
+                           {"sim/weather/barometer_sealevel_inhg", float(998 / 33.86389)},
                            {"sim/weather/cloud_coverage[0]", 6.0f},
                            {"sim/weather/cloud_base_msl_m[0]", float(500 * 0.3048)},
                            {"sim/weather/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
@@ -241,8 +241,8 @@ private Q_SLOTS:
         QTest::newRow("thunderstorm, X-Plane 12")
             << 12 << thunderstorm()
             << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/region/wind_speed_msc[0]", float(35 * 0.514444)},
-                           {"sim/weather/region/shear_speed_msc[0]", float(10 * 0.514444)},
+                           {"sim/weather/region/wind_speed_msc[0]", float(35 * 1852.0 / 3600)},
+                           {"sim/weather/region/shear_speed_msc[0]", float(10 * 1852.0 / 3600)},
                            {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
                            {"sim/weather/region/sealevel_temperature_c", 8.0f},
                            {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
@@ -265,7 +265,7 @@ private Q_SLOTS:
                            {"sim/weather/visibility_reported_m", 9999.0f},
                            {"sim/weather/temperature_sealevel_c", 22.0f},
                            {"sim/weather/dewpoi_sealevel_c", 15.0f},
-                           {"sim/weather/barometer_sealevel_inhg", float(1013 * 0.02953)},
+                           {"sim/weather/barometer_sealevel_inhg", float(1013 / 33.86389)},
                            {"sim/weather/cloud_coverage[0]", 1.5f},
                            {"sim/weather/cloud_base_msl_m[0]", float(1000 * 0.3048)},
                            {"sim/weather/cloud_tops_msl_m[0]", float(4000 * 0.3048)},
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QTest::newRow("gust equal to speed, empty cloud type, X-Plane 12")
             << 12 << equalGust
             << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 360.0f},
-                           {"sim/weather/region/wind_speed_msc[0]", float(20 * 0.514444)},
+                           {"sim/weather/region/wind_speed_msc[0]", float(20 * 1852.0 / 3600)},
                            {"sim/weather/region/shear_speed_msc[0]", 0.0f},
                            {"sim/weather/region/visibility_reported_sm", float(9999 / 1609.344)},
                            {"sim/weather/region/sealevel_temperature_c", 22.0f},
