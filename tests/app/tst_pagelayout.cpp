@@ -225,7 +225,12 @@ private Q_SLOTS:
             w.findChild<TargetPanel*>()->togglePanel();
 
         w.findChild<QCheckBox*>(QStringLiteral("remoteBox"))->setChecked(true);
-        for (const FailureDef& failure : w.failureManager()->failures())
+        // The history's longest lines: the failures with the longest names and ids.
+        QList<FailureDef> failures = w.failureManager()->failures();
+        std::sort(failures.begin(), failures.end(), [](const FailureDef& a, const FailureDef& b) {
+            return a.name.size() + a.id.size() > b.name.size() + b.id.size();
+        });
+        for (const FailureDef& failure : failures.mid(0, 8))
             w.failureManager()->triggerFailure(failure.id);
         emit w.flightRecorder()->recordingFailed(
             QStringLiteral("无法打开记录文件 %1: unable to open database file").arg(env.workPath(QStringLiteral("flight_records.db"))));
