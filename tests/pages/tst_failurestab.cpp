@@ -276,6 +276,8 @@ private Q_SLOTS:
         QVERIFY2(path.startsWith("sim/operation/failures/"), path.constData());
         QCOMPARE(value, 6.0f);
         QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>());
+    }
+
     // A row changing (by its own buttons, by another failure, by the simulator's link) rewrites the
     // table where it stands: the list stays scrolled where the user left it, with the same row
     // chosen, so the next click lands on the failure the user aimed at.
