@@ -38,9 +38,10 @@ PushbackTab::PushbackTab(QWidget* parent)
     // The buttons are bound once, here, so that a page without a controller still moves its
     // drawing and a second controller does not double every press.
     connect(m_startButton, &QPushButton::clicked, this, [this] {
+        // A refused start turns the drawing off again, with the reason in the status line.
+        m_drawing->setActive(true);
         if (m_controller)
             m_controller->start(PushbackController::Straight);
-        m_drawing->setActive(!m_controller || m_controller->isRunning());
     });
     connect(m_stopButton, &QPushButton::clicked, this, [this] {
         if (m_controller)
@@ -173,6 +174,7 @@ void PushbackTab::setPushbackController(PushbackController* controller)
         m_statusLabel->setStyleSheet(RunningStyle);
     });
     connect(controller, &PushbackController::pushbackRefused, this, [this](const QString& reason) {
+        m_drawing->setActive(false);
         m_statusLabel->setText(reason);
         m_statusLabel->setStyleSheet(IdleStyle);
     });

@@ -396,9 +396,9 @@ private Q_SLOTS:
         // MSFS publishes no single payload weight: the weight goes station by station, in pounds,
         // shared by the stations' maxima.
         QTest::newRow("MSFS") << int(Sim::Msfs)
-                              << QStringList{"PAYLOAD STATION WEIGHT:1 2721.75", "PAYLOAD STATION WEIGHT:2 4536.26",
-                                             "PAYLOAD STATION WEIGHT:3 7258.01", "PAYLOAD STATION WEIGHT:4 7258.01",
-                                             "PAYLOAD STATION WEIGHT:5 272.175"}
+                              << QStringList{"PAYLOAD STATION WEIGHT:1 2721.76", "PAYLOAD STATION WEIGHT:2 4536.26",
+                                             "PAYLOAD STATION WEIGHT:3 7258.02", "PAYLOAD STATION WEIGHT:4 7258.02",
+                                             "PAYLOAD STATION WEIGHT:5 272.176"}
                               << "50% (10000 kg)";
         QTest::newRow("agent only") << int(Sim::AgentMsfs) << QStringList() << "50%";
         QTest::newRow("nothing connected") << int(Sim::None) << QStringList() << "50%";

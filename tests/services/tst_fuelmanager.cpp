@@ -823,9 +823,9 @@ private Q_SLOTS:
         sim.calls.clear();
         QVERIFY(f.loadPayloadTotal(900));
         QCOMPARE(stationWeights(f), QList<double>({300, 300, 300}));
-        QCOMPARE(sim.calls, QStringList({"setData PAYLOAD STATION WEIGHT:1 661.386 pounds",
-                                         "setData PAYLOAD STATION WEIGHT:2 661.386 pounds",
-                                         "setData PAYLOAD STATION WEIGHT:3 661.386 pounds"}));
+        QCOMPARE(sim.calls, QStringList({"setData PAYLOAD STATION WEIGHT:1 661.387 pounds",
+                                         "setData PAYLOAD STATION WEIGHT:2 661.387 pounds",
+                                         "setData PAYLOAD STATION WEIGHT:3 661.387 pounds"}));
     }
 
     // Maxima that are unknown (0) or broken (below 0) take no share by them: an unknown set is

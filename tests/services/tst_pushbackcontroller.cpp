@@ -470,7 +470,9 @@ private Q_SLOTS:
         dispatcher.setLocalBackend(&local);
         TlsAgentClient* agent = agentId.isEmpty() ? nullptr : agentFor(agentId);
         if (agent) {
-            QVERIFY(m_station->reportPosition(agent, agentId, 31.0, 121.0, 35000.0, 90.0, onGround));
+            QVERIFY(m_station->reportPosition(agent, agentId, 31.0, 121.0, 35000.0, 90.0));
+            agent->send(QJsonObject{{"type", "status"}, {"agentId", agentId}, {"on_ground", onGround}});
+            QTRY_COMPARE_WITH_TIMEOUT(m_station->server()->aircraft(agentId).on_ground, onGround, 5000);
             dispatcher.setTarget(agentId);
             AgentStation::drain(dispatcher, agent);
         }
@@ -634,7 +636,7 @@ private Q_SLOTS:
         XPlanePeer peer;
         QVERIFY(peer.isBound());
         XPlaneBackend xplane;
-        QVERIFY(peer.bringUp(xplane, {{8, 90.0f}}));   // true heading
+        QVERIFY(peer.bringUp(xplane, {{8, 90.0f}, {14, 1.0f}}));   // true heading, parked
         QTRY_COMPARE_WITH_TIMEOUT(xplane.aircraftData().headingTrue, 90.0, 5000);
 
         PushbackController c;

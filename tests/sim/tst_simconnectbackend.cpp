@@ -327,8 +327,8 @@ private Q_SLOTS:
         const AircraftData a = rig.backend->aircraftData();
         QCOMPARE(a.fuelLeft, 10 * 2.687);
         QCOMPARE(a.fuelRight, 20 * 2.687);
-        QCOMPARE(a.totalWeight, 3000 * 0.4536);
-        QCOMPARE(a.fuelTotal, 500 * 0.4536);
+        QCOMPARE(a.totalWeight, 3000 * 0.45359237);
+        QCOMPARE(a.fuelTotal, 500 * 0.45359237);
     }
 
     void valueCounts()

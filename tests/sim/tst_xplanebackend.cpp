@@ -331,8 +331,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("answered");
         QTest::addColumn<double>("knots");
         QTest::newRow("X-Plane 11 knots") << 11 << 0 << 10.0;
-        QTest::newRow("X-Plane 12 m/s") << 12 << 0 << 19.4384;
-        QTest::newRow("12 answers where 11 was assumed") << 11 << 120105 << 19.4384;
+        QTest::newRow("X-Plane 12 m/s") << 12 << 0 << 10.0 * 3600 / 1852;
+        QTest::newRow("12 answers where 11 was assumed") << 11 << 120105 << 10.0 * 3600 / 1852;
         QTest::newRow("11 answers where 12 was assumed") << 12 << 115501 << 10.0;
     }
 

@@ -54,11 +54,11 @@ TlsAgentClient* AgentStation::addTarget(SimOperationDispatcher& dispatcher, cons
 bool AgentStation::reportPosition(TlsAgentClient* agent, const QString& agentId, double lat,
                                   double lon, double altFt, double hdg, bool onGround)
 {
-    QJsonObject report{{"type", "position"}, {"agentId", agentId}, {"lat", lat},
-                       {"lon", lon}, {"alt", altFt}, {"hdg", hdg}};
+    agent->send(QJsonObject{{"type", "position"}, {"agentId", agentId}, {"lat", lat},
+                            {"lon", lon}, {"alt", altFt}, {"hdg", hdg}});
+    // The on-ground flag travels in the agent's status report.
     if (onGround)
-        report.insert(QStringLiteral("on_ground"), true);
-    agent->send(report);
+        agent->send(QJsonObject{{"type", "status"}, {"agentId", agentId}, {"on_ground", true}});
     BridgeServer* server = m_server.get();
     return QTest::qWaitFor(
         [=] {

@@ -37,8 +37,8 @@ public:
     // A registered agent that the dispatcher targets through this station's server; null when
     // registration failed.
     TlsAgentClient* addTarget(SimOperationDispatcher& dispatcher, const QString& agentId, const QString& sim);
-    // Reports a position for the agent and waits until the server holds it; `onGround` adds the
-    // on-ground flag to the report.
+    // Reports a position for the agent and waits until the server holds it; `onGround` adds a
+    // status report with the on-ground flag.
     bool reportPosition(TlsAgentClient* agent, const QString& agentId, double lat, double lon,
                         double altFt, double hdg, bool onGround = false);
 
