@@ -242,11 +242,23 @@ void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
     // Remote mode only records the choice; the next update shows it.
     connect(dispatcher, &SimOperationDispatcher::targetChanged, this, [this](const QString& agentId) {
         m_remoteMode = !agentId.isEmpty();
-        updateFuelAvailability();
+        updateAvailability();
     });
-    connect(dispatcher, &SimOperationDispatcher::localLinkChanged, this, &AircraftTab::updateFuelAvailability,
+    // A simulator that comes, goes or is replaced (X-Plane 11 by 12) may take other operations.
+    connect(dispatcher, &SimOperationDispatcher::localLinkChanged, this, &AircraftTab::updateAvailability,
             Qt::UniqueConnection);
+    updateAvailability();
+}
+
+void AircraftTab::updateAvailability()
+{
+    updateAutopilotAvailability();
     updateFuelAvailability();
+}
+
+SimNames::Availability AircraftTab::availability(const SimOperation& op) const
+{
+    return m_dispatcher ? m_dispatcher->availability(op) : SimNames::Availability::NoSimulator;
 }
 
 void AircraftTab::setBridgeServer(BridgeServer* server)
@@ -314,7 +326,7 @@ void AircraftTab::retranslateUi()
 {
     if (m_dispatcher)
         m_actingOn->setText(m_dispatcher->actingOn());
-    updateFuelAvailability();
+    updateAvailability();
     for (const auto& group : std::as_const(m_groupTitles))
         group.first->setTitle(tr(group.second));
     for (const auto& caption : std::as_const(m_captions))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "navdata/navrecords.h"
+#include "sim/simnames.h"
 #include "sim/simoperation.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/remoteaircraft.h"
@@ -156,6 +157,11 @@ private:
     // A student's aircraft: its agent reports the fuel on board and the weight, not the tanks.
     void refreshRemoteFuel(const RemoteAircraft& aircraft);
     void updateFuelAvailability();
+    // Greys out, with the reason, every control whose operation the aircraft acted on cannot
+    // take; again whenever the simulator or the target changes.
+    void updateAvailability();
+    // What the dispatcher says of `op` for the aircraft acted on; nothing known without one.
+    SimNames::Availability availability(const SimOperation& op) const;
     QLabel* newWaitingLabel();
 
     // Autopilot and radio groups (aircrafttab_autopilot.cpp).
@@ -164,9 +170,11 @@ private:
         QLabel* display = nullptr;
         QDoubleSpinBox* active = nullptr;
         QDoubleSpinBox* standby = nullptr;
+        QPushButton* swap = nullptr;
     };
     void buildAutopilotGroup(QGridLayout* grid);
     void buildRadioGroup(QVBoxLayout* rows);
+    void updateAutopilotAvailability();
     bool perform(const SimOperation& op);
     void sendTarget(int index, double value);
     void sendStandby(int radio, double mhz);
@@ -239,6 +247,9 @@ private:
     QDoubleSpinBox* m_adfBox = nullptr;
     QLabel* m_xpdrDisplay = nullptr;
     QSpinBox* m_xpdrBox = nullptr;
+    // Below each group: what of it the aircraft acted on cannot take, hidden while nothing.
+    QLabel* m_autopilotUnavailable = nullptr;
+    QLabel* m_radioUnavailable = nullptr;
 
     // "飞机定位"
     QComboBox* m_icaoBox = nullptr;

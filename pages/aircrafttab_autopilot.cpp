@@ -1,6 +1,7 @@
 // The aircraft page's autopilot and radio groups: their controls, the rule by which an operation
 // reaches the target agent or the local simulator, and their part of each refresh.
 #include "pages/aircrafttab.h"
+#include "pages/unavailablecontrols.h"
 
 #include "platform/appdir.h"
 #include "sim/isimbackend.h"
@@ -134,6 +135,23 @@ QLabel* radioDisplay(const QString& text, const QString& style, const QString& n
     return display;
 }
 
+// The line below a group naming what of it the aircraft acted on cannot take; hidden while empty.
+QLabel* unavailableNote(const QString& name)
+{
+    auto* note = new QLabel;
+    note->setObjectName(name);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #888;"));
+    note->hide();
+    return note;
+}
+
+void showNote(QLabel* note, const QString& text)
+{
+    note->setText(text);
+    note->setHidden(text.isEmpty());
+}
+
 // Sets a box from a record unless the user is editing it.
 template<typename Box, typename Value>
 void setFromRecord(Box* box, Value value, bool block)
@@ -199,6 +217,8 @@ void AircraftTab::buildAutopilotGroup(QGridLayout* grid)
                 [this, k](double value) { sendTarget(k, value); });
         m_apTargets[k] = box;
     }
+    m_autopilotUnavailable = unavailableNote(QStringLiteral("autopilotUnavailableLabel"));
+    grid->addWidget(m_autopilotUnavailable, 5, 0, 1, 4);
 }
 
 void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
@@ -228,6 +248,7 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
         auto* swap = new QPushButton(QStringLiteral("⇄"));
         swap->setObjectName(prefix + QStringLiteral("Swap"));
         swap->setStyleSheet(swapStyle);
+        row.swap = swap;
         // The active box is never shown: it only holds the value the display shows.
         row.active = new QDoubleSpinBox(this);
         row.active->setObjectName(prefix + QStringLiteral("Active"));
@@ -283,6 +304,39 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
     xpdrLine->addWidget(m_xpdrBox, 1);
     rows->addLayout(xpdrLine);
     connect(m_xpdrBox, &QSpinBox::editingFinished, this, &AircraftTab::sendTransponder);
+    m_radioUnavailable = unavailableNote(QStringLiteral("radioUnavailableLabel"));
+    rows->addWidget(m_radioUnavailable);
+}
+
+// Every mode button, target box and radio control asks the dispatcher whether the aircraft it
+// acts on can take its operation (an agent takes what the agent road has a command for); what
+// cannot is greyed out with the reason, since a click there would reach nothing.
+void AircraftTab::updateAutopilotAvailability()
+{
+    if (!m_autopilotUnavailable)
+        return;
+    UnavailableControls autopilot;
+    for (int k = 0; k < 9; ++k) {
+        const AutopilotButton& b = autopilotButtons[k];
+        autopilot.show(m_apButtons[k], availability(SimOperation::toggle(b.mode)), QLatin1String(b.text));
+    }
+    for (int k = 0; k < 4; ++k) {
+        const AutopilotTarget& t = autopilotTargets[k];
+        autopilot.show(m_apTargets[k], availability(SimOperation::target(t.target, 0)),
+                       QLatin1String(t.caption).chopped(1));
+    }
+    showNote(m_autopilotUnavailable, autopilot.note());
+
+    UnavailableControls radio;
+    for (int k = 0; k < 4; ++k) {
+        const Radio& r = radios[k];
+        const QString name = QLatin1String(r.name);
+        radio.show(m_radios[k].standby, availability(SimOperation::standby(r.radio, r.minimum)), name);
+        radio.show(m_radios[k].swap, availability(SimOperation::swap(r.radio)), name + QStringLiteral(" ⇄"));
+    }
+    radio.show(m_adfBox, availability(SimOperation::adf(0)), QStringLiteral("ADF"));
+    radio.show(m_xpdrBox, availability(SimOperation::transponder(0)), QStringLiteral("XPDR"));
+    showNote(m_radioUnavailable, radio.note());
 }
 
 // The dispatcher decides between the target agent and the local simulator; a page without one
@@ -360,6 +414,8 @@ void AircraftTab::refreshAutopilotRadio(const AircraftData& d)
 
 void AircraftTab::refreshAutopilotRadio(const RemoteAircraft& a)
 {
+    // An agent's simulator may only become known after the agent was chosen.
+    updateAutopilotAvailability();
     showAutopilotRadio({{a.ap_on, a.ap_hdg, a.ap_alt, a.ap_nav, a.ap_app, a.ap_spd, a.ap_vs, a.ap_lnav, a.ap_vnav},
                         {a.ap_tgt_alt, a.ap_tgt_hdg, a.ap_tgt_spd, a.ap_tgt_vs},
                         {a.com1, a.com2, a.nav1, a.nav2},

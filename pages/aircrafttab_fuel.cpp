@@ -2,6 +2,7 @@
 // manager: the page calls it and mirrors its signals. Only the payload load and the fuel freeze
 // are sent from here, since the fuel manager has no operation for either.
 #include "pages/aircrafttab.h"
+#include "pages/unavailablecontrols.h"
 
 #include "platform/userprompts.h"
 #include "services/fuelmanager.h"
@@ -370,28 +371,13 @@ void AircraftTab::updateFuelAvailability()
 {
     if (!m_freezeBox)
         return;
-    const auto lacks = [this](const SimOperation& op) {
-        if (!m_dispatcher)
-            return false;
-        const SimNames::Availability a = m_dispatcher->availability(op);
-        return a == SimNames::Availability::NotPublished || a == SimNames::Availability::SwitchOnly;
-    };
-    const bool freezeLacking = lacks(SimOperation::fuelFreeze(true));
+    const auto lacks = [this](const SimOperation& op) { return UnavailableControls::lacking(availability(op)); };
+    UnavailableControls controls;
+    controls.show(m_freezeBox, availability(SimOperation::fuelFreeze(true)), tr("冻结油量"));
     // Either payload road will do: the stations, or one weight for them all.
     const bool payloadLacking = lacks(SimOperation::payloadTotal(0)) && lacks(SimOperation::payloadStation(0, 0));
-
-    const QString noFreeze = tr("冻结油量：此模拟器不提供");
-    const QString noPayload = tr("载重：此模拟器不提供");
-    m_freezeBox->setEnabled(!freezeLacking);
-    m_freezeBox->setToolTip(freezeLacking ? noFreeze : QString());
-    m_loadPayloadButton->setEnabled(!payloadLacking);
-    m_loadPayloadButton->setToolTip(payloadLacking ? noPayload : QString());
-    QStringList reasons;
-    if (freezeLacking)
-        reasons << noFreeze;
-    if (payloadLacking)
-        reasons << noPayload;
-    m_fuelUnavailable->setText(reasons.join(tr("；")));
+    controls.show(m_loadPayloadButton, payloadLacking ? UnavailableControls::reasonFor(tr("载重")) : QString());
+    m_fuelUnavailable->setText(controls.note());
 }
 
 // An agent reports no tanks: the page shows what it reports (the fuel on board, the weight) and

@@ -1,6 +1,7 @@
 #include "pages/failurestab.h"
 
 #include "pages/failurestab_names.h"
+#include "pages/unavailablecontrols.h"
 #include "services/failuremanager.h"
 #include "sim/simoperationdispatcher.h"
 
@@ -415,11 +416,9 @@ void FailuresTab::refreshTable()
         trigger->setObjectName(QStringLiteral("trigger_") + f.id);
         reset->setObjectName(QStringLiteral("reset_") + f.id);
         // A failure the connected simulator cannot take is offered disabled, with the reason.
-        if (!reason.isEmpty()) {
-            trigger->setEnabled(false);
-            trigger->setToolTip(reason);
+        UnavailableControls().show(trigger, reason);
+        if (!reason.isEmpty())
             m_table->item(row, 0)->setToolTip(reason);
-        }
         buttons->addWidget(trigger);
         buttons->addWidget(reset);
         const QString id = f.id;

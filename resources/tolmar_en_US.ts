@@ -605,9 +605,7 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>空重: %1 kg</source><translation>Empty: %1 kg</translation></message>
     <message><source>保存预设</source><translation>Save Preset</translation></message>
     <message><source>名称:</source><translation>Name:</translation></message>
-    <message><source>冻结油量：此模拟器不提供</source><translation>Fuel freeze: not available on this simulator</translation></message>
-    <message><source>载重：此模拟器不提供</source><translation>Payload: not available on this simulator</translation></message>
-    <message><source>；</source><translation>; </translation></message>
+    <message><source>载重</source><translation>Payload</translation></message>
 </context>
 <context>
     <name>AlertEngine</name>
@@ -744,6 +742,11 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>持续时间</source><translation>Duration</translation></message>
     <message><source>操作</source><translation>Actions</translation></message>
     <message><source>活跃故障: 0</source><translation>Active failures: 0</translation></message>
+</context>
+<context>
+    <name>UnavailableControls</name>
+    <message><source>%1：此模拟器不提供</source><translation>%1: not available on this simulator</translation></message>
+    <message><source>；</source><translation>; </translation></message>
 </context>
 <context>
     <name>WeatherTab</name>

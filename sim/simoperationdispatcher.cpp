@@ -173,8 +173,10 @@ ActedOnAircraft SimOperationDispatcher::actedOn() const
 
 SimNames::Availability SimOperationDispatcher::availability(const SimOperation& op) const
 {
+    // A link that is down tells nothing of the simulator that will answer next (X-Plane 11 or
+    // 12 is only known from its reply).
     if (m_target.isEmpty() || alwaysLocal(op))
-        return SimNames::availability(localSimType(), op);
+        return localConnected() ? SimNames::availability(localSimType(), op) : SimNames::Availability::NoSimulator;
     AgentOperations::Command command;
     return AgentOperations::encode(op, simType(), &command) ? SimNames::Availability::Available
                                                              : SimNames::Availability::NotPublished;

@@ -59,7 +59,8 @@ public:
     bool isConnected() const;
     SimType simType() const;
     // Whether `op` can be done on the aircraft it would reach: an agent takes what the agent
-    // encoder has a command for, this simulator what its name table publishes.
+    // encoder has a command for, this simulator what its name table publishes (nothing is known
+    // of it while its link is down).
     SimNames::Availability availability(const SimOperation& op) const;
     // The record of the aircraft acted on (see ActedOnAircraft).
     ActedOnAircraft actedOn() const;

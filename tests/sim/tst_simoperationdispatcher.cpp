@@ -15,6 +15,8 @@
 
 #include <memory>
 
+Q_DECLARE_METATYPE(SimOperation)
+
 namespace {
 
 constexpr int Timeout = 5000;
@@ -214,6 +216,54 @@ private Q_SLOTS:
         QVERIFY(d.localConnected());
         QCOMPARE(d.localSimType(), XPlane12);
         QCOMPARE(d.localAircraft().latitude, 12.5);
+    }
+
+    // Whether an operation can be done where it would go: the local simulator's published names
+    // while its link is up (nothing is known while it is down), the agent road's commands for a
+    // target agent, and this computer's simulator for what always acts here.
+    void availability_data()
+    {
+        QTest::addColumn<int>("localType");
+        QTest::addColumn<bool>("localUp");
+        QTest::addColumn<QString>("agentSim");
+        QTest::addColumn<SimOperation>("op");
+        QTest::addColumn<int>("expected");
+        using A = SimNames::Availability;
+        const auto row = [](const char* name, SimType type, bool up, const char* agent, const SimOperation& op, A a) {
+            QTest::newRow(name) << int(type) << up << QString::fromLatin1(agent) << op << int(a);
+        };
+        row("MSFS has no LNAV", MSFS2020, true, "", Op::toggle(Op::Lnav), A::NotPublished);
+        row("MSFS heading hold", MSFS2020, true, "", Op::toggle(Op::HeadingHold), A::Available);
+        row("X-Plane 11 LNAV", XPlane11, true, "", Op::toggle(Op::Lnav), A::Available);
+        row("MSFS link down", MSFS2020, false, "", Op::toggle(Op::Lnav), A::NoSimulator);
+        row("X-Plane link down", XPlane12, false, "", Op::payloadStation(0, 10), A::NoSimulator);
+        row("no simulator", NoSim, false, "", Op::toggle(Op::Vnav), A::NoSimulator);
+        row("MSFS agent LNAV", MSFS2020, true, "msfs", Op::toggle(Op::Lnav), A::Available);
+        row("X-Plane agent has no tug", MSFS2020, true, "xplane12", Op::pushbackTug(), A::NotPublished);
+        row("payload stays local", XPlane12, true, "msfs", Op::payloadStation(0, 10), A::NotPublished);
+        row("failure stays local", MSFS2020, true, "xplane12", Op::failure(QStringLiteral("battery1"), true),
+            A::SwitchOnly);
+    }
+    void availability()
+    {
+        QFETCH(int, localType);
+        QFETCH(bool, localUp);
+        QFETCH(QString, agentSim);
+        QFETCH(SimOperation, op);
+        QFETCH(int, expected);
+        RecordingSimBackend backend{SimType(localType)};
+        backend.up = localUp;
+        SimOperationDispatcher d;
+        if (localType != NoSim)
+            d.setLocalBackend(&backend);
+        Station s;
+        if (!agentSim.isEmpty()) {
+            s = station("A1", agentSim);
+            QVERIFY(s.agent && s.agent->count("heartbeat_ack") == 1);
+            d.setBridgeServer(s.server.get());
+            d.setTarget("A1");
+        }
+        QCOMPARE(int(d.availability(op)), expected);
     }
 
     void agentSimTypes_data()
