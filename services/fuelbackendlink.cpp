@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 void FuelBackendLink::attach(const ISimBackend* backend, FuelManager* fuel, QObject* context)
 {
@@ -19,11 +20,19 @@ void FuelBackendLink::attach(const ISimBackend* backend, FuelManager* fuel, QObj
     QList<double> ratios;
     if (backend->announcedFuelConfig(&totalLbs, &ratios))
         fuel->buildTanksFromSim(totalLbs, ratios);
+    QList<double> stationMaxima;
+    if (backend->announcedPayloadStations(&stationMaxima))
+        applyXPlaneStations(fuel, stationMaxima);
 
     // The handlers end with their context; the fuel manager may still go first.
     const QPointer<FuelManager> guarded(fuel);
     if (!context)
         context = fuel;
+    QObject::connect(backend, &ISimBackend::payloadStationsChanged, context,
+                     [guarded](const QList<double>& maxima) {
+                         if (guarded)
+                             applyXPlaneStations(guarded, maxima);
+                     });
     QObject::connect(backend, &ISimBackend::fuelConfigReceived, context,
                      [guarded](const QList<double>& capacities, const QList<double>& levels, double emptyWeightLbs,
                             double maxGrossWeightLbs, double fuelWeightPerGallonLbs, int stationCount,
@@ -59,5 +68,30 @@ void FuelBackendLink::applySimConnectConfig(FuelManager* fuel, const QList<doubl
     const int count = std::min({stationCount, MaxStations, int(stationWeightsLbs.size())});
     for (int i = 0; i < count; ++i)
         stations.append({QString(), 0, stationWeightsLbs.at(i) * KgPerPound});
+    fuel->setPayloadStationsFromSim(stations);
+}
+
+void FuelBackendLink::applyXPlaneStations(FuelManager* fuel, const QList<double>& stationMaximaKg)
+{
+    const auto maximum = [&stationMaximaKg](int slot) {
+        const double kg = stationMaximaKg.at(slot);
+        return std::isfinite(kg) && kg > 0 ? kg : 0.0;
+    };
+    int count = std::min(MaxStations, int(stationMaximaKg.size()));
+    while (count > 0 && maximum(count - 1) == 0)
+        --count;
+    if (count == 0) {
+        fuel->useOwnPayloadStations();
+        return;
+    }
+    QList<FuelManager::PayloadStation> stations;
+    for (int i = 0; i < count; ++i)
+        stations.append({QString(), maximum(i), 0});
+    const auto sameMaximum = [](const FuelManager::PayloadStation& a, const FuelManager::PayloadStation& b) {
+        return a.maxKg == b.maxKg;
+    };
+    if (fuel->payloadStationsFromSim()
+        && std::equal(stations.cbegin(), stations.cend(), fuel->stations.cbegin(), fuel->stations.cend(), sameMaximum))
+        return;
     fuel->setPayloadStationsFromSim(stations);
 }

@@ -33,13 +33,7 @@ bool usableCapacity(double capacity)
 FuelManager::FuelManager(QObject* parent)
     : QObject(parent)
 {
-    stations = {
-        {QStringLiteral("Forward Cargo"), 3000, 0},
-        {QStringLiteral("Aft Cargo"), 5000, 0},
-        {QStringLiteral("Fwd Cabin"), 8000, 0},
-        {QStringLiteral("Aft Cabin"), 8000, 0},
-        {QStringLiteral("Cockpit"), 300, 0},
-    };
+    stations = ownPayloadStations();
     loadDefaultPresets();
     loadUserPresetsFromSettings();
 }

@@ -91,14 +91,18 @@ public:
 
     // Payload (fuelmanager_payload.cpp); never sent to an agent.
     void setPayloadStationsFromSim(const QList<PayloadStation>& simStations);
+    // The aircraft has no stations of its own: the program's stations again (their weights at 0),
+    // whose sum goes out as one weight. Nothing changes while the program's stations are in use.
+    void useOwnPayloadStations();
+    bool payloadStationsFromSim() const { return m_stationsFromSim; }
     void setPayloadStations(const QList<PayloadStation>& newStations);
     // Spreads the total over the stations by their maxima (evenly where no maximum is known);
     // false when there is no station to take it or this computer's simulator did not.
     bool loadPayloadTotal(double totalKg);
     void loadPayloadStation(int index, double kg);
-    // The simulator's own stations where it reported them (SimConnect's station weights), else
-    // the whole payload as one weight where the simulator keeps one (X-Plane), else station by
-    // station. False when the simulator took none of it.
+    // The simulator's own stations where it reported them (SimConnect's station weights, X-Plane
+    // 12's stations), else the whole payload as one weight where the simulator keeps one
+    // (X-Plane), else station by station. False when the simulator took none of it.
     bool writePayloadToSim();
     double totalPayloadWeight() const;
 
@@ -133,6 +137,7 @@ Q_SIGNALS:
     void presetApplied(const QString& name);
 
 private:
+    static QList<PayloadStation> ownPayloadStations();
     bool localConnected() const;
     int effectiveSimIndex(int position) const;
     void emitFuelStatus();

@@ -26,6 +26,29 @@ void FuelManager::setPayloadStationsFromSim(const QList<PayloadStation>& simStat
     emitWeightSummary();
 }
 
+// Stations for an aircraft whose simulator names none: they split the payload shown, whose sum
+// the simulators that keep one payload weight take.
+QList<FuelManager::PayloadStation> FuelManager::ownPayloadStations()
+{
+    return {
+        {QStringLiteral("Forward Cargo"), 3000, 0},
+        {QStringLiteral("Aft Cargo"), 5000, 0},
+        {QStringLiteral("Fwd Cabin"), 8000, 0},
+        {QStringLiteral("Aft Cabin"), 8000, 0},
+        {QStringLiteral("Cockpit"), 300, 0},
+    };
+}
+
+void FuelManager::useOwnPayloadStations()
+{
+    if (!m_stationsFromSim)
+        return;
+    stations = ownPayloadStations();
+    m_stationsFromSim = false;
+    Q_EMIT payloadChanged();
+    emitWeightSummary();
+}
+
 void FuelManager::setPayloadStations(const QList<PayloadStation>& newStations)
 {
     stations = newStations;

@@ -51,6 +51,11 @@ bool ISimBackend::announcedFuelConfig(double*, QList<double>*) const
     return false;
 }
 
+bool ISimBackend::announcedPayloadStations(QList<double>*) const
+{
+    return false;
+}
+
 bool ISimBackend::perform(const SimOperation& op)
 {
     if (!isConnected())

@@ -52,6 +52,9 @@ public:
     // The fuel configuration this link already announced through fuelConfigChanged, for a listener
     // that connects late; false when none was announced (the default).
     virtual bool announcedFuelConfig(double* totalCapacityLbs, QList<double>* tankRatios) const;
+    // The payload stations this link already announced through payloadStationsChanged, for a
+    // listener that connects late; false when none were announced (the default).
+    virtual bool announcedPayloadStations(QList<double>* stationMaximaKg) const;
 
 Q_SIGNALS:
     void connected();
@@ -67,6 +70,9 @@ Q_SIGNALS:
                             double fuelWeightPerGallonLbs, int payloadStationCount,
                             QList<double> payloadStationWeightsLbs);
     void tankLevelsReceived(QList<double> tankLevelsPercent);
+    // X-Plane 12's payload stations, slot by slot, by the maximum (kg) the aircraft's author gave
+    // each; 0 where there is no station, so all 0 for an aircraft without stations.
+    void payloadStationsChanged(QList<double> stationMaximaKg);
     void tankQuantitiesReceived(QList<double> quantities);
     void simVarValueReceived(int requestId, double value);
 };

@@ -16,7 +16,8 @@ constexpr double FeetToMetres = 0.3048;
 constexpr double HectopascalToInHg = 1.0 / 33.86389;
 constexpr double MetresToStatuteMiles = 1.0 / 1609.344;
 constexpr double PoundsPerGallon = 6.6;
-constexpr int XPlaneTanks = 9;
+// X-Plane's fuel tank and payload station arrays hold nine each.
+constexpr int XPlaneSlots = 9;
 constexpr double KgPerPound = 0.45359237;
 // The weight factor the fuel and payload figures of the program use everywhere.
 constexpr double PoundsPerKg = 1.0 / 0.45359237;
@@ -119,9 +120,8 @@ const Row xplaneRows[] = {
     dataref(Op::FuelTank, -1, "sim/flightmodel/weight/m_fuel[%1]", "kgs", Row::GallonsToKg),
     // With the fuel flow overridden X-Plane burns nothing: the fuel stays where it is.
     dataref(Op::FuelFreeze, -1, "sim/operation/override/override_fuel_flow", "boolean"),
-    // X-Plane keeps one payload weight, not stations.
+    // The whole payload as one weight: what an aircraft without payload stations takes.
     dataref(Op::PayloadTotal, -1, "sim/flightmodel/weight/m_fixed", "kgs"),
-    missing(Op::PayloadStation, -1),
     command(Op::View, Op::ViewForward, "sim/view/forward_with_nothing"),
     command(Op::View, Op::ViewForwardLeft, "sim/view/left_45"),
     command(Op::View, Op::ViewForwardRight, "sim/view/right_45"),
@@ -223,6 +223,8 @@ const Row xplaneRows[] = {
 // X-Plane 11's own weather set; its wind is in knots.
 const Row xplane11Rows[] = {
     failureDataref("gen_avionics", "sim/operation/failures/rel_gen_avio"),
+    // X-Plane 11 keeps one payload weight, no stations.
+    missing(Op::PayloadStation, -1),
     dataref(Op::Weather, Op::WindDirection, "sim/weather/wind_direction_degt[0]", "degrees"),
     dataref(Op::Weather, Op::WindSpeed, "sim/weather/wind_speed_kt[0]", "kts"),
     dataref(Op::Weather, Op::WindGust, "sim/weather/shear_speed_kt[0]", "kts"),
@@ -242,6 +244,8 @@ const Row xplane11Rows[] = {
 const Row xplane12Rows[] = {
     // X-Plane 12 has no general avionics bus failure any more.
     {Op::Failure, -1, "gen_avionics", Row::Missing, "", "", false, Row::Same, 1, 0},
+    // X-Plane 12 weighs each payload station of an aircraft that has them; m_fixed is their sum.
+    dataref(Op::PayloadStation, -1, "sim/flightmodel/weight/m_stations[%1]", "kgs"),
     dataref(Op::Weather, Op::WindDirection, "sim/weather/region/wind_direction_degt[0]", "degrees"),
     dataref(Op::Weather, Op::WindSpeed, "sim/weather/region/wind_speed_msc[0]", "m/s", Row::Scale,
             KtToMetresPerSecond),
@@ -389,8 +393,9 @@ const Row* findIn(const Row (&rows)[N], const SimOperation& op)
             continue;
         if (row.key && op.key != QLatin1String(row.key))
             continue;
-        // X-Plane's tank array holds nine tanks.
-        if (op.kind == Op::FuelTank && row.item == -1 && (op.index < 0 || op.index >= XPlaneTanks))
+        // X-Plane's arrays name nine tanks and nine stations.
+        const bool xplaneSlot = op.kind == Op::FuelTank || (op.kind == Op::PayloadStation && row.way == Row::Dataref);
+        if (xplaneSlot && row.item == -1 && (op.index < 0 || op.index >= XPlaneSlots))
             continue;
         return &row;
     }

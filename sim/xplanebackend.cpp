@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -18,6 +19,7 @@ constexpr double KgPerPound = units::KilogramsPerPound;
 constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
 constexpr quint32 AllTankRatios = 0x1FF;
+constexpr quint32 AllStationMaxima = 0x1FF;
 constexpr int ReceiveBufferBytes = 1024 * 1024;
 
 } // namespace
@@ -113,6 +115,15 @@ void XPlaneBackend::forgetSimulator()
 {
     m_answeredVersion = 0;
     m_versioned = XPlaneVersioned();
+    forgetPayloadStations();
+}
+
+void XPlaneBackend::forgetPayloadStations()
+{
+    m_xplane12Subscribed = false;
+    m_stationMask = 0;
+    std::fill(std::begin(m_stationMaxima), std::end(m_stationMaxima), 0.0);
+    m_announcedStations.clear();
 }
 
 bool XPlaneBackend::isConnected() const
@@ -175,9 +186,19 @@ void XPlaneBackend::registerAll()
 {
     for (const XPlaneDataref& row : s_datarefs)
         registerDataref(row.index, row.path, SubscriptionFrequency);
+    if (m_xplane12Subscribed)
+        registerXPlane12();
     qDebug() << "[XPlane] socket state:" << int(m_socket->state())
              << "bound=" << (m_socket->isValid() ? "true" : "false")
              << "localPort=" << m_socket->localPort();
+}
+
+// Asked only of a simulator that said it is 12: X-Plane 11 publishes none of these names.
+void XPlaneBackend::registerXPlane12()
+{
+    m_xplane12Subscribed = true;
+    for (const XPlaneDataref& row : s_xplane12Datarefs)
+        registerDataref(row.index, row.path, SubscriptionFrequency);
 }
 
 void XPlaneBackend::subscribeDataRefs()
@@ -260,6 +281,10 @@ void XPlaneBackend::finishDatagram()
     m_lastReply.start();
     if (const int answered = xplaneMajorVersion(m_versioned.internalVersion))
         m_answeredVersion = answered;
+    if (m_answeredVersion >= 12 && !m_xplane12Subscribed)
+        registerXPlane12();
+    else if (m_answeredVersion < 12 && m_xplane12Subscribed)
+        forgetPayloadStations();
     applyVersioned(m_versioned, majorVersion(), m_data);
     if (m_connected && majorVersion() != m_announcedVersion) {
         // Another X-Plane answers on this port than the one announced: everyone who chose names
@@ -276,6 +301,7 @@ void XPlaneBackend::finishDatagram()
     Q_EMIT aircraftDataChanged(m_data);
     processTankQuantities();
     processFuelConfig();
+    processPayloadStations();
     if (!m_connected) {
         m_connected = true;
         m_announcedVersion = majorVersion();
@@ -315,13 +341,34 @@ void XPlaneBackend::processFuelConfig()
     Q_EMIT fuelConfigChanged(totalFuelCapacity, ratios);
 }
 
+bool XPlaneBackend::announcedPayloadStations(QList<double>* stationMaximaKg) const
+{
+    if (m_announcedStations.isEmpty())
+        return false;
+    *stationMaximaKg = m_announcedStations;
+    return true;
+}
+
+// Announced once all nine maxima are in, and again whenever they change (another aircraft).
+void XPlaneBackend::processPayloadStations()
+{
+    if (m_stationMask != AllStationMaxima)
+        return;
+    const QList<double> maxima(std::begin(m_stationMaxima), std::end(m_stationMaxima));
+    if (maxima == m_announcedStations)
+        return;
+    m_announcedStations = maxima;
+    Q_EMIT payloadStationsChanged(maxima);
+}
+
 void XPlaneBackend::applyValue(quint32 index, float value)
 {
     // Indexes nobody subscribed to are ignored.
     const XPlaneDataref* row = xplaneDatarefFor(index);
     if (!row || !row->store)
         return;
-    XPlaneReceived into{m_data,     m_tankQuantities, m_localState,     totalFuelCapacity,
-                        tankRatios, m_ratioMask,      fuelConfigSent, m_icao, m_tailNumber, m_versioned};
+    XPlaneReceived into{m_data,      m_tankQuantities, m_localState,     totalFuelCapacity,
+                        tankRatios,  m_ratioMask,      fuelConfigSent, m_icao,
+                        m_tailNumber, m_versioned,     m_stationMaxima, m_stationMask};
     row->store(into, value);
 }

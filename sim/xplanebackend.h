@@ -19,7 +19,8 @@ class QUdpSocket;
 // subscriptions) at every connect: it may run on another computer, or be another version than
 // the last one on the same port. A reply from another version than the one announced is a new
 // simulator: the link announces itself lost and connected again, so that everyone asks simType()
-// afresh.
+// afresh. Only an X-Plane that said it is 12 is asked for what only 12 publishes (the payload
+// stations' maxima, announced through payloadStationsChanged).
 class XPlaneBackend : public ISimBackend
 {
     Q_OBJECT
@@ -45,6 +46,7 @@ public:
     void setPosition(double lat, double lon, double alt, double pitch, double bank, double heading,
                      bool onGround, double speed) override;
     bool announcedFuelConfig(double* totalCapacityLbs, QList<double>* tankRatios) const override;
+    bool announcedPayloadStations(QList<double>* stationMaximaKg) const override;
 
     void sendPosi(double a, double b, double c, double d, double e, double f);
 
@@ -66,6 +68,7 @@ public Q_SLOTS:
 private:
     void registerDataref(int index, const char* name, int frequency);
     void registerAll();
+    void registerXPlane12();
     void subscribeDataRefs();
     void sendDrefSet(const QString& path, float value);
     void sendCmnd(const QString& command);
@@ -74,6 +77,8 @@ private:
     void applyValue(quint32 index, float value);
     void processTankQuantities();
     void processFuelConfig();
+    void processPayloadStations();
+    void forgetPayloadStations();
     void finishDatagram();
     void forgetSimulator();
     int majorVersion() const;
@@ -94,6 +99,12 @@ private:
     XPlaneVersioned m_versioned;
     quint32 m_ratioMask = 0;
     double m_tankQuantities[9] = {}; // kg
+    // X-Plane 12's payload stations: their maxima as received, which arrived, whether they are
+    // subscribed on this link, and the maxima last announced (empty: none yet).
+    double m_stationMaxima[9] = {};
+    quint32 m_stationMask = 0;
+    bool m_xplane12Subscribed = false;
+    QList<double> m_announcedStations;
     char m_icao[XPlaneTextBytes] = {};
     char m_tailNumber[XPlaneTextBytes] = {};
     // local x, y, z, ground speed, heading, velocity x, y, z (indices 112-119)

@@ -71,6 +71,13 @@ void tankRatio(XPlaneReceived& r, int tank, double v)
     r.ratioMask |= 1u << tank;
 }
 
+// A payload station's maximum as its author set it; anything but a positive weight is no station.
+void stationMaximum(XPlaneReceived& r, int station, double v)
+{
+    r.stationMaxima[station] = std::isfinite(v) && v > 0 ? v : 0;
+    r.stationMask |= 1u << station;
+}
+
 // The type designator and the tail number are byte arrays; each subscribed element arrives as
 // its byte's value. Anything but printable ASCII ends the text there.
 void textByte(char* text, int at, double v)
@@ -221,6 +228,18 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
      STORE(r.aircraft.altimeterSetting = v * InHgToMillibar)},
 };
 
+const XPlaneDataref s_xplane12Datarefs[XPlane12DatarefCount] = {
+    {180, "sim/aircraft/weight/acf_m_station_max[0]", STORE(stationMaximum(r, 0, v))},
+    {181, "sim/aircraft/weight/acf_m_station_max[1]", STORE(stationMaximum(r, 1, v))},
+    {182, "sim/aircraft/weight/acf_m_station_max[2]", STORE(stationMaximum(r, 2, v))},
+    {183, "sim/aircraft/weight/acf_m_station_max[3]", STORE(stationMaximum(r, 3, v))},
+    {184, "sim/aircraft/weight/acf_m_station_max[4]", STORE(stationMaximum(r, 4, v))},
+    {185, "sim/aircraft/weight/acf_m_station_max[5]", STORE(stationMaximum(r, 5, v))},
+    {186, "sim/aircraft/weight/acf_m_station_max[6]", STORE(stationMaximum(r, 6, v))},
+    {187, "sim/aircraft/weight/acf_m_station_max[7]", STORE(stationMaximum(r, 7, v))},
+    {188, "sim/aircraft/weight/acf_m_station_max[8]", STORE(stationMaximum(r, 8, v))},
+};
+
 #undef STORE
 
 int xplaneMajorVersion(double internalVersion)
@@ -244,10 +263,14 @@ const XPlaneDataref* xplaneDatarefFor(quint32 index)
     constexpr quint32 Slots = 256;
     static const std::array<const XPlaneDataref*, Slots> byIndex = [] {
         std::array<const XPlaneDataref*, Slots> rows{};
-        for (const XPlaneDataref& row : s_datarefs) {
+        const auto add = [&rows](const XPlaneDataref& row) {
             Q_ASSERT(quint32(row.index) < Slots && !rows[size_t(row.index)]);
             rows[size_t(row.index)] = &row;
-        }
+        };
+        for (const XPlaneDataref& row : s_datarefs)
+            add(row);
+        for (const XPlaneDataref& row : s_xplane12Datarefs)
+            add(row);
         return rows;
     }();
     return index < Slots ? byIndex[index] : nullptr;

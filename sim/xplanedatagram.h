@@ -30,7 +30,8 @@ int xplaneMajorVersion(double internalVersion);
 void applyVersioned(const XPlaneVersioned& versioned, int majorVersion, AircraftData& aircraft);
 
 // Where the subscribed values go: the aircraft record and what the back-end keeps beside it for
-// the fuel configuration (capacity, tank ratios and which ratios arrived) and for ground handling.
+// the fuel configuration (capacity, tank ratios and which ratios arrived), the payload stations
+// and ground handling.
 struct XPlaneReceived
 {
     AircraftData& aircraft;
@@ -43,6 +44,8 @@ struct XPlaneReceived
     char (&icao)[XPlaneTextBytes];       // the type designator's first bytes
     char (&tailNumber)[XPlaneTextBytes]; // the tail number's first bytes
     XPlaneVersioned& versioned;
+    double (&stationMaxima)[9]; // kilograms per payload station; 0 where the aircraft has none
+    quint32& stationMask;       // bit n: the maximum of station n arrived
 };
 
 struct XPlaneDataref
@@ -57,6 +60,10 @@ struct XPlaneDataref
 // The datarefs the back-end subscribes to, in the order they are sent.
 constexpr int XPlaneDatarefCount = 125;
 extern const XPlaneDataref s_datarefs[XPlaneDatarefCount];
+// What only X-Plane 12 publishes, subscribed besides once the simulator has said it is 12: the
+// payload stations' maxima.
+constexpr int XPlane12DatarefCount = 9;
+extern const XPlaneDataref s_xplane12Datarefs[XPlane12DatarefCount];
 // The row whose index X-Plane echoed, or null for an index nobody subscribed to.
 const XPlaneDataref* xplaneDatarefFor(quint32 index);
 

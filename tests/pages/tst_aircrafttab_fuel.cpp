@@ -1,4 +1,5 @@
 #include "pages/aircrafttab.h"
+#include "services/fuelbackendlink.h"
 #include "services/fuelmanager.h"
 #include "sim/simconnectbackend.h"
 #include "sim/simoperationdispatcher.h"
@@ -68,17 +69,19 @@ public:
 // computer runs X-Plane), or nothing.
 enum class Sim { None, XPlane, Msfs, AgentXPlane, AgentMsfs, XPlaneWithAgent };
 
-// A page with a fuel manager whose back-end is X-Plane on a loopback peer, a SimConnect back-end
-// over the scripted SimConnect, an agent through the dispatcher, or nothing connected.
+// A page with a fuel manager whose back-end is X-Plane on a loopback peer (answering the given
+// internal version, or none), a SimConnect back-end over the scripted SimConnect, an agent through
+// the dispatcher, or nothing connected.
 struct Rig
 {
-    explicit Rig(Sim sim)
+    explicit Rig(Sim sim, int xplaneVersion = 0)
         : kind(sim)
     {
         page.setFuelManager(&fuel);
         up = true;
         if (sim == Sim::XPlane || sim == Sim::XPlaneWithAgent) {
             xplane = std::make_unique<XPlaneBackend>();
+            peer.setVersion(xplaneVersion);
             up = peer.bringUp(*xplane, {{8, 90.0f}});
             dispatcher.setLocalBackend(xplane.get());
             page.setDispatcher(&dispatcher);
@@ -440,6 +443,71 @@ private Q_SLOTS:
         }
         QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("30% (6000 kg)"));
         QCOMPARE(child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->value(), 30);
+    }
+
+    // X-Plane 12 takes the payload station by station where the aircraft has stations (the maxima
+    // it publishes), spread by their maxima and summing to the payload shown, never as one weight;
+    // an X-Plane 12 aircraft without stations and X-Plane 11 take it as one weight. A fuel preset
+    // applied afterwards writes that same payload again on the same road.
+    void xplanePayload_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QList<double>>("maxima");
+        QTest::addColumn<QStringList>("payload");
+        QTest::newRow("12 with stations")
+            << 120105 << QList<double>{2000, 6000, 0, 12000, 0, 0, 0, 0, 0}
+            << QStringList{"sim/flightmodel/weight/m_stations[0] 1000", "sim/flightmodel/weight/m_stations[1] 3000",
+                           "sim/flightmodel/weight/m_stations[2] 0", "sim/flightmodel/weight/m_stations[3] 6000"};
+        QTest::newRow("12 without stations")
+            << 120105 << QList<double>(9, 0.0) << QStringList{"sim/flightmodel/weight/m_fixed 10000"};
+        QTest::newRow("11") << 115501 << QList<double>() << QStringList{"sim/flightmodel/weight/m_fixed 10000"};
+    }
+    void xplanePayload()
+    {
+        QFETCH(int, version);
+        QFETCH(QList<double>, maxima);
+        QFETCH(QStringList, payload);
+        Rig rig(Sim::XPlane, version);
+        QVERIFY(rig.up);
+        FuelBackendLink::attach(rig.xplane.get(), &rig.fuel, nullptr);
+        rig.fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
+        rig.fuel.rebuildDefaultPresets();
+        rig.page.setFuelManager(&rig.fuel);
+        const auto index = [&rig](int station) {
+            return rig.peer.subscribedIndex(QByteArray("sim/aircraft/weight/acf_m_station_max[")
+                                            + QByteArray::number(station) + ']');
+        };
+        if (maxima.isEmpty()) {
+            QCOMPARE(index(0), -1);
+        } else {
+            // The simulator answers the maxima it was asked for.
+            QTRY_VERIFY_WITH_TIMEOUT(index(8) >= 0, Timeout);
+            QList<XPlanePeer::Record> records;
+            for (int station = 0; station < maxima.size(); ++station)
+                records.append({quint32(index(station)), float(maxima.at(station))});
+            QSignalSpy announced(rig.xplane.get(), &ISimBackend::payloadStationsChanged);
+            rig.peer.sendReply(records);
+            QTRY_COMPARE_WITH_TIMEOUT(announced.size(), 1, Timeout);
+        }
+
+        child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->setValue(50);
+        child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
+        QCOMPARE(rig.received(), payload);
+        QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("50% (10000 kg)"));
+        double sum = 0;
+        for (const QString& line : payload)
+            sum += line.section(QLatin1Char(' '), 1).toDouble();
+        QCOMPARE(sum, 10000.0);
+
+        auto* box = child<QComboBox>(rig.page, QStringLiteral("presetBox"));
+        box->setCurrentIndex(box->findData(QStringLiteral("__half")));
+        child<QPushButton>(rig.page, QStringLiteral("applyPresetButton"))->click();
+        const QStringList sent = rig.received();
+        QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_fuel[")).size(), 2);
+        QStringList payloadSent = sent.filter(QStringLiteral("sim/flightmodel/weight/m_stations["));
+        payloadSent += sent.filter(QStringLiteral("sim/flightmodel/weight/m_fixed"));
+        QCOMPARE(payloadSent, payload);
+        QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("50% (10000 kg)"));
     }
 
     // With a student chosen the fuel goes to the student's agent; the payload acts on this

@@ -828,6 +828,79 @@ private Q_SLOTS:
                                          "setData PAYLOAD STATION WEIGHT:3 661.387 pounds"}));
     }
 
+    // X-Plane 12's stations through the back-end link: the slots up to the last one with a
+    // maximum are the aircraft's stations, and a total spread by their maxima goes out station
+    // by station; an aircraft without any (after one with stations) gets the program's stations
+    // back, whose sum goes out as one weight.
+    void xplaneStations_data()
+    {
+        QTest::addColumn<QList<double>>("maxima");
+        QTest::addColumn<QList<double>>("kept");
+        QTest::addColumn<QStringList>("writes");
+        const auto station = [](int slot, double kg) {
+            return QStringLiteral("setData sim/flightmodel/weight/m_stations[%1] %2").arg(slot).arg(kg);
+        };
+        QTest::newRow("first slots") << QList<double>{100, 300, 600, 0, 0, 0, 0, 0, 0} << QList<double>{100, 300, 600}
+                                     << QStringList{station(0, 50), station(1, 150), station(2, 300)};
+        QTest::newRow("an empty slot between") << QList<double>{400, 0, 600, 0, 0, 0, 0, 0, 0}
+                                               << QList<double>{400, 0, 600}
+                                               << QStringList{station(0, 200), station(1, 0), station(2, 300)};
+        QTest::newRow("broken maxima") << QList<double>{NaN, -5, Inf, 1000, 0, 0, 0, 0, 0} << QList<double>{0, 0, 0, 1000}
+                                       << QStringList{station(0, 0), station(1, 0), station(2, 0), station(3, 500)};
+        QTest::newRow("beyond nine slots") << QList<double>{0, 0, 0, 0, 0, 0, 0, 0, 500, 700}
+                                           << QList<double>{0, 0, 0, 0, 0, 0, 0, 0, 500}
+                                           << QStringList{station(0, 0), station(1, 0), station(2, 0), station(3, 0),
+                                                          station(4, 0), station(5, 0), station(6, 0), station(7, 0),
+                                                          station(8, 500)};
+        QTest::newRow("no stations") << QList<double>(9, 0.0) << QList<double>{3000, 5000, 8000, 8000, 300}
+                                     << QStringList{"setData sim/flightmodel/weight/m_fixed 500"};
+    }
+    void xplaneStations()
+    {
+        QFETCH(QList<double>, maxima);
+        QFETCH(QList<double>, kept);
+        QFETCH(QStringList, writes);
+        TestEnv env;
+        FuelManager f;
+        RecordingSimBackend sim(XPlane12);
+        sim.up = true;
+        SimOperationDispatcher simRoad;
+        simRoad.setLocalBackend(&sim);
+        f.dispatcher = &simRoad;
+        FuelBackendLink::attach(&sim, &f, nullptr);
+        // Another aircraft's stations first.
+        Q_EMIT sim.payloadStationsChanged({700, 0, 0, 0, 0, 0, 0, 0, 0});
+        QVERIFY(f.payloadStationsFromSim());
+        Q_EMIT sim.payloadStationsChanged(maxima);
+        QList<double> maximaKept;
+        for (const Station& s : f.stations)
+            maximaKept << s.maxKg;
+        QCOMPARE(maximaKept, kept);
+        QVERIFY(f.loadPayloadTotal(500));
+        QCOMPARE(sim.calls, writes);
+        QVERIFY(std::abs(f.totalPayloadWeight() - 500) < 1e-9);
+    }
+
+    // The same maxima again (the link handed over again, or back after a silence) keep the weights
+    // loaded; other maxima are another aircraft, whose stations start empty.
+    void xplaneStationsAgain()
+    {
+        TestEnv env;
+        FuelManager f;
+        RecordingSimBackend sim(XPlane12);
+        FuelBackendLink::attach(&sim, &f, nullptr);
+        const QList<double> maxima{100, 300, 600, 0, 0, 0, 0, 0, 0};
+        Q_EMIT sim.payloadStationsChanged(maxima);
+        f.loadPayloadTotal(500);
+        QSignalSpy changed(&f, &FuelManager::payloadChanged);
+        Q_EMIT sim.payloadStationsChanged(maxima);
+        QCOMPARE(stationWeights(f), QList<double>({50, 150, 300}));
+        QCOMPARE(changed.size(), 0);
+        Q_EMIT sim.payloadStationsChanged({100, 300, 700, 0, 0, 0, 0, 0, 0});
+        QCOMPARE(stationWeights(f), QList<double>({0, 0, 0}));
+        QCOMPARE(changed.size(), 1);
+    }
+
     // Maxima that are unknown (0) or broken (below 0) take no share by them: an unknown set is
     // shared evenly, and a station whose maximum is broken gets nothing beside known ones.
     void payloadTotalWithoutMaxima_data()

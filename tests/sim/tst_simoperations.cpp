@@ -78,7 +78,13 @@ private Q_SLOTS:
         row("no tenth tank", 12, Op::fuelTank(9, 100, 50), {});
         row("fuel freeze", 12, Op::fuelFreeze(true), {"DREF sim/operation/override/override_fuel_flow 1"});
         row("payload", 11, Op::payloadTotal(500), {"DREF sim/flightmodel/weight/m_fixed 500"});
-        row("no payload stations", 11, Op::payloadStation(0, 80), {});
+        row("no payload stations on 11", 11, Op::payloadStation(0, 80), {});
+        // X-Plane 12 weighs each of nine payload stations (float[9], kgs, writable in its list).
+        row("payload station on 12", 12, Op::payloadStation(2, 80), {"DREF sim/flightmodel/weight/m_stations[2] 80"});
+        row("last payload station on 12", 12, Op::payloadStation(8, 35.5),
+            {"DREF sim/flightmodel/weight/m_stations[8] 35.5"});
+        row("no tenth payload station on 12", 12, Op::payloadStation(9, 80), {});
+        row("payload as one weight on 12", 12, Op::payloadTotal(500), {"DREF sim/flightmodel/weight/m_fixed 500"});
         // Failures: 6 is failed, 0 working; engines and their parts count from 0, the legs of the
         // gear and the pitot heats from 1, as the list spells them.
         row("engine 2 fails", 12, Op::failure("engine2", true), {"DREF sim/operation/failures/rel_engfai1 6"});

@@ -479,6 +479,84 @@ private Q_SLOTS:
         QCOMPARE(m_backend->aircraftData().engineType, kind);
     }
 
+    // X-Plane 12 publishes each payload station's maximum (acf_m_station_max, float[9], kgs,
+    // readable); X-Plane 11 publishes none. They are asked of a simulator that said it is 12 (also
+    // in every re-subscription), and announced once all nine are in and whenever they change.
+    void payloadStations_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QList<double>>("maxima");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("12 with stations") << 120105 << QList<double>{80, 120, 0, 900, 0, 0, 0, 0, 0} << true;
+        QTest::newRow("12 without stations") << 120105 << QList<double>(9, 0.0) << true;
+        QTest::newRow("12 with broken maxima") << 120105 << QList<double>{-5, 40, 0, 0, 0, 0, 0, 0, 0} << true;
+        QTest::newRow("11") << 115501 << QList<double>() << false;
+        QTest::newRow("no version answered") << 0 << QList<double>() << false;
+    }
+    void payloadStations()
+    {
+        QFETCH(int, version);
+        QFETCH(QList<double>, maxima);
+        QFETCH(bool, asked);
+        m_peer = std::make_unique<XPlanePeer>();
+        m_peer->setVersion(version);
+        m_backend = std::make_unique<XPlaneBackend>();
+        // An assumed 12 is not an answer.
+        m_backend->setXPlaneVersion(12);
+        QSignalSpy announced(m_backend.get(), &ISimBackend::payloadStationsChanged);
+        QVERIFY(m_peer->bringUp(*m_backend, {}));
+        const auto index = [this](int station) {
+            return m_peer->subscribedIndex(QByteArray("sim/aircraft/weight/acf_m_station_max[")
+                                           + QByteArray::number(station) + ']');
+        };
+        QList<double> none;
+        if (!asked) {
+            reply({});
+            for (int station = 0; station < 9; ++station)
+                QCOMPARE(index(station), -1);
+            m_peer->clear();
+            for (int tick = 0; tick < 5; ++tick)
+                m_backend->onRequestData();
+            QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagramsTagged("RREF").size(), XPlaneDatarefCount, 2000);
+            QCOMPARE(index(0), -1);
+            QCOMPARE(announced.size(), 0);
+            QVERIFY(!m_backend->announcedPayloadStations(&none));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(index(8) >= 0, 2000);
+        QList<Record> records;
+        for (int station = 0; station < 9; ++station)
+            records.append({quint32(index(station)), float(maxima.at(station))});
+        // Eight of nine are not yet a set.
+        reply(records.mid(0, 8));
+        QCOMPARE(announced.size(), 0);
+        reply(records.mid(8));
+        QCOMPARE(announced.size(), 1);
+        QList<double> expected;
+        for (double kg : maxima)
+            expected.append(kg > 0 ? kg : 0.0);
+        QCOMPARE(announced.first().first().value<QList<double>>(), expected);
+        QList<double> held;
+        QVERIFY(m_backend->announcedPayloadStations(&held));
+        QCOMPARE(held, expected);
+        // The same again is no news; another aircraft's maxima are.
+        reply(records);
+        QCOMPARE(announced.size(), 1);
+        records[4].second = 250;
+        reply(records);
+        QCOMPARE(announced.size(), 2);
+        QCOMPARE(announced.last().first().value<QList<double>>().at(4), 250.0);
+
+        // The re-subscription every fifth tick asks for them again.
+        m_peer->clear();
+        for (int tick = 0; tick < 5; ++tick)
+            m_backend->onRequestData();
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagramsTagged("RREF").size(), XPlaneDatarefCount + 9, 2000);
+        // Lost: a new link announces afresh.
+        m_backend->disconnect();
+        QVERIFY(!m_backend->announcedPayloadStations(&none));
+    }
+
     void unknownIndexesAreIgnored()
     {
         start();

@@ -105,9 +105,13 @@ void XPlanePeer::onReadyRead()
         m_datagrams.append({d.data(), d.senderAddress(), quint16(d.senderPort())});
         // An RREF request: "RREF", a zero byte, frequency and index (32 bits each), the path.
         const QByteArray request = d.data();
-        if (request.size() > 13 && request.startsWith(QByteArray("RREF\0", 5))
-            && QByteArray(request.constData() + 13) == "sim/version/xplane_internal_version")
-            m_versionIndex = qFromLittleEndian<qint32>(request.constData() + 9);
+        if (request.size() > 13 && request.startsWith(QByteArray("RREF\0", 5))) {
+            const QByteArray path(request.constData() + 13, int(qstrnlen(request.constData() + 13, request.size() - 13)));
+            const qint32 index = qFromLittleEndian<qint32>(request.constData() + 9);
+            m_subscriptions.insert(path, index);
+            if (path == "sim/version/xplane_internal_version")
+                m_versionIndex = index;
+        }
         m_clientAddress = d.senderAddress();
         m_clientPort = quint16(d.senderPort());
     }

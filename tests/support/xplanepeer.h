@@ -3,6 +3,7 @@
 #include "simtypes/simtype.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -65,6 +66,8 @@ public:
     void setVersion(int internalVersion) { m_version = internalVersion; }
     // Whether the client has subscribed to the version.
     bool versionSubscribed() const { return m_versionIndex >= 0; }
+    // The index the client last subscribed `path` under, or -1 when it never asked for it.
+    qint64 subscribedIndex(const QByteArray& path) const { return m_subscriptions.value(path, -1); }
     void sendRaw(const QByteArray& datagram);
 
     // Points the back-end at this peer with its request timer out of the way (the test drives
@@ -94,4 +97,5 @@ private:
     quint16 m_clientPort = 0;
     int m_version = 0;
     qint64 m_versionIndex = -1; // the index the client subscribed the version under
+    QHash<QByteArray, qint64> m_subscriptions; // every path the client subscribed, by its index
 };
