@@ -224,39 +224,56 @@ private Q_SLOTS:
         QTest::addColumn<WeatherInjection>("weather");
         QTest::addColumn<QList<Dref>>("expected");
 
+        // The thunderstorm's fields before and after its clouds, as each version names them.
+        const QList<Dref> storm11{{"sim/weather/wind_direction_degt[0]", 240.0f},
+                                  {"sim/weather/wind_speed_kt[0]", 35.0f},
+                                  {"sim/weather/shear_speed_kt[0]", 10.0f},
+                                  {"sim/weather/visibility_reported_m", 1000.0f},
+                                  {"sim/weather/temperature_sealevel_c", 8.0f},
+                                  {"sim/weather/dewpoi_sealevel_c", 3.0f},
+                                  {"sim/weather/barometer_sealevel_inhg", float(998 / 33.86389)}};
+        const QList<Dref> stormEnd11{{"sim/weather/rain_percent", 0.7f}, {"sim/weather/turbulence[0]", 7.0f}};
+        const QList<Dref> storm12{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
+                                  {"sim/weather/region/wind_speed_msc[0]", float(35 * 1852.0 / 3600)},
+                                  {"sim/weather/region/shear_speed_msc[0]", float(10 * 1852.0 / 3600)},
+                                  {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
+                                  {"sim/weather/region/sealevel_temperature_c", 8.0f},
+                                  {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
+                                  {"sim/weather/region/sealevel_pressure_pas", 99800.0f}};
+        // X-Plane 12 is asked to take the region's weather at once, after everything else.
+        const QList<Dref> stormEnd12{{"sim/weather/region/rain_percent", 0.7f},
+                                     {"sim/weather/region/turbulence[0]", 7.0f},
+                                     {"sim/weather/region/update_immediately", 1.0f}};
+
+        // One layer given: the two above it are cleared.
         QTest::newRow("thunderstorm, X-Plane 11")
             << 11 << thunderstorm()
-            << QList<Dref>{{"sim/weather/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/wind_speed_kt[0]", 35.0f},
-                           {"sim/weather/shear_speed_kt[0]", 10.0f},
-                           {"sim/weather/visibility_reported_m", 1000.0f},
-                           {"sim/weather/temperature_sealevel_c", 8.0f},
-                           {"sim/weather/dewpoi_sealevel_c", 3.0f},
-                           {"sim/weather/barometer_sealevel_inhg", float(998 / 33.86389)},
-                           {"sim/weather/cloud_coverage[0]", 6.0f},
-                           {"sim/weather/cloud_base_msl_m[0]", float(500 * 0.3048)},
-                           {"sim/weather/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
-                           {"sim/weather/cloud_coverage[1]", 0.0f},
-                           {"sim/weather/cloud_coverage[2]", 0.0f},
-                           {"sim/weather/rain_percent", 0.7f},
-                           {"sim/weather/turbulence[0]", 7.0f}};
+            << storm11 + QList<Dref>{{"sim/weather/cloud_coverage[0]", 6.0f},
+                                     {"sim/weather/cloud_base_msl_m[0]", float(500 * 0.3048)},
+                                     {"sim/weather/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
+                                     {"sim/weather/cloud_coverage[1]", 0.0f},
+                                     {"sim/weather/cloud_coverage[2]", 0.0f}}
+                   + stormEnd11;
         QTest::newRow("thunderstorm, X-Plane 12")
             << 12 << thunderstorm()
-            << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/region/wind_speed_msc[0]", float(35 * 1852.0 / 3600)},
-                           {"sim/weather/region/shear_speed_msc[0]", float(10 * 1852.0 / 3600)},
-                           {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
-                           {"sim/weather/region/sealevel_temperature_c", 8.0f},
-                           {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
-                           {"sim/weather/region/sealevel_pressure_pas", 99800.0f},
-                           {"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
-                           {"sim/weather/region/cloud_base_msl_m[0]", float(500 * 0.3048)},
-                           {"sim/weather/region/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
-                           {"sim/weather/region/cloud_coverage_percent[1]", 0.0f},
-                           {"sim/weather/region/cloud_coverage_percent[2]", 0.0f},
-                           {"sim/weather/region/rain_percent", 0.7f},
-                           {"sim/weather/region/turbulence[0]", 7.0f},
-                           {"sim/weather/region/update_immediately", 1.0f}};
+            << storm12 + QList<Dref>{{"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
+                                     {"sim/weather/region/cloud_base_msl_m[0]", float(500 * 0.3048)},
+                                     {"sim/weather/region/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
+                                     {"sim/weather/region/cloud_coverage_percent[1]", 0.0f},
+                                     {"sim/weather/region/cloud_coverage_percent[2]", 0.0f}}
+                   + stormEnd12;
+        // A clear sky clears every layer; a sky nobody reported is not written at all.
+        WeatherInjection clear = thunderstorm();
+        clear.clouds.clear();
+        QTest::newRow("clear sky, X-Plane 11")
+            << 11 << clear
+            << storm11 + QList<Dref>{{"sim/weather/cloud_coverage[0]", 0.0f},
+                                     {"sim/weather/cloud_coverage[1]", 0.0f},
+                                     {"sim/weather/cloud_coverage[2]", 0.0f}}
+                   + stormEnd11;
+        WeatherInjection unknownSky = thunderstorm();
+        unknownSky.keepClouds = true;
+        QTest::newRow("sky unknown, X-Plane 12") << 12 << unknownSky << storm12 + stormEnd12;
 
         WeatherInjection four;
         four.windGust = 0;
@@ -303,38 +320,6 @@ private Q_SLOTS:
                            {"sim/weather/region/cloud_coverage_percent[2]", 0.0f},
                            {"sim/weather/region/rain_percent", 0.0f},
                            {"sim/weather/region/turbulence[0]", 0.0f},
-                           {"sim/weather/region/update_immediately", 1.0f}};
-
-        // A clear sky clears every layer; a sky nobody reported is not written at all.
-        WeatherInjection clear = thunderstorm();
-        clear.clouds.clear();
-        QTest::newRow("clear sky, X-Plane 11")
-            << 11 << clear
-            << QList<Dref>{{"sim/weather/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/wind_speed_kt[0]", 35.0f},
-                           {"sim/weather/shear_speed_kt[0]", 10.0f},
-                           {"sim/weather/visibility_reported_m", 1000.0f},
-                           {"sim/weather/temperature_sealevel_c", 8.0f},
-                           {"sim/weather/dewpoi_sealevel_c", 3.0f},
-                           {"sim/weather/barometer_sealevel_inhg", float(998 / 33.86389)},
-                           {"sim/weather/cloud_coverage[0]", 0.0f},
-                           {"sim/weather/cloud_coverage[1]", 0.0f},
-                           {"sim/weather/cloud_coverage[2]", 0.0f},
-                           {"sim/weather/rain_percent", 0.7f},
-                           {"sim/weather/turbulence[0]", 7.0f}};
-        WeatherInjection unknownSky = thunderstorm();
-        unknownSky.keepClouds = true;
-        QTest::newRow("sky unknown, X-Plane 12")
-            << 12 << unknownSky
-            << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/region/wind_speed_msc[0]", float(35 * 1852.0 / 3600)},
-                           {"sim/weather/region/shear_speed_msc[0]", float(10 * 1852.0 / 3600)},
-                           {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
-                           {"sim/weather/region/sealevel_temperature_c", 8.0f},
-                           {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
-                           {"sim/weather/region/sealevel_pressure_pas", 99800.0f},
-                           {"sim/weather/region/rain_percent", 0.7f},
-                           {"sim/weather/region/turbulence[0]", 7.0f},
                            {"sim/weather/region/update_immediately", 1.0f}};
     }
 
