@@ -1,5 +1,5 @@
-// The weather page's wiring: its creation with the weather service and the dispatcher, and the
-// back-end it follows (and hands on to the service).
+// The weather page's wiring: its creation with the weather service, the dispatcher and the
+// navigation data (station elevations), and the back-end it follows.
 #include "app/mainwindow.h"
 
 #include "online/weatherservice.h"
@@ -12,6 +12,7 @@ QWidget* MainWindow::createWeatherPage()
     m_weatherTab = page;
     page->setWeatherService(m_weatherService);
     page->setDispatcher(m_dispatcher);
+    page->setNavData(m_navData);
     return page;
 }
 

@@ -80,9 +80,11 @@ bool MetarDecoder::parseWind(const QString& token, MetarData& data) const
 
 bool MetarDecoder::parseVisibility(const QString& token, MetarData& data) const
 {
+    // CAVOK also says there is no cloud that matters: the sky is known to be clear.
     if (token == QLatin1String("CAVOK")) {
         data.visibility = 9999;
         data.visibilityKnown = true;
+        data.cloudsKnown = true;
         return true;
     }
     const double miles = statuteMiles(token);
@@ -130,10 +132,12 @@ bool MetarDecoder::parseCloud(const QString& token, MetarData& data) const
         layer.baseKnown = vertical.captured(1) != QLatin1String("///");
         layer.base = layer.baseKnown ? vertical.captured(1).toInt() * 100 : 0;
         data.clouds.append(layer);
+        data.cloudsKnown = true;
         return true;
     }
-    // Automatic stations write "///" for a height or a cloud type they could not tell.
-    static const QRegularExpression shape(QStringLiteral("^(FEW|SCT|BKN|OVC|NSC|SKC|CLR)(\\d{3}|///)?(CB|TCU|///)?$"),
+    // Automatic stations write "///" for a height or a cloud type they could not tell, and NCD
+    // when their sensor saw no cloud.
+    static const QRegularExpression shape(QStringLiteral("^(FEW|SCT|BKN|OVC|NSC|NCD|SKC|CLR)(\\d{3}|///)?(CB|TCU|///)?$"),
                                           QRegularExpression::CaseInsensitiveOption);
     const auto m = shape.match(token);
     if (!m.hasMatch())
@@ -143,6 +147,7 @@ bool MetarDecoder::parseCloud(const QString& token, MetarData& data) const
     layer.baseKnown = !base.isEmpty() && base != QLatin1String("///");
     layer.base = layer.baseKnown ? base.toInt() * 100 : 0;
     data.clouds.append(layer);
+    data.cloudsKnown = true;
     return true;
 }
 

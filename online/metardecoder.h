@@ -17,15 +17,15 @@ struct MetarData
 {
     struct CloudLayer
     {
-        QString coverage; // upper case: FEW, SCT, BKN, OVC, NSC, SKC, CLR, or VV for an obscured sky
+        QString coverage; // upper case: FEW, SCT, BKN, OVC, NSC, NCD, SKC, CLR, or VV for an obscured sky
         int base = 0;     // feet above the station; 0 when the group gives no height
         bool baseKnown = false; // the group gave a height ("BKN///" and "NSC" give none)
 
-        // Whether the coverage is a layer at some height; NSC, SKC and CLR say there is none.
+        // Whether the coverage is a layer at some height; NSC, NCD, SKC and CLR say there is none.
         bool isLayer() const
         {
-            return coverage != QLatin1String("NSC") && coverage != QLatin1String("SKC")
-                   && coverage != QLatin1String("CLR");
+            return coverage != QLatin1String("NSC") && coverage != QLatin1String("NCD")
+                   && coverage != QLatin1String("SKC") && coverage != QLatin1String("CLR");
         }
     };
 
@@ -37,6 +37,9 @@ struct MetarData
     int windGust = 0;          // kt; 0 without a gust
     int visibility = 9999;     // m; 9999 means 10 km or more
     QList<CloudLayer> clouds;
+    // The report said what the sky is: a sky group (a layer, vertical visibility or one of the
+    // no-cloud words) or CAVOK. Without one the sky is unknown, which is not a clear sky.
+    bool cloudsKnown = false;
     int temperature = 0; // °C
     int dewPoint = 0;    // °C
     int qnh = 1013;      // hPa

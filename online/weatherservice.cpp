@@ -93,7 +93,7 @@ QString WeatherService::injectedCoverage(const QString& coverage)
 
 // What the report could not tell keeps the injection's own default rather than a made-up
 // calm, 0 °C or a cloud on the ground.
-WeatherInjection WeatherService::injectionFromMetar(const MetarData& metar) const
+WeatherInjection WeatherService::injectionFromMetar(const MetarData& metar, int stationElevationFt) const
 {
     WeatherInjection weather;
     if (metar.windKnown) {
@@ -110,13 +110,15 @@ WeatherInjection WeatherService::injectionFromMetar(const MetarData& metar) cons
         weather.dewPoint = metar.dewPoint;
     if (metar.qnhKnown)
         weather.qnh = metar.qnh;
+    weather.keepClouds = !metar.cloudsKnown;
+    weather.stationElevationFt = stationElevationFt;
     for (const MetarData::CloudLayer& layer : metar.clouds) {
-        if (layer.isLayer() && !layer.baseKnown)
+        if (!layer.isLayer() || !layer.baseKnown)
             continue;
         WeatherInjection::Cloud cloud;
         cloud.type = injectedCoverage(layer.coverage);
-        cloud.base = layer.base;
-        cloud.tops = layer.base + 3000;
+        cloud.base = stationElevationFt + layer.base;
+        cloud.tops = cloud.base + 3000;
         weather.clouds.append(cloud);
     }
     weather.precipitation = precipitationFromGroups(metar.weather);

@@ -34,7 +34,10 @@ public:
     void fetchMetar(const QString& icao);
     MetarData lastMetar(const QString& icao) const;
 
-    WeatherInjection injectionFromMetar(const MetarData& metar) const;
+    // The weather a report stands for. Its cloud heights are above the station; they become
+    // heights above sea level with the station's elevation (feet), when known. A report that
+    // says nothing of the sky leaves the simulator's clouds as they are.
+    WeatherInjection injectionFromMetar(const MetarData& metar, int stationElevationFt = 0) const;
 
     void setAutoRefresh(int seconds);
     void addWatchedAirport(const QString& icao);

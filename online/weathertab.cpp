@@ -1,5 +1,6 @@
 #include "online/weathertab.h"
 
+#include "navdata/navdataprovider.h"
 #include "online/weatherservice.h"
 #include "sim/simoperationdispatcher.h"
 
@@ -231,12 +232,19 @@ void WeatherTab::buildUi()
         grid->addWidget(translatedLabel(cloudLabels[n]), gridRow, column);
         grid->addWidget(row.type, gridRow, column + 1);
         grid->addWidget(row.base, gridRow, column + 2);
+        connect(row.type, &QComboBox::currentIndexChanged, this, &WeatherTab::cloudRowSet);
+        connect(row.base, &QSpinBox::valueChanged, this, &WeatherTab::cloudRowSet);
     }
+    m_cloudNoteLabel = new QLabel;
+    m_cloudNoteLabel->setObjectName(QStringLiteral("cloudNote"));
+    m_cloudNoteLabel->setWordWrap(true);
+    m_cloudNoteLabel->setVisible(false);
+    grid->addWidget(m_cloudNoteLabel, 6, 0, 1, 6);
     QPushButton* injectButton = button(QT_TR_NOOP("注入天气到模拟器"), "injectButton");
     injectButton->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: #2980b9; color: white; padding: 6px 16px; font-weight: bold; }"));
     connect(injectButton, &QPushButton::clicked, this, &WeatherTab::applyInjectionUI);
-    grid->addWidget(injectButton, 6, 0, 1, 6);
+    grid->addWidget(injectButton, 7, 0, 1, 6);
     layout->addWidget(injectGroup);
 
     // Presets.
@@ -278,9 +286,19 @@ void WeatherTab::setDispatcher(SimOperationDispatcher* dispatcher)
         dispatcher->showActingOn(m_actingOn);
 }
 
+void WeatherTab::setNavData(NavDataProvider* navData)
+{
+    m_navData = navData;
+}
+
 WeatherService* WeatherTab::weatherService() const
 {
     return m_service;
+}
+
+NavDataProvider* WeatherTab::navData() const
+{
+    return m_navData;
 }
 
 SimOperationDispatcher* WeatherTab::dispatcher() const
@@ -326,6 +344,8 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
     else
         m_decodedVisibility->setText(data.visibility < 9999 ? QStringLiteral("%1 m").arg(data.visibility)
                                                             : QStringLiteral(">10 km"));
+    // The heights as reported, above the station. A report without a sky group does not say
+    // the sky is clear.
     QStringList clouds;
     for (const MetarData::CloudLayer& layer : data.clouds) {
         if (layer.isLayer() && !layer.baseKnown)
@@ -333,7 +353,10 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
         else
             clouds << QStringLiteral("%1 %2 ft").arg(layer.coverage).arg(layer.base);
     }
-    m_decodedClouds->setText(clouds.isEmpty() ? QStringLiteral("SKC") : clouds.join(QLatin1Char('\n')));
+    if (!data.cloudsKnown)
+        m_decodedClouds->setText(unknown);
+    else
+        m_decodedClouds->setText(clouds.isEmpty() ? QStringLiteral("SKC") : clouds.join(QLatin1Char('\n')));
     if (data.temperatureKnown && data.dewPointKnown) {
         m_decodedTemperature->setText(tr("%1°C / 露点 %2°C").arg(data.temperature).arg(data.dewPoint));
     } else {
@@ -363,6 +386,30 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
     if (data.qnhKnown)
         m_qnh->setValue(data.qnh);
     m_precipitation->setCurrentIndex(WeatherService::precipitationFromGroups(data.weather));
+    copyClouds(data);
+}
+
+// The rows take the report's layers at heights above sea level: the report's height above the
+// station plus the station's elevation. A station the navigation data does not know leaves the
+// heights as reported, and the note says so; a report without a sky group leaves the rows as
+// they are and the simulator's clouds too.
+void WeatherTab::copyClouds(const MetarData& data)
+{
+    m_cloudStation = data.station;
+    m_stationElevationFt = 0;
+    if (!data.cloudsKnown) {
+        m_keepClouds = true;
+        showCloudNote(CloudNote::KeptAsTheyAre);
+        return;
+    }
+    bool elevationKnown = false;
+    if (m_navData && !data.station.isEmpty()) {
+        const AirportRecord airport = m_navData->airport(data.station);
+        elevationKnown = airport.icao == data.station;
+        if (elevationKnown)
+            m_stationElevationFt = airport.elevation;
+    }
+    bool heights = false;
     for (int n = 0; n < 3; ++n) {
         CloudRow& row = m_clouds[n];
         if (n >= data.clouds.size()) {
@@ -372,9 +419,51 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
         const MetarData::CloudLayer& layer = data.clouds[n];
         const QString coverage = WeatherService::injectedCoverage(layer.coverage);
         row.type->setCurrentIndex(std::max(0, int(cloudTypes.indexOf(coverage))));
-        if (layer.baseKnown || !layer.isLayer())
-            row.base->setValue(layer.base);
+        if (!layer.isLayer())
+            row.base->setValue(0);
+        else if (layer.baseKnown)
+            row.base->setValue(m_stationElevationFt + layer.base);
+        heights = heights || (layer.isLayer() && layer.baseKnown);
     }
+    m_keepClouds = false;
+    if (!heights)
+        showCloudNote(CloudNote::None);
+    else
+        showCloudNote(elevationKnown ? CloudNote::AboveStation : CloudNote::ElevationUnknown);
+}
+
+// Whoever sets a cloud row means the clouds to be written.
+void WeatherTab::cloudRowSet()
+{
+    m_keepClouds = false;
+    if (m_cloudNote == CloudNote::KeptAsTheyAre)
+        showCloudNote(CloudNote::None);
+}
+
+void WeatherTab::showCloudNote(CloudNote note)
+{
+    m_cloudNote = note;
+    refreshCloudNote();
+}
+
+void WeatherTab::refreshCloudNote()
+{
+    const QString station = m_cloudStation.isEmpty() ? QStringLiteral("--") : m_cloudStation;
+    QString text;
+    switch (m_cloudNote) {
+    case CloudNote::None: break;
+    case CloudNote::KeptAsTheyAre:
+        text = tr("报告未给出云况：云层未知，注入时不写入任何云层数据");
+        break;
+    case CloudNote::AboveStation:
+        text = tr("云底高为海拔高度：报告的云高加 %1 的标高 %2 ft").arg(station).arg(m_stationElevationFt);
+        break;
+    case CloudNote::ElevationUnknown:
+        text = tr("导航数据中没有 %1，其标高未知：报告的云高（离场站高度）按海拔高度注入").arg(station);
+        break;
+    }
+    m_cloudNoteLabel->setText(text);
+    m_cloudNoteLabel->setVisible(!text.isEmpty());
 }
 
 void WeatherTab::onFetchError(const QString& icao, const QString& message)
@@ -426,8 +515,10 @@ WeatherTab::Injection WeatherTab::inject()
     weather.qnh = m_qnh->value();
     weather.precipitation = m_precipitation->currentIndex();
     weather.turbulence = m_turbulence->value();
+    weather.keepClouds = m_keepClouds;
+    weather.stationElevationFt = m_stationElevationFt;
     for (const CloudRow& row : m_clouds) {
-        if (row.type->currentIndex() <= 0)
+        if (m_keepClouds || row.type->currentIndex() <= 0)
             continue;
         WeatherInjection::Cloud cloud;
         cloud.type = row.type->currentText();
@@ -466,6 +557,10 @@ void WeatherTab::applyPreset(const Preset& preset)
     m_clouds[0].base->setValue(preset.cloudBase);
     m_clouds[1].type->setCurrentIndex(0);
     m_clouds[2].type->setCurrentIndex(0);
+    // A preset's clouds are its own, at heights above sea level.
+    m_keepClouds = false;
+    m_stationElevationFt = 0;
+    showCloudNote(CloudNote::None);
     switch (inject()) {
     case Injection::NoDispatcher: break;
     case Injection::Sent:
@@ -489,6 +584,7 @@ void WeatherTab::retranslateUi()
         else if (auto* box = qobject_cast<QGroupBox*>(object))
             box->setTitle(tr(source));
     }
+    refreshCloudNote();
     const int index = m_precipitation->currentIndex();
     const QSignalBlocker blocker(m_precipitation);
     m_precipitation->clear();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class NavDataProvider;
 class QComboBox;
 class QDoubleSpinBox;
 class QEvent;
@@ -19,7 +20,11 @@ class WeatherService;
 // The weather page: looks up an airport's METAR and shows it raw and decoded, shows the weather the
 // simulator reports every two seconds, and injects weather set by hand, copied from a report or
 // taken from a preset, through the dispatcher to the aircraft it acts on; the weather shown as the
-// simulator's is that aircraft's too. Service and dispatcher are not owned.
+// simulator's is that aircraft's too. A report's cloud heights, which are above its station,
+// enter the cloud rows as heights above sea level with the station's elevation from the
+// navigation data; the page says when that elevation is unknown, and when a report says nothing
+// of the sky (an injection then writes no clouds at all). Service, dispatcher and
+// navigation data are not owned.
 class WeatherTab : public QWidget
 {
     Q_OBJECT
@@ -28,8 +33,11 @@ public:
 
     void setWeatherService(WeatherService* service);
     void setDispatcher(SimOperationDispatcher* dispatcher);
+    // Where station elevations come from; GUI thread.
+    void setNavData(NavDataProvider* navData);
     WeatherService* weatherService() const;
     SimOperationDispatcher* dispatcher() const;
+    NavDataProvider* navData() const;
 
     void applyInjectionUI();
     void retranslateUi();
@@ -46,6 +54,8 @@ protected:
 
 private:
     enum class Injection { NoDispatcher, Sent, NotConnected };
+    // What the line under the cloud rows says about them.
+    enum class CloudNote { None, KeptAsTheyAre, AboveStation, ElevationUnknown };
 
     struct CloudRow
     {
@@ -69,10 +79,23 @@ private:
     Injection inject();
     void applyPreset(const Preset& preset);
     void fillPrecipitationItems();
+    void copyClouds(const MetarData& data);
+    void cloudRowSet();
+    void showCloudNote(CloudNote note);
+    void refreshCloudNote();
 
     QPointer<WeatherService> m_service;
     QPointer<SimOperationDispatcher> m_dispatcher;
+    QPointer<NavDataProvider> m_navData;
     QTimer* m_simTimer = nullptr;
+
+    // The last report left the sky unknown and nobody set the cloud rows since: an injection
+    // writes no clouds, so the simulator keeps its own.
+    bool m_keepClouds = false;
+    // The elevation (ft) of the station whose report filled the cloud rows, 0 when unknown.
+    int m_stationElevationFt = 0;
+    QString m_cloudStation;
+    CloudNote m_cloudNote = CloudNote::None;
 
     // Every control whose text is a translated source text, with that source.
     QList<QPair<QObject*, const char*>> m_translated;
@@ -102,4 +125,5 @@ private:
     QComboBox* m_precipitation = nullptr;
     QDoubleSpinBox* m_turbulence = nullptr;
     CloudRow m_clouds[3];
+    QLabel* m_cloudNoteLabel = nullptr;
 };

@@ -790,6 +790,9 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>已注入天气到模拟器</source><translation>Weather injected into the simulator</translation></message>
     <message><source>模拟器未连接</source><translation>Simulator not connected</translation></message>
     <message><source>已注入: %1</source><translation>Injected: %1</translation></message>
+    <message><source>报告未给出云况：云层未知，注入时不写入任何云层数据</source><translation>The report gives no sky condition: the clouds are unknown, and injecting sends no cloud data</translation></message>
+    <message><source>云底高为海拔高度：报告的云高加 %1 的标高 %2 ft</source><translation>Cloud bases are heights above sea level: the report's heights plus the elevation of %1, %2 ft</translation></message>
+    <message><source>导航数据中没有 %1，其标高未知：报告的云高（离场站高度）按海拔高度注入</source><translation>%1 is not in the navigation data, so its elevation is unknown: the report's cloud heights (above the station) are injected as heights above sea level</translation></message>
 </context>
 <context>
     <name>ViewSlewTab</name>

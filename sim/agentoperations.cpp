@@ -259,22 +259,27 @@ Command placement(const SimPlacement& where)
              {QStringLiteral("speed"), where.speedKt}}};
 }
 
+// An unknown sky goes without "clouds", which agents read as no word on the clouds; an empty
+// list is a clear sky.
 Command weather(const WeatherInjection& weather)
 {
+    Command command{QStringLiteral("weather"),
+                    {{QStringLiteral("windDir"), weather.windDirection},
+                     {QStringLiteral("windSpeed"), weather.windSpeed},
+                     {QStringLiteral("windGust"), weather.windGust},
+                     {QStringLiteral("visibility"), weather.visibility},
+                     {QStringLiteral("temperature"), weather.temperature},
+                     {QStringLiteral("dewpoint"), weather.dewPoint},
+                     {QStringLiteral("qnh"), weather.qnh},
+                     {QStringLiteral("precipitation"), weather.precipitation},
+                     {QStringLiteral("turbulence"), weather.turbulence}}};
+    if (weather.keepClouds)
+        return command;
     QVariantList clouds;
     for (const WeatherInjection::Cloud& cloud : weather.clouds)
         clouds.append(QVariantMap{{QStringLiteral("type"), cloud.type}, {QStringLiteral("base"), cloud.base}});
-    return {QStringLiteral("weather"),
-            {{QStringLiteral("windDir"), weather.windDirection},
-             {QStringLiteral("windSpeed"), weather.windSpeed},
-             {QStringLiteral("windGust"), weather.windGust},
-             {QStringLiteral("visibility"), weather.visibility},
-             {QStringLiteral("temperature"), weather.temperature},
-             {QStringLiteral("dewpoint"), weather.dewPoint},
-             {QStringLiteral("qnh"), weather.qnh},
-             {QStringLiteral("precipitation"), weather.precipitation},
-             {QStringLiteral("turbulence"), weather.turbulence},
-             {QStringLiteral("clouds"), clouds}}};
+    command.params.insert(QStringLiteral("clouds"), clouds);
+    return command;
 }
 
 Command loadPlan(const QString& name)

@@ -265,6 +265,8 @@ const Row xplane12Rows[] = {
             FeetToMetres),
     dataref(Op::Weather, Op::CloudTops, "sim/weather/region/cloud_tops_msl_m[%1]", "meters", Row::Scale,
             FeetToMetres),
+    // Region changes otherwise land at the next weather update, up to a minute later.
+    dataref(Op::Weather, Op::ApplyNow, "sim/weather/region/update_immediately", "bool"),
 };
 
 // ---- SimConnect (the SDKs' simulation variables and event IDs) --------------------------------

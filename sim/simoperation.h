@@ -52,7 +52,8 @@ struct SimOperation
     enum Radios { Com1, Com2, Nav1, Nav2, RadioCount };
     // Wind from (degrees true), wind and gust (knots), visibility (metres), temperature and dew
     // point (°C), sea-level pressure (hPa), precipitation and turbulence (0 to 1), cloud cover
-    // (0 to 1), cloud base and tops (feet above sea level).
+    // (0 to 1), cloud base and tops (feet above sea level); ApplyNow (1) asks a simulator that
+    // otherwise takes weather at its next update to take what was written at once.
     enum WeatherFields {
         WindDirection,
         WindSpeed,
@@ -66,6 +67,7 @@ struct SimOperation
         CloudCover,
         CloudBase,
         CloudTops,
+        ApplyNow,
         WeatherFieldCount
     };
 

@@ -280,7 +280,9 @@ bool SimOperationDispatcher::injectWeather(const WeatherInjection& weather)
 }
 
 // X-Plane takes the fields one by one, in the names and units of the running version (the
-// back-end's table); cover is written in eighths, the gust as its gain over the wind.
+// back-end's table); cover is written in eighths, the gust as its gain over the wind. A known sky
+// sets all three layers (those it does not name are cleared); an unknown one is not touched.
+// Where the version publishes a way to take the weather at once, it is asked to, after the rest.
 bool SimOperationDispatcher::writeXPlaneWeather(ISimBackend* backend, const WeatherInjection& weather)
 {
     bool all = true;
@@ -294,8 +296,12 @@ bool SimOperationDispatcher::writeXPlaneWeather(ISimBackend* backend, const Weat
     write(SimOperation::Temperature, weather.temperature);
     write(SimOperation::DewPoint, weather.dewPoint);
     write(SimOperation::SeaLevelPressure, weather.qnh);
-    const int layers = int(std::min<qsizetype>(weather.clouds.size(), 3));
-    for (int n = 0; n < layers; ++n) {
+    constexpr int Layers = 3;
+    for (int n = 0; n < Layers && !weather.keepClouds; ++n) {
+        if (n >= weather.clouds.size()) {
+            write(SimOperation::CloudCover, 0, n);
+            continue;
+        }
         const WeatherInjection::Cloud& cloud = weather.clouds[n];
         double eighths = 8;
         if (cloud.type == QLatin1String("FEW"))
@@ -310,6 +316,9 @@ bool SimOperationDispatcher::writeXPlaneWeather(ISimBackend* backend, const Weat
     }
     write(SimOperation::Precipitation, weather.precipitation > 0 ? 0.7 : 0.0);
     write(SimOperation::Turbulence, weather.turbulence);
+    const SimOperation applyNow = SimOperation::weather(SimOperation::ApplyNow, 1);
+    if (SimNames::availability(backend->simType(), applyNow) == SimNames::Availability::Available)
+        all = backend->perform(applyNow) && all;
     return all;
 }
 

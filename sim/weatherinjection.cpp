@@ -21,9 +21,12 @@ QString WeatherInjection::observationText(const WeatherInjection& weather)
     text += QStringLiteral(" %1SM").arg(miles);
     text += QStringLiteral(" %1/%2").arg(celsius(weather.temperature), celsius(weather.dewPoint));
     text += QStringLiteral(" Q%1").arg(weather.qnh, 4, 10, QLatin1Char('0'));
+    // A METAR cannot say "keep the clouds": an unknown sky is left out, as the report left it out.
     for (const WeatherInjection::Cloud& cloud : weather.clouds) {
-        if (!cloud.type.isEmpty())
-            text += QStringLiteral(" %1%2").arg(cloud.type).arg(cloud.base / 100, 3, 10, QLatin1Char('0'));
+        if (weather.keepClouds || cloud.type.isEmpty())
+            continue;
+        const int height = std::max(0, cloud.base - weather.stationElevationFt);
+        text += QStringLiteral(" %1%2").arg(cloud.type).arg(height / 100, 3, 10, QLatin1Char('0'));
     }
     switch (weather.precipitation) {
     case 1: text += QStringLiteral(" RA"); break;

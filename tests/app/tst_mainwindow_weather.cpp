@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "navdata/navdataprovider.h"
 #include "online/weatherservice.h"
 #include "online/weathertab.h"
 #include "sim/isimbackend.h"
@@ -53,6 +54,9 @@ private Q_SLOTS:
         QCOMPARE(service->parent(), &w);
         QCOMPARE(page->weatherService(), service);
         QCOMPARE(page->dispatcher(), w.dispatcher());
+        // Station elevations come from the window's navigation data.
+        QVERIFY(w.navData());
+        QCOMPARE(page->navData(), w.navData());
 
         service->setBaseUrl(server.baseAddress());
         page->findChild<QLineEdit*>(QStringLiteral("icaoEdit"))->setText(QStringLiteral("zspd"));

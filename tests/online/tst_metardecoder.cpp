@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
@@ -303,6 +305,49 @@ private Q_SLOTS:
         QCOMPARE(d.temperature, 12);
         QCOMPARE(d.qnh, 1009);
         QVERIFY(d.weather.isEmpty());
+    }
+
+    // Whether a report said what the sky is. CAVOK and the no-cloud words (NSC, NCD, SKC, CLR)
+    // say it is clear; a report with no sky group at all says nothing, and a missing group
+    // ("//////") is no sky group either.
+    void skyReported_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QString>("clouds");
+        QTest::addColumn<bool>("layers");
+        QTest::newRow("no sky group") << "METAR ZSPD 170830Z 24015KT 9999 12/10 Q1013" << false << "" << false;
+        QTest::newRow("sky group written as missing")
+            << "METAR LFPG 170830Z AUTO 24008KT 9999 ////// 12/08 Q1016" << false << "" << false;
+        QTest::newRow("CAVOK") << "METAR LOWI 170820Z 26005KT CAVOK 18/04 Q1021" << true << "" << false;
+        QTest::newRow("no cloud detected") << "METAR EDDM 170820Z AUTO 24008KT 9999 NCD 14/08 Q1018" << true
+                                           << "NCD@0" << false;
+        QTest::newRow("no significant cloud") << "METAR EGLL 170820Z 27004KT 9999 NSC 15/09 Q1021" << true
+                                              << "NSC@0" << false;
+        QTest::newRow("sky clear") << "METAR UTTT 170800Z 27036KMH 9999 SKC 30/05 Q1010" << true << "SKC@0" << false;
+        QTest::newRow("clear below twelve thousand feet")
+            << "METAR KPHX 171451Z 09005KT 10SM CLR 25/M02 A2998" << true << "CLR@0" << false;
+        QTest::newRow("a layer") << "METAR MMMX 171242Z 02005KT 7SM SCT020 BKN080 14/09 A3032" << true
+                                 << "SCT@2000 BKN@8000" << true;
+        QTest::newRow("obscured sky") << "METAR K6S2 171455Z AUTO 00000KT 1/8SM FG VV002 M02/M03 A3012" << true
+                                      << "VV@200" << true;
+    }
+
+    void skyReported()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, known);
+        QFETCH(QString, clouds);
+        QFETCH(bool, layers);
+        const MetarData d = MetarDecoder().decode(text);
+        QVERIFY(d.valid);
+        QCOMPARE(d.cloudsKnown, known);
+        QCOMPARE(cloudText(d), clouds);
+        QCOMPARE(std::any_of(d.clouds.cbegin(), d.clouds.cend(), [](const auto& layer) { return layer.isLayer(); }),
+                 layers);
+        // What follows the sky group is still read.
+        QVERIFY(d.temperatureKnown);
+        QVERIFY(d.qnhKnown);
     }
 
     void groupParsersLeaveRecordOnMismatch()

@@ -224,34 +224,56 @@ private Q_SLOTS:
         QTest::addColumn<WeatherInjection>("weather");
         QTest::addColumn<QList<Dref>>("expected");
 
+        // The thunderstorm's fields before and after its clouds, as each version names them.
+        const QList<Dref> storm11{{"sim/weather/wind_direction_degt[0]", 240.0f},
+                                  {"sim/weather/wind_speed_kt[0]", 35.0f},
+                                  {"sim/weather/shear_speed_kt[0]", 10.0f},
+                                  {"sim/weather/visibility_reported_m", 1000.0f},
+                                  {"sim/weather/temperature_sealevel_c", 8.0f},
+                                  {"sim/weather/dewpoi_sealevel_c", 3.0f},
+                                  {"sim/weather/barometer_sealevel_inhg", float(998 / 33.86389)}};
+        const QList<Dref> stormEnd11{{"sim/weather/rain_percent", 0.7f}, {"sim/weather/turbulence[0]", 7.0f}};
+        const QList<Dref> storm12{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
+                                  {"sim/weather/region/wind_speed_msc[0]", float(35 * 1852.0 / 3600)},
+                                  {"sim/weather/region/shear_speed_msc[0]", float(10 * 1852.0 / 3600)},
+                                  {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
+                                  {"sim/weather/region/sealevel_temperature_c", 8.0f},
+                                  {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
+                                  {"sim/weather/region/sealevel_pressure_pas", 99800.0f}};
+        // X-Plane 12 is asked to take the region's weather at once, after everything else.
+        const QList<Dref> stormEnd12{{"sim/weather/region/rain_percent", 0.7f},
+                                     {"sim/weather/region/turbulence[0]", 7.0f},
+                                     {"sim/weather/region/update_immediately", 1.0f}};
+
+        // One layer given: the two above it are cleared.
         QTest::newRow("thunderstorm, X-Plane 11")
             << 11 << thunderstorm()
-            << QList<Dref>{{"sim/weather/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/wind_speed_kt[0]", 35.0f},
-                           {"sim/weather/shear_speed_kt[0]", 10.0f},
-                           {"sim/weather/visibility_reported_m", 1000.0f},
-                           {"sim/weather/temperature_sealevel_c", 8.0f},
-                           {"sim/weather/dewpoi_sealevel_c", 3.0f},
-                           {"sim/weather/barometer_sealevel_inhg", float(998 / 33.86389)},
-                           {"sim/weather/cloud_coverage[0]", 6.0f},
-                           {"sim/weather/cloud_base_msl_m[0]", float(500 * 0.3048)},
-                           {"sim/weather/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
-                           {"sim/weather/rain_percent", 0.7f},
-                           {"sim/weather/turbulence[0]", 7.0f}};
+            << storm11 + QList<Dref>{{"sim/weather/cloud_coverage[0]", 6.0f},
+                                     {"sim/weather/cloud_base_msl_m[0]", float(500 * 0.3048)},
+                                     {"sim/weather/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
+                                     {"sim/weather/cloud_coverage[1]", 0.0f},
+                                     {"sim/weather/cloud_coverage[2]", 0.0f}}
+                   + stormEnd11;
         QTest::newRow("thunderstorm, X-Plane 12")
             << 12 << thunderstorm()
-            << QList<Dref>{{"sim/weather/region/wind_direction_degt[0]", 240.0f},
-                           {"sim/weather/region/wind_speed_msc[0]", float(35 * 1852.0 / 3600)},
-                           {"sim/weather/region/shear_speed_msc[0]", float(10 * 1852.0 / 3600)},
-                           {"sim/weather/region/visibility_reported_sm", float(1000 / 1609.344)},
-                           {"sim/weather/region/sealevel_temperature_c", 8.0f},
-                           {"sim/weather/region/dewpoint_deg_c[0]", 3.0f},
-                           {"sim/weather/region/sealevel_pressure_pas", 99800.0f},
-                           {"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
-                           {"sim/weather/region/cloud_base_msl_m[0]", float(500 * 0.3048)},
-                           {"sim/weather/region/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
-                           {"sim/weather/region/rain_percent", 0.7f},
-                           {"sim/weather/region/turbulence[0]", 7.0f}};
+            << storm12 + QList<Dref>{{"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
+                                     {"sim/weather/region/cloud_base_msl_m[0]", float(500 * 0.3048)},
+                                     {"sim/weather/region/cloud_tops_msl_m[0]", float(3500 * 0.3048)},
+                                     {"sim/weather/region/cloud_coverage_percent[1]", 0.0f},
+                                     {"sim/weather/region/cloud_coverage_percent[2]", 0.0f}}
+                   + stormEnd12;
+        // A clear sky clears every layer; a sky nobody reported is not written at all.
+        WeatherInjection clear = thunderstorm();
+        clear.clouds.clear();
+        QTest::newRow("clear sky, X-Plane 11")
+            << 11 << clear
+            << storm11 + QList<Dref>{{"sim/weather/cloud_coverage[0]", 0.0f},
+                                     {"sim/weather/cloud_coverage[1]", 0.0f},
+                                     {"sim/weather/cloud_coverage[2]", 0.0f}}
+                   + stormEnd11;
+        WeatherInjection unknownSky = thunderstorm();
+        unknownSky.keepClouds = true;
+        QTest::newRow("sky unknown, X-Plane 12") << 12 << unknownSky << storm12 + stormEnd12;
 
         WeatherInjection four;
         four.windGust = 0;
@@ -294,8 +316,11 @@ private Q_SLOTS:
                            {"sim/weather/region/cloud_coverage_percent[0]", 1.0f},
                            {"sim/weather/region/cloud_base_msl_m[0]", float(1500 * 0.3048)},
                            {"sim/weather/region/cloud_tops_msl_m[0]", float(4500 * 0.3048)},
+                           {"sim/weather/region/cloud_coverage_percent[1]", 0.0f},
+                           {"sim/weather/region/cloud_coverage_percent[2]", 0.0f},
                            {"sim/weather/region/rain_percent", 0.0f},
-                           {"sim/weather/region/turbulence[0]", 0.0f}};
+                           {"sim/weather/region/turbulence[0]", 0.0f},
+                           {"sim/weather/region/update_immediately", 1.0f}};
     }
 
     // Through the real X-Plane back-end: the DREF datagrams arrive in this order, one per value.
@@ -357,6 +382,13 @@ private Q_SLOTS:
         w.qnh = 950;
         w.precipitation = 7;
         QTest::newRow("three-digit wind, unknown precipitation") << w << "TOLMR AUTO 360120G150KT 0SM 22/15 Q0950";
+        // A METAR gives its heights above the station: the bases above sea level less its elevation.
+        w = WeatherInjection();
+        w.stationElevationFt = 7316;
+        w.clouds = {cloud("SCT", 9316), cloud("BKN", 15316), cloud("FEW", 7000)};
+        QTest::newRow("high station") << w << "TOLMR AUTO 36005KT 6SM 22/15 Q1013 SCT020 BKN080 FEW000";
+        w.keepClouds = true;
+        QTest::newRow("sky unknown") << w << "TOLMR AUTO 36005KT 6SM 22/15 Q1013";
     }
 
     void observationText()
@@ -454,6 +486,43 @@ private Q_SLOTS:
         QCOMPARE(w.clouds.first().type, QStringLiteral("OVC"));
         QCOMPARE(w.clouds.first().base, 500);
         QCOMPARE(w.clouds.first().tops, 3500);
+    }
+
+    // Heights in a report are above its station: with the station's elevation they become
+    // heights above sea level. No-cloud words are a clear sky, not a layer; a report without a
+    // sky group leaves the clouds alone.
+    void injectionClouds_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<int>("elevation");
+        QTest::addColumn<QStringList>("clouds"); // type@base/tops
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("high field") << "METAR MMMX 171242Z 02005KT 7SM SCT020 BKN080 14/09 A3032" << 7316
+                                    << QStringList{"SCT@9316/12316", "BKN@15316/18316"} << false;
+        QTest::newRow("elevation unknown") << "METAR MMMX 171242Z 02005KT 7SM SCT020 14/09 A3032" << 0
+                                           << QStringList{"SCT@2000/5000"} << false;
+        QTest::newRow("no sky group") << "METAR MMMX 171242Z 02005KT 7SM 14/09 A3032" << 7316 << QStringList()
+                                      << true;
+        QTest::newRow("CAVOK") << "METAR LOWI 170820Z 26005KT CAVOK 18/04 Q1021" << 1906 << QStringList() << false;
+        QTest::newRow("sky clear is no overcast") << "METAR UTTT 170800Z 27036KMH 9999 SKC 30/05 Q1010" << 1417
+                                                  << QStringList() << false;
+        QTest::newRow("no cloud detected") << "METAR EDDM 170820Z AUTO 24008KT 9999 NCD 14/08 Q1018" << 1487
+                                           << QStringList() << false;
+    }
+
+    void injectionClouds()
+    {
+        QFETCH(QString, report);
+        QFETCH(int, elevation);
+        QFETCH(QStringList, clouds);
+        QFETCH(bool, keep);
+        const WeatherInjection w = WeatherService().injectionFromMetar(MetarDecoder().decode(report), elevation);
+        QStringList written;
+        for (const WeatherInjection::Cloud& c : w.clouds)
+            written << QStringLiteral("%1@%2/%3").arg(c.type).arg(c.base).arg(c.tops);
+        QCOMPARE(written, clouds);
+        QCOMPARE(w.keepClouds, keep);
+        QCOMPARE(w.stationElevationFt, elevation);
     }
 
     void watchedAirportsRefresh()

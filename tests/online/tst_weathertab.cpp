@@ -1,10 +1,15 @@
 #include "online/weathertab.h"
 
 #include "support/agentstation.h"
+#include "navdata/navdataprovider.h"
 #include "online/weatherservice.h"
 #include "sim/simoperationdispatcher.h"
+#include "sim/xplanebackend.h"
 #include "support/localhttpserver.h"
+#include "support/navfixturedb.h"
 #include "support/recordingsimbackend.h"
+#include "support/testenv.h"
+#include "support/xplanepeer.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +64,77 @@ MetarData decode(const QString& report)
 {
     return MetarDecoder().decode(report);
 }
+
+using Dref = QPair<QByteArray, float>;
+
+// The page on a real X-Plane link (a loopback peer that answers the version asked at connect)
+// with navigation data that knows Mexico City (7,316 ft).
+struct XPlanePage : Page
+{
+    TestEnv env;
+    QTemporaryDir dir;
+    NavDataProvider nav;
+    XPlanePeer peer;
+    XPlaneBackend xplane;
+    SimOperationDispatcher dispatcher;
+
+    bool bringUp(int version)
+    {
+        const QString db = NavFixtureDb::create(
+            dir.filePath(QStringLiteral("nav.db")),
+            {QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) "
+                            "VALUES ('MMMX','Mexico City',19.4363,-99.0721,7316)")});
+        if (db.isEmpty() || !nav.loadFromDatabase(db))
+            return false;
+        peer.setVersion(version == 12 ? 120105 : 115501);
+        if (!peer.bringUp(xplane, {{8, 90.0f}}))
+            return false;
+        dispatcher.setLocalBackend(&xplane);
+        tab.setDispatcher(&dispatcher);
+        tab.setNavData(&nav);
+        const SimType type = version == 12 ? XPlane12 : XPlane11;
+        return QTest::qWaitFor([this, type] { return dispatcher.simType() == type; }, 5000);
+    }
+
+    // Injects and returns every DREF written, once the injection's last one (turbulence, or
+    // X-Plane 12's "at once" after it) has arrived.
+    QList<Dref> inject()
+    {
+        peer.clear();
+        click("injectButton");
+        QList<Dref> written;
+        const auto last = [this, &written] {
+            written.clear();
+            for (const QByteArray& datagram : peer.datagramsTagged("DREF")) {
+                QByteArray path;
+                float value = 0;
+                if (XPlanePeer::decodeDref(datagram, &path, &value))
+                    written.append({path, value});
+            }
+            const QByteArray final = dispatcher.simType() == XPlane12 ? "sim/weather/region/update_immediately"
+                                                                      : "sim/weather/turbulence[0]";
+            return !written.isEmpty() && written.last().first == final;
+        };
+        if (!QTest::qWaitFor(last, 5000))
+            qWarning() << "the injection's last dataref did not arrive:" << written;
+        return written;
+    }
+
+    // The cloud datarefs written, as "coverage[0]=1" or "base[1]=2839.5" (metres above sea level).
+    static QStringList clouds(const QList<Dref>& written)
+    {
+        QStringList out;
+        for (const Dref& d : written) {
+            const int at = d.first.indexOf("cloud_");
+            if (at < 0)
+                continue;
+            QString name = QString::fromLatin1(d.first.mid(at + 6));
+            name.remove(QStringLiteral("_percent")).remove(QStringLiteral("_msl_m"));
+            out << QStringLiteral("%1=%2").arg(name).arg(d.second);
+        }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -177,7 +254,7 @@ private Q_SLOTS:
 
         const QList<int> defaultBases{5000, 8000, 12000};
         QTest::newRow("variable wind, no clouds")
-            << "ZSPD 141200Z VRB03KT 9999 12/10 Q1013" << "VRB 3 kt" << ">10 km" << "SKC" << "--" << 360 << 0
+            << "ZSPD 141200Z VRB03KT CAVOK 12/10 Q1013" << "VRB 3 kt" << ">10 km" << "SKC" << "--" << 360 << 0
             << 0.0 << QList<int>{0, 0, 0} << defaultBases;
         QTest::newRow("gust 25, rain and mist")
             << "ZSPD 141200Z 24015G25KT 0800 -RA BR FEW020 BKN040CB 12/M02 Q1008" << "240° 15 kt G 25 kt"
@@ -187,9 +264,10 @@ private Q_SLOTS:
             << "ZSPD 141200Z 09005KT 3000 FZRA OVC005 NSC SCT100 OVC200 M02/M03 Q1030" << "90° 5 kt" << "3000 m"
             << "OVC 500 ft\nNSC 0 ft\nSCT 10000 ft\nOVC 20000 ft" << "FZRA" << 90 << 3 << 0.0
             << QList<int>{4, 0, 2} << QList<int>{500, 0, 10000};
-        QTest::newRow("snow then rain, gust 60")
-            << "ZSPD 141200Z 36030G60KT 9999 -SN RA 01/00 Q0990" << "360° 30 kt G 60 kt" << ">10 km" << "SKC"
-            << "-SN, RA" << 360 << 1 << 1.0 << QList<int>{0, 0, 0} << defaultBases;
+        // No sky group: the sky is unknown, and the cloud rows keep what they held.
+        QTest::newRow("snow then rain, gust 60, sky not reported")
+            << "ZSPD 141200Z 36030G60KT 9999 -SN RA 01/00 Q0990" << "360° 30 kt G 60 kt" << ">10 km" << "未知"
+            << "-SN, RA" << 360 << 1 << 1.0 << QList<int>{1, 0, 0} << defaultBases;
     }
 
     void shownReport()
@@ -247,8 +325,8 @@ private Q_SLOTS:
             << QList<int>{360, 5, 0, 9999, 12, 15, 1013} << QList<int>{3, 5000};
         QTest::newRow("wind in metres per second")
             << "METAR ZBAA 170800Z 35002MPS 9999 24/M08 Q1014"
-            << QStringList{"350° 4 kt", ">10 km", "SKC", "24°C / 露点 -8°C", "1014 hPa"}
-            << QList<int>{350, 4, 0, 9999, 24, -8, 1014} << QList<int>{0, 5000};
+            << QStringList{"350° 4 kt", ">10 km", "未知", "24°C / 露点 -8°C", "1014 hPa"}
+            << QList<int>{350, 4, 0, 9999, 24, -8, 1014} << QList<int>{1, 5000};
         QTest::newRow("US fog in miles under an obscured sky")
             << "METAR K6S2 171455Z AUTO 00000KT 1/8SM FG VV002 M02/M03 A3012"
             << QStringList{"0° 0 kt", "201 m", "VV 200 ft", "-2°C / 露点 -3°C", "1020 hPa"}
@@ -474,6 +552,115 @@ private Q_SLOTS:
         dispatcher.setLocalBackend(nullptr);
         page.tab.refreshSimulatorWeather();
         QCOMPARE(page.text("simQnhValue"), QStringLiteral("1013 hPa"));
+    }
+
+    // A report's cloud heights are above its station: they are written to X-Plane as heights
+    // above sea level with the station's elevation from the navigation data, and the page says
+    // which elevation it took, or that it had none. X-Plane 12 is then asked to take the weather
+    // at once; X-Plane 11 publishes no such thing.
+    void highFieldClouds_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QList<int>>("rows"); // cloud row bases, feet above sea level
+        QTest::addColumn<QStringList>("covers"); // as the version's list gives cover: 12 a ratio, 11 0..6
+        QTest::addColumn<QString>("note");
+        QTest::newRow("Mexico City, X-Plane 12")
+            << 12 << "METAR MMMX 171242Z 02005KT 7SM SCT020 BKN080 14/09 A3032 RMK 8/230" << QList<int>{9316, 15316}
+            << QStringList{"0.5", "0.75"} << "云底高为海拔高度：报告的云高加 MMMX 的标高 7316 ft";
+        QTest::newRow("Mexico City, X-Plane 11")
+            << 11 << "METAR MMMX 171242Z 02005KT 7SM SCT020 BKN080 14/09 A3032 RMK 8/230" << QList<int>{9316, 15316}
+            << QStringList{"3", "4.5"} << "云底高为海拔高度：报告的云高加 MMMX 的标高 7316 ft";
+        QTest::newRow("station not in the navigation data")
+            << 12 << "METAR SLLP 171300Z 09008KT 9999 FEW030 SCT100 12/M02 Q1028" << QList<int>{3000, 10000}
+            << QStringList{"0.25", "0.5"} << "导航数据中没有 SLLP，其标高未知：报告的云高（离场站高度）按海拔高度注入";
+    }
+
+    void highFieldClouds()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, report);
+        QFETCH(QList<int>, rows);
+        QFETCH(QStringList, covers);
+        QFETCH(QString, note);
+        XPlanePage page;
+        QVERIFY(page.bringUp(version));
+        page.tab.onMetarReceived(QString(), decode(report));
+        QCOMPARE(page.text("cloudNote"), note);
+        QVERIFY(!page.find<QLabel>("cloudNote")->isHidden());
+        QCOMPARE((QList<int>{page.spin("cloud1Base"), page.spin("cloud2Base")}), rows);
+
+        const QList<Dref> written = page.inject();
+        const auto metres = [](int feet) { return float(feet * 0.3048); };
+        QCOMPARE(XPlanePage::clouds(written),
+                 (QStringList{QStringLiteral("coverage[0]=") + covers[0],
+                              QStringLiteral("base[0]=%1").arg(metres(rows[0])),
+                              QStringLiteral("tops[0]=%1").arg(metres(rows[0] + 3000)),
+                              QStringLiteral("coverage[1]=") + covers[1],
+                              QStringLiteral("base[1]=%1").arg(metres(rows[1])),
+                              QStringLiteral("tops[1]=%1").arg(metres(rows[1] + 3000)),
+                              QStringLiteral("coverage[2]=0")}));
+        // X-Plane 12's region writes are followed by its "at once"; 11 is never sent it.
+        QList<QByteArray> paths;
+        for (const Dref& d : written)
+            paths << d.first;
+        const QByteArray atOnce("sim/weather/region/update_immediately");
+        if (version == 12) {
+            QCOMPARE(paths.count(atOnce), 1);
+            QCOMPARE(paths.last(), atOnce);
+            QCOMPARE(written.last().second, 1.0f);
+            for (const QByteArray& path : std::as_const(paths))
+                QVERIFY2(path.startsWith("sim/weather/region/"), path.constData());
+        } else {
+            QVERIFY(!paths.contains(atOnce));
+        }
+    }
+
+    // Clouds shown and written as the report gives them: without a sky group they are unknown
+    // and not written at all (the cloud rows keep what they held, and nothing claims a clear
+    // sky); CAVOK and the no-cloud words are a clear sky, written as no cover on every layer.
+    // Setting a cloud row afterwards writes that row.
+    void skyCondition_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("clouds");
+        const QStringList clear{"coverage[0]=0", "coverage[1]=0", "coverage[2]=0"};
+        QTest::newRow("no sky group") << "METAR MMMX 171242Z 02005KT 7SM 14/09 A3032" << "未知"
+                                      << "报告未给出云况：云层未知，注入时不写入任何云层数据" << QStringList();
+        QTest::newRow("sky group missing") << "METAR LFPG 170830Z AUTO 24008KT 9999 ////// 12/08 Q1016" << "未知"
+                                           << "报告未给出云况：云层未知，注入时不写入任何云层数据" << QStringList();
+        QTest::newRow("CAVOK") << "METAR MMMX 171242Z 02005KT CAVOK 14/09 A3032" << "SKC" << "" << clear;
+        QTest::newRow("NCD") << "METAR EDDM 170820Z AUTO 24008KT 9999 NCD 14/08 Q1018" << "NCD 0 ft" << "" << clear;
+        QTest::newRow("NSC") << "METAR EGLL 170820Z 27004KT 9999 NSC 15/09 Q1021" << "NSC 0 ft" << "" << clear;
+        QTest::newRow("SKC") << "METAR UTTT 170800Z 27036KMH 9999 SKC 30/05 Q1010" << "SKC 0 ft" << "" << clear;
+        QTest::newRow("CLR") << "METAR KPHX 171451Z 09005KT 10SM CLR 25/M02 A2998" << "CLR 0 ft" << "" << clear;
+    }
+
+    void skyCondition()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, shown);
+        QFETCH(QString, note);
+        QFETCH(QStringList, clouds);
+        XPlanePage page;
+        QVERIFY(page.bringUp(12));
+        page.find<QComboBox>("cloud1Type")->setCurrentIndex(3);
+        page.find<QSpinBox>("cloud1Base")->setValue(4000);
+        page.tab.onMetarReceived(QString(), decode(report));
+        QCOMPARE(page.text("decodedClouds"), shown);
+        QCOMPARE(page.text("cloudNote"), note);
+        QCOMPARE(page.find<QLabel>("cloudNote")->isHidden(), note.isEmpty());
+        QCOMPARE(XPlanePage::clouds(page.inject()), clouds);
+
+        page.find<QComboBox>("cloud1Type")->setCurrentIndex(4);
+        page.find<QSpinBox>("cloud1Base")->setValue(3000);
+        QVERIFY(page.find<QLabel>("cloudNote")->isHidden());
+        QCOMPARE(XPlanePage::clouds(page.inject()),
+                 (QStringList{"coverage[0]=1", QStringLiteral("base[0]=%1").arg(float(3000 * 0.3048)),
+                              QStringLiteral("tops[0]=%1").arg(float(6000 * 0.3048)), "coverage[1]=0",
+                              "coverage[2]=0"}));
     }
 
     void languageChangeKeepsPrecipitation()

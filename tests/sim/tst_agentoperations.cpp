@@ -104,6 +104,21 @@ private Q_SLOTS:
             << QByteArray(R"({"type":"command","action":"weather","windDir":270,"windSpeed":12,"windGust":25,
                               "visibility":8000,"temperature":-3,"dewpoint":-7,"qnh":1002,"precipitation":2,
                               "turbulence":0.25,"clouds":[{"type":"BKN","base":3000}]})");
+        // A clear sky is an empty list; a sky nobody reported is no word on the clouds at all.
+        WeatherInjection clear = gustyWeather();
+        clear.clouds.clear();
+        QTest::newRow("weather, clear sky")
+            << whole(AgentOperations::weather(clear))
+            << QByteArray(R"({"type":"command","action":"weather","windDir":270,"windSpeed":12,"windGust":25,
+                              "visibility":8000,"temperature":-3,"dewpoint":-7,"qnh":1002,"precipitation":2,
+                              "turbulence":0.25,"clouds":[]})");
+        WeatherInjection unknownSky = gustyWeather();
+        unknownSky.keepClouds = true;
+        QTest::newRow("weather, sky unknown")
+            << whole(AgentOperations::weather(unknownSky))
+            << QByteArray(R"({"type":"command","action":"weather","windDir":270,"windSpeed":12,"windGust":25,
+                              "visibility":8000,"temperature":-3,"dewpoint":-7,"qnh":1002,"precipitation":2,
+                              "turbulence":0.25})");
         QTest::newRow("plan") << whole(AgentOperations::loadPlan(QStringLiteral("ZSSS_35L_ZBAA_36R")))
                               << QByteArray(R"({"type":"command","action":"load_plan","name":"ZSSS_35L_ZBAA_36R"})");
         QTest::newRow("direct") << whole(AgentOperations::direct(QStringLiteral("PIKAS")))

@@ -107,6 +107,11 @@ private Q_SLOTS:
             {"DREF sim/weather/region/sealevel_pressure_pas 101300"});
         row("third cloud base 12", 12, Op::weather(Op::CloudBase, 10000, 2),
             {"DREF sim/weather/region/cloud_base_msl_m[2] 3048"});
+        // 12 takes region changes at its next weather update unless told to take them at once
+        // (int, writable, bool in 12's list); 11's list has no such dataref.
+        row("weather at once on 12", 12, Op::weather(Op::ApplyNow, 1),
+            {"DREF sim/weather/region/update_immediately 1"});
+        row("no weather at once on 11", 11, Op::weather(Op::ApplyNow, 1), {});
         // The camera by command; a push through the local-frame velocities and rates.
         row("view rear-left", 12, Op::view(Op::ViewRearLeft, {0, 0, 0, 0, 0, -135}), {"CMND sim/view/left_135"});
         row("2D cockpit", 11, Op::view(Op::ViewCockpit2d, {}), {"CMND sim/view/forward_with_2d_panel"});
@@ -222,6 +227,8 @@ private Q_SLOTS:
         row("no avionics bus failure on 12", XPlane12, Op::failure("gen_avionics", true), A::NotPublished);
         row("battery switch on FSX", FSX, Op::failure("battery1", true), A::SwitchOnly);
         row("no simulator", NoSim, Op::failure("left_brakes", true), A::NoSimulator);
+        row("X-Plane 12 weather at once", XPlane12, Op::weather(Op::ApplyNow, 1), A::Available);
+        row("X-Plane 11 has no weather at once", XPlane11, Op::weather(Op::ApplyNow, 1), A::NotPublished);
     }
     void availability()
     {
