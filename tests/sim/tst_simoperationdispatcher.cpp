@@ -240,7 +240,7 @@ private Q_SLOTS:
         row("no simulator", NoSim, false, "", Op::toggle(Op::Vnav), A::NoSimulator);
         row("MSFS agent LNAV", MSFS2020, true, "msfs", Op::toggle(Op::Lnav), A::Available);
         row("X-Plane agent has no tug", MSFS2020, true, "xplane12", Op::pushbackTug(), A::NotPublished);
-        row("payload stays local", XPlane12, true, "msfs", Op::payloadStation(0, 10), A::NotPublished);
+        row("payload stays local", XPlane11, true, "msfs", Op::payloadStation(0, 10), A::NotPublished);
         row("failure stays local", MSFS2020, true, "xplane12", Op::failure(QStringLiteral("battery1"), true),
             A::SwitchOnly);
     }
