@@ -123,14 +123,14 @@ void advance(QList<RemoteAircraft>& aircraft, int step)
 }
 
 // Prints one row per size: pairs found, the grid and the every-pair walk (wall min / median ms),
-// and the engine's whole check (median ms) without MSA and with MSA over `sectors`, on
-// aircraft that hold still (each check refreshes the same alerts) and on aircraft that fly on
-// between checks. False when the grid and the every-pair walk disagree.
+// and the engine's whole check (median ms, wall and processor) without MSA and with MSA over
+// `sectors`, on aircraft that hold still (each check refreshes the same alerts) and on aircraft
+// that fly on between checks. False when the grid and the every-pair walk disagree.
 bool conflictScaling(std::mt19937& rng, SectorManager& sectors)
 {
     std::printf("\nconflict step: agents, pairs, grid ms (min / median), every pair ms (min / median);\n"
-                "engine check median ms: without MSA, with MSA over %d sectors; the same, aircraft flying on,\n"
-                "and the conflicts the flying aircraft were in at the end\n",
+                "engine check median ms, wall / processor: without MSA, with MSA over %d sectors;\n"
+                "the same, aircraft flying on; and the conflicts the flying aircraft were in at the end\n",
                 storeRings);
     for (int count : {100, 400, 800, 1000, 2000}) {
         const QList<RemoteAircraft> aircraft = traffic(rng, count);
@@ -153,6 +153,7 @@ bool conflictScaling(std::mt19937& rng, SectorManager& sectors)
         std::vector<qint64> grid;
         std::vector<qint64> every;
         std::vector<qint64> check[4];
+        std::vector<qint64> processor[4];
         std::size_t pairs = 0;
         QElapsedTimer timer;
         // In turn, so that load from other programs falls on each alike.
@@ -170,18 +171,22 @@ bool conflictScaling(std::mt19937& rng, SectorManager& sectors)
             advance(moving, i);
             flying.apply(moving);
             for (int e = 0; e < 4; ++e) {
+                const qint64 cpuStart = cpuNsecs();
                 timer.start();
                 engines[e].onCheckTimer();
                 check[e].push_back(timer.nsecsElapsed());
+                processor[e].push_back(cpuNsecs() - cpuStart);
             }
         }
         int flyingPairs = 0;
         for (const Alert& alert : engines[2].activeAlerts())
             flyingPairs += alert.type == QStringLiteral("conflict") ? 1 : 0;
-        std::printf("%6d %6zu   %7.3f / %-7.3f   %8.3f / %-8.3f   %7.3f   %7.3f   %7.3f   %7.3f  %6d\n", count, pairs,
+        std::printf("%6d %6zu   %7.3f / %-7.3f   %8.3f / %-8.3f  ", count, pairs,
                     *std::min_element(grid.begin(), grid.end()) / 1e6, medianMs(grid),
-                    *std::min_element(every.begin(), every.end()) / 1e6, medianMs(every), medianMs(check[0]),
-                    medianMs(check[1]), medianMs(check[2]), medianMs(check[3]), flyingPairs);
+                    *std::min_element(every.begin(), every.end()) / 1e6, medianMs(every));
+        for (int e = 0; e < 4; ++e)
+            std::printf(" %6.3f / %-6.3f", medianMs(check[e]), medianMs(processor[e]));
+        std::printf("  %6d\n", flyingPairs);
     }
     return true;
 }
