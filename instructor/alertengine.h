@@ -83,8 +83,8 @@ Q_SIGNALS:
 
 private:
     // What a refreshed alert's text shows: callsigns and numbers as they are printed (a level or
-    // a number of feet as its whole part, a distance as measured). Equal values make equal text,
-    // so a refresh that finds them unchanged makes no text.
+    // a number of feet as its whole part, a distance in the tenths its text rounds to). Equal
+    // values make equal text, so a refresh that finds them unchanged makes no text.
     struct Shown
     {
         QString first;
