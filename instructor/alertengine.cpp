@@ -326,8 +326,9 @@ void AlertEngine::checkConflicts()
             return format.arg(a.callsign, flightLevel(a.alt), b.callsign, flightLevel(b.alt),
                               QString::number(pair.distanceNm, 'f', 1));
         };
-        raiseOrRefresh(conflictId(a.agentId, b.agentId),
-                       Shown{a.callsign, b.callsign, {levelPart(a.alt), levelPart(b.alt), shownTenths(pair.distanceNm)}},
+        const Shown shown{a.callsign, b.callsign,
+                          {levelPart(a.alt), levelPart(b.alt), shownTenths(pair.distanceNm)}};
+        raiseOrRefresh(conflictId(a.agentId, b.agentId), shown,
                        [&] {
                            Alert alert;
                            alert.agentId = pairKey(a.agentId, b.agentId);

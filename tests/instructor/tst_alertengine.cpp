@@ -395,11 +395,13 @@ private Q_SLOTS:
             << pairText;
         QTest::newRow("levels within theirs")
             << pair
-            << QList<RemoteAircraft>{plane("A3", "CCA1", 31.0, 121.0, 5099), plane("B7", "CES2", north(3.14), 121.0, 5501)}
+            << QList<RemoteAircraft>{plane("A3", "CCA1", 31.0, 121.0, 5099),
+                                     plane("B7", "CES2", north(3.14), 121.0, 5501)}
             << conflict << pairText << pairText;
         QTest::newRow("both agents swap callsigns and levels")
             << pair
-            << QList<RemoteAircraft>{plane("A3", "CES2", 31.0, 121.0, 5500), plane("B7", "CCA1", north(3.14), 121.0, 5000)}
+            << QList<RemoteAircraft>{plane("A3", "CES2", 31.0, 121.0, 5500),
+                                     plane("B7", "CCA1", north(3.14), 121.0, 5000)}
             << conflict << pairText << "高度冲突: CES2 FL55 ↔ CCA1 FL50 (3.1nm)";
 
         // Under the 3000 ft square, and under the 4000 ft one north of it.
