@@ -11,19 +11,42 @@
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// The integer part as text, for any finite value: an int cast would overflow on absurd reports.
-// Adding 0.0 turns a negative zero into "0".
+// The integer part, for any finite value: an int cast would overflow on absurd reports. Adding
+// 0.0 turns a negative zero into 0, which prints as "0".
+double wholePart(double value)
+{
+    return std::trunc(value) + 0.0;
+}
+
+double levelPart(double altitudeFt)
+{
+    return wholePart(altitudeFt / 100.0);
+}
+
 QString whole(double value)
 {
-    return QString::number(std::trunc(value) + 0.0, 'f', 0);
+    return QString::number(wholePart(value), 'f', 0);
 }
 
 QString flightLevel(double altitudeFt)
 {
-    return whole(altitudeFt / 100.0);
+    return QString::number(levelPart(altitudeFt), 'f', 0);
+}
+
+// A distance as its one-decimal text shows it, in tenths. Where the rounding is too close to call
+// here it is NaN, which equals nothing, so the text is made again.
+double shownTenths(double nm)
+{
+    const double scaled = nm * 10.0 + 0.5;
+    const double tenths = std::floor(scaled);
+    const double fraction = scaled - tenths;
+    return scaled >= 0.0 && scaled < 1e6 && fraction > 1e-6 && fraction < 1.0 - 1e-6
+               ? tenths
+               : std::numeric_limits<double>::quiet_NaN();
 }
 
 bool isFinite(double value)
@@ -46,6 +69,13 @@ bool instructed(double value)
 
 const QString conflictType = QStringLiteral("conflict");
 const QString conflictPrefix = QStringLiteral("conflict_");
+const QString deviationType = QStringLiteral("deviation");
+const QString headingPrefix = QStringLiteral("devhdg_");
+const QString altitudePrefix = QStringLiteral("devalt_");
+const QString msaType = QStringLiteral("msa");
+const QString msaPrefix = QStringLiteral("msa_");
+const QString lowType = QStringLiteral("proximity");
+const QString lowPrefix = QStringLiteral("proximity_");
 
 } // namespace
 
@@ -134,15 +164,19 @@ void AlertEngine::clearTarget(const QString& agentId)
 
 QList<Alert> AlertEngine::activeAlerts() const
 {
-    return m_alerts.values();
+    QList<Alert> alerts;
+    alerts.reserve(qsizetype(m_alerts.size()));
+    for (const auto& entry : m_alerts)
+        alerts.append(entry.second.alert);
+    return alerts;
 }
 
 void AlertEngine::acknowledgeAlert(const QString& alertId)
 {
-    const auto it = m_alerts.find(alertId);
-    if (it == m_alerts.end())
+    Held* held = find(alertId);
+    if (!held)
         return;
-    it->acknowledged = true;
+    held->alert.acknowledged = true;
     emit alertsUpdated(activeAlerts());
 }
 
@@ -159,7 +193,8 @@ void AlertEngine::onTrafficRemoved(const QStringList& agentIds)
     const QSet<QString> left(agentIds.cbegin(), agentIds.cend());
     const auto present = [&](const QString& agentId) { return left.contains(agentId) || records().contains(agentId); };
     QStringList gone;
-    for (const Alert& alert : std::as_const(m_alerts)) {
+    for (const auto& entry : m_alerts) {
+        const Alert& alert = entry.second.alert;
         if (alert.type != conflictType) {
             if (left.contains(alert.agentId))
                 gone << alert.id;
@@ -184,6 +219,8 @@ void AlertEngine::onTrafficRemoved(const QStringList& agentIds)
 
 void AlertEngine::onCheckTimer()
 {
+    ++m_checks;
+    m_now = platform::currentMSecsSinceEpoch();
     checkConflicts();
     checkDeviations();
     if (m_msaEnabled && m_sectorManager)
@@ -197,40 +234,120 @@ QString AlertEngine::pairKey(const QString& first, const QString& second)
     return first < second ? first + QLatin1Char('|') + second : second + QLatin1Char('|') + first;
 }
 
+const QString& AlertEngine::alertId(const QString& prefix, const QString& agentId)
+{
+    m_idBuffer.truncate(0);
+    m_idBuffer.append(prefix).append(agentId);
+    return m_idBuffer;
+}
+
+const QString& AlertEngine::conflictId(const QString& first, const QString& second)
+{
+    const bool ordered = first < second;
+    m_idBuffer.truncate(0);
+    m_idBuffer.append(conflictPrefix)
+        .append(ordered ? first : second)
+        .append(QLatin1Char('|'))
+        .append(ordered ? second : first);
+    return m_idBuffer;
+}
+
+AlertEngine::Held* AlertEngine::find(const QString& alertId)
+{
+    return m_byId.value(alertId, nullptr);
+}
+
+void AlertEngine::raise(Alert alert, const Shown& shown)
+{
+    alert.firstSeen = m_now;
+    alert.lastSeen = m_now;
+    alert.acknowledged = false;
+    const QString id = alert.id;
+    Held& held = m_alerts[id];
+    held = Held{alert, m_checks, shown};
+    m_byId.insert(id, &held);
+    emit alertTriggered(alert);
+}
+
+template <typename Make, typename Text>
+void AlertEngine::raiseOrRefresh(const QString& alertId, const Shown& shown, Make&& make, Text&& text)
+{
+    Held* held = find(alertId);
+    if (!held) {
+        raise(make(), shown);
+        return;
+    }
+    held->foundIn = m_checks;
+    held->alert.lastSeen = m_now;
+    if (!(held->shown == shown)) {
+        held->alert.message = text();
+        held->shown = shown;
+    }
+}
+
+template <typename Make>
+void AlertEngine::raiseOnce(const QString& alertId, Make&& make)
+{
+    if (!find(alertId))
+        raise(make(), Shown());
+}
+
+void AlertEngine::clear(const QString& alertId)
+{
+    const auto it = m_byId.constFind(alertId);
+    if (it == m_byId.constEnd())
+        return;
+    // The id the signal carries outlives the alert, and the buffer `alertId` may be.
+    const QString id = it.value()->alert.id;
+    m_byId.erase(it);
+    m_alerts.erase(id);
+    emit alertCleared(id);
+}
+
 void AlertEngine::checkConflicts()
 {
-    const QList<RemoteAircraft> aircraft = records().values(); // ascending agent id
+    m_aircraft.clear();
     std::vector<conflictgrid::Position> positions;
-    positions.reserve(aircraft.size());
-    for (const RemoteAircraft& a : aircraft)
+    m_aircraft.reserve(size_t(records().size()));
+    positions.reserve(size_t(records().size()));
+    for (const RemoteAircraft& a : records()) {
+        m_aircraft.push_back(&a);
         positions.push_back({a.lat, a.lon, a.alt});
-
-    QSet<QString> found;
-    for (const conflictgrid::Pair& pair :
-         conflictgrid::conflictPairs(positions, m_conflictDistanceNm, m_conflictAltitudeFt)) {
-        const RemoteAircraft& a = aircraft.at(pair.first);
-        const RemoteAircraft& b = aircraft.at(pair.second);
-        const QString key = pairKey(a.agentId, b.agentId);
-        found.insert(key);
-        Alert alert;
-        alert.id = conflictPrefix + key;
-        alert.agentId = key;
-        alert.callsign = a.callsign + QStringLiteral(" / ") + b.callsign;
-        alert.severity = 2;
-        alert.type = conflictType;
-        alert.message = tr("高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)")
-                            .arg(a.callsign, flightLevel(a.alt), b.callsign, flightLevel(b.alt),
-                                 QString::number(pair.distanceNm, 'f', 1));
-        raiseOrRefresh(alert);
     }
 
+    QString format; // translated once a text is needed, not once per pair
+    for (const conflictgrid::Pair& pair :
+         conflictgrid::conflictPairs(positions, m_conflictDistanceNm, m_conflictAltitudeFt)) {
+        const RemoteAircraft& a = *m_aircraft[size_t(pair.first)];
+        const RemoteAircraft& b = *m_aircraft[size_t(pair.second)];
+        const auto text = [&] {
+            if (format.isNull())
+                format = tr("高度冲突: %1 FL%2 ↔ %3 FL%4 (%5nm)");
+            return format.arg(a.callsign, flightLevel(a.alt), b.callsign, flightLevel(b.alt),
+                              QString::number(pair.distanceNm, 'f', 1));
+        };
+        const Shown shown{a.callsign, b.callsign,
+                          {levelPart(a.alt), levelPart(b.alt), shownTenths(pair.distanceNm)}};
+        raiseOrRefresh(conflictId(a.agentId, b.agentId), shown,
+                       [&] {
+                           Alert alert;
+                           alert.agentId = pairKey(a.agentId, b.agentId);
+                           alert.id = conflictPrefix + alert.agentId;
+                           alert.callsign = a.callsign + QStringLiteral(" / ") + b.callsign;
+                           alert.severity = 2;
+                           alert.type = conflictType;
+                           alert.message = text();
+                           return alert;
+                       },
+                       text);
+    }
+
+    // The conflicts are the ids with their prefix, side by side in the table.
     QStringList ended;
-    for (const Alert& alert : std::as_const(m_alerts)) {
-        if (alert.type != conflictType)
-            continue;
-        const QString key = alert.id.mid(conflictPrefix.size());
-        if (!found.contains(key) && !unjudgedPair(key))
-            ended << alert.id;
+    for (auto it = m_alerts.lower_bound(conflictPrefix); it != m_alerts.end() && it->first.startsWith(conflictPrefix);
+         ++it) {
+        if (it->second.foundIn != m_checks && !unjudgedPair(it->first.mid(conflictPrefix.size())))
+            ended << it->first;
     }
     for (const QString& id : std::as_const(ended))
         clear(id);
@@ -254,7 +371,8 @@ bool AlertEngine::unjudgedPair(const QString& key) const
 
 void AlertEngine::checkDeviations()
 {
-    for (const RemoteAircraft& aircraft : records()) {
+    for (const RemoteAircraft* each : m_aircraft) {
+        const RemoteAircraft& aircraft = *each;
         const auto target = m_targets.constFind(aircraft.agentId);
         if (target == m_targets.cend() || !finitePosition(aircraft))
             continue;
@@ -264,24 +382,28 @@ void AlertEngine::checkDeviations()
             if (difference > 180.0)
                 difference = 360.0 - difference;
             if (difference > m_deviationHdgDeg) {
-                raiseOnce(agentAlert(aircraft, QStringLiteral("devhdg_"), 1, QStringLiteral("deviation"),
-                                     tr("偏航: %1 当前 HDG %2° 指令 %3° (差%4°)")
-                                         .arg(aircraft.callsign, whole(aircraft.hdg), whole(target->heading),
-                                              whole(difference))));
+                raiseOnce(alertId(headingPrefix, aircraft.agentId), [&] {
+                    return agentAlert(aircraft, headingPrefix, 1, deviationType,
+                                      tr("偏航: %1 当前 HDG %2° 指令 %3° (差%4°)")
+                                          .arg(aircraft.callsign, whole(aircraft.hdg), whole(target->heading),
+                                               whole(difference)));
+                });
             } else {
-                clear(QStringLiteral("devhdg_") + aircraft.agentId);
+                clear(alertId(headingPrefix, aircraft.agentId));
             }
         }
 
         if (instructed(target->altitude)) {
             const double difference = std::abs(aircraft.alt - target->altitude);
             if (difference > m_deviationAltFt) {
-                raiseOnce(agentAlert(aircraft, QStringLiteral("devalt_"), 1, QStringLiteral("deviation"),
-                                     tr("偏高度: %1 当前 FL%2 指令 FL%3 (差%4ft)")
-                                         .arg(aircraft.callsign, flightLevel(aircraft.alt),
-                                              flightLevel(target->altitude), whole(difference))));
+                raiseOnce(alertId(altitudePrefix, aircraft.agentId), [&] {
+                    return agentAlert(aircraft, altitudePrefix, 1, deviationType,
+                                      tr("偏高度: %1 当前 FL%2 指令 FL%3 (差%4ft)")
+                                          .arg(aircraft.callsign, flightLevel(aircraft.alt),
+                                               flightLevel(target->altitude), whole(difference)));
+                });
             } else {
-                clear(QStringLiteral("devalt_") + aircraft.agentId);
+                clear(alertId(altitudePrefix, aircraft.agentId));
             }
         }
     }
@@ -289,33 +411,43 @@ void AlertEngine::checkDeviations()
 
 void AlertEngine::checkMsa()
 {
-    for (const RemoteAircraft& aircraft : records()) {
+    QString format;
+    for (const RemoteAircraft* each : m_aircraft) {
+        const RemoteAircraft& aircraft = *each;
         if (!finitePosition(aircraft))
             continue;
         const double msa
             = m_sectorManager->msaAt(geo::LatLon(geo::Latitude(aircraft.lat), geo::Longitude(aircraft.lon)));
         if (!isFinite(msa) || msa <= 0.0)
             continue;
+        const QString& id = alertId(msaPrefix, aircraft.agentId);
         if (msa > aircraft.alt) {
-            raiseOrRefresh(agentAlert(aircraft, QStringLiteral("msa_"), 2, QStringLiteral("msa"),
-                                      tr("低于MSA: %1 FL%2 < MSA %3ft")
-                                          .arg(aircraft.callsign, flightLevel(aircraft.alt), whole(msa))));
+            const auto text = [&] {
+                if (format.isNull())
+                    format = tr("低于MSA: %1 FL%2 < MSA %3ft");
+                return format.arg(aircraft.callsign, flightLevel(aircraft.alt), whole(msa));
+            };
+            raiseOrRefresh(id, Shown{aircraft.callsign, QString(), {levelPart(aircraft.alt), wholePart(msa), 0.0}},
+                           [&] { return agentAlert(aircraft, msaPrefix, 2, msaType, text()); }, text);
         } else {
-            clear(QStringLiteral("msa_") + aircraft.agentId);
+            clear(id);
         }
     }
 }
 
 void AlertEngine::checkLowAltitude()
 {
-    for (const RemoteAircraft& aircraft : records()) {
+    for (const RemoteAircraft* each : m_aircraft) {
+        const RemoteAircraft& aircraft = *each;
         if (aircraft.on_ground || !isFinite(aircraft.agl) || !finitePosition(aircraft))
             continue;
         if (aircraft.agl < LowAltitudeFt) {
-            raiseOnce(agentAlert(aircraft, QStringLiteral("proximity_"), 1, QStringLiteral("proximity"),
-                                 tr("低高度: %1 高度 %2ft AGL").arg(aircraft.callsign, whole(aircraft.agl))));
+            raiseOnce(alertId(lowPrefix, aircraft.agentId), [&] {
+                return agentAlert(aircraft, lowPrefix, 1, lowType,
+                                  tr("低高度: %1 高度 %2ft AGL").arg(aircraft.callsign, whole(aircraft.agl)));
+            });
         } else {
-            clear(QStringLiteral("proximity_") + aircraft.agentId);
+            clear(alertId(lowPrefix, aircraft.agentId));
         }
     }
 }
@@ -333,35 +465,3 @@ Alert AlertEngine::agentAlert(const RemoteAircraft& aircraft, const QString& pre
     return alert;
 }
 
-void AlertEngine::raise(Alert alert)
-{
-    const qint64 now = platform::currentMSecsSinceEpoch();
-    alert.firstSeen = now;
-    alert.lastSeen = now;
-    alert.acknowledged = false;
-    m_alerts.insert(alert.id, alert);
-    emit alertTriggered(alert);
-}
-
-void AlertEngine::raiseOrRefresh(const Alert& alert)
-{
-    const auto it = m_alerts.find(alert.id);
-    if (it == m_alerts.end()) {
-        raise(alert);
-        return;
-    }
-    it->lastSeen = platform::currentMSecsSinceEpoch();
-    it->message = alert.message;
-}
-
-void AlertEngine::raiseOnce(const Alert& alert)
-{
-    if (!m_alerts.contains(alert.id))
-        raise(alert);
-}
-
-void AlertEngine::clear(const QString& alertId)
-{
-    if (m_alerts.remove(alertId))
-        emit alertCleared(alertId);
-}

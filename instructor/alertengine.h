@@ -4,12 +4,16 @@
 #include "simtypes/remoteaircraft.h"
 #include "simtypes/trafficregistry.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+
+#include <map>
+#include <vector>
 
 class BridgeServer;
 class QTimer;
@@ -23,7 +27,8 @@ class SectorManager;
 //
 // The aircraft are those of the traffic registry, read at each check. An agent whose record
 // leaves the registry takes its alerts with it; its instructed heading and altitude stay, so a
-// reconnecting agent is held to them again.
+// reconnecting agent is held to them again. A check reads the records in place, so no receiver of
+// the engine's signals may change the registry from inside the signal.
 class AlertEngine : public QObject
 {
     Q_OBJECT
@@ -77,6 +82,30 @@ Q_SIGNALS:
     void alertsUpdated(const QList<Alert>& alerts);
 
 private:
+    // What a refreshed alert's text shows: callsigns and numbers as they are printed (a level or
+    // a number of feet as its whole part, a distance in the tenths its text rounds to). Equal
+    // values make equal text, so a refresh that finds them unchanged makes no text.
+    struct Shown
+    {
+        QString first;
+        QString second;
+        double numbers[3] = {0.0, 0.0, 0.0};
+
+        bool operator==(const Shown& other) const
+        {
+            return numbers[0] == other.numbers[0] && numbers[1] == other.numbers[1]
+                && numbers[2] == other.numbers[2] && first == other.first && second == other.second;
+        }
+    };
+    // One alert of the table, with the check that last found its condition and what its text
+    // was last made from.
+    struct Held
+    {
+        Alert alert;
+        quint64 foundIn = 0;
+        Shown shown;
+    };
+
     static QString pairKey(const QString& first, const QString& second);
     const QMap<QString, RemoteAircraft>& records() const;
     void onTrafficChanged();
@@ -90,12 +119,21 @@ private:
     void checkMsa();
     void checkLowAltitude();
 
-    // `alert` carries every field but the times and the flag.
-    void raise(Alert alert);
-    // Raises, or when the alert exists only renews its time and text.
-    void raiseOrRefresh(const Alert& alert);
-    // Raises unless the alert exists: these kinds keep what they showed when raised.
-    void raiseOnce(const Alert& alert);
+    // The id of the agent's alert of that kind, and of the pair's conflict, built in one buffer
+    // kept between calls: valid until the next call, and a look-up with it allocates nothing.
+    const QString& alertId(const QString& prefix, const QString& agentId);
+    const QString& conflictId(const QString& first, const QString& second);
+    Held* find(const QString& alertId);
+    // `alert` carries every field but the times and the flag; `shown` is what its text shows.
+    void raise(Alert alert, const Shown& shown);
+    // Raises the alert that `make` builds, or when one of that id is held renews its time, and
+    // its text (`text()`) when what it shows changed.
+    template <typename Make, typename Text>
+    void raiseOrRefresh(const QString& alertId, const Shown& shown, Make&& make, Text&& text);
+    // Raises the alert that `make` builds unless one of that id is held: these kinds keep what
+    // they showed when raised.
+    template <typename Make>
+    void raiseOnce(const QString& alertId, Make&& make);
     // Removes the alert when the table holds it.
     void clear(const QString& alertId);
     static Alert agentAlert(const RemoteAircraft& aircraft, const QString& prefix, int severity,
@@ -103,7 +141,18 @@ private:
 
     QPointer<const TrafficRegistry> m_traffic;
     QTimer* m_checkTimer = nullptr;
-    QMap<QString, Alert> m_alerts;
+    // The table in ascending id order, as activeAlerts() lists it. An element stays where it is
+    // until it is erased, so the index below may point at it.
+    std::map<QString, Held> m_alerts;
+    // The same alerts by id: the checks look up one per aircraft and kind and one per pair.
+    QHash<QString, Held*> m_byId;
+    QString m_idBuffer;
+    // The records one check reads, in ascending agent id, gathered by its first step.
+    std::vector<const RemoteAircraft*> m_aircraft;
+    // Checks begun, numbering each for Held::foundIn; the clock read once at the start of each,
+    // the time of every alert it raises or renews.
+    quint64 m_checks = 0;
+    qint64 m_now = 0;
     double m_conflictDistanceNm = 5.0;
     double m_conflictAltitudeFt = 1000.0;
     double m_deviationHdgDeg = 15.0;

@@ -18,11 +18,14 @@ bool finite(const Position& p)
     return std::isfinite(p.lat) && std::isfinite(p.lon) && std::isfinite(p.alt);
 }
 
-// Both tests exactly as the all-pairs check writes them, so the grid cannot disagree by rounding.
+// Both tests exactly as the all-pairs check writes them, so the grid cannot disagree by rounding;
+// the distance, the dearer one, only for aircraft close enough in altitude.
 bool inConflict(const Position& a, const Position& b, double distanceNm, double altitudeFt, double* distance)
 {
+    if (!(std::abs(a.alt - b.alt) < altitudeFt))
+        return false;
     *distance = geo::distanceNm(a.lat, a.lon, b.lat, b.lon);
-    return *distance < distanceNm && std::abs(a.alt - b.alt) < altitudeFt;
+    return *distance < distanceNm;
 }
 
 // 21 bits per axis: with cubes of at least `minimumCellNm` the Earth spans far fewer cells.
@@ -67,13 +70,16 @@ std::vector<Pair> conflictPairs(const std::vector<Position>& positions, double d
     const double cell = std::max(distanceNm * (1 + 1e-9) + 1e-6, minimumCellNm);
     constexpr double toRad = M_PI / 180.0;
     const int count = int(positions.size());
-    struct Cell
+    // Each usable aircraft with its cube, sorted by cube and then by index: a cube's aircraft
+    // are one run, ascending.
+    struct Member
     {
+        quint64 key;
+        int index;
         qint64 x, y, z;
     };
-    std::vector<Cell> cells(positions.size());
-    QHash<quint64, std::vector<int>> grid;
-    grid.reserve(count);
+    std::vector<Member> members;
+    members.reserve(positions.size());
     for (int i = 0; i < count; ++i) {
         const Position& p = positions[i];
         if (!finite(p))
@@ -83,26 +89,56 @@ std::vector<Pair> conflictPairs(const std::vector<Position>& positions, double d
         const double x = earthRadiusNm * std::cos(phi) * std::cos(lambda);
         const double y = earthRadiusNm * std::cos(phi) * std::sin(lambda);
         const double z = earthRadiusNm * std::sin(phi);
-        cells[i] = {qint64(std::floor(x / cell)), qint64(std::floor(y / cell)), qint64(std::floor(z / cell))};
-        grid[cellKey(cells[i].x, cells[i].y, cells[i].z)].push_back(i); // ascending within a cube
+        const qint64 cx = qint64(std::floor(x / cell));
+        const qint64 cy = qint64(std::floor(y / cell));
+        const qint64 cz = qint64(std::floor(z / cell));
+        members.push_back({cellKey(cx, cy, cz), i, cx, cy, cz});
     }
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return a.key != b.key ? a.key < b.key : a.index < b.index;
+    });
+    // Where each occupied cube's run begins; it ends where the next one begins.
+    std::vector<int> runStart;
+    QHash<quint64, int> runOf;
+    runOf.reserve(qsizetype(members.size()));
+    for (int m = 0; m < int(members.size()); ++m) {
+        if (m == 0 || members[size_t(m)].key != members[size_t(m) - 1].key) {
+            runOf.insert(members[size_t(m)].key, int(runStart.size()));
+            runStart.push_back(m);
+        }
+    }
+    runStart.push_back(int(members.size()));
 
+    // Each pair of aircraft once: within a cube, and between a cube and each of the 13 touching
+    // cubes that come after it (the other 13 see it from their side). Measured, as the all-pairs
+    // walk measures it, from the lower index to the higher.
     std::vector<Pair> out;
-    for (int i = 0; i < count; ++i) {
-        if (!finite(positions[i]))
-            continue;
-        const Cell c = cells[i];
-        for (qint64 dx = -1; dx <= 1; ++dx) {
-            for (qint64 dy = -1; dy <= 1; ++dy) {
-                for (qint64 dz = -1; dz <= 1; ++dz) {
-                    const auto found = grid.constFind(cellKey(c.x + dx, c.y + dy, c.z + dz));
-                    if (found == grid.cend())
+    const auto measure = [&](int i, int k) {
+        if (i > k)
+            std::swap(i, k);
+        double distance = 0;
+        if (inConflict(positions[size_t(i)], positions[size_t(k)], distanceNm, altitudeFt, &distance))
+            out.push_back({i, k, distance});
+    };
+    for (size_t run = 0; run + 1 < runStart.size(); ++run) {
+        const int begin = runStart[run];
+        const int end = runStart[run + 1];
+        for (int a = begin; a < end; ++a) {
+            for (int b = a + 1; b < end; ++b)
+                measure(members[size_t(a)].index, members[size_t(b)].index);
+        }
+        const Member& here = members[size_t(begin)];
+        for (qint64 dx = 0; dx <= 1; ++dx) {
+            for (qint64 dy = dx == 0 ? 0 : -1; dy <= 1; ++dy) {
+                for (qint64 dz = dx == 0 && dy == 0 ? 1 : -1; dz <= 1; ++dz) {
+                    const auto found = runOf.constFind(cellKey(here.x + dx, here.y + dy, here.z + dz));
+                    if (found == runOf.cend())
                         continue;
-                    const std::vector<int>& members = *found;
-                    for (auto k = std::upper_bound(members.begin(), members.end(), i); k != members.end(); ++k) {
-                        double distance = 0;
-                        if (inConflict(positions[i], positions[*k], distanceNm, altitudeFt, &distance))
-                            out.push_back({i, *k, distance});
+                    const int otherBegin = runStart[size_t(*found)];
+                    const int otherEnd = runStart[size_t(*found) + 1];
+                    for (int a = begin; a < end; ++a) {
+                        for (int b = otherBegin; b < otherEnd; ++b)
+                            measure(members[size_t(a)].index, members[size_t(b)].index);
                     }
                 }
             }

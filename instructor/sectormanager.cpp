@@ -233,7 +233,7 @@ void SectorManager::buildIndex() const
 }
 
 template <typename Visit>
-void SectorManager::forEachContaining(geo::LatLon position, Visit&& visit) const
+void SectorManager::forEachCandidate(geo::LatLon position, Visit&& visit) const
 {
     const double lat = position.lat;
     const double lon = position.lon;
@@ -250,7 +250,6 @@ void SectorManager::forEachContaining(geo::LatLon position, Visit&& visit) const
     static const std::vector<int> none;
     const std::vector<int>& near = cell ? *cell : none;
 
-    const QPointF point = sectorfile::ringPoint(position);
     auto a = near.begin();
     auto b = index.wide.begin();
     while (a != near.end() || b != index.wide.end()) {
@@ -262,9 +261,18 @@ void SectorManager::forEachContaining(geo::LatLon position, Visit&& visit) const
         const Stored& stored = *index.sectors[size_t(next)];
         if (stored.boxDecides && !mayContain(stored.box, lon, lat))
             continue;
+        visit(stored);
+    }
+}
+
+template <typename Visit>
+void SectorManager::forEachContaining(geo::LatLon position, Visit&& visit) const
+{
+    const QPointF point = sectorfile::ringPoint(position);
+    forEachCandidate(position, [&](const Stored& stored) {
         if (stored.sector.polygon.containsPoint(point, Qt::OddEvenFill))
             visit(stored);
-    }
+    });
 }
 
 QList<Sector> SectorManager::sectorsAt(geo::LatLon position) const
@@ -274,15 +282,26 @@ QList<Sector> SectorManager::sectorsAt(geo::LatLon position) const
     return result;
 }
 
+// Only the smallest limit of the sectors holding the point counts, so the sectors that have one
+// and may hold the point are tried from the smallest limit up: the first polygon that holds the
+// point gives the answer, and most polygons are never tested.
 double SectorManager::msaAt(geo::LatLon position) const
 {
-    double msa = 0.0;
-    forEachContaining(position, [&msa](const Stored& stored) {
+    std::vector<std::pair<double, const Stored*>>& candidates = m_msaCandidates;
+    candidates.clear();
+    forEachCandidate(position, [&candidates](const Stored& stored) {
         const double upper = stored.sector.minimumSafeAltitude();
-        if (upper > 0.0 && (msa == 0.0 || upper < msa))
-            msa = upper;
+        if (upper > 0.0)
+            candidates.emplace_back(upper, &stored);
     });
-    return msa;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QPointF point = sectorfile::ringPoint(position);
+    for (const auto& [upper, stored] : candidates) {
+        if (stored->sector.polygon.containsPoint(point, Qt::OddEvenFill))
+            return upper;
+    }
+    return 0.0;
 }
 
 void SectorManager::clear()

@@ -101,7 +101,10 @@ private:
         int rows = 0;
     };
 
-    // Calls visit(stored) for every stored sector whose polygon holds the point, in store order.
+    // Call visit(stored), in store order, for every stored sector whose box may hold the point
+    // (the first) or whose polygon holds it (the second).
+    template <typename Visit>
+    void forEachCandidate(geo::LatLon position, Visit&& visit) const;
     template <typename Visit>
     void forEachContaining(geo::LatLon position, Visit&& visit) const;
     void buildIndex() const;
@@ -144,4 +147,6 @@ private:
 
     mutable Index m_index;
     mutable bool m_indexStale = true;
+    // msaAt()'s sectors to test with their limits, kept between calls so a query allocates nothing.
+    mutable std::vector<std::pair<double, const Stored*>> m_msaCandidates;
 };

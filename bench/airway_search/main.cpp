@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <queue>
 #include <random>
@@ -128,7 +129,17 @@ struct Stats
 {
     std::vector<double> ms;
     std::vector<int> expanded;
+    // The thread's processor time of each search: on a shared machine the thread may wait for a
+    // core in the middle of a search, which the wall clock counts and this does not.
+    std::vector<double> processorMs;
 };
+
+double processorMsNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 QString summary(Stats s)
 {
@@ -190,9 +201,11 @@ Band searchBand(const AirwayPathfinder& finder, const Network& net, const PlainG
         const QString goalKey = finder.findNearestNode(b.ident, b.lat, b.lon, limit);
         lookups.ms.push_back(msSince(timer));
 
+        double processor = processorMsNow();
         timer.restart();
         const auto path = finder.findPath(a.ident, a.lat, a.lon, b.ident, b.lat, b.lon, limit);
         astar.ms.push_back(msSince(timer));
+        astar.processorMs.push_back(processorMsNow() - processor);
         astar.expanded.push_back(finder.lastSearchStats().expanded);
 
         // The nearest-node walk for an ident the graph lacks must agree with measuring every node
@@ -216,9 +229,11 @@ Band searchBand(const AirwayPathfinder& finder, const Network& net, const PlainG
 
         // Airports stand for the ends of a planned route: idents the graph lacks, found by the walk
         // over every node.
+        processor = processorMsNow();
         timer.restart();
         (void)finder.findPath(QStringLiteral("ZZZZ"), a.lat, a.lon, QStringLiteral("YYYY"), b.lat, b.lon, limit);
         airportEnds.ms.push_back(msSince(timer));
+        airportEnds.processorMs.push_back(processorMsNow() - processor);
 
         timer.restart();
         const QString s = finder.findNearestNode(a.ident, a.lat, a.lon, limit);
@@ -276,8 +291,11 @@ int main(int argc, char** argv)
                                                    std::tuple<double, double, int>{5000, 8000, 100}}) {
         const Band band = searchBand(finder, net, plain, sortedKeys, nearest, farthest, count, random, out);
         mismatches += band.mismatches;
-        everySearch.ms.insert(everySearch.ms.end(), band.astar.ms.begin(), band.astar.ms.end());
-        everySearch.ms.insert(everySearch.ms.end(), band.airportEnds.ms.begin(), band.airportEnds.ms.end());
+        for (const Stats* stats : {&band.astar, &band.airportEnds}) {
+            everySearch.ms.insert(everySearch.ms.end(), stats->ms.begin(), stats->ms.end());
+            everySearch.processorMs.insert(everySearch.processorMs.end(), stats->processorMs.begin(),
+                                           stats->processorMs.end());
+        }
     }
 
     // An island beside the network: a goal no airway leads to, with and without a distance limit.
@@ -290,20 +308,26 @@ int main(int argc, char** argv)
         for (int i = 0; i < 20; ++i) {
             const Fix& from = net.fixes[size_t(i) * net.fixes.size() / 20];
             const double direct = AirwayPathfinder::heuristicDistance(from.lat, from.lon, -40.5, -40.5);
+            const double processor = processorMsNow();
             timer.restart();
             const auto none = finder2.findPath(from.ident, from.lat, from.lon, "ISLE2", -40.5, -40.5,
                                                i % 2 ? 0.0 : 3 * direct);
             unreachable.ms.push_back(msSince(timer));
+            unreachable.processorMs.push_back(processorMsNow() - processor);
             unreachable.expanded.push_back(finder2.lastSearchStats().expanded);
             if (!none.isEmpty())
                 ++mismatches;
         }
         out << "unreachable goal (island), real-size network: " << summary(unreachable) << "\n";
         everySearch.ms.insert(everySearch.ms.end(), unreachable.ms.begin(), unreachable.ms.end());
+        everySearch.processorMs.insert(everySearch.processorMs.end(), unreachable.processorMs.begin(),
+                                       unreachable.processorMs.end());
     }
     std::sort(everySearch.ms.begin(), everySearch.ms.end());
+    std::sort(everySearch.processorMs.begin(), everySearch.processorMs.end());
     out << "every search on the real-size network: max " << QString::number(everySearch.ms.back(), 'f', 3)
-        << " ms over " << everySearch.ms.size() << " searches (goal < 5 ms)\n";
+        << " ms wall, " << QString::number(everySearch.processorMs.back(), 'f', 3) << " ms processor time, over "
+        << everySearch.ms.size() << " searches (goal < 5 ms)\n";
     out << "route lengths and nearest nodes agree (lengths within 1e-6 NM): " << (mismatches == 0 ? "yes" : "NO")
         << " (" << mismatches << " mismatches)\n";
 

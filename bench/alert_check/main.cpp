@@ -5,7 +5,8 @@
 // deviations, MSA and low-altitude alerts all occur and are refreshed at every check.
 //
 // Then the conflict step alone from 100 to 2,000 agents over the same sky: the grid beside the
-// walk over every pair, in turn in the same run, and the engine's whole check without MSA.
+// walk over every pair, in turn in the same run, and the engine's whole check without MSA and
+// with MSA over the 5,000 sectors, on aircraft holding still and on aircraft flying on.
 //
 //   bench_alert_check [folder]   (a temporary folder when not given)
 
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -103,28 +105,55 @@ QList<RemoteAircraft> traffic(std::mt19937& rng, int count)
     return out;
 }
 
-// Prints one row per size: pairs found, the grid and the every-pair walk (wall min / median ms),
-// and the engine's check without MSA. False when the two ways disagree.
-bool conflictScaling(std::mt19937& rng)
+// Every report one check later: 250 kt for 2 s, each group of four on its leader's heading
+// with 10 degrees more for each next one, every third aircraft climbing or descending at
+// 1,000 ft/min, so distances, levels and pairs change as in flight.
+void advance(QList<RemoteAircraft>& aircraft, int step)
 {
-    std::printf("\nconflict step: agents, pairs, grid ms (min / median), every pair ms (min / median), "
-                "engine check without MSA ms (min / median)\n");
+    constexpr double nm = 250.0 * 2.0 / 3600.0;
+    for (int i = 0; i < aircraft.size(); ++i) {
+        RemoteAircraft& a = aircraft[i];
+        const double course = (aircraft.at(i - i % 4).hdg + 10.0 * (i % 4)) * M_PI / 180.0;
+        a.lat += nm * std::cos(course) / 60.0;
+        a.lon += nm * std::sin(course) / (60.0 * std::cos(a.lat * M_PI / 180.0));
+        if (i % 3 == 0)
+            a.alt += (step % 40 < 20 ? 1.0 : -1.0) * (i % 2 ? 33.3 : -33.3);
+        a.agl = a.alt - 400.0;
+    }
+}
+
+// Prints one row per size: pairs found, the grid and the every-pair walk (wall min / median ms),
+// and the engine's whole check (median ms, wall and processor) without MSA and with MSA over
+// `sectors`, on aircraft that hold still (each check refreshes the same alerts) and on aircraft
+// that fly on between checks. False when the grid and the every-pair walk disagree.
+bool conflictScaling(std::mt19937& rng, SectorManager& sectors)
+{
+    std::printf("\nconflict step: agents, pairs, grid ms (min / median), every pair ms (min / median);\n"
+                "engine check median ms, wall / processor: without MSA, with MSA over %d sectors;\n"
+                "the same, aircraft flying on; and the conflicts the flying aircraft were in at the end\n",
+                storeRings);
     for (int count : {100, 400, 800, 1000, 2000}) {
         const QList<RemoteAircraft> aircraft = traffic(rng, count);
         std::vector<conflictgrid::Position> positions;
         for (const RemoteAircraft& a : aircraft)
             positions.push_back({a.lat, a.lon, a.alt});
-        TrafficRegistry registry;
-        AlertEngine engine;
-        engine.setTrafficRegistry(&registry);
-        engine.setMsaEnabled(false);
-        for (const RemoteAircraft& a : aircraft)
-            registry.apply({a});
-        engine.onCheckTimer(); // raises the alerts; the measured checks refresh them
+        TrafficRegistry still;
+        TrafficRegistry flying;
+        still.apply(aircraft);
+        flying.apply(aircraft);
+        AlertEngine engines[4];
+        for (int e = 0; e < 4; ++e) {
+            engines[e].setTrafficRegistry(e < 2 ? &still : &flying);
+            engines[e].setSectorManager(&sectors);
+            engines[e].setMsaEnabled(e % 2 == 1);
+            engines[e].onCheckTimer(); // raises the alerts; the measured checks refresh them
+        }
+        QList<RemoteAircraft> moving = aircraft;
 
         std::vector<qint64> grid;
         std::vector<qint64> every;
-        std::vector<qint64> check;
+        std::vector<qint64> check[4];
+        std::vector<qint64> processor[4];
         std::size_t pairs = 0;
         QElapsedTimer timer;
         // In turn, so that load from other programs falls on each alike.
@@ -139,14 +168,25 @@ bool conflictScaling(std::mt19937& rng)
             if (!(found == reference))
                 return false;
             pairs = found.size();
-            timer.start();
-            engine.onCheckTimer();
-            check.push_back(timer.nsecsElapsed());
+            advance(moving, i);
+            flying.apply(moving);
+            for (int e = 0; e < 4; ++e) {
+                const qint64 cpuStart = cpuNsecs();
+                timer.start();
+                engines[e].onCheckTimer();
+                check[e].push_back(timer.nsecsElapsed());
+                processor[e].push_back(cpuNsecs() - cpuStart);
+            }
         }
-        std::printf("%6d %6zu   %7.3f / %-7.3f   %8.3f / %-8.3f   %7.3f / %.3f\n", count, pairs,
+        int flyingPairs = 0;
+        for (const Alert& alert : engines[2].activeAlerts())
+            flyingPairs += alert.type == QStringLiteral("conflict") ? 1 : 0;
+        std::printf("%6d %6zu   %7.3f / %-7.3f   %8.3f / %-8.3f  ", count, pairs,
                     *std::min_element(grid.begin(), grid.end()) / 1e6, medianMs(grid),
-                    *std::min_element(every.begin(), every.end()) / 1e6, medianMs(every),
-                    *std::min_element(check.begin(), check.end()) / 1e6, medianMs(check));
+                    *std::min_element(every.begin(), every.end()) / 1e6, medianMs(every));
+        for (int e = 0; e < 4; ++e)
+            std::printf(" %6.3f / %-6.3f", medianMs(check[e]), medianMs(processor[e]));
+        std::printf("  %6d\n", flyingPairs);
     }
     return true;
 }
@@ -235,7 +275,7 @@ int main(int argc, char** argv)
                 plainTimes.wallMin, plainTimes.wallMedian, plainTimes.cpuMedian);
     std::printf("  without the MSA step         wall min %.3f median %.3f ms, processor median %.3f ms\n",
                 noMsaTimes.wallMin, noMsaTimes.wallMedian, noMsaTimes.cpuMedian);
-    if (!conflictScaling(rng))
+    if (!conflictScaling(rng, sectors))
         return std::fprintf(stderr, "the grid and the every-pair walk found different pairs\n"), 1;
     return plainSum < 0 ? 1 : 0;
 }

@@ -361,6 +361,99 @@ private Q_SLOTS:
         QCOMPARE(log.take(), QStringList{"updated 1"});
     }
 
+    // A lasting conflict or MSA alert, reported again with one shown value changed (or only a
+    // value its text does not show): its text follows at the next check, it keeps its first time
+    // and takes the new one, and nothing is raised again.
+    void lastingAlertText_data()
+    {
+        QTest::addColumn<QList<RemoteAircraft>>("first");
+        QTest::addColumn<QList<RemoteAircraft>>("second");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+
+        const auto north = [](double nm) { return 31.0 + nm / nmPerDegree; };
+        const QList<RemoteAircraft> pair{plane("A3", "CCA1", 31.0, 121.0, 5000),
+                                         plane("B7", "CES2", north(3.14), 121.0, 5500)};
+        const QString conflict = "conflict_A3|B7";
+        const QString pairText = "高度冲突: CCA1 FL50 ↔ CES2 FL55 (3.1nm)";
+        QTest::newRow("first callsign") << pair << QList<RemoteAircraft>{plane("A3", "CCA7", 31.0, 121.0, 5000)}
+                                        << conflict << pairText << "高度冲突: CCA7 FL50 ↔ CES2 FL55 (3.1nm)";
+        QTest::newRow("second callsign")
+            << pair << QList<RemoteAircraft>{plane("B7", "CES9", north(3.14), 121.0, 5500)} << conflict << pairText
+            << "高度冲突: CCA1 FL50 ↔ CES9 FL55 (3.1nm)";
+        QTest::newRow("first level") << pair << QList<RemoteAircraft>{plane("A3", "CCA1", 31.0, 121.0, 5100)}
+                                     << conflict << pairText << "高度冲突: CCA1 FL51 ↔ CES2 FL55 (3.1nm)";
+        QTest::newRow("second level")
+            << pair << QList<RemoteAircraft>{plane("B7", "CES2", north(3.14), 121.0, 5499)} << conflict << pairText
+            << "高度冲突: CCA1 FL50 ↔ CES2 FL54 (3.1nm)";
+        QTest::newRow("distance to the next tenth")
+            << pair << QList<RemoteAircraft>{plane("B7", "CES2", north(3.16), 121.0, 5500)} << conflict << pairText
+            << "高度冲突: CCA1 FL50 ↔ CES2 FL55 (3.2nm)";
+        QTest::newRow("distance within its tenth")
+            << pair << QList<RemoteAircraft>{plane("B7", "CES2", north(3.06), 121.0, 5500)} << conflict << pairText
+            << pairText;
+        QTest::newRow("levels within theirs")
+            << pair
+            << QList<RemoteAircraft>{plane("A3", "CCA1", 31.0, 121.0, 5099),
+                                     plane("B7", "CES2", north(3.14), 121.0, 5501)}
+            << conflict << pairText << pairText;
+        QTest::newRow("both agents swap callsigns and levels")
+            << pair
+            << QList<RemoteAircraft>{plane("A3", "CES2", 31.0, 121.0, 5500),
+                                     plane("B7", "CCA1", north(3.14), 121.0, 5000)}
+            << conflict << pairText << "高度冲突: CES2 FL55 ↔ CCA1 FL50 (3.1nm)";
+
+        // Under the 3000 ft square, and under the 4000 ft one north of it.
+        const QList<RemoteAircraft> low{plane("A3", "CCA1", 10.5, 10.5, 2000)};
+        const QString msa = "msa_A3";
+        const QString lowText = "低于MSA: CCA1 FL20 < MSA 3000ft";
+        QTest::newRow("MSA: callsign") << low << QList<RemoteAircraft>{plane("A3", "CCA2", 10.5, 10.5, 2000)} << msa
+                                       << lowText << "低于MSA: CCA2 FL20 < MSA 3000ft";
+        QTest::newRow("MSA: level") << low << QList<RemoteAircraft>{plane("A3", "CCA1", 10.5, 10.5, 1900)} << msa
+                                    << lowText << "低于MSA: CCA1 FL19 < MSA 3000ft";
+        QTest::newRow("MSA: the minimum") << low << QList<RemoteAircraft>{plane("A3", "CCA1", 12.5, 10.5, 2000)}
+                                          << msa << lowText << "低于MSA: CCA1 FL20 < MSA 4000ft";
+        QTest::newRow("MSA: moved within the same") << low
+                                                    << QList<RemoteAircraft>{plane("A3", "CCA1", 10.6, 10.4, 2050)}
+                                                    << msa << lowText << lowText;
+    }
+
+    void lastingAlertText()
+    {
+        QFETCH(QList<RemoteAircraft>, first);
+        QFETCH(QList<RemoteAircraft>, second);
+        QFETCH(QString, id);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        TestClock clock;
+        SectorFixture sectors;
+        QVERIFY(sectors.load("tma.txt", square + "AC C\nAN TMA NORTH\nAH 4000ft MSL\nDP 12:00:00 N 010:00:00 E\n"
+                                                 "DP 12:00:00 N 011:00:00 E\nDP 13:00:00 N 011:00:00 E\n"
+                                                 "DP 13:00:00 N 010:00:00 E\n"));
+        TrafficRegistry traffic;
+        AlertEngine engine;
+        engine.setTrafficRegistry(&traffic);
+        engine.setSectorManager(&sectors.manager);
+        traffic.apply(first);
+        engine.onCheckTimer();
+        QCOMPARE(find(engine, id).message, before);
+        const qint64 raised = clock.msecsSinceEpoch();
+
+        SignalLog log(engine);
+        for (int check = 1; check <= 2; ++check) {
+            clock.advance(2000);
+            if (check == 1)
+                traffic.apply(second);
+            engine.onCheckTimer();
+            QCOMPARE(log.take(), QStringList{QStringLiteral("updated %1").arg(engine.activeAlerts().size())});
+            const Alert lasting = find(engine, id);
+            QCOMPARE(lasting.message, after);
+            QCOMPARE(lasting.firstSeen, raised);
+            QCOMPARE(lasting.lastSeen, raised + 2000 * check);
+        }
+    }
+
     void acknowledgeUnknown()
     {
         TestClock clock;
