@@ -1,15 +1,18 @@
 #include "map/navaidpainter.h"
 
+#include "core/geo.h"
 #include "map/labelspace.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 #include "navdata/navtexts.h"
 
 #include <QFont>
+#include <QMultiHash>
 #include <QPainter>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +26,52 @@ QColor ndbColour(bool dark)
     return dark ? QColor(255, 210, 130) : QColor(220, 170, 80);
 }
 
+// How far a DME may stand from the VOR whose ident and frequency it shares and still be that
+// VOR's own DME. Navigation data puts most of them on the same spot; a few stand some hundred
+// metres aside, while other stations of the same ident lie many miles away.
+constexpr double kColocatedDmeNm = 1.0;
+
+bool isColocatedDme(const NavaidRecord& dme, const NavaidRecord& vor)
+{
+    return dme.ident == vor.ident && std::abs(dme.freq - vor.freq) <= 1e-6 * std::max(1.0, std::abs(vor.freq))
+           && geo::distanceNm(dme.lat, dme.lon, vor.lat, vor.lon) <= kColocatedDmeNm;
+}
+
+// The VOR group in the order of `navaids`: a DME that is the DME of a VOR in the list is not a
+// station of its own but makes that VOR a VOR-DME, so the map shows one symbol, not two.
+QList<NavaidRecord> vorGroup(const QList<NavaidRecord>& navaids)
+{
+    QList<NavaidRecord> group;
+    QMultiHash<QString, qsizetype> vorsByIdent; // index into `group`
+    for (const NavaidRecord& navaid : navaids) {
+        if (navaid.type == QLatin1String("VOR"))
+            vorsByIdent.insert(navaid.ident, group.size());
+        if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
+            group.append(navaid);
+    }
+    // Marked first, then copied out: a VOR may come after its DME in the list.
+    QList<bool> ownDme(group.size(), false);
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        const NavaidRecord& dme = group.at(i);
+        if (dme.type != QLatin1String("DME"))
+            continue;
+        for (auto it = vorsByIdent.constFind(dme.ident); it != vorsByIdent.cend() && it.key() == dme.ident; ++it) {
+            if (isColocatedDme(dme, group.at(it.value()))) {
+                group[it.value()].hasDme = true;
+                ownDme[i] = true;
+                break;
+            }
+        }
+    }
+    QList<NavaidRecord> stations;
+    stations.reserve(group.size());
+    for (qsizetype i = 0; i < group.size(); ++i) {
+        if (!ownDme.at(i))
+            stations.append(group.at(i));
+    }
+    return stations;
+}
+
 } // namespace
 
 void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
@@ -30,11 +79,10 @@ void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
     if (!canDraw(ctx))
         return;
     const QList<NavaidRecord> navaids = ctx.inView(&NavDataProvider::navaidsInBounds);
-    QList<NavaidRecord> vors, ndbs, markers;
+    const QList<NavaidRecord> vors = vorGroup(navaids);
+    QList<NavaidRecord> ndbs, markers;
     for (const NavaidRecord& navaid : navaids) {
-        if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
-            vors.append(navaid);
-        else if (navaid.type == QLatin1String("NDB"))
+        if (navaid.type == QLatin1String("NDB"))
             ndbs.append(navaid);
         else if (navaid.type == QLatin1String("MARKER"))
             markers.append(navaid);
