@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QMultiHash>
 #include <QPainter>
+#include <QSet>
 #include <QtMath>
 
 #include <algorithm>
@@ -37,39 +38,45 @@ bool isColocatedDme(const NavaidRecord& dme, const NavaidRecord& vor)
            && geo::distanceNm(dme.lat, dme.lon, vor.lat, vor.lon) <= kColocatedDmeNm;
 }
 
-// The VOR group in the order of `navaids`: a DME that is the DME of a VOR in the list is not a
-// station of its own but makes that VOR a VOR-DME, so the map shows one symbol, not two.
-QList<NavaidRecord> vorGroup(const QList<NavaidRecord>& navaids)
+// The first `cap` stations of the VOR group in the order of `navaids`: a DME that is the DME of a
+// VOR in the list is not a station of its own but makes that VOR a VOR-DME, so the map shows one
+// symbol, not two. Only the stations drawn are copied; a wide view holds thousands.
+QList<NavaidRecord> vorGroup(const QList<NavaidRecord>& navaids, int cap)
 {
-    QList<NavaidRecord> group;
-    QMultiHash<QString, qsizetype> vorsByIdent; // index into `group`
-    for (const NavaidRecord& navaid : navaids) {
-        if (navaid.type == QLatin1String("VOR"))
-            vorsByIdent.insert(navaid.ident, group.size());
-        if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
-            group.append(navaid);
+    QMultiHash<QString, qsizetype> vorsByIdent; // index into `navaids`
+    for (qsizetype i = 0; i < navaids.size(); ++i) {
+        if (navaids.at(i).type == QLatin1String("VOR"))
+            vorsByIdent.insert(navaids.at(i).ident, i);
     }
-    // Marked first, then copied out: a VOR may come after its DME in the list.
-    QList<bool> ownDme(group.size(), false);
-    for (qsizetype i = 0; i < group.size(); ++i) {
-        const NavaidRecord& dme = group.at(i);
-        if (dme.type != QLatin1String("DME"))
+    QList<qsizetype> stations;
+    QSet<qsizetype> withDme; // VORs whose DME stands with them, wherever in the list it comes
+    for (qsizetype i = 0; i < navaids.size(); ++i) {
+        const NavaidRecord& navaid = navaids.at(i);
+        if (navaid.type == QLatin1String("VOR")) {
+            stations.append(i);
             continue;
-        for (auto it = vorsByIdent.constFind(dme.ident); it != vorsByIdent.cend() && it.key() == dme.ident; ++it) {
-            if (isColocatedDme(dme, group.at(it.value()))) {
-                group[it.value()].hasDme = true;
-                ownDme[i] = true;
+        }
+        if (navaid.type != QLatin1String("DME"))
+            continue;
+        bool own = false;
+        for (auto it = vorsByIdent.constFind(navaid.ident); it != vorsByIdent.cend() && it.key() == navaid.ident; ++it) {
+            if (isColocatedDme(navaid, navaids.at(it.value()))) {
+                withDme.insert(it.value());
+                own = true;
                 break;
             }
         }
+        if (!own)
+            stations.append(i);
     }
-    QList<NavaidRecord> stations;
-    stations.reserve(group.size());
-    for (qsizetype i = 0; i < group.size(); ++i) {
-        if (!ownDme.at(i))
-            stations.append(group.at(i));
+    QList<NavaidRecord> group;
+    group.reserve(std::min<qsizetype>(stations.size(), cap));
+    for (qsizetype i = 0; i < stations.size() && group.size() < cap; ++i) {
+        group.append(navaids.at(stations.at(i)));
+        if (withDme.contains(stations.at(i)))
+            group.last().hasDme = true;
     }
-    return stations;
+    return group;
 }
 
 } // namespace
@@ -79,7 +86,7 @@ void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
     if (!canDraw(ctx))
         return;
     const QList<NavaidRecord> navaids = ctx.inView(&NavDataProvider::navaidsInBounds);
-    const QList<NavaidRecord> vors = vorGroup(navaids);
+    const QList<NavaidRecord> vors = vorGroup(navaids, capForZoom(ctx.zoom));
     QList<NavaidRecord> ndbs, markers;
     for (const NavaidRecord& navaid : navaids) {
         if (navaid.type == QLatin1String("NDB"))
