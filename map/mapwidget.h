@@ -22,6 +22,7 @@ class NavDataProvider;
 class NavInfoPopup;
 class NavOverlayManager;
 struct OverlayCaches;
+struct StillLayerCache;
 class SectorManager;
 class TileDownloader;
 
@@ -190,6 +191,13 @@ private:
     // The centre in world pixels at the current zoom.
     QPointF centerPixel() const;
     void drawTiles(QPainter& painter);
+    // The background, the tiles and the first `still` navigation painters (mapwidget_stilllayers.cpp):
+    // drawn once into a kept image when the same view is painted again, and from then on taken
+    // from it while only the moving objects change, as they do several times a second.
+    void drawStillLayers(QPainter& painter, const PaintContext& ctx, int still);
+    void drawStillLayersDirectly(QPainter& painter, const PaintContext& ctx, int still);
+    // Something the still layers show changed without the view telling it (data, tiles, layers).
+    void stillLayersChanged();
     void drawCrosshair(QPainter& painter);
     // Overlays (mapwidget_overlays.cpp), in the order paintEvent calls them.
     void drawRoute(QPainter& painter);
@@ -236,6 +244,7 @@ private:
     QMap<QString, bool> layerVisibility;
     std::unique_ptr<NavOverlayManager> overlayManager;
     std::unique_ptr<OverlayCaches> overlayCaches; // sprites and laid-out labels of the traffic
+    std::unique_ptr<StillLayerCache> stillLayers;
     // The centre's pixel for the view it was worked out for: every projected point needs it, and
     // the street datum's shift of the centre costs as much as the point's own.
     struct CentrePixel
