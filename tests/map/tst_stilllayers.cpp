@@ -1,12 +1,16 @@
 #include "map/mapwidget.h"
 #include "map/navoverlaymanager.h"
 #include "map/navoverlaypainter.h"
+#include "map/tiledownloader.h"
 #include "navdata/navdataprovider.h"
 #include "support/navfixturedb.h"
+#include "support/scopedenv.h"
 #include "support/sectorfixture.h"
+#include "support/tileservers.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -155,6 +159,37 @@ private slots:
         // And again from the image kept after the change.
         render(map);
         QVERIFY(render(map) == expected);
+    }
+
+    // A tile that arrives after the view was kept is drawn at the next repaint.
+    void tileArrivalRedraws()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const ScopedEnv cache("XDG_CACHE_HOME", home.path());
+        QVERIFY(TileDownloader::cacheDirectory().startsWith(home.path()));
+        TileServers servers;
+        QVERIFY(servers.isListening());
+        LocalHttpServer::Reply stalled;
+        stalled.stall = true;
+        servers.setReply(stalled);
+        platform::TileEndpoint::install(servers.endpoint());
+        MapWidget map;
+        map.resize(500, 360);
+        map.setMapStyle(MapWidget::Satellite);
+        map.setZoom(8);
+        map.setCenter(QPointF(50.0, 10.0));
+        const QPoint nearMiddle(270, 200); // off the crosshair
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(render(map).pixelColor(nearMiddle), QColor(Qt::white)); // asked for, not there yet
+        QSignalSpy arrived(map.tiles(), &TileDownloader::tileReady);
+        servers.setTile(TileServers::png(QColor(200, 0, 0)));
+        map.tiles()->clearCache(); // forgets the stalled requests, so the next repaint asks again
+        render(map);
+        QTRY_VERIFY_WITH_TIMEOUT(arrived.count() >= 1, 5000);
+        // Every repaint here would take the kept image, were the arrivals not heard.
+        QTRY_COMPARE_WITH_TIMEOUT(render(map).pixelColor(nearMiddle), QColor(200, 0, 0), 5000);
+        platform::TileEndpoint::reset();
     }
 
 private:
