@@ -385,6 +385,11 @@ void MapWidget::paintEvent(QPaintEvent*)
         drawScaleBar(painter);
 }
 
+QColor MapWidget::backgroundColour() const
+{
+    return backgroundOf(mapStyle);
+}
+
 void MapWidget::drawStillLayersDirectly(QPainter& painter, const PaintContext& ctx, int still)
 {
     painter.fillRect(rect(), backgroundOf(mapStyle));

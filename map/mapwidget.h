@@ -25,6 +25,7 @@ struct OverlayCaches;
 struct StillLayerCache;
 class SectorManager;
 class TileDownloader;
+class QImage;
 
 // The canvas of the moving map: a Web-Mercator view around a centre at zoom 1 to 18 in one of four
 // styles, with the street or satellite tiles below everything else. The user pans by dragging,
@@ -198,6 +199,8 @@ private:
     void drawStillLayersDirectly(QPainter& painter, const PaintContext& ctx, int still);
     // Something the still layers show changed without the view telling it (data, tiles, layers).
     void stillLayersChanged();
+    void drawKept(QPainter& painter, const QImage& image);
+    QColor backgroundColour() const;
     void drawCrosshair(QPainter& painter);
     // Overlays (mapwidget_overlays.cpp), in the order paintEvent calls them.
     void drawRoute(QPainter& painter);

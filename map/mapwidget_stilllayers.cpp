@@ -66,20 +66,26 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
     key.provider = navData ? navData->activeProviderNumber() : 0;
     key.generation = cache.generation;
     if (key == cache.key && !cache.image.isNull()) {
-        painter.drawImage(QPointF(0, 0), cache.image);
+        drawKept(painter, cache.image);
         return;
     }
     // A view painted once is drawn straight onto the device: while the map pans or zooms no
     // view is painted twice, and keeping each would only add a copy to every frame. The second
     // repaint of the same view is the first of many for the moving objects.
+    // A plain background is filled faster than any image is copied.
     const bool again = key == cache.key;
     cache.key = key;
     cache.image = QImage();
-    if (!again) {
+    const bool drawsOnBackground
+        = isLayerVisible(QStringLiteral("tiles")) || (navData && overlayManager->drawsAny(0, still));
+    if (!again || !drawsOnBackground) {
         drawStillLayersDirectly(painter, ctx, still);
         return;
     }
     QImage image(key.pixels, key.format);
+    // Opaque in every pixel, also where a fractional pixel ratio leaves the last column half
+    // covered, so the copy below may replace what the device holds.
+    image.fill(backgroundColour());
     image.setDevicePixelRatio(ratio);
     image.setDotsPerMeterX(key.dotsPerMeterX);
     image.setDotsPerMeterY(key.dotsPerMeterY);
@@ -95,5 +101,15 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
         drawStillLayersDirectly(kept, ctx, still);
     }
     cache.image = image;
-    painter.drawImage(QPointF(0, 0), cache.image);
+    drawKept(painter, cache.image);
+}
+
+// The kept image is opaque: copied in place of what lies beneath, not blended over it, which
+// gives the same pixels several times faster.
+void MapWidget::drawKept(QPainter& painter, const QImage& image)
+{
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), image);
+    painter.setCompositionMode(mode);
 }

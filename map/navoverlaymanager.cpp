@@ -58,6 +58,16 @@ int NavOverlayManager::stillPainters(const PaintContext& ctx) const
     return count;
 }
 
+bool NavOverlayManager::drawsAny(int first, int end) const
+{
+    for (int i = std::max(first, 0); i < std::min(end, int(painters.size())); ++i) {
+        const NavOverlayPainter* overlay = painters.at(i);
+        if (overlay && overlay->enabled && isLayerVisible(overlay->layerName()))
+            return true;
+    }
+    return false;
+}
+
 QList<bool> NavOverlayManager::enabledFlags() const
 {
     QList<bool> flags;

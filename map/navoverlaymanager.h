@@ -33,6 +33,8 @@ public:
     // How many painters from the first on draw still for the context (see drawsStill); painters
     // that draw nothing (disabled, hidden) count as still.
     int stillPainters(const PaintContext& ctx) const;
+    // True when a painter from `first` up to `end` is enabled and its layer visible.
+    bool drawsAny(int first, int end) const;
     // The painters' own switches, in list order, so a drawing kept from an earlier repaint can
     // tell it was made with the same ones.
     QList<bool> enabledFlags() const;
