@@ -12,6 +12,8 @@ class AirportDiagramPainter : public NavOverlayPainter
 public:
     void paint(QPainter& painter, const PaintContext& ctx) override;
     QString layerName() const override { return QStringLiteral("airport_diagram"); }
+    // A diagram arrives without a signal the map hears, so from zoom 14 every repaint draws anew.
+    bool drawsStill(const PaintContext& ctx) const override { return ctx.zoom < minZoom; }
 
     void drawTaxiways(QPainter& painter, const QString& icao, const PaintContext& ctx);
     void drawParkings(QPainter& painter, const QString& icao, const PaintContext& ctx);

@@ -4,6 +4,7 @@
 #include "map/labelspace.h"
 #include "map/mercatorprojection.h"
 #include "map/overlaycaches.h"
+#include "map/stilllayercache.h"
 #include "map/tiledownloader.h"
 #include "instructor/sectormanager.h"
 #include "map/airportdiagrampainter.h"
@@ -57,6 +58,7 @@ MapWidget::MapWidget(QWidget* parent)
     tileDownloader = new TileDownloader(this);
     overlayManager = std::make_unique<NavOverlayManager>();
     overlayCaches = std::make_unique<OverlayCaches>();
+    stillLayers = std::make_unique<StillLayerCache>();
     overlayManager->addPainter(new AirportPainter);
     overlayManager->addPainter(new RunwayPainter);
     overlayManager->addPainter(new NavaidPainter);
@@ -69,7 +71,10 @@ MapWidget::MapWidget(QWidget* parent)
     setMinimumSize(400, 300);
     for (const char* key : kLayerKeys)
         layerVisibility.insert(QString::fromLatin1(key), true);
-    connect(tileDownloader, &TileDownloader::tileReady, this, [this] { update(); });
+    connect(tileDownloader, &TileDownloader::tileReady, this, [this] {
+        stillLayersChanged();
+        update();
+    });
     infoPopup = new NavInfoPopup(this);
     infoPopup->hide();
     // Escape reaches the map once it was clicked.
@@ -131,6 +136,7 @@ void MapWidget::setMapStyle(MapStyle style)
     mapStyle = style;
     layerVisibility.insert(QStringLiteral("tiles"), style == Street || style == Satellite);
     tileDownloader->setMapType(style == Satellite ? TileDownloader::Satellite : TileDownloader::Street);
+    stillLayersChanged();
     update();
 }
 
@@ -138,6 +144,7 @@ void MapWidget::setLayerVisible(const QString& key, bool visible)
 {
     layerVisibility.insert(key, visible);
     overlayManager->setLayerVisible(key, visible);
+    stillLayersChanged();
     update();
 }
 
@@ -148,10 +155,18 @@ void MapWidget::setNavData(NavDataProvider* provider)
     navData = provider;
     // Offline too: a database that finished loading announces itself this way, and the map must
     // show it without waiting for the user to move the view.
-    if (provider)
-        connect(provider, &NavDataProvider::dataChanged, this, [this] { update(); });
+    if (provider) {
+        const auto changed = [this] {
+            stillLayersChanged();
+            update();
+        };
+        connect(provider, &NavDataProvider::dataChanged, this, changed);
+        connect(provider, &NavDataProvider::runwaysReady, this, changed);
+        connect(provider, &NavDataProvider::airportDiagramReady, this, changed);
+    }
     if (provider && !provider->isOffline())
         requestOnlineBbox();
+    stillLayersChanged();
     update();
 }
 
@@ -162,7 +177,13 @@ void MapWidget::setSectorManager(SectorManager* manager)
     auto* painter = new SectorPainter;
     painter->setSectorManager(manager);
     overlayManager->addPainter(painter);
-    connect(manager, &SectorManager::sectorsChanged, this, [this] { update(); });
+    const auto changed = [this] {
+        stillLayersChanged();
+        update();
+    };
+    connect(manager, &SectorManager::sectorsChanged, this, changed);
+    connect(manager, &QObject::destroyed, this, changed);
+    stillLayersChanged();
     update();
 }
 
@@ -331,16 +352,19 @@ void MapWidget::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.fillRect(rect(), backgroundOf(mapStyle));
-    if (isLayerVisible(QStringLiteral("tiles")))
-        drawTiles(painter);
+    PaintContext ctx;
+    LabelSpace labels;
+    int still = 0;
     if (navData) {
-        PaintContext ctx = buildPaintContext(false);
-        LabelSpace labels;
+        ctx = buildPaintContext(false);
         if (LabelSpace::siftsAt(zoom))
             ctx.labels = &labels;
-        overlayManager->paint(painter, ctx);
+        still = overlayManager->stillPainters(ctx);
     }
+    // The labels of the still layers stand in the kept image; only those painters place labels.
+    drawStillLayers(painter, ctx, still);
+    if (navData)
+        overlayManager->paint(painter, ctx, still, int(overlayManager->painterList().size()));
     if (isLayerVisible(QStringLiteral("route")) && !routePoints.isEmpty())
         drawRoute(painter);
     if (isLayerVisible(QStringLiteral("online")) && !onlineAircraft.isEmpty())
@@ -359,6 +383,20 @@ void MapWidget::paintEvent(QPaintEvent*)
         drawCompass(painter);
     if (isLayerVisible(QStringLiteral("scale")))
         drawScaleBar(painter);
+}
+
+QColor MapWidget::backgroundColour() const
+{
+    return backgroundOf(mapStyle);
+}
+
+void MapWidget::drawStillLayersDirectly(QPainter& painter, const PaintContext& ctx, int still)
+{
+    painter.fillRect(rect(), backgroundOf(mapStyle));
+    if (isLayerVisible(QStringLiteral("tiles")))
+        drawTiles(painter);
+    if (navData)
+        overlayManager->paint(painter, ctx, 0, still);
 }
 
 void MapWidget::drawTiles(QPainter& painter)

@@ -22,8 +22,10 @@ class NavDataProvider;
 class NavInfoPopup;
 class NavOverlayManager;
 struct OverlayCaches;
+struct StillLayerCache;
 class SectorManager;
 class TileDownloader;
+class QImage;
 
 // The canvas of the moving map: a Web-Mercator view around a centre at zoom 1 to 18 in one of four
 // styles, with the street or satellite tiles below everything else. The user pans by dragging,
@@ -190,6 +192,15 @@ private:
     // The centre in world pixels at the current zoom.
     QPointF centerPixel() const;
     void drawTiles(QPainter& painter);
+    // The background, the tiles and the first `still` navigation painters (mapwidget_stilllayers.cpp):
+    // drawn once into a kept image when the same view is painted again, and from then on taken
+    // from it while only the moving objects change, as they do several times a second.
+    void drawStillLayers(QPainter& painter, const PaintContext& ctx, int still);
+    void drawStillLayersDirectly(QPainter& painter, const PaintContext& ctx, int still);
+    // Something the still layers show changed without the view telling it (data, tiles, layers).
+    void stillLayersChanged();
+    void drawKept(QPainter& painter, const QImage& image);
+    QColor backgroundColour() const;
     void drawCrosshair(QPainter& painter);
     // Overlays (mapwidget_overlays.cpp), in the order paintEvent calls them.
     void drawRoute(QPainter& painter);
@@ -236,6 +247,7 @@ private:
     QMap<QString, bool> layerVisibility;
     std::unique_ptr<NavOverlayManager> overlayManager;
     std::unique_ptr<OverlayCaches> overlayCaches; // sprites and laid-out labels of the traffic
+    std::unique_ptr<StillLayerCache> stillLayers;
     // The centre's pixel for the view it was worked out for: every projected point needs it, and
     // the street datum's shift of the centre costs as much as the point's own.
     struct CentrePixel

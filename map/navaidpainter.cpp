@@ -1,15 +1,19 @@
 #include "map/navaidpainter.h"
 
+#include "core/geo.h"
 #include "map/labelspace.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
 #include "navdata/navtexts.h"
 
 #include <QFont>
+#include <QMultiHash>
 #include <QPainter>
+#include <QSet>
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,6 +27,58 @@ QColor ndbColour(bool dark)
     return dark ? QColor(255, 210, 130) : QColor(220, 170, 80);
 }
 
+// How far a DME may stand from the VOR whose ident and frequency it shares and still be that
+// VOR's own DME. Navigation data puts most of them on the same spot; a few stand some hundred
+// metres aside, while other stations of the same ident lie many miles away.
+constexpr double kColocatedDmeNm = 1.0;
+
+bool isColocatedDme(const NavaidRecord& dme, const NavaidRecord& vor)
+{
+    return dme.ident == vor.ident && std::abs(dme.freq - vor.freq) <= 1e-6 * std::max(1.0, std::abs(vor.freq))
+           && geo::distanceNm(dme.lat, dme.lon, vor.lat, vor.lon) <= kColocatedDmeNm;
+}
+
+// The first `cap` stations of the VOR group in the order of `navaids`: a DME that is the DME of a
+// VOR in the list is not a station of its own but makes that VOR a VOR-DME, so the map shows one
+// symbol, not two. Only the stations drawn are copied; a wide view holds thousands.
+QList<NavaidRecord> vorGroup(const QList<NavaidRecord>& navaids, int cap)
+{
+    QMultiHash<QString, qsizetype> vorsByIdent; // index into `navaids`
+    for (qsizetype i = 0; i < navaids.size(); ++i) {
+        if (navaids.at(i).type == QLatin1String("VOR"))
+            vorsByIdent.insert(navaids.at(i).ident, i);
+    }
+    QList<qsizetype> stations;
+    QSet<qsizetype> withDme; // VORs whose DME stands with them, wherever in the list it comes
+    for (qsizetype i = 0; i < navaids.size(); ++i) {
+        const NavaidRecord& navaid = navaids.at(i);
+        if (navaid.type == QLatin1String("VOR")) {
+            stations.append(i);
+            continue;
+        }
+        if (navaid.type != QLatin1String("DME"))
+            continue;
+        bool own = false;
+        for (auto it = vorsByIdent.constFind(navaid.ident); it != vorsByIdent.cend() && it.key() == navaid.ident; ++it) {
+            if (isColocatedDme(navaid, navaids.at(it.value()))) {
+                withDme.insert(it.value());
+                own = true;
+                break;
+            }
+        }
+        if (!own)
+            stations.append(i);
+    }
+    QList<NavaidRecord> group;
+    group.reserve(std::min<qsizetype>(stations.size(), cap));
+    for (qsizetype i = 0; i < stations.size() && group.size() < cap; ++i) {
+        group.append(navaids.at(stations.at(i)));
+        if (withDme.contains(stations.at(i)))
+            group.last().hasDme = true;
+    }
+    return group;
+}
+
 } // namespace
 
 void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
@@ -30,11 +86,10 @@ void NavaidPainter::paint(QPainter& painter, const PaintContext& ctx)
     if (!canDraw(ctx))
         return;
     const QList<NavaidRecord> navaids = ctx.inView(&NavDataProvider::navaidsInBounds);
-    QList<NavaidRecord> vors, ndbs, markers;
+    const QList<NavaidRecord> vors = vorGroup(navaids, capForZoom(ctx.zoom));
+    QList<NavaidRecord> ndbs, markers;
     for (const NavaidRecord& navaid : navaids) {
-        if (navaid.type == QLatin1String("VOR") || navaid.type == QLatin1String("DME"))
-            vors.append(navaid);
-        else if (navaid.type == QLatin1String("NDB"))
+        if (navaid.type == QLatin1String("NDB"))
             ndbs.append(navaid);
         else if (navaid.type == QLatin1String("MARKER"))
             markers.append(navaid);

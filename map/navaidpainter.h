@@ -8,7 +8,8 @@
 
 struct NavaidRecord;
 
-// Radio navigation aids in three groups: VOR and DME stations as compass roses, NDBs as dotted
+// Radio navigation aids in three groups: VOR and DME stations as compass roses (a DME that
+// stands with its VOR makes that VOR one VOR-DME symbol; a DME alone is a square), NDBs as dotted
 // rings, and from zoom 10 marker beacons as diamonds. Only the exact type texts "VOR", "DME",
 // "NDB" and "MARKER" are drawn. Layer "navaids".
 class NavaidPainter : public NavOverlayPainter

@@ -27,7 +27,17 @@ public:
     QStringList hiddenLayers() const;
     // Every enabled painter of a visible layer in insertion order, each between save and restore
     // so nothing one leaves on the painter reaches the next.
-    void paint(QPainter& painter, const PaintContext& ctx);
+    void paint(QPainter& painter, const PaintContext& ctx) { paint(painter, ctx, 0, int(painters.size())); }
+    // The same for the painters from index `first` up to (not including) `end`.
+    void paint(QPainter& painter, const PaintContext& ctx, int first, int end);
+    // How many painters from the first on draw still for the context (see drawsStill); painters
+    // that draw nothing (disabled, hidden) count as still.
+    int stillPainters(const PaintContext& ctx) const;
+    // True when a painter from `first` up to `end` is enabled and its layer visible.
+    bool drawsAny(int first, int end) const;
+    // The painters' own switches, in list order, so a drawing kept from an earlier repaint can
+    // tell it was made with the same ones.
+    QList<bool> enabledFlags() const;
 
     const QList<NavOverlayPainter*>& painterList() const { return painters; }
 

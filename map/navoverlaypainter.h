@@ -20,6 +20,15 @@ public:
     virtual ~NavOverlayPainter() = default;
     virtual void paint(QPainter& painter, const PaintContext& ctx) = 0;
     virtual QString layerName() const = 0;
+    // True when what the painter draws for `ctx` changes only with the view (the context), its own
+    // fields and data whose change the provider or the sector manager announces with a signal; the
+    // map then keeps the drawing while only its moving objects change. A painter that draws
+    // whatever some other object holds at the moment of the repaint answers false.
+    virtual bool drawsStill(const PaintContext& ctx) const
+    {
+        Q_UNUSED(ctx);
+        return true;
+    }
 
     bool enabled = true;
 

@@ -355,6 +355,8 @@ void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
         NavaidRecord n;
         n.ident = q.text(0);
         n.type = texts(q, 1);
+        // The database keeps a DME as a row of its own, also one that belongs to a VOR.
+        n.isDme = n.type == QLatin1String("DME");
         n.lat = q.real(2);
         n.lon = q.real(3);
         n.freq = q.real(4);

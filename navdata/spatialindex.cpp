@@ -92,13 +92,19 @@ QList<Record> inListOrder(const SpatialIndex& index, const QList<Record>& record
             }
         }
     }
+    // The answer is counted before it is copied: a wide view takes thousands of records, and a
+    // list grown record by record would copy each of them several times over.
+    std::vector<qsizetype> picked;
     for (size_t word = 0; word < marks.size(); ++word) {
         for (quint64 bits = marks[word]; bits != 0; bits &= bits - 1) {
-            const Record& r = records.at(qsizetype(word * 64 + qCountTrailingZeroBits(bits)));
-            if (test(r))
-                result.append(r);
+            const qsizetype position = qsizetype(word * 64 + qCountTrailingZeroBits(bits));
+            if (test(records.at(position)))
+                picked.push_back(position);
         }
     }
+    result.reserve(qsizetype(picked.size()));
+    for (qsizetype position : picked)
+        result.append(records.at(position));
     return result;
 }
 

@@ -3,7 +3,9 @@
 // targets with data blocks, 500 online aircraft, 20 sectors and a few hundred airspaces, rendered
 // offscreen into an image; once centred on eastern China and once on central Europe, the densest
 // region of the data. Every zoom from 5 to 14 is timed with 500 online aircraft, with 5,000, and
-// with the 500 plus 50,000 elsewhere in the world (which must cost nothing). At the zooms of the
+// with the 500 plus 50,000 elsewhere in the world (which must cost nothing); the first two both
+// with the view kept (only the traffic moves, the map keeps its still layers) and with the view
+// moving a pixel every frame (everything drawn anew, as in a pan). At the zooms of the
 // detailed table it prints what each painter drew and how long it took, the box queries against
 // plain scans, and the baseline of the same run: the navigation layers drawn naively (see
 // naivescene.h).
@@ -418,7 +420,7 @@ int main(int argc, char** argv)
     const QStringList zooms = app.arguments().value(3).split(QLatin1Char('-'), Qt::SkipEmptyParts);
     const int firstZoom = zooms.isEmpty() ? 5 : zooms.first().toInt();
     const int lastZoom = zooms.isEmpty() ? 14 : zooms.last().toInt();
-    bool under16 = true, under33 = true, outsideFree = true;
+    bool under16 = true, under25 = true, outsideFree = true;
     for (const Scene& scene : scenes) {
         if (!only.isEmpty() && only != QLatin1String(scene.name))
             continue;
@@ -443,26 +445,43 @@ int main(int argc, char** argv)
             map.setCenter(QPointF(scene.centreLat, scene.centreLon));
             const int tiles = prefillTiles(map, image, tile);
             map.render(&image); // the first frame reads what later frames find in memory
+            // The view kept while the traffic moves (the map keeps its still layers then), and the
+            // view moving by a pixel every frame, as in a pan, where everything is drawn anew.
+            const QPointF centre(scene.centreLat, scene.centreLon);
+            const QPointF nextTo = map.screenToGeo(QPointF(map.width() * 0.5 + 1, map.height() * 0.5));
+            int step = 0;
+            const auto panned = [&] {
+                map.setCenter(++step % 2 ? nextTo : centre);
+                map.render(&image);
+            };
             const Timing frame = timed([&] { map.render(&image); });
+            const Timing moving = timed(panned);
+            map.setCenter(centre);
             map.setOnlineAircraft(busy);
+            map.render(&image);
             const Timing busyFrame = timed([&] { map.render(&image); });
+            const Timing busyMoving = timed(panned);
+            map.setCenter(centre);
             map.setOnlineAircraft(usual);
             const OutsideCost outsideOnes = outsideCost(map, image, usual, outside);
-            under16 = under16 && frame.median < 16.0;
-            under33 = under33 && busyFrame.median < 33.0;
+            under16 = under16 && frame.median < 16.0 && moving.median < 16.0;
+            under25 = under25 && busyFrame.median < 25.0 && busyMoving.median < 25.0;
             // Nothing measurable: within 0.05 ms or 2% of the layer's own frame.
             outsideFree = outsideFree && outsideOnes.extra < std::max(0.05, 0.02 * outsideOnes.usual);
             out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
                 << QString::number(frame.p95, 'f', 2) << " ms (own thread " << QString::number(frame.cpu, 'f', 2)
-                << " ms) | 5,000 online median "
-                << QString::number(busyFrame.median, 'f', 2) << " ms | online layer alone "
+                << " ms); view moving median " << QString::number(moving.median, 'f', 2) << " ms, p95 "
+                << QString::number(moving.p95, 'f', 2) << " ms | 5,000 online median "
+                << QString::number(busyFrame.median, 'f', 2) << " ms, view moving "
+                << QString::number(busyMoving.median, 'f', 2) << " ms | online layer alone "
                 << QString::number(outsideOnes.usual, 'f', 3) << " ms, 50,000 more outside the view add "
                 << QString::number(outsideOnes.extra, 'f', 3) << " ms";
             if (zoom != 5 && zoom != 7 && zoom != 9 && zoom != 12 && zoom != 14) {
                 out << Qt::endl;
                 continue;
             }
-            // The baseline: the widget without its navigation painters, then the naive layers over it.
+            // The baseline: the widget without its navigation painters, then the naive layers over it
+            // (the widget's own part may come from its kept still layers, as in the frame above).
             for (const char* key : navLayers)
                 map.setLayerVisible(QString::fromLatin1(key), false);
             const PaintContext ctx = map.buildPaintContext(false);
@@ -481,8 +500,8 @@ int main(int argc, char** argv)
             printQueries(out, nav, ctx);
         }
     }
-    out << "goals: every zoom under 16 ms median " << (under16 ? "met" : "MISSED")
-        << "; under 33 ms median with 5,000 online " << (under33 ? "met" : "MISSED")
+    out << "goals: every zoom under 16 ms median, view kept and moving " << (under16 ? "met" : "MISSED")
+        << "; under 25 ms median with 5,000 online, view kept and moving " << (under25 ? "met" : "MISSED")
         << "; online aircraft outside the view cost nothing measurable " << (outsideFree ? "met" : "MISSED")
         << Qt::endl;
     return 0;

@@ -154,13 +154,17 @@ private slots:
              << runway.arg("A001", "36").arg(0).arg(-1.0274).arg(4.2)
              << runway.arg("A003", "27").arg(270).arg(0).arg(0)
              << runway.arg("A000", "09").arg(90).arg(-1).arg(1);
-        // 100 VOR and 50 DME (one group of 150), 90 NDB, 3 markers, and types drawn by nobody.
+        // 100 VOR and 50 DME alone (one group of 150), 90 NDB, 3 markers, and types drawn by nobody.
+        // The first 20 VORs have a DME of their own on the same spot (as X-Plane lists a VOR/DME):
+        // those make the VOR a VOR-DME and are no stations of their own.
         const QString navaid = QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq) "
                                               "VALUES ('%1','%2',%3,%4,%5)");
         for (int i = 0; i < 240; ++i) {
             const QString type = i < 100 ? "VOR" : (i < 150 ? "DME" : "NDB");
             rows << navaid.arg(QStringLiteral("N%1").arg(i)).arg(type).arg(-2 - i / 10).arg(2 + (i % 10) * 4).arg(113.1);
         }
+        for (int i = 0; i < 20; ++i)
+            rows << navaid.arg(QStringLiteral("N%1").arg(i)).arg("DME").arg(-2 - i / 10).arg(2 + (i % 10) * 4).arg(113.1);
         for (int kind = 0; kind < 3; ++kind)
             rows << navaid.arg(QStringLiteral("M%1").arg(kind)).arg("MARKER").arg(-50).arg(10 + kind).arg(75);
         for (const char* type : {"VORDME", "VOR-DME", "TACAN", "ILS", "vor", "ndb", "marker"})
@@ -623,15 +627,20 @@ private slots:
         QTest::addColumn<bool>("hitTest");
         QTest::addColumn<int>("ellipses");
         QTest::addColumn<int>("polygons");
+        QTest::addColumn<int>("rects");
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("texts");
-        // VOR: circle and hexagon (+36 rose ticks at 12 px); NDB: circle (+ inner ring and 8 dots).
-        QTest::newRow("zoom 6: caps 80, no labels") << 6 << false << 160 << 80 << 0 << 0;
-        QTest::newRow("zoom 7: idents") << 7 << false << 160 << 80 << 0 << 160;
-        QTest::newRow("zoom 8: cap 200") << 8 << false << 240 << 150 << 0 << 240;
-        QTest::newRow("zoom 9: frequency lines") << 9 << false << 240 << 150 << 0 << 480;
-        QTest::newRow("zoom 10: roses, dots, markers") << 10 << false << 150 + 90 * 10 << 153 << 150 * 36 << 483;
-        QTest::newRow("zoom 10 hit test: bare") << 10 << true << 240 << 153 << 0 << 0;
+        // VOR: circle and hexagon (+36 rose ticks at 12 px), with a DME a small square beside the
+        // hexagon; DME alone: a square; NDB: circle (+ inner ring and 8 dots). The VOR group is
+        // the 100 VORs, then the 50 lone DMEs: the 20 DMEs of VORs are in their VOR's symbol.
+        // Under the cap of 80 only VORs are drawn (DMEs share the VOR group's cap); from zoom 8
+        // all 150: 100 circles and hexagons, 20 + 50 squares.
+        QTest::newRow("zoom 6: caps 80, no labels") << 6 << false << 160 << 80 << 20 << 0 << 0;
+        QTest::newRow("zoom 7: idents") << 7 << false << 160 << 80 << 20 << 0 << 160;
+        QTest::newRow("zoom 8: cap 200") << 8 << false << 190 << 100 << 70 << 0 << 240;
+        QTest::newRow("zoom 9: frequency lines") << 9 << false << 190 << 100 << 70 << 0 << 480;
+        QTest::newRow("zoom 10: roses, dots, markers") << 10 << false << 100 + 90 * 10 << 103 << 70 << 100 * 36 << 483;
+        QTest::newRow("zoom 10 hit test: bare") << 10 << true << 190 << 103 << 70 << 0 << 0;
     }
 
     void navaidGroupsCapsAndLabels()
@@ -640,6 +649,7 @@ private slots:
         QFETCH(bool, hitTest);
         QFETCH(int, ellipses);
         QFETCH(int, polygons);
+        QFETCH(int, rects);
         QFETCH(int, lines);
         QFETCH(int, texts);
         const PaintRecord record = recordPainting(QSize(1000, 600), [&](QPainter& p) {
@@ -647,9 +657,17 @@ private slots:
         });
         QCOMPARE(record.ellipses, ellipses);
         QCOMPARE(record.polygons, polygons);
+        QCOMPARE(record.rects, rects);
         QCOMPARE(record.lines, lines);
         QCOMPARE(int(record.texts.size()), texts);
         QVERIFY(!record.textStrings().contains(QStringLiteral("BAD")));
+        if (zoom >= 9 && !hitTest) {
+            // Each VOR with its DME is labelled once, as a VOR/DME; the lone DMEs as DMEs.
+            const QStringList strings = record.textStrings();
+            QCOMPARE(strings.count(QStringLiteral("N0")), 1);
+            QCOMPARE(strings.count(QStringLiteral("113.10 MHz VOR/DME")), 20);
+            QCOMPARE(strings.count(QStringLiteral("113.10 MHz DME")), 50);
+        }
         if (zoom >= 10 && !hitTest) {
             QVERIFY(record.textStrings().contains(QStringLiteral("OM")));
             for (const PaintedText& t : record.texts) {
@@ -703,6 +721,41 @@ private slots:
         });
         QCOMPARE(symbol.rects, (flags & 2) ? 1 : ((flags & 1) ? 1 : 0));
         QCOMPARE(symbol.ellipses, (flags & 2) ? 0 : 1);
+    }
+
+    // A DME is its VOR's DME only where it has the VOR's ident and frequency and stands on (or
+    // next to) the VOR; any other DME is a station of its own. The VOR "SEA" is at (-10, 10).
+    void dmeBesideItsVor_data()
+    {
+        QTest::addColumn<QString>("dme"); // ident, lat, lon, freq of the DME row
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("stations"); // labelled symbols
+        QTest::newRow("on the VOR") << "SEA,-10,10,116.8" << "116.80 MHz VOR/DME" << 1;
+        QTest::newRow("half a mile aside") << "SEA,-10.008,10,116.8" << "116.80 MHz VOR/DME" << 1;
+        QTest::newRow("an ILS's DME of the ident") << "SEA,-10,10,110.3" << "116.80 MHz VOR" << 2;
+        QTest::newRow("same ident 30 miles away") << "SEA,-10.5,10,116.8" << "116.80 MHz VOR" << 2;
+        QTest::newRow("another ident") << "SEB,-10,10,116.8" << "116.80 MHz VOR" << 2;
+    }
+
+    void dmeBesideItsVor()
+    {
+        QFETCH(QString, dme);
+        QFETCH(QString, kind);
+        QFETCH(int, stations);
+        const QStringList d = dme.split(',');
+        QTemporaryDir dir;
+        const QString row = QStringLiteral("INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('%1','%2',%3,%4,%5)");
+        // The DME is listed before the VOR it may belong to.
+        const QStringList rows{row.arg(d[0], "DME", d[1], d[2], d[3]), row.arg("SEA", "VOR", "-10", "10", "116.8")};
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(NavFixtureDb::create(dir.filePath(QStringLiteral("dme.db")), rows)));
+        const PaintRecord record = recordPainting(QSize(1000, 600), [&](QPainter& p) {
+            NavaidPainter().paint(p, contextAt(&nav, 9));
+        });
+        QCOMPARE(record.ellipses, 1); // one VOR rose, never a second one for the DME
+        QCOMPARE(record.rects, 1);    // the DME: in the VOR's symbol or a square of its own
+        QVERIFY2(record.textStrings().contains(kind), qPrintable(record.textStrings().join('|')));
+        QCOMPARE(int(record.texts.size()), 2 * stations); // ident and frequency line each
     }
 
     void waypointCapsAndLabels_data()

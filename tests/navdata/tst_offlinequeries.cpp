@@ -159,6 +159,8 @@ private Q_SLOTS:
     {
         QCOMPARE(m_nav.findNavaid(QStringLiteral("PD"), QString()).type, QStringLiteral("VOR"));
         QCOMPARE(m_nav.findNavaid(QStringLiteral("PD"), QStringLiteral("ZSPD")).type, QStringLiteral("DME"));
+        QVERIFY(m_nav.findNavaid(QStringLiteral("PD"), QStringLiteral("ZSPD")).isDme); // drawn as a DME, not a VOR
+        QVERIFY(!m_nav.findNavaid(QStringLiteral("PD"), QString()).isDme);
         QVERIFY(m_nav.findNavaid(QStringLiteral("PD"), QStringLiteral("ZSSS")).ident.isEmpty());
     }
 
