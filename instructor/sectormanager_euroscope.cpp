@@ -442,20 +442,45 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
     budget *= 16;
     sectorfile::PointBudget points(path);
     QList<SectorLeftOut> pastBudget;
+    const QString overBudget = tr("边界点总数超出文件的限度");
     // A name defined again is another volume and is kept under "<name>#2", "#3", …; a definition
     // repeated word for word (the same limits and border, for another owner list) is the same
-    // airspace and is stored once.
-    sectorfile::UniqueIds ids;
-    QSet<QString> definitions; // name, limits and border of each definition taken
-    const QString overBudget = tr("边界点总数超出文件的限度");
-    for (const EseSector& eseSector : eseSectors) {
-        const QString definition = eseSector.name + QLatin1Char('\n') + QString::number(eseSector.lower, 'g', 17)
-                                   + QLatin1Char('\n') + QString::number(eseSector.upper, 'g', 17)
-                                   + QLatin1Char('\n') + eseSector.borders.join(QLatin1Char(':'));
-        if (definitions.contains(definition))
-            continue;
-        definitions.insert(definition);
-        const QString id = ids.take(eseSector.name);
+    // airspace and is stored once. Most names are defined once, so only repeats are compared.
+    struct Volume
+    {
+        const EseSector* sector;
+        QString id;
+    };
+    std::vector<Volume> volumes;
+    volumes.reserve(eseSectors.size());
+    {
+        sectorfile::UniqueIds ids;
+        QHash<QString, const EseSector*> firstOfName;
+        QSet<QString> laterDefinitions; // name, limits and border of the repeats taken
+        for (const EseSector& eseSector : eseSectors) {
+            const auto first = firstOfName.constFind(eseSector.name);
+            if (first == firstOfName.constEnd()) {
+                firstOfName.insert(eseSector.name, &eseSector);
+            } else {
+                const EseSector& earlier = **first;
+                if (earlier.lower == eseSector.lower && earlier.upper == eseSector.upper
+                    && earlier.borders == eseSector.borders)
+                    continue;
+                const QString definition = eseSector.name + QLatin1Char('\n')
+                                           + QString::number(eseSector.lower, 'g', 17) + QLatin1Char('\n')
+                                           + QString::number(eseSector.upper, 'g', 17) + QLatin1Char('\n')
+                                           + eseSector.borders.join(QLatin1Char(':'));
+                if (laterDefinitions.contains(definition))
+                    continue;
+                laterDefinitions.insert(definition);
+            }
+            volumes.push_back({&eseSector, ids.take(eseSector.name)});
+        }
+    }
+    // Built in key order, the order the store takes them best.
+    std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.id < b.id; });
+    for (const Volume& volume : volumes) {
+        const EseSector& eseSector = *volume.sector;
         if (budget < 0) {
             pastBudget.append({eseSector.name, overBudget});
             continue;
@@ -486,15 +511,12 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
         }
         if (!points.admit(sector.polygon, eseSector.name))
             continue;
-        sector.id = id;
+        sector.id = volume.id;
         sector.name = eseSector.name;
         sector.lower = eseSector.lower;
         sector.upper = eseSector.upper;
-        batch.keyed.emplace_back(id, stored(std::move(sector)));
+        batch.keyed.emplace_back(volume.id, stored(std::move(sector)));
     }
-    // In key order, as the store takes them best.
-    std::sort(batch.keyed.begin(), batch.keyed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
     batch.leftOut = points.takeLeftOut() + pastBudget;
     return batch;
 }
