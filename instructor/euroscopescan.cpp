@@ -57,7 +57,16 @@ public:
         return true;
     }
 
-    bool colon() { return character(':'); }
+    // The colon between the halves of an ESE point, with any blanks beside it: published files
+    // write "N035.52.18.000 :E139.26.08.000" too.
+    bool colon()
+    {
+        blanks();
+        if (!character(':'))
+            return false;
+        blanks();
+        return true;
+    }
 
 private:
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }

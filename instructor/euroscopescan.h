@@ -6,7 +6,7 @@
 // Hand scanners for the two EuroScope line shapes that files hold by the hundred thousand. Each
 // accepts exactly what its regular expression does, with the same values:
 //   segment     ^(\S+(?:\s+\S+)*?)\s+(P)\s+(P)  with P = [NS]\d+\.\d+\.[\d.]+\s+[EW]\d+\.\d+\.[\d.]+
-//   coordinate  ([NS])(\d+)\.(\d+)\.([\d.]+):([EW])(\d+)\.(\d+)\.([\d.]+), found anywhere
+//   coordinate  ([NS])(\d+)\.(\d+)\.([\d.]+)\s*:\s*([EW])(\d+)\.(\d+)\.([\d.]+), found anywhere
 // where \s is ASCII white space and a value is degrees + minutes / 60 + seconds / 3600, negated for
 // S and W, each part converted as text to a number (0 when it is not one). Points are x = longitude,
 // y = latitude.

@@ -219,6 +219,17 @@ void PointBudget::leaveOut(const QString& name, const QString& reason)
     m_leftOut.append({name, reason});
 }
 
+QString UniqueIds::take(const QString& id)
+{
+    QString unique;
+    do {
+        const int n = ++m_uses[id];
+        unique = n == 1 ? id : id + QLatin1Char('#') + QString::number(n);
+    } while (m_given.contains(unique));
+    m_given.insert(unique);
+    return unique;
+}
+
 namespace {
 
 bool isLetter(char c)

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
+#include <QSet>
 #include <QString>
 
 #include <cstring>
@@ -87,6 +89,18 @@ private:
     qint64 m_used = 0;
     bool m_exhausted = false;
     QList<LeftOut> m_leftOut;
+};
+
+// Hands out each id once per file: the second sector under an id gets "<id>#2", the third "#3"
+// (passing over any such id the file itself gives first).
+class UniqueIds
+{
+public:
+    QString take(const QString& id);
+
+private:
+    QHash<QString, int> m_uses;
+    QSet<QString> m_given;
 };
 
 // A limit as sector files write it: "FL95", "FL 95", "2500ft AMSL", "12,000ft", "-500ft",

@@ -22,7 +22,8 @@
 // with the reason in lastError(); the store is then untouched and nothing is emitted.
 //
 // Store keys: a sector whose id the file gives (GeoJSON "id", OpenAIP "_id", SCT and ESE names) is
-// kept under that id. A generated id ("sector_%1", "geo_%1", "oap_%1") restarts at 0 in every file,
+// kept under that id; a later sector of the same file under an id already given (a GeoJSON id used
+// again, a further volume of an ESE sector name) under "<id>#2", "#3", …. A generated id ("sector_%1", "geo_%1", "oap_%1") restarts at 0 in every file,
 // so it is kept under "<canonical path>#<id>": two files never replace each other's numbered
 // sectors, while loading the same file again replaces its own. `Sector::id` stays as generated.
 // Listings come in ascending key order (case-sensitive, UTF-16 code units).

@@ -3,6 +3,7 @@
 #include "instructor/euroscopescan.h"
 #include "instructor/sectorfile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,8 @@
 // EuroScope sector files. Of an SCT file only the ARTCC boundary sections are read: segments
 // listed under a name are chained into one ring per name. Of an ESE file only the airspace
 // section: sector lines (lists of points) joined along each sector's border list. Both collect
-// the whole file first and store at the end, so definitions may come in any order.
+// the whole file first and store at the end, so definitions may come in any order. A sector
+// that cannot be built is left out with its reason, for the user.
 
 namespace {
 
@@ -108,12 +110,18 @@ NamedPoints namedPoints(const QByteArray& sctContent)
     return points;
 }
 
-// The points named in the SCT file that ships beside an ESE file (same folder, same name, any
-// case of ".sct"); none when there is no such file.
-NamedPoints namedPointsBeside(const QString& esePath)
+// The SCT file that ships beside an ESE file: same folder, same name, any case of ".sct".
+QString sctBeside(const QString& esePath)
+{
+    return QFileInfo(esePath).completeBaseName() + QStringLiteral(".sct");
+}
+
+// The points named in the SCT file beside the ESE file; nothing when there is no such file or it
+// cannot be read.
+std::optional<NamedPoints> namedPointsBeside(const QString& esePath)
 {
     const QFileInfo ese(esePath);
-    const QString wanted = ese.completeBaseName() + QStringLiteral(".sct");
+    const QString wanted = sctBeside(esePath);
     const QStringList files = ese.absoluteDir().entryList(QDir::Files);
     for (const QString& file : files) {
         if (file.compare(wanted, Qt::CaseInsensitive) != 0)
@@ -122,9 +130,12 @@ NamedPoints namedPointsBeside(const QString& esePath)
         if (sectorfile::readFile(ese.absoluteDir().filePath(file), SectorManager::MaxFileBytes, &content))
             return namedPoints(content);
     }
-    return {};
+    return std::nullopt;
 }
 
+// One "SECTOR:" definition. A name may be defined more than once: files build one controller's
+// airspace from several volumes (stepped floors of a terminal area, pieces of a centre), each its
+// own definition with its own limits and border.
 struct EseSector
 {
     QString name;
@@ -184,33 +195,39 @@ QPolygonF borderRing(const EseSector& sector, const QHash<QString, QPolygonF>& l
 }
 
 // "CIRCLE_SECTORLINE:id:centre:radius" with a named centre, or "CIRCLE_SECTORLINE:id:lat:lon:radius";
-// the radius in nautical miles. False when the centre or the radius cannot be read; `offEarth`
-// tells a centre that lies off the Earth.
-bool circleLine(const QStringList& parts, const NamedPoints& named, QPolygonF* out, bool* offEarth)
+// the radius in nautical miles. Gives why the circle cannot be drawn, empty when it was;
+// `outOfRange` tells a centre off the Earth or a radius too large. `named` is the SCT file's
+// points, nothing when there is no SCT file beside the ESE file.
+QString circleLine(const QStringList& parts, const std::optional<NamedPoints>& named, const QString& sctName,
+                   QPolygonF* out, bool* outOfRange)
 {
     QPointF centre;
     QString radiusText;
     if (parts.size() == 5) {
-        const QByteArray coordinate = (parts.at(2).trimmed() + QLatin1Char(':') + parts.at(3).trimmed()).toLatin1();
-        if (!euroscope::findCoordinate(coordinate, &centre))
-            return false;
-        radiusText = parts.at(4);
+        const QString text = parts.at(2).trimmed() + QLatin1Char(':') + parts.at(3).trimmed();
+        if (!euroscope::findCoordinate(text.toLatin1(), &centre))
+            return QCoreApplication::translate("SectorManager", "无法读取的圆心坐标: %1").arg(text);
+        radiusText = parts.at(4).trimmed();
     } else if (parts.size() == 4) {
-        const auto found = named.find(parts.at(2).trimmed().toUpper());
-        if (found == named.end())
-            return false;
+        const QString name = parts.at(2).trimmed();
+        if (!named)
+            return QCoreApplication::translate("SectorManager", "圆心 %1 只能从同名的 SCT 文件 (%2) 读取, 旁边没有这个文件")
+                .arg(name, sctName);
+        const auto found = named->find(name.toUpper());
+        if (found == named->end())
+            return QCoreApplication::translate("SectorManager", "圆心 %1 在 SCT 文件 (%2) 中没有定义").arg(name, sctName);
         centre = *found;
-        radiusText = parts.at(3);
+        radiusText = parts.at(3).trimmed();
     } else {
-        return false;
+        return QCoreApplication::translate("SectorManager", "圆形扇区线的字段数不对");
     }
-    *offEarth = !sectorfile::onEarth(centre);
     bool ok = false;
-    const double radius = radiusText.trimmed().toDouble(&ok);
-    if (!ok || !(radius > 0.0))
-        return false;
+    const double radius = radiusText.toDouble(&ok);
+    if (!ok || !std::isfinite(radius) || radius <= 0.0)
+        return QCoreApplication::translate("SectorManager", "无法读取的半径: %1").arg(radiusText);
+    *outOfRange = !sectorfile::onEarth(centre) || radius > sectorfile::MaxRadiusNm;
     sectorfile::appendCircle(*out, centre, radius);
-    return !out->isEmpty();
+    return QString();
 }
 
 bool startsWithKeyword(const QString& line, const char* keyword)
@@ -321,11 +338,14 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
     // get, on the points the file gives. A circle drawn round a centre near the date line rightly
     // goes past 180 degrees, so the ring itself is not held to it.
     QSet<QString> offEarthLines;
-    QMap<QString, EseSector> eseSectors;
-    std::optional<NamedPoints> named; // read when a circle first names its centre
-    QString currentLine;
-    QString currentSector;
+    // Circle lines that could not be drawn, with the reason, told with the sectors they border.
+    QHash<QString, QString> unbuiltLines;
+    std::vector<EseSector> eseSectors; // every definition, in file order
+    std::size_t currentSector = 0;
     bool inSector = false;
+    QString currentLine;
+    std::optional<NamedPoints> named; // read when a circle first names its centre
+    bool namedRead = false;
     forEachSectionLine(
         content, section,
         [&](QByteArrayView bytes) {
@@ -336,27 +356,32 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
                 currentLine = line.mid(11).trimmed();
                 lines[currentLine].clear();
                 offEarthLines.remove(currentLine);
+                unbuiltLines.remove(currentLine);
                 inSector = false;
             } else if (startsWithKeyword(line, "CIRCLE_SECTORLINE:")) {
                 // A circle is a whole line by itself: COORD lines after it add nothing.
                 currentLine.clear();
                 inSector = false;
                 const QStringList parts = line.split(QLatin1Char(':'));
-                if (parts.size() < 4)
-                    return;
-                if (parts.size() == 4 && !named) {
-                    named = namedPointsBeside(path);
-                }
-                QPolygonF circle;
-                bool offEarth = false;
                 const QString id = parts.at(1).trimmed();
-                if (circleLine(parts, named ? *named : NamedPoints(), &circle, &offEarth)) {
-                    lines[id] = circle;
-                    if (offEarth)
-                        offEarthLines.insert(id);
-                    else
-                        offEarthLines.remove(id);
+                if (parts.size() == 4 && !namedRead) {
+                    named = namedPointsBeside(path);
+                    namedRead = true;
                 }
+                // Defined again, the line starts afresh, whether the new circle can be drawn or not.
+                lines.remove(id);
+                offEarthLines.remove(id);
+                unbuiltLines.remove(id);
+                QPolygonF circle;
+                bool outOfRange = false;
+                const QString why = circleLine(parts, named, sctBeside(path), &circle, &outOfRange);
+                if (!why.isEmpty()) {
+                    unbuiltLines.insert(id, why);
+                    return;
+                }
+                lines.insert(id, circle);
+                if (outOfRange)
+                    offEarthLines.insert(id);
             } else if (startsWithKeyword(line, "COORD:")) {
                 if (currentLine.isEmpty())
                     return;
@@ -376,8 +401,8 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
                 sector.name = parts.at(1);
                 sector.lower = parts.at(2).toDouble();
                 sector.upper = parts.at(3).toDouble();
-                eseSectors.insert(sector.name, sector);
-                currentSector = sector.name;
+                eseSectors.push_back(std::move(sector));
+                currentSector = eseSectors.size() - 1;
                 inSector = true;
             } else if (startsWithKeyword(line, "BORDER:")) {
                 if (inSector)
@@ -389,6 +414,25 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
             inSector = false;
         });
 
+    // Why a sector's border gave no ring, for the user: a circle it names that could not be
+    // drawn, lines it names that the file never defines, or too few points.
+    const auto whyNoRing = [&lines, &unbuiltLines](const EseSector& sector) {
+        for (const QString& id : sector.borders) {
+            const auto unbuilt = unbuiltLines.constFind(id);
+            if (unbuilt != unbuiltLines.constEnd())
+                return tr("扇区线 %1: %2").arg(id, *unbuilt);
+        }
+        const bool anyDefined = std::any_of(sector.borders.cbegin(), sector.borders.cend(),
+                                            [&lines](const QString& id) { return lines.contains(id); });
+        if (anyDefined)
+            return tr("边界少于三个不同的点");
+        constexpr int shown = 3;
+        QStringList ids = sector.borders.mid(0, shown);
+        if (sector.borders.size() > shown)
+            ids << QStringLiteral("…");
+        return tr("边界所用的扇区线都没有定义: %1").arg(ids.join(QLatin1Char(':')));
+    };
+
     // Sectors share lines, a few times each in real files; a file that makes each of many sectors
     // use many long lines could still ask for far more points than it holds, so the rings of one
     // file may hold at most this many times the points its lines define.
@@ -397,35 +441,82 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
         budget += line.size();
     budget *= 16;
     sectorfile::PointBudget points(path);
-    for (const EseSector& eseSector : std::as_const(eseSectors)) {
-        if (eseSector.borders.isEmpty())
+    QList<SectorLeftOut> pastBudget;
+    const QString overBudget = tr("边界点总数超出文件的限度");
+    // A name defined again is another volume and is kept under "<name>#2", "#3", …; a definition
+    // repeated word for word (the same limits and border, for another owner list) is the same
+    // airspace and is stored once. Most names are defined once, so only repeats are compared.
+    struct Volume
+    {
+        const EseSector* sector;
+        QString id;
+    };
+    std::vector<Volume> volumes;
+    volumes.reserve(eseSectors.size());
+    {
+        sectorfile::UniqueIds ids;
+        QHash<QString, const EseSector*> firstOfName;
+        QSet<QString> laterDefinitions; // name, limits and border of the repeats taken
+        for (const EseSector& eseSector : eseSectors) {
+            const auto first = firstOfName.constFind(eseSector.name);
+            if (first == firstOfName.constEnd()) {
+                firstOfName.insert(eseSector.name, &eseSector);
+            } else {
+                const EseSector& earlier = **first;
+                if (earlier.lower == eseSector.lower && earlier.upper == eseSector.upper
+                    && earlier.borders == eseSector.borders)
+                    continue;
+                const QString definition = eseSector.name + QLatin1Char('\n')
+                                           + QString::number(eseSector.lower, 'g', 17) + QLatin1Char('\n')
+                                           + QString::number(eseSector.upper, 'g', 17) + QLatin1Char('\n')
+                                           + eseSector.borders.join(QLatin1Char(':'));
+                if (laterDefinitions.contains(definition))
+                    continue;
+                laterDefinitions.insert(definition);
+            }
+            volumes.push_back({&eseSector, ids.take(eseSector.name)});
+        }
+    }
+    // Built in key order, the order the store takes them best.
+    std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.id < b.id; });
+    for (const Volume& volume : volumes) {
+        const EseSector& eseSector = *volume.sector;
+        if (budget < 0) {
+            pastBudget.append({eseSector.name, overBudget});
             continue;
+        }
+        if (eseSector.borders.isEmpty()) {
+            points.leaveOut(eseSector.name, tr("没有边界"));
+            continue;
+        }
         Sector sector;
         sector.polygon = borderRing(eseSector, lines);
         budget -= sector.polygon.size();
         if (budget < 0) {
             qWarning().noquote() << "[SectorManager] Too many border points, sectors from" << eseSector.name
                                  << "on are left out:" << path;
-            break;
-        }
-        if (!sectorfile::finishRing(sector.polygon))
+            pastBudget.append({eseSector.name, overBudget});
             continue;
+        }
+        if (!sectorfile::finishRing(sector.polygon)) {
+            points.leaveOut(eseSector.name, whyNoRing(eseSector));
+            continue;
+        }
         // A ring through a point off the Earth would give a minimum safe altitude far from where
         // the sector is.
         if (std::any_of(eseSector.borders.cbegin(), eseSector.borders.cend(),
-                        [&offEarthLines](const QString& id) { return offEarthLines.contains(id); })) {
+                        [&offEarthLines](const QString& line) { return offEarthLines.contains(line); })) {
             points.refuseOutOfRange(eseSector.name);
             continue;
         }
         if (!points.admit(sector.polygon, eseSector.name))
             continue;
-        sector.id = eseSector.name;
+        sector.id = volume.id;
         sector.name = eseSector.name;
         sector.lower = eseSector.lower;
         sector.upper = eseSector.upper;
-        const QString key = sector.id; // taken before the sector is moved
-        batch.keyed.emplace_back(key, stored(std::move(sector)));
+        batch.keyed.emplace_back(volume.id, stored(std::move(sector)));
     }
-    batch.leftOut = points.takeLeftOut();
+    batch.leftOut = points.takeLeftOut() + pastBudget;
     return batch;
 }

@@ -4,11 +4,9 @@
 #include "instructor/sectorfile.h"
 
 #include <QDebug>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 #include <algorithm>
 #include <initializer_list>
@@ -53,26 +51,6 @@ QList<QPolygonF> outerRings(const QJsonObject& geometry)
     }
     return rings;
 }
-
-// Hands out each id once per file: the second sector under an id gets "<id>#2", the third "#3".
-class UniqueIds
-{
-public:
-    QString take(const QString& id)
-    {
-        QString unique;
-        do {
-            const int n = ++m_uses[id];
-            unique = n == 1 ? id : id + QLatin1Char('#') + QString::number(n);
-        } while (m_given.contains(unique));
-        m_given.insert(unique);
-        return unique;
-    }
-
-private:
-    QHash<QString, int> m_uses;
-    QSet<QString> m_given;
-};
 
 bool isPolygon(const QJsonObject& geometry)
 {
@@ -305,8 +283,8 @@ SectorManager::Batch SectorManager::readGeoJson(const QString& path)
     int count = 0;
     sectorfile::PointBudget budget(path);
     // Ids the file gives and ids made up are kept apart, as they are stored apart.
-    UniqueIds fileIds;
-    UniqueIds madeIds;
+    sectorfile::UniqueIds fileIds;
+    sectorfile::UniqueIds madeIds;
     for (const QJsonValue& value : elements) {
         const QJsonObject element = value.toObject();
         const QJsonObject geometry = element.value(QLatin1String("geometry")).toObject();

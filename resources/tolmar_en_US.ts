@@ -646,6 +646,14 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>边界少于三个不同的点</source><translation>Fewer than three distinct boundary points</translation></message>
     <message><source>圆或弧之前没有圆心 (V X=): %1</source><translation>Circle or arc before any centre (V X=): %1</translation></message>
     <message><source>没有边界</source><translation>No boundary</translation></message>
+    <message><source>无法读取的圆心坐标: %1</source><translation>Unreadable circle centre: %1</translation></message>
+    <message><source>圆心 %1 只能从同名的 SCT 文件 (%2) 读取, 旁边没有这个文件</source><translation>The centre %1 can only come from the SCT file of the same name (%2), which is not beside this file</translation></message>
+    <message><source>圆心 %1 在 SCT 文件 (%2) 中没有定义</source><translation>The centre %1 is not defined in the SCT file (%2)</translation></message>
+    <message><source>圆形扇区线的字段数不对</source><translation>The circle sector line has the wrong number of fields</translation></message>
+    <message><source>无法读取的半径: %1</source><translation>Unreadable radius: %1</translation></message>
+    <message><source>扇区线 %1: %2</source><translation>Sector line %1: %2</translation></message>
+    <message><source>边界所用的扇区线都没有定义: %1</source><translation>None of the sector lines of the border is defined: %1</translation></message>
+    <message><source>边界点总数超出文件的限度</source><translation>The border points exceed what the file may hold</translation></message>
     <message><source>%1 个空域未读取: %2</source><translation>%1 airspaces left out: %2</translation></message>
 </context>
 <context>

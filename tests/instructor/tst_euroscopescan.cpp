@@ -38,7 +38,7 @@ QString bySegmentExpression(const QString& line)
 QString byCoordinateExpression(const QString& text)
 {
     static const QRegularExpression coordinate(
-        QStringLiteral("([NS])(\\d+)\\.(\\d+)\\.([\\d.]+):([EW])(\\d+)\\.(\\d+)\\.([\\d.]+)"));
+        QStringLiteral("([NS])(\\d+)\\.(\\d+)\\.([\\d.]+)[ \\t\\n\\v\\f\\r]*:[ \\t\\n\\v\\f\\r]*([EW])(\\d+)\\.(\\d+)\\.([\\d.]+)"));
     const QRegularExpressionMatch match = coordinate.match(text);
     if (!match.hasMatch())
         return QString();
@@ -104,6 +104,8 @@ private Q_SLOTS:
         QTest::newRow("first candidate fails") << QByteArray("N1.2:N050.00.00.000:E008.00.00.000");
         QTest::newRow("S inside a failed one") << QByteArray("NS050.00.00.000:E008.00.00.000");
         QTest::newRow("blank instead of colon") << QByteArray("N050.00.00.000 E008.00.00.000");
+        QTest::newRow("blank before the colon") << QByteArray("N035.52.18.000 :E139.26.08.000");
+        QTest::newRow("blanks and a tab around the colon") << QByteArray("N035.52.18.000 \t: E139.26.08.000");
         QTest::newRow("trailing text") << QByteArray("N050.00.00.000:E008.00.00.000:label");
         QTest::newRow("seconds of two points") << QByteArray("N050.00.00.0.0:E008.00.00.000");
         QTest::newRow("lower-case") << QByteArray("n050.00.00.000:e008.00.00.000");

@@ -112,6 +112,28 @@ private Q_SLOTS:
         QTest::newRow("ESE circle centre off the Earth refused")
             << "a.ese" << test("FAR", "CIRCLE_SECTORLINE:T1:N050.30.00.000:E400.00.00.000:20\r\n") << QStringList{"GOOD"}
             << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (坐标或半径超出范围)");
+        // Published files write "COORD:N035.52.18.000 :E139.26.08.000" too.
+        QTest::newRow("ESE blank before the colon")
+            << "a.ese" << test("TMA", QByteArray(eseLine("T1", {a, b, c})).replace(":E", " :E").replace(":N", ": N"))
+            << QStringList{"GOOD", "TMA"} << 24500.0 << "";
+        // Tower circles round the airport of the SCT file that ships beside; without it they
+        // cannot be placed, and the user is told which and why.
+        QTest::newRow("ESE circle round an airport without the SCT file")
+            << "RJTG.ese" << test("FAR", "CIRCLE_SECTORLINE:T1:RJAA:5\r\n") << QStringList{"GOOD"} << 0.0
+            << QString::fromUtf8("1 个空域未读取: FAR (扇区线 T1: 圆心 RJAA 只能从同名的 SCT 文件 (RJTG.sct) 读取, "
+                                 "旁边没有这个文件)");
+        QTest::newRow("ESE circle with an unreadable radius")
+            << "a.ese" << test("FAR", "CIRCLE_SECTORLINE:T1:N050.30.00.000:E008.30.00.000:5NM\r\n")
+            << QStringList{"GOOD"} << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (扇区线 T1: 无法读取的半径: 5NM)");
+        QTest::newRow("ESE sector without a border")
+            << "a.ese" << QByteArray("[AIRSPACE]\r\n" + good + "SECTOR:FAR:23000:60000\r\nOWNER:CY\r\n")
+            << QStringList{"GOOD"} << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (没有边界)");
+        QTest::newRow("ESE border of lines never defined")
+            << "a.ese" << QByteArray("[AIRSPACE]\r\n" + good + "SECTOR:FAR:0:1\r\nBORDER:X1:X2\r\n")
+            << QStringList{"GOOD"} << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (边界所用的扇区线都没有定义: X1:X2)");
+        QTest::newRow("ESE border of too few points")
+            << "a.ese" << test("FAR", eseLine("T1", {a, b})) << QStringList{"GOOD"} << 0.0
+            << QString::fromUtf8("1 个空域未读取: FAR (边界少于三个不同的点)");
         QTest::newRow("ESE circle across the date line kept")
             << "a.ese" << test("DATELINE", "CIRCLE_SECTORLINE:T1:N050.30.00.000:E179.55.00.000:20\r\n")
             << QStringList{"DATELINE", "GOOD"} << 0.0 << "";
@@ -346,8 +368,18 @@ private Q_SLOTS:
                                                 << QStringList{"S 0 1: " + l2Ring};
         QTest::newRow("three-part sector keeps the earlier current")
             << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:T:5\nBORDER:L2\n" << QStringList{"S 0 1: " + l2Ring};
-        QTest::newRow("sector defined again drops its borders")
-            << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:S:3:4\n" << QStringList();
+        // A name defined again is another volume of that airspace, with only its own border.
+        QTest::newRow("sector defined again keeps no borders")
+            << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:S:3:4\n" << QStringList{"S 0 1: " + square};
+        QTest::newRow("sector defined again with other limits")
+            << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:S:3:4\nBORDER:L2\n"
+            << QStringList{"S 0 1: " + square, "S#2 3 4: " + l2Ring};
+        QTest::newRow("sector repeated for another owner stored once")
+            << l1 + l2 + "SECTOR:S:0:1\nOWNER:A\nBORDER:L1:L2\nSECTOR:S:0:1\nOWNER:B\nBORDER:L1:L2\n"
+            << QStringList{"S 0 1: " + square};
+        QTest::newRow("numbered volume passes over a name the file gives")
+            << l1 + l2 + "SECTOR:S#2:5:6\nBORDER:L2\nSECTOR:S:0:1\nBORDER:L1:L2\nSECTOR:S:3:4\nBORDER:L2\n"
+            << QStringList{"S 0 1: " + square, "S#2 5 6: " + l2Ring, "S#3 3 4: " + l2Ring};
         QTest::newRow("coordinates after a circle line ignored")
             << l1 + "CIRCLE_SECTORLINE:C:EDDF:5\nCOORD:N005.00.00.000:E005.00.00.000\n" + l2
                    + "SECTOR:S:0:1\nBORDER:L1:L2\n"
@@ -474,6 +506,11 @@ private Q_SLOTS:
                                                     "CIRCLE_SECTORLINE:B:N031.00.00.000:E121.00.00.000:3\n"
                                                     "SECTOR:A:0:1\nBORDER:A\nSECTOR:B:0:1\nBORDER:B\n"));
         QCOMPARE(f.ids(), QStringList{"B"});
+        const QList<SectorLeftOut> leftOut = f.manager.lastLeftOut();
+        QCOMPARE(leftOut.size(), 1);
+        QCOMPARE(leftOut.at(0).name, QStringLiteral("A"));
+        QVERIFY2(leftOut.at(0).reason.contains(QLatin1String("ZSPD")) && leftOut.at(0).reason.contains(QLatin1String("alone.sct")),
+                 qPrintable(leftOut.at(0).reason));
     }
 
     // Boundary names written with blanks, as many published SCT files do.
@@ -511,6 +548,8 @@ private Q_SLOTS:
         QVERIFY(g.manager.load(path));
         QVERIFY(!g.manager.sectors().isEmpty());
         QVERIFY(g.manager.sectors().size() < 1000);
+        // Every sector past the bound is named to the user, none goes in silence.
+        QCOMPARE(g.manager.sectors().size() + g.manager.lastLeftOut().size(), 1000);
     }
 
     // A new section header ends the current line and the current sector.
@@ -583,7 +622,7 @@ private Q_SLOTS:
         SectorFixture f;
         const QString path = f.write(QStringLiteral("EDGG.ese"), file);
         QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from ESE \"%1\"").arg(path)));
+                             qPrintable(QStringLiteral("[SectorManager] Loaded 1 sectors from ESE \"%1\", 1 left out").arg(path)));
         QVERIFY(f.manager.load(path));
         const double n = 50 + 10 / 60.0;
         const double s = 49 + 50 / 60.0;
@@ -593,6 +632,74 @@ private Q_SLOTS:
                  QStringList{"EDDF_APP 0 10500: " + ring({QPointF(w, n), QPointF(e, n), QPointF(e, s), QPointF(w, s),
                                                           QPointF(w, n)})});
         QCOMPARE(f.manager.msaAt({geo::Latitude(50.0), geo::Longitude(8.6)}), 10500.0);
+        // The tower circle names its centre, which only the SCT file beside could give.
+        QCOMPARE(f.manager.lastLeftOut().size(), 1);
+        QCOMPARE(f.manager.lastLeftOut().at(0).name, QStringLiteral("EDDF_TWR"));
+    }
+
+    // Published files build one controller's airspace from several volumes under one name: a
+    // terminal area of stepped floors (each step its own border), a boundary split into a low
+    // and a high slice over the same lines, and the same volume repeated for another owner list.
+    // Every volume counts; a repeat adds nothing.
+    void eseVolumesOfOneName()
+    {
+        const QByteArray file = ";-RJTT START\r\n"
+                                "[AIRSPACE]\r\n"
+                                "SECTORLINE:RJTT0\r\n"
+                                "COORD:N035.00.00.000:E139.00.00.000 ;- TMA WEST\r\n"
+                                "COORD:N036.00.00.000:E139.00.00.000\r\n"
+                                "COORD:N036.00.00.000:E140.00.00.000\r\n"
+                                "COORD:N035.00.00.000:E140.00.00.000\r\n"
+                                "COORD:N035.00.00.000:E139.00.00.000\r\n"
+                                "\r\n"
+                                "SECTORLINE:RJTT1\r\n"
+                                "COORD:N035.20.00.000 :E139.20.00.000\r\n"
+                                "COORD:N035.40.00.000 :E139.20.00.000\r\n"
+                                "COORD:N035.40.00.000 :E139.40.00.000\r\n"
+                                "COORD:N035.20.00.000 :E139.40.00.000\r\n"
+                                "COORD:N035.20.00.000 :E139.20.00.000\r\n"
+                                "\r\n"
+                                "SECTORLINE:153\r\n"
+                                "COORD:N041.00.00.000:W112.00.00.000\r\n"
+                                "COORD:N042.00.00.000:W112.00.00.000\r\n"
+                                "COORD:N042.00.00.000:W111.00.00.000\r\n"
+                                "SECTORLINE:154\r\n"
+                                "COORD:N041.00.00.000:W112.00.00.000\r\n"
+                                "COORD:N041.00.00.000:W111.00.00.000\r\n"
+                                "COORD:N042.00.00.000:W111.00.00.000\r\n"
+                                "\r\n"
+                                "SECTOR:RJTT_TMA:0:24000\r\n"
+                                "OWNER:TTA\r\n"
+                                "BORDER:RJTT0\r\n"
+                                "\r\n"
+                                "SECTOR:RJTT_TMA:8000:24000\r\n"
+                                "OWNER:TTA\r\n"
+                                "BORDER:RJTT1\r\n"
+                                "\r\n"
+                                "SECTOR:RJTT_TMA:8000:24000\r\n"
+                                "OWNER:TTB:TTA\r\n"
+                                "BORDER:RJTT1\r\n"
+                                "; - KZLC\r\n"
+                                "SECTOR:ZLC BOUNDARY:00000:25500\r\n"
+                                "OWNER:LC\r\n"
+                                "BORDER:153:154\r\n"
+                                "SECTOR:ZLC BOUNDARY:25500:60000\r\n"
+                                "OWNER:LC\r\n"
+                                "BORDER:153:154\r\n";
+        SectorFixture f;
+        QVERIFY(f.load(QStringLiteral("RJTG.ese"), file));
+        QCOMPARE(f.ids(), QStringList({"RJTT_TMA", "RJTT_TMA#2", "ZLC BOUNDARY", "ZLC BOUNDARY#2"}));
+        QVERIFY(f.manager.lastLeftOut().isEmpty());
+        const auto describeAt = [&f](double lat, double lon) {
+            QStringList out;
+            for (const Sector& s : f.manager.sectorsAt({geo::Latitude(lat), geo::Longitude(lon)}))
+                out << QStringLiteral("%1 %2-%3").arg(s.name).arg(s.lower).arg(s.upper);
+            return out;
+        };
+        QCOMPARE(describeAt(35.5, 139.5), QStringList({"RJTT_TMA 0-24000", "RJTT_TMA 8000-24000"}));
+        QCOMPARE(describeAt(35.9, 139.9), QStringList({"RJTT_TMA 0-24000"}));
+        QCOMPARE(describeAt(41.5, -111.5), QStringList({"ZLC BOUNDARY 0-25500", "ZLC BOUNDARY 25500-60000"}));
+        QCOMPARE(f.manager.msaAt({geo::Latitude(41.5), geo::Longitude(-111.5)}), 25500.0);
     }
 };
 
