@@ -24,6 +24,7 @@
 #include "app/settingstab.h"
 #include "navdata/navdatasession.h"
 #include "platform/appdir.h"
+#include "platform/processlist.h"
 #include "benchmemory.h"
 #include "globaldbarguments.h"
 
@@ -124,9 +125,11 @@ int main(int argc, char** argv)
     QFile ini(appDir.filePath(QStringLiteral("Tolmar.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    // No start-up connect: the run reaches no simulator running on this machine.
+    // No start-up connect: the run reaches no simulator running on this machine, nor does the
+    // watch for simulators starting see one.
     ini.write("autoConnect=false\nfetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
     ini.close();
+    platform::setProcessListSource([] { return QStringList(); });
 
     const long beforeWindowKiB = statusKiB("VmRSS:");
     MainWindow window;
