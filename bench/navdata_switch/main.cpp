@@ -26,6 +26,7 @@
 #include "platform/appdir.h"
 #include "platform/processlist.h"
 #include "benchmemory.h"
+#include "eventloopwait.h"
 #include "globaldbarguments.h"
 
 #include <QApplication>
@@ -35,7 +36,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -74,7 +74,7 @@ Watch watch(const std::function<void()>& act, const std::function<bool()>& done)
     beat.start();
     act();
     double doneMs = -1;
-    (void)QTest::qWaitFor(
+    (void)waitInEventLoop(
         [&] {
             if (doneMs < 0 && done())
                 doneMs = double(clock.nsecsElapsed()) / 1e6;

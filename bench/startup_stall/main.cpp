@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "platform/appdir.h"
 #include "platform/processlist.h"
+#include "eventloopwait.h"
 #include "globaldbarguments.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -96,7 +96,7 @@ Startup watchStartup(bool withDatabase)
     QObject::connect(&beat, &QTimer::timeout, [&] { stamps.push_back(double(clock.nsecsElapsed()) / 1e6); });
     beat.start();
     // A window that never gets ready is reported by the caller (its ready time stays unset).
-    (void)QTest::qWaitFor([&] { return s.readyMs >= 0 && clock.elapsed() > s.readyMs + settleMs; }, 60000);
+    (void)waitInEventLoop([&] { return s.readyMs >= 0 && clock.elapsed() > s.readyMs + settleMs; }, 60000);
     beat.stop();
     qApp->removeEventFilter(&watch);
     s.firstPaintMs = watch.firstPaintMs;
