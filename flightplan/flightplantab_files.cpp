@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "core/workerpool.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/identresolver.h"
 #include "platform/userprompts.h"
@@ -52,7 +53,8 @@ void FlightPlanTab::onImport()
     const quint64 ticket = ++m_planTicket;
     // A plan is a few kilobytes and reads at once; a larger file (up to the service's bound) is
     // read on a worker thread so the window keeps answering. Placing waypoints the file leaves
-    // without a position searches the navigation data, so it runs on the worker too. The page
+    // without a position searches the navigation data, so it runs on the worker too (the
+    // program's pool, not Qt's global one that the raster engine's fills wait for). The page
     // keeps no pointer to the worker's result beyond the watcher, which it owns.
     std::optional<FlightPlanService::ReadFile> read;
     if (QFileInfo(path).size() <= m_syncImportBytes) {
@@ -74,7 +76,7 @@ void FlightPlanTab::onImport()
         }
         finishImport(path, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(readAndPlace, path, std::move(read), std::move(data)));
+    watcher->setFuture(QtConcurrent::run(workerPool(), readAndPlace, path, std::move(read), std::move(data)));
 }
 
 // The plan is replaced only when every waypoint has its place. The boxes then show the imported

@@ -1,5 +1,6 @@
 #include "instructor/sectormanager.h"
 
+#include "core/workerpool.h"
 #include "instructor/sectorfile.h"
 
 #include <QDebug>
@@ -140,8 +141,9 @@ void SectorManager::startNextLoad()
         if (!m_queuedLoads.isEmpty())
             startNextLoad();
     });
-    // The reader touches nothing of this object, so a manager gone before it ends is no harm.
-    watcher->setFuture(QtConcurrent::run([path] { return read(path); }));
+    // The reader touches nothing of this object, so a manager gone before it ends is no harm. It
+    // runs on the program's pool: Qt's global one is the raster engine's, whose fills wait for it.
+    watcher->setFuture(QtConcurrent::run(workerPool(), [path] { return read(path); }));
 }
 
 bool SectorManager::apply(Batch batch)

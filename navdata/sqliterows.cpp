@@ -8,15 +8,15 @@
 
 #include <limits>
 
-namespace {
-
-sqlite3* handleOf(const QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3* const*>(handle.constData());
 }
+
+namespace {
 
 bool isAscii(const char* bytes, int size)
 {
@@ -31,7 +31,7 @@ bool isAscii(const char* bytes, int size)
 
 SqliteRows::SqliteRows(const QSqlDatabase& db, const char* sql)
 {
-    sqlite3* handle = handleOf(db);
+    sqlite3* handle = sqliteHandle(db);
     if (!handle || sqlite3_prepare_v2(handle, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
         return;
     const int first = sqlite3_step(m_stmt);

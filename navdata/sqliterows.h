@@ -7,6 +7,11 @@ struct sqlite3;
 struct sqlite3_stmt;
 class QSqlDatabase;
 
+// The SQLite connection under an open QSQLITE connection, or null for any other driver or a
+// closed connection. Statements made on it see and join the Qt connection's transactions; they
+// must be finalized before that connection closes.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
+
 // Reads the rows of one SELECT straight from the SQLite handle of an open QSQLITE connection,
 // front to back. Large tables go through here because Qt's row cache turns every cell into a
 // variant and every text into a fresh UTF-16 copy; values come out exactly as QSqlQuery::value()

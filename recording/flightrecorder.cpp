@@ -3,6 +3,7 @@
 #include "recording/flightrecordersql.h"
 #include "recording/walcheckpointer.h"
 
+#include "navdata/sqliterows.h"
 #include "platform/clock.h"
 #include "sim/bridgeserver.h"
 #include "sim/isimbackend.h"
@@ -17,7 +18,7 @@
 #include <QTimer>
 #include <QVariant>
 
-#include <iterator>
+#include <sqlite3.h>
 
 namespace {
 
@@ -33,12 +34,6 @@ void releaseConnection(QSqlDatabase& db)
     db = QSqlDatabase();
     if (ours)
         QSqlDatabase::removeDatabase(name);
-}
-
-// Texts are stored as '' when empty, as the columns' default is, so that a filter on '' finds them.
-QString storedText(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 
 // The columns of `table` that the file lacks, or the table itself when it is missing.
@@ -102,17 +97,39 @@ QString unusableReason(QSqlDatabase& db)
     return {};
 }
 
-// Binds one row in the insert statement's column order.
-void bindRow(QSqlQuery& insert, qint64 timestamp, const QString& agentId, const QString& callsign,
-             double lat, double lon, double alt, double heading, double groundSpeed,
-             double verticalSpeed, double pitch, double roll, bool onGround, bool paused,
-             double fuelTotalKg, double locDeviation, double gsDeviation, const QString& failures)
+// Binds a text without copying it; the text must stay unchanged until the statement has run. Texts
+// are stored as '' when empty or null (a null pointer would store NULL), as the columns' default is,
+// so that a filter on '' finds them.
+void bindText(sqlite3_stmt* insert, int column, const QString& text)
 {
-    const QVariant values[] = {timestamp, storedText(agentId), storedText(callsign), lat, lon, alt, heading,
-                               groundSpeed, verticalSpeed, pitch, roll, onGround ? 1 : 0, paused ? 1 : 0,
-                               fuelTotalKg, locDeviation, gsDeviation, storedText(failures)};
-    for (int i = 0; i < int(std::size(values)); ++i)
-        insert.bindValue(i, values[i]);
+    const void* chars = text.isEmpty() ? static_cast<const void*>(u"") : static_cast<const void*>(text.constData());
+    sqlite3_bind_text16(insert, column, chars, int(text.size() * 2), SQLITE_STATIC);
+}
+
+// Writes one row in the insert statement's column order, bound straight to SQLite: through
+// QSqlQuery every cell became a variant that the driver converted again at each execution, about
+// half of a tick's time. Returns SQLite's result code (SQLITE_DONE when the row went in).
+int insertRow(sqlite3_stmt* insert, qint64 timestamp, const QString& agentId, const QString& callsign,
+              double lat, double lon, double alt, double heading, double groundSpeed,
+              double verticalSpeed, double pitch, double roll, bool onGround, bool paused,
+              double fuelTotalKg, double locDeviation, double gsDeviation, const QString& failures)
+{
+    sqlite3_bind_int64(insert, 1, timestamp);
+    bindText(insert, 2, agentId);
+    bindText(insert, 3, callsign);
+    const double reals[] = {lat, lon, alt, heading, groundSpeed, verticalSpeed, pitch, roll};
+    int column = 4;
+    for (double value : reals)
+        sqlite3_bind_double(insert, column++, value);
+    sqlite3_bind_int(insert, column++, onGround ? 1 : 0);
+    sqlite3_bind_int(insert, column++, paused ? 1 : 0);
+    sqlite3_bind_double(insert, column++, fuelTotalKg);
+    sqlite3_bind_double(insert, column++, locDeviation);
+    sqlite3_bind_double(insert, column++, gsDeviation);
+    bindText(insert, column, failures);
+    const int code = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    return code;
 }
 
 } // namespace
@@ -138,6 +155,8 @@ void FlightRecorder::closeDatabase()
     m_checkpointer.reset();
     m_rowsSinceCheckpoint = 0;
     m_ticksSinceCheckpoint = 0;
+    sqlite3_finalize(m_insert);
+    m_insert = nullptr;
     releaseConnection(m_db);
 }
 
@@ -299,10 +318,7 @@ void FlightRecorder::onRecordTick()
         // One transaction per tick instead of one commit per row; when it is refused each row
         // commits alone.
         const bool inTransaction = m_db.transaction();
-        QSqlQuery insert(m_db);
-        insert.prepare(QLatin1String(FlightRecorderSql::InsertRecord));
-        QSqlError failure = !aircraft.isEmpty() ? writeAgentRows(insert, aircraft) : writeLocalRow(insert);
-        insert.finish();
+        QSqlError failure = !aircraft.isEmpty() ? writeAgentRows(aircraft) : writeLocalRow();
         // A tick whose rows did not all go in is dropped whole (a full disk has usually undone
         // the transaction already).
         if (inTransaction && failure.isValid()) {
@@ -368,35 +384,65 @@ QString FlightRecorder::failureReason(const QSqlError& error)
     }
 }
 
-QSqlError FlightRecorder::writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft)
+sqlite3_stmt* FlightRecorder::insertStatement(QSqlError* error)
 {
+    if (!m_insert) {
+        sqlite3* handle = sqliteHandle(m_db);
+        const int code = handle ? sqlite3_prepare_v3(handle, FlightRecorderSql::InsertRecord, -1,
+                                                     SQLITE_PREPARE_PERSISTENT, &m_insert, nullptr)
+                                : SQLITE_MISUSE;
+        if (code != SQLITE_OK) {
+            sqlite3_finalize(m_insert);
+            m_insert = nullptr;
+            *error = handle ? insertError(code)
+                            : QSqlError(QString(), QStringLiteral("no SQLite connection"), QSqlError::ConnectionError);
+            qWarning().noquote() << "[FlightRecorder] Insert failed:" << error->text();
+        }
+    }
+    return m_insert;
+}
+
+// The error as the driver gives it: SQLite's message and result code.
+QSqlError FlightRecorder::insertError(int code) const
+{
+    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(sqliteHandle(m_db))), QSqlError::StatementError,
+                     QString::number(code));
+}
+
+QSqlError FlightRecorder::writeAgentRows(const QList<RemoteAircraft>& aircraft)
+{
+    QSqlError first;
+    sqlite3_stmt* insert = insertStatement(&first);
+    if (!insert)
+        return first;
     // One instant for the whole tick, so the agents' rows line up in a playback window.
     const qint64 now = platform::currentMSecsSinceEpoch();
-    QSqlError first;
     for (const RemoteAircraft& a : aircraft) {
-        bindRow(insert, now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs, a.pitch, a.roll,
-                a.on_ground, a.paused, a.fuel_total, 0, 0, a.failures.join(QLatin1Char(',')));
-        const QSqlError error = execInsert(insert);
-        if (error.isValid() && !first.isValid())
-            first = error;
+        const int code = insertRow(insert, now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs,
+                                   a.pitch, a.roll, a.on_ground, a.paused, a.fuel_total, 0, 0,
+                                   a.failures.join(QLatin1Char(',')));
+        if (code != SQLITE_DONE && !first.isValid()) {
+            first = insertError(code);
+            qWarning().noquote() << "[FlightRecorder] Insert failed:" << first.text();
+        }
     }
     return first;
 }
 
-QSqlError FlightRecorder::writeLocalRow(QSqlQuery& insert)
+QSqlError FlightRecorder::writeLocalRow()
 {
+    QSqlError error;
+    sqlite3_stmt* insert = insertStatement(&error);
+    if (!insert)
+        return error;
     const AircraftData d = m_backend->aircraftData();
     const QString callsign = d.callsign.isEmpty() ? d.registration : d.callsign;
-    bindRow(insert, platform::currentMSecsSinceEpoch(), QStringLiteral("self"), callsign, d.latitude, d.longitude,
-            d.altitude, d.heading, d.groundSpeed, d.verticalSpeed, d.pitch, d.bank, d.onGround, false, d.fuelTotal,
-            d.cdi, d.gsi, QString());
-    return execInsert(insert);
-}
-
-QSqlError FlightRecorder::execInsert(QSqlQuery& insert)
-{
-    if (insert.exec())
+    const int code = insertRow(insert, platform::currentMSecsSinceEpoch(), QStringLiteral("self"), callsign,
+                               d.latitude, d.longitude, d.altitude, d.heading, d.groundSpeed, d.verticalSpeed,
+                               d.pitch, d.bank, d.onGround, false, d.fuelTotal, d.cdi, d.gsi, QString());
+    if (code == SQLITE_DONE)
         return {};
-    qWarning().noquote() << "[FlightRecorder] Insert failed:" << insert.lastError().text();
-    return insert.lastError();
+    error = insertError(code);
+    qWarning().noquote() << "[FlightRecorder] Insert failed:" << error.text();
+    return error;
 }

@@ -18,6 +18,7 @@ class ISimBackend;
 class QSqlQuery;
 class QTimer;
 class WalCheckpointer;
+struct sqlite3_stmt;
 
 // Keeps the flight-record database ("flight_records.db"): while a recording runs it writes, every
 // interval, one row per agent aircraft the agent server holds, or one row for the local aircraft
@@ -113,9 +114,12 @@ private:
     // Ends the recording with `reason` for the user; `detail` goes to the log.
     void failRecording(const QString& reason, const QString& detail);
     // Each returns the first failed insert's error, or an invalid error when every row went in.
-    QSqlError writeAgentRows(QSqlQuery& insert, const QList<RemoteAircraft>& aircraft);
-    QSqlError writeLocalRow(QSqlQuery& insert);
-    static QSqlError execInsert(QSqlQuery& insert);
+    QSqlError writeAgentRows(const QList<RemoteAircraft>& aircraft);
+    QSqlError writeLocalRow();
+    // The row insert, prepared on the open file's SQLite connection at its first use; null with
+    // the reason in `error` when it cannot be.
+    sqlite3_stmt* insertStatement(QSqlError* error);
+    QSqlError insertError(int code) const;
     static QString failureReason(const QSqlError& error);
     static QList<FlightRecordEntry> readEntries(QSqlQuery& query);
 
@@ -126,6 +130,7 @@ private:
     QSqlDatabase m_db;
     QString m_openFailure; // why the file did not open; empty once it has
     std::unique_ptr<WalCheckpointer> m_checkpointer;   // only while the file is in write-ahead mode
+    sqlite3_stmt* m_insert = nullptr;                   // finalized before m_db closes
     int m_rowsSinceCheckpoint = 0;
     int m_ticksSinceCheckpoint = 0;
     bool m_recording = false;

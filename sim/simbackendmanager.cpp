@@ -24,11 +24,22 @@ int& startupDelayOverride()
     static int delay = -1;
     return delay;
 }
+
+bool& startupConnectDefault()
+{
+    static bool connect = keys::AutoConnectDefault;
+    return connect;
+}
 } // namespace
 
 void SimBackendManager::setStartupConnectDelay(int ms)
 {
     startupDelayOverride() = ms;
+}
+
+void SimBackendManager::setStartupConnectDefault(bool connect)
+{
+    startupConnectDefault() = connect;
 }
 
 void SimBackendManager::setBackendFactory(BackendFactory factory)
@@ -43,7 +54,7 @@ SimBackendManager::SimBackendManager(QObject* parent)
     QObject::connect(m_detector, &SimDetector::simulatorsChanged, this,
                      &SimBackendManager::onSimulatorsChanged);
     m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
-    if (appSettings().value(keys::AutoConnect, keys::AutoConnectDefault).toBool())
+    if (appSettings().value(keys::AutoConnect, startupConnectDefault()).toBool())
         QTimer::singleShot(startupDelayOverride() >= 0 ? startupDelayOverride() : StartupConnectDelayMs,
                            Qt::CoarseTimer, this, &SimBackendManager::startupConnect);
 }

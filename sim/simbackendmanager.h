@@ -72,6 +72,10 @@ public:
     // Tests shorten the start-up delay of managers constructed afterwards; a negative value
     // restores StartupConnectDelayMs.
     static void setStartupConnectDelay(int ms);
+    // Whether managers constructed afterwards connect at start-up when the settings do not say
+    // (keys::AutoConnectDefault until set). The tests' environment sets false, so a test reaches
+    // no simulator that happens to run on the machine unless its own settings ask for one.
+    static void setStartupConnectDefault(bool connect);
 
 Q_SIGNALS:
     void backendChanged(ISimBackend* backend);

@@ -24,7 +24,9 @@
 #include "app/settingstab.h"
 #include "navdata/navdatasession.h"
 #include "platform/appdir.h"
+#include "platform/processlist.h"
 #include "benchmemory.h"
+#include "eventloopwait.h"
 #include "globaldbarguments.h"
 
 #include <QApplication>
@@ -34,7 +36,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -73,7 +74,7 @@ Watch watch(const std::function<void()>& act, const std::function<bool()>& done)
     beat.start();
     act();
     double doneMs = -1;
-    (void)QTest::qWaitFor(
+    (void)waitInEventLoop(
         [&] {
             if (doneMs < 0 && done())
                 doneMs = double(clock.nsecsElapsed()) / 1e6;
@@ -124,9 +125,11 @@ int main(int argc, char** argv)
     QFile ini(appDir.filePath(QStringLiteral("Tolmar.ini")));
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
-    // No start-up connect: the run reaches no simulator running on this machine.
+    // No start-up connect: the run reaches no simulator running on this machine, nor does the
+    // watch for simulators starting see one.
     ini.write("autoConnect=false\nfetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
     ini.close();
+    platform::setProcessListSource([] { return QStringList(); });
 
     const long beforeWindowKiB = statusKiB("VmRSS:");
     MainWindow window;

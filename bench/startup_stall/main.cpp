@@ -11,6 +11,8 @@
 
 #include "app/mainwindow.h"
 #include "platform/appdir.h"
+#include "platform/processlist.h"
+#include "eventloopwait.h"
 #include "globaldbarguments.h"
 
 #include <QApplication>
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -95,7 +96,7 @@ Startup watchStartup(bool withDatabase)
     QObject::connect(&beat, &QTimer::timeout, [&] { stamps.push_back(double(clock.nsecsElapsed()) / 1e6); });
     beat.start();
     // A window that never gets ready is reported by the caller (its ready time stays unset).
-    (void)QTest::qWaitFor([&] { return s.readyMs >= 0 && clock.elapsed() > s.readyMs + settleMs; }, 60000);
+    (void)waitInEventLoop([&] { return s.readyMs >= 0 && clock.elapsed() > s.readyMs + settleMs; }, 60000);
     beat.stop();
     qApp->removeEventFilter(&watch);
     s.firstPaintMs = watch.firstPaintMs;
@@ -135,6 +136,10 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
 
+    // The run reaches no simulator running on this machine: the watch for simulators starting
+    // sees none, and each window's settings turn the start-up connect off.
+    platform::setProcessListSource([] { return QStringList(); });
+
     QTemporaryDir dir;
     int runs = 3;
     const QString db = globalDatabaseFromArguments(args, dir, out, &runs);
@@ -151,9 +156,9 @@ int main(int argc, char** argv)
         if (!ini.open(QIODevice::WriteOnly))
             return 1;
         if (run >= 0)
-            ini.write("fetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
+            ini.write("autoConnect=false\nfetchMode=1\nnavDbPath=" + db.toUtf8() + "\n");
         else
-            ini.write("fetchMode=1\n");
+            ini.write("autoConnect=false\nfetchMode=1\n");
         ini.close();
         const Startup s = watchStartup(run >= 0);
         if (s.readyMs < 0) {

@@ -18,6 +18,7 @@
 // Rules, ECMAScript regular expressions searched in a piece (--icase: in either case):
 //   --code RE, --text RE, --directive RE, --call RE
 //   --text-where FILE_RE RE: a text piece matching RE, in a file with a text piece matching FILE_RE
+//   --code-where FILE_RE RE: a code piece matching RE, in a file with a code piece matching FILE_RE
 //   --label TEXT: what the rules after it find
 // Each match is printed as "FILE:LINE: LABEL (PIECE)", once per piece (the first rule it matches). Exit status 0 after reading every file, 2 when a
 // file or an argument cannot be used.
@@ -605,7 +606,7 @@ int main(int argc, char** argv)
         } else if ((arg == "--code" || arg == "--text" || arg == "--directive" || arg == "--call") && i + 1 < argc) {
             ruleArgs.push_back({arg, {argv[i + 1]}, label});
             ++i;
-        } else if (arg == "--text-where" && i + 2 < argc) {
+        } else if ((arg == "--text-where" || arg == "--code-where") && i + 2 < argc) {
             ruleArgs.push_back({arg, {argv[i + 1], argv[i + 2]}, label});
             i += 2;
         } else {
@@ -629,7 +630,7 @@ int main(int argc, char** argv)
                 rule.kind = Directive;
             else if (option == "--call")
                 rule.kind = Call;
-            if (option == "--text-where") {
+            if (option == "--text-where" || option == "--code-where") {
                 rule.conditional = true;
                 rule.fileCondition = std::regex(patterns.front(), flags);
             }
@@ -652,7 +653,7 @@ int main(int argc, char** argv)
             bool holds = false;
             if (rule.conditional) {
                 for (const Piece& piece : pieces) {
-                    if (piece.kind == Text && std::regex_search(piece.text, rule.fileCondition)) {
+                    if (piece.kind == rule.kind && std::regex_search(piece.text, rule.fileCondition)) {
                         holds = true;
                         break;
                     }

@@ -1,11 +1,13 @@
 // The flight-plan page's airport, runway and procedure boxes, the new plan, re-planning and the
 // online route, offline over a small database and online against a local navigation service.
+#include "core/workerpool.h"
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/flightplanservice.h"
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
 #include "flightplan/flightplantab.h"
+#include "support/heldthreadpool.h"
 #include "support/localhttpserver.h"
 #include "support/navfixturedb.h"
 #include "support/onlinefixture.h"
@@ -13,6 +15,7 @@
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -24,6 +27,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -913,9 +919,18 @@ private Q_SLOTS:
     }
 
     // A large file is read on a worker thread: the plan changes only once the reading is done and
-    // the event loop delivers it, placed like any other import.
+    // the event loop delivers it, placed like any other import. The worker is the program's own
+    // pool, not Qt's global one (whose threads the raster engine's fills wait for): while ours is
+    // held, nothing of the import has run once Qt's has ended all it was given.
+    void largeImportReadOffTheWindowThread_data()
+    {
+        QTest::addColumn<bool>("ownPoolHeld");
+        QTest::newRow("pool free") << false;
+        QTest::newRow("program's pool held") << true;
+    }
     void largeImportReadOffTheWindowThread()
     {
+        QFETCH(bool, ownPoolHeld);
         Offline f;
         ScriptedPrompts prompts;
         f.page.setSyncImportBytes(0);
@@ -923,9 +938,18 @@ private Q_SLOTS:
         const QString path = f.dir.filePath(QStringLiteral("large.pln"));
         QVERIFY(writeFile(path, msfs2024Plan({{"VOR", "SHA"}})));
         QSignalSpy changed(&f.service, &FlightPlanService::planChanged);
+        std::optional<HeldThreadPool> held;
+        if (ownPoolHeld)
+            held.emplace(workerPool());
         startImport(f.page, prompts, path);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(f.service.currentPlan().origin, QStringLiteral("ZZZZ"));
+        if (held) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCOMPARE(changed.count(), 0);
+            held->release();
+        }
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
         QCOMPARE(placed(f.service.currentPlan().waypoints),
                  QStringList({"ZSSS@31.2,121.3/", "SHA@31.15,121.4/", "ZBAA@40,116.6/"}));

@@ -1,5 +1,6 @@
 #include "instructor/sectorfile.h"
 #include "instructor/sectormanager.h"
+#include "support/heldthreadpool.h"
 #include "support/sectorfixture.h"
 
 #include <QDir>
@@ -7,7 +8,9 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
+#include <optional>
 #include <random>
 
 #include <sys/stat.h>
@@ -374,9 +377,20 @@ private Q_SLOTS:
     }
 
     // Read on a worker, stored on the manager's thread, one file after the other in the order
-    // asked; each load ends in loadFinished() with the count or the reason.
+    // asked; each load ends in loadFinished() with the count or the reason. The worker is the
+    // program's own: the loads end also while Qt's global pool (the raster engine's) is busy.
+    void loadInBackground_data()
+    {
+        QTest::addColumn<bool>("globalPoolBusy");
+        QTest::newRow("Qt's pool free") << false;
+        QTest::newRow("Qt's pool busy") << true;
+    }
     void loadInBackground()
     {
+        QFETCH(bool, globalPoolBusy);
+        std::optional<HeldThreadPool> busy;
+        if (globalPoolBusy)
+            busy.emplace(QThreadPool::globalInstance());
         SectorFixture f;
         const QString good = f.write(QStringLiteral("good.txt"), sample(QStringLiteral("OpenAir")));
         const QString other = f.write(QStringLiteral("other.txt"), "TITLE=LONDON CTR\nPOINT=N513000 W0003000\n");

@@ -4,12 +4,11 @@
 #include "navdata/navdataprovider.h"
 #include "navdata/navdatasession.h"
 #include "navdata/onlinenavdataprovider.h"
+#include "support/heldthreadpool.h"
 #include "support/navfixturedb.h"
 #include "support/onlinefixture.h"
 #include "support/testenv.h"
 
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
@@ -240,15 +239,7 @@ private Q_SLOTS:
     {
         TestEnv env(true);
         const QString path = navDb(env.appPath(QStringLiteral("nav.db")), QStringLiteral("ZSPD"));
-        QThreadPool* global = QThreadPool::globalInstance();
-        QSemaphore hold;
-        const int threads = global->maxThreadCount();
-        for (int i = 0; i < threads; ++i)
-            global->start([&hold] { hold.acquire(); });
-        const auto release = qScopeGuard([&] {
-            hold.release(threads);
-            global->waitForDone();
-        });
+        const HeldThreadPool busy(QThreadPool::globalInstance());
         NavDataProvider nav;
         NavDataSession session(&nav);
         session.loadDatabase(path);

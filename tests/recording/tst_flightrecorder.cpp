@@ -542,6 +542,7 @@ void tst_FlightRecorder::localRow_data()
     QTest::newRow("registration without callsign") << "B-1234" << "" << "B-1234";
     QTest::newRow("callsign without registration") << "" << "CCA1234" << "CCA1234";
     QTest::newRow("neither") << "" << "" << "";
+    QTest::newRow("callsign outside ASCII") << "" << "国航1234 Zürich 🛫" << "国航1234 Zürich 🛫";
 }
 
 void tst_FlightRecorder::localRow()

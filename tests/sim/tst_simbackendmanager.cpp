@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class tst_SimBackendManager : public QObject
 {
@@ -138,6 +139,33 @@ private Q_SLOTS:
         m.detector()->startWatching(SimDetector::DefaultWatchIntervalMs);
         QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 2000);
         QCOMPARE(created.first(), FSX);
+    }
+
+    // In a test's environment the start-up connect waits for the test's settings to ask for it:
+    // settings that say nothing would otherwise reach whatever simulator runs on the machine.
+    void startupConnectOnlyWhenTheSettingsAsk_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: no key
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("settings silent") << QVariant() << false;
+        QTest::newRow("asked for") << QVariant(true) << true;
+        QTest::newRow("turned off") << QVariant(false) << false;
+    }
+    void startupConnectOnlyWhenTheSettingsAsk()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, connects);
+        TestEnv env;
+        if (stored.isValid())
+            appSettings().setValue(QStringLiteral("autoConnect"), stored);
+        SimBackendManager::setStartupConnectDelay(0);
+        const auto restore = qScopeGuard([] { SimBackendManager::setStartupConnectDelay(-1); });
+        SimBackendManager m;
+        // Queued after the manager's own start-up turn, so that turn has come once this one has.
+        bool turned = false;
+        QTimer::singleShot(0, &m, [&turned] { turned = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(turned, 5000);
+        QCOMPARE(created.size(), connects ? 1 : 0);
     }
 
     // Connect at start-up reaches an X-Plane already running as the menu's Connect does, whether

@@ -1,6 +1,8 @@
 #include "support/testenv.h"
 
+#include "core/settingskeys.h"
 #include "platform/appdir.h"
+#include "sim/simbackendmanager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +12,9 @@
 TestEnv::TestEnv(bool changeWorkingDirectory)
 {
     platform::setApplicationDirectoryOverride(m_appDir.path());
+    // No window or manager of a test connects at start-up unless the test's settings ask: it
+    // would reach whatever simulator answers on this machine.
+    SimBackendManager::setStartupConnectDefault(false);
     if (changeWorkingDirectory) {
         m_previousWorkDir = QDir::currentPath();
         QDir::setCurrent(m_workDir.path());
@@ -19,6 +24,7 @@ TestEnv::TestEnv(bool changeWorkingDirectory)
 TestEnv::~TestEnv()
 {
     platform::setApplicationDirectoryOverride(QString());
+    SimBackendManager::setStartupConnectDefault(keys::AutoConnectDefault);
     if (!m_previousWorkDir.isEmpty())
         QDir::setCurrent(m_previousWorkDir);
 }

@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 
 // Gives a test its own application directory (settings, databases, translations) and, when asked,
-// its own working directory; both are temporary and restored on destruction.
+// its own working directory; both are temporary and restored on destruction. Meanwhile the
+// simulator link does not connect at start-up unless the test's settings turn that on.
 class TestEnv
 {
 public:
