@@ -40,7 +40,6 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
     {
         conn.exec(QStringLiteral("DROP TABLE IF EXISTS procedure_legs"));
         conn.exec(navdb::createProcedureLegsTable());
-        conn.exec(navdb::createProcedureLegsIndex());
         conn.exec(QStringLiteral("DELETE FROM procedure_legs"));
         conn.exec(QStringLiteral("DELETE FROM procedures"));
         const QSet<QString> airports = airportIdents(db);
@@ -97,6 +96,8 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 ++legCount;
             }
         }
+        // Made once over all legs rather than kept up to date leg by leg.
+        conn.exec(navdb::createProcedureLegsIndex());
     }
     if (!conn.commit())
         return importFailed(kStageProcedures);
