@@ -86,8 +86,7 @@ private Q_SLOTS:
         const QStringList before = indexStatements(db);
         {
             NavDbConnection conn(QStringLiteral("deferred"), db);
-            QVERIFY(conn.open());
-            QVERIFY(conn.begin());
+            QVERIFY(conn.open() && conn.begin());
             DeferredIndexes indexes(conn, {"t"});
             QCOMPARE(indexNames(conn.database(), QStringLiteral("t")), during);
             QCOMPARE(indexNames(conn.database(), QStringLiteral("other")), QStringList{"idx_other_x"});
@@ -132,8 +131,7 @@ private Q_SLOTS:
         QVERIFY(!db.isEmpty());
         {
             NavDbConnection conn(QStringLiteral("deferred"), db);
-            QVERIFY(conn.open());
-            QVERIFY(conn.begin());
+            QVERIFY(conn.open() && conn.begin());
             DeferredIndexes indexes(conn, {"t"});
             BulkStatement insert(conn, "INSERT INTO t (a, c, k) VALUES ('a', ?, ?)");
             insert.bindText(0, "c1");
@@ -165,8 +163,7 @@ private Q_SLOTS:
         const QStringList before = indexStatements(db);
         {
             NavDbConnection conn(QStringLiteral("deferred"), db);
-            QVERIFY(conn.open());
-            QVERIFY(conn.begin());
+            QVERIFY(conn.open() && conn.begin());
             {
                 DeferredIndexes indexes(conn, {"t"});
                 QVERIFY(conn.exec(QStringLiteral("INSERT INTO t (a) VALUES ('new')")));
