@@ -13,10 +13,22 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <charconv>
+
 using namespace textlines;
 
 namespace {
 const QString kStageProcedures = QStringLiteral("procedures");
+
+// Whether `key` is new to `seen`, which then holds it. The key's buffer is reused for every row
+// and keeps its capacity; only a key seen for the first time is copied.
+bool firstSeen(QSet<QByteArray>& seen, const QByteArray& key)
+{
+    if (seen.contains(key))
+        return false;
+    seen.insert(QByteArray(key.constData(), key.size()));
+    return true;
+}
 } // namespace
 
 // Departure and arrival procedures of a CIFP folder, one file per airport, for the airports the
@@ -40,7 +52,6 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
     {
         conn.exec(QStringLiteral("DROP TABLE IF EXISTS procedure_legs"));
         conn.exec(navdb::createProcedureLegsTable());
-        conn.exec(navdb::createProcedureLegsIndex());
         conn.exec(QStringLiteral("DELETE FROM procedure_legs"));
         conn.exec(QStringLiteral("DELETE FROM procedures"));
         const QSet<QString> airports = airportIdents(db);
@@ -76,20 +87,21 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
             while (lines.next(line)) {
                 if (!xplane::parseCifpLine(line, row, fields))
                     continue;
-                procKey.clear();
+                procKey.truncate(0);
                 procKey.append(row.type).append(':').append(row.name).append(':').append(row.runway);
-                if (!procedureKeys.contains(procKey)) {
-                    procedureKeys.insert(procKey);
+                if (firstSeen(procedureKeys, procKey)) {
                     procedureWriter.write({airportUtf8, row.type, row.runway, row.name});
                     ++procedureCount;
                 }
                 if (!row.hasLeg)
                     continue;
-                legKey = procKey;
-                legKey.append(':').append(QByteArray::number(row.seq)).append(':').append(row.fixIdent);
-                if (legKeys.contains(legKey))
+                char seq[16];
+                const auto seqEnd = std::to_chars(seq, seq + sizeof seq, row.seq).ptr;
+                legKey.truncate(0);
+                legKey.append(procKey).append(':').append(QByteArrayView(seq, seqEnd - seq)).append(':').append(
+                    row.fixIdent);
+                if (!firstSeen(legKeys, legKey))
                     continue;
-                legKeys.insert(legKey);
                 // CIFP legs carry no position of their own.
                 legWriter.write({airportUtf8, row.name, row.type, row.runway, row.seq, row.fixIdent, row.fixRegion,
                                  row.fixType1, row.fixType2, row.fixType3, row.legType, 0.0, 0.0, row.altitude,
@@ -97,6 +109,8 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 ++legCount;
             }
         }
+        // Made once over all legs rather than kept up to date leg by leg.
+        conn.exec(navdb::createProcedureLegsIndex());
     }
     if (!conn.commit())
         return importFailed(kStageProcedures);

@@ -2,6 +2,7 @@
 
 #include "navimport/airwayendindex.h"
 #include "navimport/airwayends.h"
+#include "navimport/deferredindexes.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
 #include "navimport/navtablewriters.h"
@@ -169,6 +170,7 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
             for (const char* table : {"runways", "taxiway_nodes", "taxiway_edges", "parkings", "towers", "airports"})
                 conn.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         }
+        DeferredIndexes indexes(conn, {"airports", "runways", "taxiway_nodes", "taxiway_edges", "parkings"});
         AptTableSink writer(conn);
         xplane::AptDatReader reader(writer);
 
@@ -185,6 +187,7 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
         }
         reader.finish();
         airportsWritten = reader.airportsWritten();
+        indexes.restore();
     }
     linkRunwayIls(conn, lastBefore);
     if (!conn.commit())
@@ -201,6 +204,8 @@ template <typename Writer, typename Row, typename Parse, typename Write>
 int importRows(QFile& file, NavDbConnection& conn, const QString& table, Parse parse, Write write)
 {
     conn.exec(QStringLiteral("DELETE FROM %1").arg(table));
+    const QByteArray tableName = table.toUtf8();
+    DeferredIndexes indexes(conn, {tableName.constData()});
     Writer writer(conn);
     LineReader lines(&file);
     Fields fields;
@@ -213,6 +218,7 @@ int importRows(QFile& file, NavDbConnection& conn, const QString& table, Parse p
         write(writer, row);
         ++count;
     }
+    indexes.restore();
     return count;
 }
 
@@ -231,6 +237,7 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
     {
         conn.exec(QStringLiteral("DELETE FROM navaids"));
         conn.exec(QStringLiteral("DELETE FROM runway_ils"));
+        DeferredIndexes indexes(conn, {"navaids"});
         navdb::NavaidWriter navaids(conn);
         // A localizer gives the runway its course; a glide slope counts only where no localizer
         // row names the runway, before or after it.
@@ -256,6 +263,7 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
                 (ils.glideSlope ? glideSlopes : localizers)
                     .write({ils.airport, ils.runway, ils.ident, ils.freq, ils.course});
         }
+        indexes.restore();
     }
     linkRunwayIls(conn, 0);
     if (!conn.commit())
@@ -307,6 +315,7 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     int skipped = 0;
     {
         conn.exec(QStringLiteral("DELETE FROM airways"));
+        DeferredIndexes indexes(conn, {"airways"});
         navdb::AirwayWriter writer(conn, navdb::AirwayWriter::WaypointIds);
 
         // First pass: the chains of the whole file, so each end is chosen along its airway; the
@@ -358,6 +367,7 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
             qWarning() << "importXPlaneAirways: the file changed while it was read" << awyDatPath;
             return false;
         }
+        indexes.restore();
     }
     if (!conn.commit())
         return false;
@@ -385,6 +395,7 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
     int count = 0;
     {
         conn.exec(QStringLiteral("DELETE FROM aptmeta"));
+        DeferredIndexes indexes(conn, {"aptmeta"});
         navdb::AptMetaWriter writer(conn);
         LineReader lines(&file);
         QByteArrayView line;
@@ -399,6 +410,7 @@ bool DatabaseBuilder::importAptMeta(const QString& dbPath, const QString& aptMet
             if (count % 5000 == 0)
                 emit importProgress(kStageAptMeta, count, 0);
         }
+        indexes.restore();
     }
     if (!conn.commit())
         return importFailed(kStageAptMeta);
