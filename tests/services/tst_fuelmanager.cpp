@@ -77,6 +77,20 @@ struct TargetedAgent
     SimOperationDispatcher dispatcher;
 };
 
+// A simulator that is up, written to through the dispatcher the fuel manager is given.
+struct LocalRoad
+{
+    LocalRoad(FuelManager& f, SimType type)
+        : sim(type)
+    {
+        sim.up = true;
+        road.setLocalBackend(&sim);
+        f.dispatcher = &road;
+    }
+    RecordingSimBackend sim;
+    SimOperationDispatcher road;
+};
+
 QList<double> currents(const FuelManager& f)
 {
     QList<double> out;
@@ -259,11 +273,8 @@ private Q_SLOTS:
         QFETCH(int, reported);
         TestEnv env;
         FuelManager f;
-        RecordingSimBackend sim(MSFS2020);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, MSFS2020);
+        RecordingSimBackend& sim = local.sim;
         f.setTanks(tanksOf({100, 100, 200}));
         SignalLog log(f);
         f.loadTank(index, percent);
@@ -349,11 +360,8 @@ private Q_SLOTS:
         QCOMPARE(f.presets.first().tankPercents.size(), names.size());
 
         // Capacity 0 or below: never written.
-        RecordingSimBackend sim(XPlane12);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, XPlane12);
+        RecordingSimBackend& sim = local.sim;
         f.loadFuel(100);
         for (int i = 0; i < f.tanks.size(); ++i) {
             if (!(f.tanks.at(i).capacity > 0))
@@ -494,11 +502,8 @@ private Q_SLOTS:
         TestEnv env;
         FuelManager f;
         f.setTanks({Tank{"a", 100, 7, 0}, Tank{"b", 200, 7, 2}, Tank{"c", 0, 7, -1}});
-        RecordingSimBackend sim(MSFS2020);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, MSFS2020);
+        RecordingSimBackend& sim = local.sim;
         SignalLog log(f);
         if (kind == QLatin1String("lbs"))
             f.updateTankQuantities(values);
@@ -645,11 +650,8 @@ private Q_SLOTS:
         QFETCH(QList<double>, expected);
         TestEnv env;
         FuelManager f;
-        RecordingSimBackend sim(MSFS2020);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, MSFS2020);
+        RecordingSimBackend& sim = local.sim;
         SignalLog log(f);
         f.loadPayloadTotal(total);
         QVERIFY(fuzzyEqual(stationWeights(f), expected));
@@ -679,11 +681,8 @@ private Q_SLOTS:
         for (double m : maxima)
             stations << Station{QString(), m, 5};
         f.setPayloadStations(stations);
-        RecordingSimBackend sim(MSFS2020);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, MSFS2020);
+        RecordingSimBackend& sim = local.sim;
         SignalLog log(f);
         if (index == -1)
             f.loadPayloadTotal(1000);
@@ -808,11 +807,8 @@ private Q_SLOTS:
         f.saveUserPreset(QStringLiteral("cargo"));
         FuelBackendLink::applySimConnectConfig(&f, QList<double>(9, 10.0), QList<double>(9, 0.0), 0, 0, 0, 3,
                                                QList<double>(9, 0.0));
-        RecordingSimBackend sim(MSFS2020);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, MSFS2020);
+        RecordingSimBackend& sim = local.sim;
         f.applyPreset(QStringLiteral("cargo"));
         QCOMPARE(stationWeights(f), QList<double>({1500, 250, 0}));
         QCOMPARE(sim.calls.mid(9), QStringList({"setData PAYLOAD STATION WEIGHT:1 3306.93 pounds",
@@ -862,11 +858,8 @@ private Q_SLOTS:
         QFETCH(QStringList, writes);
         TestEnv env;
         FuelManager f;
-        RecordingSimBackend sim(XPlane12);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, XPlane12);
+        RecordingSimBackend& sim = local.sim;
         FuelBackendLink::attach(&sim, &f, nullptr);
         // Another aircraft's stations first.
         Q_EMIT sim.payloadStationsChanged({700, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -945,11 +938,8 @@ private Q_SLOTS:
         // A built-in preset fills the tanks and leaves the stations, yet writes them all.
         f.buildTanksFromSim(1980, {1, 1, 1});
         f.loadPayloadStation(2, 700);
-        RecordingSimBackend sim(MSFS2020);
-        sim.up = true;
-        SimOperationDispatcher simRoad;
-        simRoad.setLocalBackend(&sim);
-        f.dispatcher = &simRoad;
+        LocalRoad local(f, MSFS2020);
+        RecordingSimBackend& sim = local.sim;
         f.applyPreset(QStringLiteral("__3/4"));
         QCOMPARE(currents(f), QList<double>({225, 225, 225}));
         QCOMPARE(stationWeights(f), QList<double>({0, 0, 700, 0, 0}));
