@@ -1,6 +1,7 @@
 #include "recording/flightrecorder.h"
 
 #include "recording/flightrecordersql.h"
+#include "recording/recordwriter.h"
 #include "recording/walcheckpointer.h"
 
 #include "navdata/sqliterows.h"
@@ -97,41 +98,6 @@ QString unusableReason(QSqlDatabase& db)
     return {};
 }
 
-// Binds a text without copying it; the text must stay unchanged until the statement has run. Texts
-// are stored as '' when empty or null (a null pointer would store NULL), as the columns' default is,
-// so that a filter on '' finds them.
-void bindText(sqlite3_stmt* insert, int column, const QString& text)
-{
-    const void* chars = text.isEmpty() ? static_cast<const void*>(u"") : static_cast<const void*>(text.constData());
-    sqlite3_bind_text16(insert, column, chars, int(text.size() * 2), SQLITE_STATIC);
-}
-
-// Writes one row in the insert statement's column order, bound straight to SQLite: through
-// QSqlQuery every cell became a variant that the driver converted again at each execution, about
-// half of a tick's time. Returns SQLite's result code (SQLITE_DONE when the row went in).
-int insertRow(sqlite3_stmt* insert, qint64 timestamp, const QString& agentId, const QString& callsign,
-              double lat, double lon, double alt, double heading, double groundSpeed,
-              double verticalSpeed, double pitch, double roll, bool onGround, bool paused,
-              double fuelTotalKg, double locDeviation, double gsDeviation, const QString& failures)
-{
-    sqlite3_bind_int64(insert, 1, timestamp);
-    bindText(insert, 2, agentId);
-    bindText(insert, 3, callsign);
-    const double reals[] = {lat, lon, alt, heading, groundSpeed, verticalSpeed, pitch, roll};
-    int column = 4;
-    for (double value : reals)
-        sqlite3_bind_double(insert, column++, value);
-    sqlite3_bind_int(insert, column++, onGround ? 1 : 0);
-    sqlite3_bind_int(insert, column++, paused ? 1 : 0);
-    sqlite3_bind_double(insert, column++, fuelTotalKg);
-    sqlite3_bind_double(insert, column++, locDeviation);
-    sqlite3_bind_double(insert, column++, gsDeviation);
-    bindText(insert, column, failures);
-    const int code = sqlite3_step(insert);
-    sqlite3_reset(insert);
-    return code;
-}
-
 } // namespace
 
 FlightRecorder::FlightRecorder(QObject* parent)
@@ -150,28 +116,50 @@ FlightRecorder::~FlightRecorder()
 
 void FlightRecorder::closeDatabase()
 {
-    // The checkpointer's connection goes first, so that ours is the last on the file: its close
-    // copies what is left of the log into the file and removes the log.
+    // The queued ticks go in first. The checkpointer's connection goes next, so that ours is the
+    // last on the file: its close copies what is left of the log into the file and removes the log.
+    m_writer.reset();
     m_checkpointer.reset();
-    m_rowsSinceCheckpoint = 0;
-    m_ticksSinceCheckpoint = 0;
     sqlite3_finalize(m_insert);
     m_insert = nullptr;
     releaseConnection(m_db);
 }
 
-// Called after a commit (or a deletion) of `rows` rows on our connection.
-void FlightRecorder::committed(int rows)
+void FlightRecorder::waitForWrites() const
 {
-    if (!m_checkpointer)
+    if (m_writer)
+        m_writer->flush();
+}
+
+void FlightRecorder::flush()
+{
+    waitForWrites();
+    reportWriteFailure();
+}
+
+void FlightRecorder::reportWriteFailure()
+{
+    if (!m_writer || !m_recording)
         return;
-    m_rowsSinceCheckpoint += rows;
-    ++m_ticksSinceCheckpoint;
-    if (m_rowsSinceCheckpoint >= CheckpointRows || m_ticksSinceCheckpoint >= CheckpointTicks) {
-        m_rowsSinceCheckpoint = 0;
-        m_ticksSinceCheckpoint = 0;
-        m_checkpointer->request();
+    const QSqlError failure = m_writer->takeFailure();
+    // Rows that cannot be stored now will not be stored at the next tick either (a full disk, a
+    // file made read-only): the recording ends here, with the reason, rather than warn at every
+    // tick while the page says it records.
+    if (failure.isValid())
+        failRecording(failureReason(failure), failure.text());
+}
+
+RecordWriter& FlightRecorder::writer(sqlite3_stmt* insert)
+{
+    if (!m_writer) {
+        // Told on the GUI thread as soon as it is free; a tick or a flush() before that tells it too.
+        const auto failed = [this] {
+            QMetaObject::invokeMethod(this, [this] { reportWriteFailure(); }, Qt::QueuedConnection);
+        };
+        m_writer = std::make_unique<RecordWriter>(sqliteHandle(m_db), insert, m_checkpointer.get(), CheckpointRows,
+                                                  CheckpointTicks, failed);
     }
+    return *m_writer;
 }
 
 bool FlightRecorder::init(const QString& dbPath)
@@ -256,6 +244,7 @@ bool FlightRecorder::startRecording(int intervalMs)
         return false;
     }
     const qint64 start = platform::currentMSecsSinceEpoch();
+    waitForWrites();
     QSqlQuery insert(m_db);
     insert.prepare(QLatin1String(FlightRecorderSql::InsertSession));
     insert.addBindValue(start);
@@ -283,6 +272,10 @@ void FlightRecorder::stopRecording()
 {
     if (!m_recording)
         return;
+    // A tick that could not be written ends the recording there, with its reason.
+    flush();
+    if (!m_recording)
+        return;
     m_recording = false;
     m_lastTick = platform::currentMSecsSinceEpoch();
     m_recordTimer->stop();
@@ -300,11 +293,13 @@ void FlightRecorder::stopRecording()
 
 void FlightRecorder::onRecordTick()
 {
+    reportWriteFailure();
     if (!m_recording)
         return;
     if (fileLeftItsFolder()) {
         // What the log still holds goes into the file wherever it now is, so a moved file keeps
         // it: over this connection, which holds that file (the checkpointer's may open the path).
+        waitForWrites();
         if (m_checkpointer)
             QSqlQuery(m_db).exec(QLatin1String(FlightRecorderSql::Checkpoint));
         failRecording(tr("记录文件已被删除或移走: %1").arg(QDir::toNativeSeparators(m_db.databaseName())),
@@ -315,33 +310,28 @@ void FlightRecorder::onRecordTick()
     // A back-end whose link is down holds a stale record; nothing is read from it.
     const bool local = aircraft.isEmpty() && m_backend && m_backend->isConnected();
     if (!aircraft.isEmpty() || local) {
-        // One transaction per tick instead of one commit per row; when it is refused each row
-        // commits alone.
-        const bool inTransaction = m_db.transaction();
-        QSqlError failure = !aircraft.isEmpty() ? writeAgentRows(aircraft) : writeLocalRow();
-        // A tick whose rows did not all go in is dropped whole (a full disk has usually undone
-        // the transaction already).
-        if (inTransaction && failure.isValid()) {
-            m_db.rollback();
-        } else if (inTransaction) {
-            // Committed through a statement rather than the driver's commit, whose error drops
-            // SQLite's code: a disk full at commit is then told as such.
-            QSqlQuery commit(m_db);
-            if (!commit.exec(QStringLiteral("COMMIT"))) {
-                qWarning().noquote() << "[FlightRecorder] Insert failed:" << commit.lastError().text();
-                failure = commit.lastError();
-                m_db.rollback();
-            }
-        }
-        committed(local ? 1 : int(aircraft.size()));
-        // Rows that cannot be stored now will not be stored at the next tick either (a full disk,
-        // a file made read-only): the recording ends here, with the reason, rather than warn at
-        // every tick while the page says it records.
-        if (failure.isValid()) {
+        QSqlError error;
+        sqlite3_stmt* insert = insertStatement(&error);
+        if (!insert) {
             ++m_recordCount;
-            failRecording(failureReason(failure), failure.text());
+            failRecording(failureReason(error), error.text());
             return;
         }
+        // One instant for the whole tick, so the agents' rows line up in a playback window.
+        const qint64 now = platform::currentMSecsSinceEpoch();
+        std::vector<RecordRow> rows;
+        rows.reserve(size_t(qMax<qsizetype>(aircraft.size(), 1)));
+        for (const RemoteAircraft& a : aircraft) {
+            rows.push_back({now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs, a.pitch, a.roll,
+                            a.on_ground, a.paused, a.fuel_total, 0, 0, a.failures.join(QLatin1Char(','))});
+        }
+        if (local) {
+            const AircraftData d = m_backend->aircraftData();
+            rows.push_back({now, QStringLiteral("self"), d.callsign.isEmpty() ? d.registration : d.callsign,
+                            d.latitude, d.longitude, d.altitude, d.heading, d.groundSpeed, d.verticalSpeed, d.pitch,
+                            d.bank, d.onGround, false, d.fuelTotal, d.cdi, d.gsi, QString()});
+        }
+        writer(insert).enqueue(std::move(rows));
     }
     ++m_recordCount;
     m_lastTick = platform::currentMSecsSinceEpoch();
@@ -394,55 +384,10 @@ sqlite3_stmt* FlightRecorder::insertStatement(QSqlError* error)
         if (code != SQLITE_OK) {
             sqlite3_finalize(m_insert);
             m_insert = nullptr;
-            *error = handle ? insertError(code)
+            *error = handle ? sqliteError(handle, code)
                             : QSqlError(QString(), QStringLiteral("no SQLite connection"), QSqlError::ConnectionError);
             qWarning().noquote() << "[FlightRecorder] Insert failed:" << error->text();
         }
     }
     return m_insert;
-}
-
-// The error as the driver gives it: SQLite's message and result code.
-QSqlError FlightRecorder::insertError(int code) const
-{
-    return QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(sqliteHandle(m_db))), QSqlError::StatementError,
-                     QString::number(code));
-}
-
-QSqlError FlightRecorder::writeAgentRows(const QList<RemoteAircraft>& aircraft)
-{
-    QSqlError first;
-    sqlite3_stmt* insert = insertStatement(&first);
-    if (!insert)
-        return first;
-    // One instant for the whole tick, so the agents' rows line up in a playback window.
-    const qint64 now = platform::currentMSecsSinceEpoch();
-    for (const RemoteAircraft& a : aircraft) {
-        const int code = insertRow(insert, now, a.agentId, a.callsign, a.lat, a.lon, a.alt, a.hdg, a.gs, a.vs,
-                                   a.pitch, a.roll, a.on_ground, a.paused, a.fuel_total, 0, 0,
-                                   a.failures.join(QLatin1Char(',')));
-        if (code != SQLITE_DONE && !first.isValid()) {
-            first = insertError(code);
-            qWarning().noquote() << "[FlightRecorder] Insert failed:" << first.text();
-        }
-    }
-    return first;
-}
-
-QSqlError FlightRecorder::writeLocalRow()
-{
-    QSqlError error;
-    sqlite3_stmt* insert = insertStatement(&error);
-    if (!insert)
-        return error;
-    const AircraftData d = m_backend->aircraftData();
-    const QString callsign = d.callsign.isEmpty() ? d.registration : d.callsign;
-    const int code = insertRow(insert, platform::currentMSecsSinceEpoch(), QStringLiteral("self"), callsign,
-                               d.latitude, d.longitude, d.altitude, d.heading, d.groundSpeed, d.verticalSpeed,
-                               d.pitch, d.bank, d.onGround, false, d.fuelTotal, d.cdi, d.gsi, QString());
-    if (code == SQLITE_DONE)
-        return {};
-    error = insertError(code);
-    qWarning().noquote() << "[FlightRecorder] Insert failed:" << error.text();
-    return error;
 }

@@ -17,6 +17,7 @@ class BridgeServer;
 class ISimBackend;
 class QSqlQuery;
 class QTimer;
+class RecordWriter;
 class WalCheckpointer;
 struct sqlite3_stmt;
 
@@ -25,9 +26,10 @@ struct sqlite3_stmt;
 // when no agent is there; each recording is a session row. It plays recorded rows back on a timer,
 // one time window per tick, and lists and deletes recordings.
 //
-// GUI thread only: the timers, the signals and the database connection all live there; a tick's rows
-// are committed before the tick returns. Only copying the write-ahead log back into the file (which
-// waits for the disk) runs on a thread of its own, over a connection of its own. The agent
+// GUI thread only: the timers, the signals and the database connection all live there. A tick only
+// copies its rows; a writer thread commits them over that connection, tick by tick in order, while
+// the recorder's own statements wait until it is idle (flush()). Copying the write-ahead log back
+// into the file (which waits for the disk) runs on another thread, over a connection of its own. The agent
 // server and the back-end are borrowed; the owner hands in a new back-end (or none) whenever it
 // changes. Only one recorder may be open at a time: the connection name is fixed, and the
 // destructor releases it.
@@ -65,8 +67,13 @@ public:
     // file removed from its folder since it was opened is opened (created) anew first.
     bool startRecording(int intervalMs);
     bool isRecording() const { return m_recording; }
-    // Nothing unless recording. Closes the session with its end time and tick count.
+    // Nothing unless recording. Closes the session with its end time and tick count, once every
+    // tick's rows are written; rows that could not be written are reported (recordingFailed) after
+    // recordingStopped.
     void stopRecording();
+    // Returns once the rows of every tick so far are in the file; a tick that could not be written
+    // has then ended the recording (recordingStopped, recordingFailed).
+    void flush();
 
     // Plays from the first row at or after `fromMs` (the whole table when `fromMs` <= 0) to the
     // table's last row, moving `stepMs` (at least 50 ms) of recorded time per tick of `stepMs`.
@@ -108,18 +115,18 @@ private:
 
     void onPlaybackTick();
     void closeDatabase();
-    void committed(int rows);
+    // Lets the writer finish the queued ticks: the connection is then free for a statement.
+    void waitForWrites() const;
+    // Ends the recording when the writer could not store a tick.
+    void reportWriteFailure();
+    RecordWriter& writer(sqlite3_stmt* insert);
     // The open file is no longer at its path (deleted, or moved away): rows would go nowhere.
     bool fileLeftItsFolder() const;
     // Ends the recording with `reason` for the user; `detail` goes to the log.
     void failRecording(const QString& reason, const QString& detail);
-    // Each returns the first failed insert's error, or an invalid error when every row went in.
-    QSqlError writeAgentRows(const QList<RemoteAircraft>& aircraft);
-    QSqlError writeLocalRow();
     // The row insert, prepared on the open file's SQLite connection at its first use; null with
     // the reason in `error` when it cannot be.
     sqlite3_stmt* insertStatement(QSqlError* error);
-    QSqlError insertError(int code) const;
     static QString failureReason(const QSqlError& error);
     static QList<FlightRecordEntry> readEntries(QSqlQuery& query);
 
@@ -131,8 +138,7 @@ private:
     QString m_openFailure; // why the file did not open; empty once it has
     std::unique_ptr<WalCheckpointer> m_checkpointer;   // only while the file is in write-ahead mode
     sqlite3_stmt* m_insert = nullptr;                   // finalized before m_db closes
-    int m_rowsSinceCheckpoint = 0;
-    int m_ticksSinceCheckpoint = 0;
+    std::unique_ptr<RecordWriter> m_writer;             // from the first tick written until m_db closes
     bool m_recording = false;
     bool m_playing = false;
     bool m_paused = false;

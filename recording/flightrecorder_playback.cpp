@@ -13,6 +13,7 @@ void FlightRecorder::startPlayback(qint64 fromMs, int stepMs)
 {
     if (m_playing)
         stopPlayback();
+    waitForWrites();
     QSqlQuery range(m_db);
     if (fromMs > 0) {
         range.prepare(QLatin1String(FlightRecorderSql::RangeFrom));
@@ -72,6 +73,7 @@ void FlightRecorder::onPlaybackTick()
         return;
     }
     // Both ends belong to the window: a row on the boundary of two windows comes in both.
+    waitForWrites();
     QSqlQuery window(m_db);
     window.prepare(QLatin1String(FlightRecorderSql::Window));
     window.addBindValue(m_cursor - m_step / 2);
@@ -133,6 +135,7 @@ QList<FlightRecordEntry> FlightRecorder::readEntries(QSqlQuery& query)
 QList<RecordingSession> FlightRecorder::querySessions() const
 {
     QList<RecordingSession> sessions;
+    waitForWrites();
     QSqlQuery list(m_db);
     if (!list.exec(QLatin1String(FlightRecorderSql::ListSessions)))
         return sessions;
@@ -148,6 +151,7 @@ QList<RecordingSession> FlightRecorder::querySessions() const
 
 bool FlightRecorder::deleteRecords(qint64 startMs, qint64 endMs) const
 {
+    waitForWrites();
     QSqlQuery rows(m_db);
     rows.prepare(QLatin1String(FlightRecorderSql::DeleteRecords));
     rows.addBindValue(startMs);
@@ -182,6 +186,7 @@ QList<FlightRecordEntry> FlightRecorder::query(qint64 fromMs, qint64 toMs, const
     sql += QStringLiteral(" ORDER BY timestamp LIMIT ?");
     values.append(limit);
 
+    waitForWrites();
     QSqlQuery rows(m_db);
     rows.prepare(sql);
     for (const QVariant& value : values)
@@ -193,6 +198,7 @@ QList<FlightRecordEntry> FlightRecorder::query(qint64 fromMs, qint64 toMs, const
 
 int FlightRecorder::cleanup(qint64 beforeMs) const
 {
+    waitForWrites();
     QSqlQuery rows(m_db);
     rows.prepare(QLatin1String(FlightRecorderSql::Cleanup));
     rows.addBindValue(beforeMs);

@@ -112,7 +112,8 @@ Recording record(BridgeServer& server, const QString& path, int ticks, Journal j
         recorder->onRecordTick();
         r.wall.push_back(double(timer.nsecsElapsed()) / 1e6);
         r.cpu.push_back(threadCpuMs() - cpuBefore);
-        // A checkpoint asked for after a tick ends long before the next one, half a second later.
+        // The tick's rows are written, and a checkpoint asked for after them ends, long before the
+        // next tick, half a second later; the tick itself is timed without them.
         FlightRecorderProbe::waitForCheckpoints(*recorder);
     }
     const QList<double> done = FlightRecorderProbe::finishCheckpoints(*recorder);

@@ -185,6 +185,10 @@ private Q_SLOTS:
     void writesFailingPartWay();
     void fileRefusesRows_data();
     void fileRefusesRows();
+    void everyTickLands_data();
+    void everyTickLands();
+    void failureToldOnceWritten_data();
+    void failureToldOnceWritten();
     void fileLeavesItsFolder_data();
     void fileLeavesItsFolder();
     void sessions();
@@ -494,6 +498,8 @@ void tst_FlightRecorder::agentRows()
     recorder.startRecording(1000);
     recorder.onRecordTick();
     QCOMPARE(FlightRecorderProbe::recordCount(recorder), 1);
+    // The rows are written behind the tick; the file is read here on a connection of its own.
+    recorder.flush();
 
     const QString rest = QStringLiteral("121.5|3500|172|180|-600|2.5|-4|0|%1|5230.5|0|0|%2");
     QCOMPARE(rows(dbPath(), RecordColumns),
@@ -578,6 +584,7 @@ void tst_FlightRecorder::localRow()
     recorder.setSimBackend(&backend);
     recorder.startRecording(1000);
     recorder.onRecordTick();
+    recorder.flush();
 
     QCOMPARE(rows(dbPath(), RecordColumns),
              QStringList{QStringLiteral("%1|self|%2|31.125|121.75|4500|95|210|1200|5.5|-12.25|1|0|4100.5|-0.5|0.25|")
@@ -697,6 +704,8 @@ void tst_FlightRecorder::fileRefusesRows()
             clock.advance(500);
             recorder.onRecordTick();
         }
+        // The failed tick is told at the next tick after it was written, or here at the latest.
+        recorder.flush();
         QCOMPARE(started.count(), 1);
         QCOMPARE(stopped.count(), 1);
     }
@@ -712,6 +721,85 @@ void tst_FlightRecorder::fileRefusesRows()
     recorder.onRecordTick();
     QCOMPARE(warnings.size(), warned);
     QCOMPARE(failed.count(), 1);
+}
+
+void tst_FlightRecorder::everyTickLands_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("another file") << "another file";
+    QTest::newRow("recorder destroyed") << "destroyed";
+}
+
+// The ticks are written behind the record timer: many more than the writer holds at once, ended at
+// once, are all in the file, in the order they were taken, whichever way the recording ends.
+void tst_FlightRecorder::everyTickLands()
+{
+    QFETCH(QString, end);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    auto recorder = std::make_unique<FlightRecorder>();
+    QVERIFY(recorder->init(QString()));
+    recorder->setSimBackend(&backend);
+    QVERIFY(recorder->startRecording(500));
+    QList<qint64> times;
+    QStringList expected;
+    for (int tick = 0; tick < 400; ++tick) {
+        times << T0 + tick * 500;
+        expected << QString::number(times.last());
+    }
+    recordAt(*recorder, clock, times);
+    if (end == QLatin1String("stop")) {
+        recorder->stopRecording();
+        QCOMPARE(rows(dbPath(), "SELECT record_count FROM recording_sessions"), QStringList{"400"});
+    } else if (end == QLatin1String("another file")) {
+        QVERIFY(recorder->init(env.workPath(QStringLiteral("other.db"))));
+    } else {
+        recorder.reset();
+    }
+    QCOMPARE(rows(dbPath(), "SELECT timestamp FROM flight_records ORDER BY id"), expected);
+}
+
+void tst_FlightRecorder::failureToldOnceWritten_data()
+{
+    QTest::addColumn<bool>("byStop");
+    QTest::newRow("flushed") << false;
+    QTest::newRow("stopped") << true;
+}
+
+// A tick whose rows the file refuses is told with SQLite's reason once it has been written: a
+// caller that waits for the writes (flush), or stops, learns it then, after recordingStopped.
+void tst_FlightRecorder::failureToldOnceWritten()
+{
+    QFETCH(bool, byStop);
+    TestEnv env(true);
+    TestClock clock(T0);
+    RecordingSimBackend backend;
+    backend.goUp();
+    FlightRecorder recorder;
+    QVERIFY(recorder.init(QString()));
+    recorder.setSimBackend(&backend);
+    QVERIFY(recorder.startRecording(1000));
+    recordAt(recorder, clock, {T0 + 500});
+    // The file turns read-only: the next tick's first row is refused.
+    QVERIFY(FlightRecorderProbe::exec(recorder, QStringLiteral("PRAGMA query_only = 1")));
+    QStringList told;
+    connect(&recorder, &FlightRecorder::recordingStopped, this, [&] { told << QStringLiteral("stopped"); });
+    connect(&recorder, &FlightRecorder::recordingFailed, this, [&](const QString& text) { told << text; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] (Insert failed|Recording stopped):")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] (Insert failed|Recording stopped):")));
+    recordAt(recorder, clock, {T0 + 1000});
+    if (byStop)
+        recorder.stopRecording();
+    else
+        recorder.flush();
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(told.size(), 2);
+    QCOMPARE(told[0], QStringLiteral("stopped"));
+    QVERIFY2(told[1].startsWith(QStringLiteral("记录文件或文件夹只读: ")), qPrintable(told[1]));
+    QCOMPARE(rows(dbPath(), "SELECT timestamp FROM flight_records"), QStringList{QString::number(T0 + 500)});
 }
 
 void tst_FlightRecorder::fileLeavesItsFolder_data()
@@ -1223,6 +1311,7 @@ int fillUnderSizeLimit(const QString& path)
         clock.advance(500);
         recorder.onRecordTick();
     }
+    recorder.flush();
     std::fprintf(stderr, "still recording: %s\n", recorder.isRecording() ? "yes" : "no");
     recorder.stopRecording();
     return 0;

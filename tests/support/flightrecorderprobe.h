@@ -44,13 +44,19 @@ struct FlightRecorderProbe
         r.m_checkpointer.reset();
         QSqlQuery(r.m_db).exec(QStringLiteral("PRAGMA wal_autocheckpoint=1000"));
     }
-    // Runs `sql` on the recorder's own connection: how a test makes its file full or read-only.
-    static bool exec(FlightRecorder& r, const QString& sql) { return QSqlQuery(r.m_db).exec(sql); }
+    // Runs `sql` on the recorder's own connection, once the queued ticks are written: how a test
+    // makes its file full or read-only.
+    static bool exec(FlightRecorder& r, const QString& sql)
+    {
+        r.waitForWrites();
+        return QSqlQuery(r.m_db).exec(sql);
+    }
     static bool checkpointsOnWorker(const FlightRecorder& r) { return r.m_checkpointer != nullptr; }
-    // Returns once the checkpoints asked for so far have ended, as they do between two ticks half a
-    // second apart.
+    // Returns once the ticks so far are written and the checkpoints asked for have ended, as they
+    // are between two ticks half a second apart.
     static void waitForCheckpoints(FlightRecorder& r)
     {
+        r.waitForWrites();
         if (r.m_checkpointer)
             r.m_checkpointer->waitUntilIdle();
     }
@@ -58,6 +64,7 @@ struct FlightRecorderProbe
     // nothing more until it is closed.
     static QList<double> finishCheckpoints(FlightRecorder& r)
     {
+        r.waitForWrites();
         if (!r.m_checkpointer)
             return {};
         r.m_checkpointer->stop();
