@@ -38,6 +38,24 @@ const char* const FillChildVariable = "TOLMAR_RECORDER_FILL_CHILD";
 
 // Rows of `sql` from the database file at `path`, each as its columns joined with "|", read over a
 // connection of the test's own.
+// A recorder on the default file of its own test folder, fed by a simulator that is up.
+struct Rig
+{
+    TestEnv env{true};
+    TestClock clock{T0};
+    RecordingSimBackend backend;
+    FlightRecorder recorder;
+
+    Rig() { backend.goUp(); }
+    bool ready()
+    {
+        if (!recorder.init(QString()))
+            return false;
+        recorder.setSimBackend(&backend);
+        return true;
+    }
+};
+
 QStringList rows(const QString& path, const QString& sql)
 {
     QStringList out;
@@ -774,13 +792,9 @@ void tst_FlightRecorder::failureToldOnceWritten_data()
 void tst_FlightRecorder::failureToldOnceWritten()
 {
     QFETCH(bool, byStop);
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     QVERIFY(recorder.startRecording(1000));
     recordAt(recorder, clock, {T0 + 500});
     // The file turns read-only: the next tick's first row is refused.
@@ -815,13 +829,9 @@ void tst_FlightRecorder::fileLeavesItsFolder_data()
 void tst_FlightRecorder::fileLeavesItsFolder()
 {
     QFETCH(bool, moved);
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     QSignalSpy stopped(&recorder, &FlightRecorder::recordingStopped);
     QSignalSpy failed(&recorder, &FlightRecorder::recordingFailed);
     QSignalSpy ticks(&recorder, &FlightRecorder::tickRecorded);
@@ -909,13 +919,9 @@ void tst_FlightRecorder::playbackRange()
     QFETCH(qint64, start);
     QFETCH(qint64, end);
     QFETCH(int, step);
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     recorder.startRecording(1000);
     recordAt(recorder, clock, recorded);
     recorder.stopRecording();
@@ -951,13 +957,9 @@ void tst_FlightRecorder::playbackWindows()
     QFETCH(QList<qint64>, recorded);
     QFETCH(int, step);
     QFETCH(QStringList, ticks);
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     recorder.startRecording(1000);
     recordAt(recorder, clock, recorded);
     recorder.stopRecording();
@@ -994,13 +996,9 @@ void tst_FlightRecorder::playbackWindows()
 
 void tst_FlightRecorder::pauseHoldsCursor()
 {
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     recorder.startRecording(1000);
     recordAt(recorder, clock, {T0, T0 + 100, T0 + 200, T0 + 300, T0 + 400});
     recorder.stopRecording();
@@ -1040,13 +1038,9 @@ void tst_FlightRecorder::pauseHoldsCursor()
 // The playback's own timer drives the ticks until the end is passed.
 void tst_FlightRecorder::playbackTimerRuns()
 {
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     recorder.startRecording(1000);
     recordAt(recorder, clock, {T0, T0 + 50, T0 + 100, T0 + 150});
     recorder.stopRecording();
@@ -1259,13 +1253,9 @@ void tst_FlightRecorder::longRecording()
 // file alone (as a backup or a crash without the log leaves it) holds the ticks up to a recent one.
 void tst_FlightRecorder::logReachesTheFileWhileRecording()
 {
-    TestEnv env(true);
-    TestClock clock(T0);
-    RecordingSimBackend backend;
-    backend.goUp();
-    FlightRecorder recorder;
-    QVERIFY(recorder.init(QString()));
-    recorder.setSimBackend(&backend);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
     recorder.startRecording(500);
     recordAt(recorder, clock, [] {
         QList<qint64> times;
