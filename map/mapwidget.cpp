@@ -334,17 +334,22 @@ PaintContext MapWidget::buildPaintContext(bool hitTest, double margin) const
     ctx.navData = navData.data();
     ctx.center = center;
     ctx.zoom = zoom;
-    const QPointF a = screenToGeo(QPointF(0, 0));
-    const QPointF b = screenToGeo(QPointF(width(), height()));
-    const double x = std::min(a.y(), b.y()) - margin;
-    const double y = std::min(a.x(), b.x()) - margin;
-    ctx.geoBounds = QRectF(x, y, std::max(a.y(), b.y()) + margin - x, std::max(a.x(), b.x()) + margin - y);
+    ctx.geoBounds = geoBoundsAround(QRectF(rect()), margin);
     ctx.dark = mapStyle == Dark;
     ctx.hitTest = hitTest;
     ctx.hiddenLayers = overlayManager->hiddenLayers();
     const MapWidget* self = this;
     ctx.geoToScreen = [self](double lat, double lon) { return self->geoToScreen(lat, lon); };
     return ctx;
+}
+
+QRectF MapWidget::geoBoundsAround(const QRectF& area, double margin) const
+{
+    const QPointF a = screenToGeo(area.topLeft());
+    const QPointF b = screenToGeo(area.bottomRight());
+    const double x = std::min(a.y(), b.y()) - margin;
+    const double y = std::min(a.x(), b.x()) - margin;
+    return QRectF(x, y, std::max(a.y(), b.y()) + margin - x, std::max(a.x(), b.x()) + margin - y);
 }
 
 void MapWidget::paintEvent(QPaintEvent*)
@@ -422,7 +427,10 @@ void MapWidget::drawTiles(QPainter& painter)
     // resampling it through the smooth transform.
     const QPointF origin(width() * 0.5 - cx, height() * 0.5 - c.y());
     const QPoint whole(int(std::lround(origin.x())), int(std::lround(qBound(-1.0e9, origin.y(), 1.0e9))));
-    const bool plain = painter.worldTransform().type() == QTransform::TxNone;
+    // The kept still layers are drawn shifted by whole pixels (their margin): a copy as well.
+    const QTransform& placed = painter.worldTransform();
+    const bool plain = placed.type() <= QTransform::TxTranslate && placed.dx() == std::floor(placed.dx())
+        && placed.dy() == std::floor(placed.dy());
     for (int column = firstColumn; column <= lastColumn; ++column) {
         const int x = ((column % n) + n) % n;
         for (int y = minY; y <= maxY; ++y) {

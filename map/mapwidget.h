@@ -199,7 +199,17 @@ private:
     void drawStillLayersDirectly(QPainter& painter, const PaintContext& ctx, int still);
     // Something the still layers show changed without the view telling it (data, tiles, layers).
     void stillLayersChanged();
-    void drawKept(QPainter& painter, const QImage& image);
+    // Copies the kept image's view part, moved by `shift` device pixels, onto the device.
+    void drawKept(QPainter& painter, const QImage& image, int margin, const QPoint& shift, qreal ratio);
+    // True, and the shift in device pixels, when a move of the centre by `moved` world pixels is
+    // a move by whole device pixels of at most `margin` each way.
+    static bool wholePixelShift(const QPointF& moved, qreal ratio, int margin, QPoint* shift);
+    // How far the kept image reaches beyond the view on each side, in the widget's pixels: a pan
+    // takes it over until it has moved this far, and the tiles drawn (one beyond the view) fill it.
+    static constexpr int kPanMargin = 128;
+    // The positions of a rectangle of widget pixels, widened by `margin` degrees on every side,
+    // as PaintContext::geoBounds holds them.
+    QRectF geoBoundsAround(const QRectF& area, double margin) const;
     QColor backgroundColour() const;
     void drawCrosshair(QPainter& painter);
     // Overlays (mapwidget_overlays.cpp), in the order paintEvent calls them.

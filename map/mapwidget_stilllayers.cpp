@@ -55,7 +55,6 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
     key.dotsPerMeterX = target->dotsPerMeterX();
     key.dotsPerMeterY = target->dotsPerMeterY();
     key.format = target->format();
-    key.centre = center;
     key.zoom = zoom;
     key.style = int(mapStyle);
     key.widgetLayers = layerVisibility;
@@ -65,16 +64,28 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
     key.navData = navData.data();
     key.provider = navData ? navData->activeProviderNumber() : 0;
     key.generation = cache.generation;
-    if (key == cache.key && !cache.image.isNull()) {
-        drawKept(painter, cache.image);
-        return;
-    }
-    // A view painted once is drawn straight onto the device: while the map pans or zooms no
-    // view is painted twice, and keeping each would only add a copy to every frame. The second
-    // repaint of the same view is the first of many for the moving objects.
-    // A plain background is filled faster than any image is copied.
-    const bool again = key == cache.key;
+    const QPointF centre = centerPixel();
+    const bool sameLayers = key == cache.key;
+    const QPointF previousCentre = cache.centre;
     cache.key = key;
+    cache.centre = centre;
+    // A whole device pixel stays whole only where the pixel ratio is a whole number; at any other
+    // ratio only the same view is taken from the image.
+    const int margin = ratio == std::floor(ratio) ? int(kPanMargin * ratio) : 0;
+    if (sameLayers && !cache.image.isNull()) {
+        QPoint shift;
+        if (wholePixelShift(centre - cache.imageCentre, ratio, cache.margin, &shift)) {
+            drawKept(painter, cache.image, cache.margin, shift, ratio);
+            return;
+        }
+    }
+    // A view painted once is drawn straight onto the device: after a jump or a zoom the next
+    // view is rarely the same, and keeping each would only add a copy to every frame. The same
+    // view painted again (the first of many repaints for the moving objects), or one moved by
+    // whole pixels since the last repaint (a pan, which goes on), is kept.
+    // A plain background is filled faster than any image is copied.
+    QPoint sinceLast;
+    const bool again = sameLayers && wholePixelShift(centre - previousCentre, ratio, margin, &sinceLast);
     cache.image = QImage();
     const bool drawsOnBackground
         = isLayerVisible(QStringLiteral("tiles")) || (navData && overlayManager->drawsAny(0, still));
@@ -82,7 +93,7 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
         drawStillLayersDirectly(painter, ctx, still);
         return;
     }
-    QImage image(key.pixels, key.format);
+    QImage image(key.pixels + QSize(2 * margin, 2 * margin), key.format);
     // Opaque in every pixel, also where a fractional pixel ratio leaves the last column half
     // covered, so the copy below may replace what the device holds.
     image.fill(backgroundColour());
@@ -98,18 +109,49 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
         kept.setFont(painter.font());
         kept.setBackground(painter.background());
         kept.setLayoutDirection(painter.layoutDirection());
-        drawStillLayersDirectly(kept, ctx, still);
+        // The widget's pixels where the view has them, its margin around: what the painters find
+        // in the margin is drawn as well.
+        kept.translate(margin / ratio, margin / ratio);
+        PaintContext around = ctx;
+        if (margin > 0 && navData)
+            around.geoBounds = geoBoundsAround(QRectF(-margin / ratio, -margin / ratio, width() + 2 * margin / ratio,
+                                                      height() + 2 * margin / ratio),
+                                               0.5);
+        drawStillLayersDirectly(kept, around, still);
     }
     cache.image = image;
-    drawKept(painter, cache.image);
+    cache.imageCentre = centre;
+    cache.margin = margin;
+    drawKept(painter, cache.image, margin, QPoint(), ratio);
+}
+
+bool MapWidget::wholePixelShift(const QPointF& moved, qreal ratio, int margin, QPoint* shift)
+{
+    // Far below what an eye or a pixel's coverage tells apart; a pan's centre comes back from
+    // degrees a few billionths of a pixel off.
+    constexpr double within = 1.0e-3;
+    const double x = moved.x() * ratio, y = moved.y() * ratio;
+    const double wholeX = std::round(x), wholeY = std::round(y);
+    if (!(std::abs(x - wholeX) < within && std::abs(y - wholeY) < within && std::abs(wholeX) <= margin
+          && std::abs(wholeY) <= margin))
+        return false;
+    *shift = QPoint(int(wholeX), int(wholeY));
+    return true;
 }
 
 // The kept image is opaque: copied in place of what lies beneath, not blended over it, which
-// gives the same pixels several times faster.
-void MapWidget::drawKept(QPainter& painter, const QImage& image)
+// gives the same pixels several times faster. Its view part moved by `shift` device pixels lands
+// on the device.
+void MapWidget::drawKept(QPainter& painter, const QImage& image, int margin, const QPoint& shift, qreal ratio)
 {
     const QPainter::CompositionMode mode = painter.compositionMode();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QPointF(0, 0), image);
+    if (margin == 0 && shift.isNull()) {
+        painter.drawImage(QPointF(0, 0), image);
+    } else {
+        const QSize view(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+        const QRect part(QPoint(margin, margin) + shift, view);
+        painter.drawImage(QRectF(0, 0, view.width() / ratio, view.height() / ratio), image, QRectF(part));
+    }
     painter.setCompositionMode(mode);
 }

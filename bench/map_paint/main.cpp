@@ -5,7 +5,11 @@
 // region of the data. Every zoom from 5 to 14 is timed with 500 online aircraft, with 5,000, and
 // with the 500 plus 50,000 elsewhere in the world (which must cost nothing); the first two both
 // with the view kept (only the traffic moves, the map keeps its still layers) and with the view
-// moving a pixel every frame (everything drawn anew, as in a pan). At the zooms of the
+// moving a pixel every frame one way, as in a slow pan (the kept still layers reach beyond the
+// view and are placed further over); beside them, in the same run, a quick drag (64 pixels a
+// frame, eight frames each way, where the kept layers are drawn anew every few frames) and the
+// baseline of a view drawn anew in every frame (it jumps by 200 pixels, more than a pan's
+// step, as every frame of a pan was drawn before). At the zooms of the
 // detailed table it prints what each painter drew and how long it took, the box queries against
 // plain scans, and the baseline of the same run: the navigation layers drawn naively (see
 // naivescene.h).
@@ -448,19 +452,39 @@ int main(int argc, char** argv)
             // The view kept while the traffic moves (the map keeps its still layers then), and the
             // view moving by a pixel every frame, as in a pan, where everything is drawn anew.
             const QPointF centre(scene.centreLat, scene.centreLon);
-            const QPointF nextTo = map.screenToGeo(QPointF(map.width() * 0.5 + 1, map.height() * 0.5));
+            // A pan: the view moves on by `pixels` every frame, `turn` frames one way and as many
+            // back, so it stays over the scene.
             int step = 0;
-            const auto panned = [&] {
-                map.setCenter(++step % 2 ? nextTo : centre);
+            const auto pannedBy = [&](double pixels, int turn) {
+                return [&map, &image, &step, pixels, turn] {
+                    const double way = (step++ / turn) % 2 == 0 ? pixels : -pixels;
+                    map.setCenter(map.screenToGeo(QPointF(map.width() * 0.5 + way, map.height() * 0.5)));
+                    map.render(&image);
+                };
+            };
+            const auto panned = pannedBy(1, frames);
+            // The baseline: every frame drawn anew, as the view jumps by more than a pan's step.
+            const QPointF farOff = map.screenToGeo(QPointF(map.width() * 0.5 + 200, map.height() * 0.5));
+            int jump = 0;
+            const auto jumped = [&] {
+                map.setCenter(++jump % 2 ? farOff : centre);
                 map.render(&image);
             };
             const Timing frame = timed([&] { map.render(&image); });
             const Timing moving = timed(panned);
             map.setCenter(centre);
+            step = 0;
+            const Timing dragged = timed(pannedBy(64, 8));
+            map.setCenter(centre);
+            const Timing anew = timed(jumped);
+            map.setCenter(centre);
             map.setOnlineAircraft(busy);
             map.render(&image);
             const Timing busyFrame = timed([&] { map.render(&image); });
+            step = 0;
             const Timing busyMoving = timed(panned);
+            map.setCenter(centre);
+            const Timing busyAnew = timed(jumped);
             map.setCenter(centre);
             map.setOnlineAircraft(usual);
             const OutsideCost outsideOnes = outsideCost(map, image, usual, outside);
@@ -470,10 +494,14 @@ int main(int argc, char** argv)
             outsideFree = outsideFree && outsideOnes.extra < std::max(0.05, 0.02 * outsideOnes.usual);
             out << "zoom " << zoom << ": frame median " << QString::number(frame.median, 'f', 2) << " ms, p95 "
                 << QString::number(frame.p95, 'f', 2) << " ms (own thread " << QString::number(frame.cpu, 'f', 2)
-                << " ms); view moving median " << QString::number(moving.median, 'f', 2) << " ms, p95 "
-                << QString::number(moving.p95, 'f', 2) << " ms | 5,000 online median "
-                << QString::number(busyFrame.median, 'f', 2) << " ms, view moving "
-                << QString::number(busyMoving.median, 'f', 2) << " ms | online layer alone "
+                << " ms); view moving a pixel a frame median " << QString::number(moving.median, 'f', 2)
+                << " ms, p95 " << QString::number(moving.p95, 'f', 2) << " ms (own thread "
+                << QString::number(moving.cpu, 'f', 2) << " ms); 64 pixels a frame median "
+                << QString::number(dragged.median, 'f', 2) << " ms, p95 " << QString::number(dragged.p95, 'f', 2)
+                << " ms; drawn anew (baseline) median " << QString::number(anew.median, 'f', 2)
+                << " ms | 5,000 online median " << QString::number(busyFrame.median, 'f', 2) << " ms, view moving "
+                << QString::number(busyMoving.median, 'f', 2) << " ms, drawn anew "
+                << QString::number(busyAnew.median, 'f', 2) << " ms | online layer alone "
                 << QString::number(outsideOnes.usual, 'f', 3) << " ms, 50,000 more outside the view add "
                 << QString::number(outsideOnes.extra, 'f', 3) << " ms";
             if (zoom != 5 && zoom != 7 && zoom != 9 && zoom != 12 && zoom != 14) {

@@ -8,12 +8,16 @@
 #include "support/sectorfixture.h"
 #include "support/tileservers.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -192,7 +196,136 @@ private slots:
         platform::TileEndpoint::reset();
     }
 
+    void panMovesTheKeptDrawing_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::addColumn<QPoint>("step");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("tiles");
+        QTest::newRow("a pixel a frame") << 8 << QPoint(1, 0) << 12 << false;
+        QTest::newRow("diagonal, beyond the kept margin") << 8 << QPoint(-23, 17) << 14 << false;
+        QTest::newRow("upwards, closer in") << 10 << QPoint(0, -40) << 9 << false;
+        QTest::newRow("back and forth") << 9 << QPoint(3, 2) << 10 << false;
+        QTest::newRow("street tiles") << 8 << QPoint(37, -11) << 12 << true;
+    }
+
+    // A view dragged by whole pixels is the kept drawing placed further over, drawn anew only
+    // once the drag has gone past what it holds beyond the view; every frame is exactly what a
+    // map that never kept anything draws at that centre.
+    void panMovesTheKeptDrawing()
+    {
+        QFETCH(int, zoom);
+        QFETCH(QPoint, step);
+        QFETCH(int, frames);
+        QFETCH(bool, tiles);
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(m_first));
+        SectorFixture sectors;
+        QVERIFY(sectors.load(QStringLiteral("one.geojson"), sectorsJson));
+        // Tiles of a colour and a stripe of their own in the disk cache, wide around the drag,
+        // so one drawn a pixel off shows; anything else asked for stalls on this test's server.
+        // The cache folder is fixed at its first use in the process: this test's, or that of the
+        // test before it, never the user's.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const ScopedEnv cache("XDG_CACHE_HOME", home.path());
+        const QString tileCache = tiles ? TileDownloader::cacheDirectory() : QString();
+        QVERIFY(!tiles || tileCache.startsWith(QDir::tempPath()));
+        TileServers servers;
+        LocalHttpServer::Reply stalled;
+        stalled.stall = true;
+        servers.setReply(stalled);
+        platform::TileEndpoint::install(servers.endpoint());
+        const MapWidget::MapStyle style = tiles ? MapWidget::Street : MapWidget::Dark;
+        MapWidget map;
+        setUp(map, &nav);
+        map.setMapStyle(style);
+        map.setZoom(zoom);
+        if (tiles)
+            QVERIFY(writeTilesAround(map, 4));
+        map.setSectorManager(&sectors.manager);
+        auto* still = new CountingPainter(true);
+        map.overlays()->addPainter(still);
+        render(map);
+        QPoint mouse(250, 180);
+        const auto send = [&map](QEvent::Type type, const QPoint& at, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(at), QPointF(map.mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(&map, &event);
+        };
+        send(QEvent::MouseButtonPress, mouse, Qt::LeftButton);
+        const bool backAndForth = QTest::currentDataTag() == QByteArray("back and forth");
+        int travelled = 0; // pixels along the drag, both ways counted
+        for (int frame = 0; frame < frames; ++frame) {
+            mouse += backAndForth && frame % 2 ? -step : step;
+            travelled += std::abs(step.x()) + std::abs(step.y());
+            send(QEvent::MouseMove, mouse, Qt::LeftButton);
+            const QImage panned = render(map);
+            MapWidget plain;
+            setUp(plain, &nav);
+            plain.setMapStyle(style);
+            plain.setZoom(zoom);
+            plain.setSectorManager(&sectors.manager);
+            plain.overlays()->addPainter(new CountingPainter(true));
+            plain.setCenter(map.centerLatLon());
+            QVERIFY2(sameUpToEdgeRounding(panned, render(plain)), qPrintable(QStringLiteral("frame %1").arg(frame + 1)));
+        }
+        send(QEvent::MouseButtonRelease, mouse, Qt::NoButton);
+        // The first frame straight, the first moved one into the kept drawing, and one more each
+        // time the drag went past its margin (over a hundred pixels).
+        const int redrawn = 2 + travelled / 100;
+        QVERIFY2(still->paints <= redrawn,
+                 qPrintable(QStringLiteral("%1 drawings for %2 frames").arg(still->paints).arg(frames + 1)));
+        platform::TileEndpoint::reset();
+        if (tiles)
+            QDir(tileCache).removeRecursively();
+    }
+
 private:
+    // The same picture, but for the last step of an edge's coverage: a pan's centre comes back
+    // from degrees a few billionths of a pixel off the whole pixel the view moved by, which can
+    // round a shape's edge one step the other way. Anything drawn a pixel off differs by far more.
+    // A border of a label's height is left out: a symbol or label lying across the view's edge
+    // is drawn whole into the kept drawing (its margin) and cut at the device in a fresh one,
+    // and the two may round apart there.
+    static bool sameUpToEdgeRounding(const QImage& a, const QImage& b)
+    {
+        constexpr int border = 12;
+        if (a.size() != b.size() || a.format() != b.format())
+            return false;
+        for (int y = border; y < a.height() - border; ++y) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = border; x < a.width() - border; ++x) {
+                if (std::abs(qRed(p[x]) - qRed(q[x])) > 2 || std::abs(qGreen(p[x]) - qGreen(q[x])) > 2
+                    || std::abs(qBlue(p[x]) - qBlue(q[x])) > 2 || std::abs(qAlpha(p[x]) - qAlpha(q[x])) > 2)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Every tile of the view and `around` more on each side, into the map's disk cache.
+    static bool writeTilesAround(MapWidget& map, int around)
+    {
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
+        map.getVisibleTileRange(minX, minY, maxX, maxY);
+        for (int x = minX - around; x <= maxX + around; ++x) {
+            for (int y = minY - around; y <= maxY + around; ++y) {
+                QImage tile(256, 256, QImage::Format_RGB32);
+                tile.fill(QColor((x * 37) % 256, (y * 59) % 256, 140));
+                QPainter stripe(&tile);
+                stripe.setRenderHint(QPainter::Antialiasing);
+                stripe.setPen(QPen(Qt::white, 3));
+                stripe.drawLine(QPointF(0, 17.5), QPointF(256, 201.25));
+                stripe.end();
+                const QString path = map.tiles()->tileCachePath(x, y, map.zoomLevel());
+                if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()) || !tile.save(path, "PNG"))
+                    return false;
+            }
+        }
+        return true;
+    }
+
     static void setUp(MapWidget& map, NavDataProvider* nav)
     {
         map.resize(500, 360);
