@@ -3,6 +3,7 @@
 #include "core/workerpool.h"
 #include "navdata/offlinenavdatacontent.h"
 #include "navdata/sqliterows.h"
+#include "platform/freedmemory.h"
 
 #include <QAtomicInt>
 #include <QDebug>
@@ -21,7 +22,6 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -63,40 +63,111 @@ QString errorText(QSqlDatabase& db, const char* sql)
 // kinds) hundreds of thousands of times; one shared copy of each keeps a global database small,
 // and looking the stored bytes up spares decoding a text already seen. Rows of one airport or one
 // procedure come one after another, so most cells repeat the cell above them: each column's last
-// text is tried before the table.
+// text is tried before the table. The table is a flat one of its own (open addressing over entry
+// numbers, the bytes kept in one buffer): a node per text, as the standard map has, made the
+// pool a fifth of a load.
 class NavTextPool
 {
 public:
+    NavTextPool() { entries.reserve(4096); }
+
     QString operator()(const SqliteRows& rows, int column)
     {
         int size = 0;
         const char* bytes = rows.utf8(column, &size);
         if (!bytes)
             return rows.text(column);
-        Last* last = column < int(std::size(lastOfColumn)) ? &lastOfColumn[column] : nullptr;
-        if (last && last->text && last->bytes.size() == size_t(size)
-            && std::memcmp(last->bytes.data(), bytes, size_t(size)) == 0)
-            return *last->text;
-        probe.assign(bytes, size_t(size));
-        auto it = texts.find(probe);
-        if (it == texts.end())
-            it = texts.emplace(probe, rows.text(column)).first;
-        if (last) {
-            last->bytes = it->first;
-            last->text = &it->second;
-        }
-        return it->second;
+        int* last = column < int(std::size(lastOfColumn)) ? &lastOfColumn[column] : nullptr;
+        if (last && *last >= 0 && holds(entries[size_t(*last)], bytes, size))
+            return entries[size_t(*last)].text;
+        const quint64 hash = hashOf(bytes, size);
+        int entry = find(hash, bytes, size);
+        if (entry < 0)
+            entry = add(hash, bytes, size, rows.text(column));
+        if (last)
+            *last = entry;
+        return entries[size_t(entry)].text;
     }
 
 private:
-    struct Last
+    struct Entry
     {
-        std::string bytes;
-        const QString* text = nullptr; // stays valid: the table never erases, and rehashing moves no node
+        quint64 hash;
+        size_t offset; // of its bytes in `bytes`
+        int size;
+        QString text;
     };
-    std::unordered_map<std::string, QString> texts;
-    std::string probe; // reused, so a lookup allocates nothing
-    Last lastOfColumn[16];
+
+    bool holds(const Entry& e, const char* b, int size) const
+    {
+        return e.size == size && std::memcmp(bytes.data() + e.offset, b, size_t(size)) == 0;
+    }
+
+    // Eight bytes at a time, each word mixed in by a multiply: the texts are short codes and
+    // names, and this is the hot path of a load.
+    static quint64 hashOf(const char* b, int size)
+    {
+        quint64 h = 0x9E3779B97F4A7C15ull ^ quint64(size);
+        int i = 0;
+        for (; i + 8 <= size; i += 8) {
+            quint64 word;
+            std::memcpy(&word, b + i, 8);
+            h = (h ^ word) * 0xff51afd7ed558ccdull;
+            h ^= h >> 32;
+        }
+        if (i < size) {
+            quint64 word = 0;
+            std::memcpy(&word, b + i, size_t(size - i));
+            h = (h ^ word) * 0xc4ceb9fe1a85ec53ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
+    int find(quint64 hash, const char* b, int size) const
+    {
+        if (buckets.empty())
+            return -1;
+        const size_t mask = buckets.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            const int entry = buckets[i];
+            if (entry < 0)
+                return -1;
+            const Entry& e = entries[size_t(entry)];
+            if (e.hash == hash && holds(e, b, size))
+                return entry;
+        }
+    }
+
+    int add(quint64 hash, const char* b, int size, QString text)
+    {
+        // At most half full, so a search ends at an empty slot after a step or two.
+        if ((entries.size() + 1) * 2 > buckets.size()) {
+            std::vector<int> grown(std::max<size_t>(64, buckets.size() * 2), -1);
+            const size_t mask = grown.size() - 1;
+            for (size_t k = 0; k < entries.size(); ++k) {
+                size_t i = size_t(entries[k].hash) & mask;
+                while (grown[i] >= 0)
+                    i = (i + 1) & mask;
+                grown[i] = int(k);
+            }
+            buckets.swap(grown);
+        }
+        const int entry = int(entries.size());
+        entries.push_back({hash, bytes.size(), size, std::move(text)});
+        bytes.append(b, size_t(size));
+        const size_t mask = buckets.size() - 1;
+        size_t i = size_t(hash) & mask;
+        while (buckets[i] >= 0)
+            i = (i + 1) & mask;
+        buckets[i] = entry;
+        return entry;
+    }
+
+    std::vector<Entry> entries;
+    std::string bytes;      // every text's bytes, one after another
+    std::vector<int> buckets; // entry numbers by hash, -1 where empty; a power of two long
+    int lastOfColumn[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 namespace {
@@ -123,6 +194,9 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
         if (count.next())
             result.reserve(count.integer(0));
     }
+    // A few hundred megabytes written once from front to back: taken in large pages, the
+    // system's page faults stop being a tenth of the read.
+    platform::preferLargePages(result.data(), size_t(result.capacity()) * sizeof(ProcedureLeg));
     // Both leg tables start with the same seven columns. Each leg is filled where it stays in the
     // list: a leg is large, and moving it in costs as much as reading it.
     auto legHeader = [&pooled, &result](const SqliteRows& q) -> ProcedureLeg& {
@@ -169,16 +243,49 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
     return result;
 }
 
-// Appends to the list of the record's airport. The rows of one airport come one after another, so
-// the list of the previous row is reused while the ident stays the same. The map was emptied just
-// before and is not shared, and inserting into it moves no element, so the pointer stays valid.
+// Files records under their airport. The rows of one airport come one after another: they are
+// gathered while the ident stays the same and then put into the airport's list at once, sized
+// for them, instead of growing it a record at a time. Airports in ident order (as the importers
+// write them) are added at the map's end without a search. Filing the same airport again, as
+// rows out of order do, adds to its list.
 template <typename Record>
-void appendToAirport(QMap<QString, QList<Record>>& map, QList<Record>*& last, Record record)
+class AirportFiler
 {
-    if (!last || last->constFirst().airportIcao != record.airportIcao)
-        last = &map[record.airportIcao];
-    last->append(std::move(record));
-}
+public:
+    explicit AirportFiler(QMap<QString, QList<Record>>& map)
+        : m_map(map)
+    {
+    }
+    ~AirportFiler() { flush(); }
+    AirportFiler(const AirportFiler&) = delete;
+    AirportFiler& operator=(const AirportFiler&) = delete;
+
+    void add(Record record)
+    {
+        if (!m_pending.empty() && m_pending.front().airportIcao != record.airportIcao)
+            flush();
+        m_pending.push_back(std::move(record));
+    }
+
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        const QString& icao = m_pending.front().airportIcao;
+        auto it = !m_map.isEmpty() && !(m_map.lastKey() < icao) ? m_map.find(icao) : m_map.end();
+        if (it == m_map.end())
+            it = m_map.insert(m_map.cend(), icao, QList<Record>());
+        QList<Record>& list = it.value();
+        list.reserve(list.size() + qsizetype(m_pending.size()));
+        for (Record& record : m_pending)
+            list.append(std::move(record));
+        m_pending.clear();
+    }
+
+private:
+    QMap<QString, QList<Record>>& m_map;
+    std::vector<Record> m_pending;
+};
 
 // The leg table is by far the largest: it is read in parts, each on a connection and thread of its
 // own, while the load's own connection reads the other tables.
@@ -231,7 +338,12 @@ void loadAirports(Content& c, QSqlDatabase& db)
         a.country = q.text(6);
         a.hasTower = q.boolean(7);
         a.runwayCount = q.integer(8);
-        c.airports.insert(a.icao, a);
+        // In ident order, as the importers write them, each goes at the end without a search.
+        const QString icao = a.icao;
+        if (c.airports.isEmpty() || c.airports.lastKey() < icao)
+            c.airports.insert(c.airports.cend(), icao, std::move(a));
+        else
+            c.airports.insert(icao, std::move(a));
     }
 
     // Navigation-data folders list airports the scenery does not have; they fill the gaps.
@@ -275,11 +387,11 @@ void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
                                  "ils_ident, ils_course FROM runways"
                                : "SELECT airport_icao, ident, length, width, heading, lat, lon, surface, ils_freq, "
                                  "ils_ident FROM runways");
-    QList<RunwayRecord>* runwayList = nullptr;
+    AirportFiler<RunwayRecord> runways(c.runways);
     while (q.next()) {
         RunwayRecord r;
         r.airportIcao = texts(q, 0);
-        r.ident = q.text(1);
+        r.ident = texts(q, 1);
         r.length = q.integer(2);
         r.width = q.integer(3);
         r.heading = q.real(4);
@@ -292,8 +404,9 @@ void loadRunways(Content& c, QSqlDatabase& db, NavTextPool& texts)
             if (hasCourse)
                 r.ilsCourse = q.real(10);
         }
-        appendToAirport(c.runways, runwayList, std::move(r));
+        runways.add(std::move(r));
     }
+    runways.flush();
 
     // The database stores ends without their partner: the first other end pointing the opposite
     // way (more than 170° apart) is taken as the reciprocal.
@@ -401,7 +514,7 @@ void loadAirportFacilities(Content& c, QSqlDatabase& db, NavTextPool& texts)
     c.taxiwayEdges.clear();
     c.parkings.clear();
     SqliteRows p(db, "SELECT airport_icao, name, type, lat, lon, heading FROM parkings");
-    QList<ParkingRecord>* parkingList = nullptr;
+    AirportFiler<ParkingRecord> parkings(c.parkings);
     while (p.next()) {
         ParkingRecord r;
         r.airportIcao = texts(p, 0);
@@ -410,8 +523,9 @@ void loadAirportFacilities(Content& c, QSqlDatabase& db, NavTextPool& texts)
         r.lat = p.real(3);
         r.lon = p.real(4);
         r.heading = p.real(5);
-        appendToAirport(c.parkings, parkingList, std::move(r));
+        parkings.add(std::move(r));
     }
+    parkings.flush();
 
     c.towers.clear();
     SqliteRows t(db, "SELECT airport_icao, lat, lon, frequency, name FROM towers");
@@ -427,15 +541,16 @@ void loadAirportFacilities(Content& c, QSqlDatabase& db, NavTextPool& texts)
 
     c.frequencies.clear();
     SqliteRows f(db, "SELECT airport_icao, type, frequency, name FROM frequencies");
-    QList<FrequencyRecord>* frequencyList = nullptr;
+    AirportFiler<FrequencyRecord> frequencies(c.frequencies);
     while (f.next()) {
         FrequencyRecord r;
         r.airportIcao = texts(f, 0);
         r.type = texts(f, 1);
         r.frequency = f.real(2);
         r.name = f.text(3);
-        appendToAirport(c.frequencies, frequencyList, std::move(r));
+        frequencies.add(std::move(r));
     }
+    frequencies.flush();
 }
 
 void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)

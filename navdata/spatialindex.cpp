@@ -15,14 +15,43 @@ bool inBox(double lat, double lon, double minLat, double minLon, double maxLat, 
     return lat >= minLat && lat <= maxLat && lon >= minLon && lon <= maxLon;
 }
 
+// Files the positions under their cells (`cellsOf(i, out)` names the cells of record i), each
+// cell's list sized once: counted first, then filled, instead of grown a position at a time.
+template <typename CellsOf>
+void fileCells(qsizetype count, QHash<int, QList<int>>& cells, CellsOf cellsOf)
+{
+    cells.clear();
+    std::vector<int> filed; // cell numbers, three per record at most, -1 where fewer
+    filed.reserve(size_t(count) * 3);
+    std::vector<int> perCell(size_t(gridRows) * gridColumns, 0);
+    int used = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        int these[3] = {-1, -1, -1};
+        cellsOf(int(i), these);
+        for (int cell : these) {
+            filed.push_back(cell);
+            if (cell >= 0 && perCell[size_t(cell)]++ == 0)
+                ++used;
+        }
+    }
+    cells.reserve(used);
+    for (size_t cell = 0; cell < perCell.size(); ++cell) {
+        if (perCell[cell] > 0)
+            cells[int(cell)].reserve(perCell[cell]);
+    }
+    for (size_t k = 0; k < filed.size(); ++k) {
+        if (filed[k] >= 0)
+            cells[filed[k]].append(int(k / 3));
+    }
+}
+
 template <typename Record>
 void buildCells(const SpatialIndex& index, const QList<Record>& records, QHash<int, QList<int>>& cells)
 {
-    cells.clear();
-    for (int i = 0; i < records.size(); ++i) {
+    fileCells(records.size(), cells, [&](int i, int* out) {
         const Record& r = records.at(i);
-        cells[index.cellIndex(index.latBin(r.lat), index.lonBin(r.lon))].append(i);
-    }
+        out[0] = index.cellIndex(index.latBin(r.lat), index.lonBin(r.lon));
+    });
 }
 
 template <typename Record>
@@ -186,18 +215,17 @@ void SpatialIndex::indexWaypoints(const QList<WaypointRecord>& records)
 void SpatialIndex::indexAirways(const QList<AirwaySegment>& records)
 {
     airways = records;
-    airwayCells.clear();
-    for (int i = 0; i < airways.size(); ++i) {
+    fileCells(airways.size(), airwayCells, [this](int i, int* out) {
         const AirwaySegment& leg = airways.at(i);
         const int from = cellIndex(latBin(leg.fromLat), lonBin(leg.fromLon));
         const int to = cellIndex(latBin(leg.toLat), lonBin(leg.toLon));
         const int mid = cellIndex(latBin((leg.fromLat + leg.toLat) * 0.5), lonBin((leg.fromLon + leg.toLon) * 0.5));
-        airwayCells[from].append(i);
+        out[0] = from;
         if (to != from)
-            airwayCells[to].append(i);
+            out[1] = to;
         if (mid != from && mid != to)
-            airwayCells[mid].append(i);
-    }
+            out[2] = mid;
+    });
 }
 
 // The midpoint is worked out here and in indexAirways with the same expression, so a leg filed by

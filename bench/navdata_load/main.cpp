@@ -33,11 +33,21 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <time.h>
 #include <vector>
 
 namespace {
 
 constexpr int repetitions = 300;
+
+// Processor time of the whole process (every thread), in milliseconds: on a busy machine steadier
+// than the wall clock, which also counts the waits for a core.
+double processMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 struct Latency
 {
@@ -192,6 +202,8 @@ int main(int argc, char** argv)
     auto nav = std::make_unique<OfflineNavDataProvider>();
     std::vector<double> loadMs;
     std::vector<double> plainMs;
+    std::vector<double> loadCpuMs;
+    std::vector<double> plainCpuMs;
     long peak = 0;
     long long rows = 0;
     double checksum = 0;
@@ -203,16 +215,20 @@ int main(int argc, char** argv)
         }
         QElapsedTimer t;
         t.start();
+        double ran = processMs();
         if (!nav->loadFromDatabase(path)) {
             out << "load failed" << Qt::endl;
             return 1;
         }
         loadMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        loadCpuMs.push_back(processMs() - ran);
         if (run == 0)
             peak = statusKiB("VmHWM:");
         t.start();
+        ran = processMs();
         rows = plainRead(path, &checksum);
         plainMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        plainCpuMs.push_back(processMs() - ran);
     }
     std::vector<double> ratios;
     for (size_t i = 0; i < loadMs.size(); ++i)
@@ -224,6 +240,13 @@ int main(int argc, char** argv)
     out << QStringLiteral("load / plain read: min %1, median %2 (goal <= 1.5)\n")
                .arg(ratios.front(), 0, 'f', 2)
                .arg(medianRatio, 0, 'f', 2);
+    std::vector<double> cpuRatios;
+    for (size_t i = 0; i < loadCpuMs.size(); ++i)
+        cpuRatios.push_back(loadCpuMs[i] / plainCpuMs[i]);
+    out << QStringLiteral("processor time, every thread: load %1; plain read %2; load / plain read median %3\n")
+               .arg(range(loadCpuMs))
+               .arg(range(plainCpuMs))
+               .arg(figures(cpuRatios).median, 0, 'f', 2);
     out << QStringLiteral("%1 airports, %2 navaids, %3 waypoints, %4 airway segments\n")
                .arg(nav->airports().size())
                .arg(nav->navaids().size())

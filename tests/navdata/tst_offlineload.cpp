@@ -168,6 +168,60 @@ private Q_SLOTS:
         QCOMPARE(a.isHardSurface, hard);
     }
 
+    // The load shares one copy of each repeated text and files rows under their airport in
+    // batches: every text still reads back as stored (thousands of different ones, long, empty,
+    // not ASCII, missing), and rows of an airport that come apart keep their order in its list.
+    void textsAndAirportListsAsStored()
+    {
+        QStringList rows;
+        for (int i = 0; i < 3000; ++i) {
+            rows << QStringLiteral("INSERT INTO waypoints (ident, lat, lon, type) VALUES ('W%1',1,1,'%2')")
+                        .arg(i)
+                        .arg(i % 7 == 0 ? QStringLiteral("LONGKINDNAME-%1-END").arg(i / 7) : QStringLiteral("K%1").arg(i % 1500));
+        }
+        rows << "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('WE',1,1,'')"
+             << "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('WU',1,1,'Zürich')"
+             << "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('WN',1,1,NULL)";
+        const QStringList runwayRows = {"KB:B1", "KA:A1", "KB:B2", "KC:C1", "KA:A2", "KA:A3", "KB:B3"};
+        for (const QString& row : runwayRows) {
+            const QStringList parts = row.split(QLatin1Char(':'));
+            rows << QStringLiteral("INSERT INTO runways (airport_icao, ident, heading) VALUES ('%1','%2',0)")
+                        .arg(parts.at(0), parts.at(1))
+                 << QStringLiteral("INSERT INTO parkings (airport_icao, name, lat, lon, heading) VALUES ('%1','%2',1,1,0)")
+                        .arg(parts.at(0), parts.at(1))
+                 << QStringLiteral("INSERT INTO frequencies VALUES ('%1','T%2',118.1,'%2')").arg(parts.at(0), parts.at(1));
+        }
+        const QString path = database(rows);
+        QVERIFY(!path.isEmpty());
+        OfflineNavDataProvider p;
+        QVERIFY(p.loadFromDatabase(path));
+        const QList<WaypointRecord> waypoints = p.waypoints();
+        QCOMPARE(waypoints.size(), 3003);
+        for (int i = 0; i < 3000; ++i) {
+            const QString expected
+                = i % 7 == 0 ? QStringLiteral("LONGKINDNAME-%1-END").arg(i / 7) : QStringLiteral("K%1").arg(i % 1500);
+            QCOMPARE(waypoints.at(i).ident, QStringLiteral("W%1").arg(i));
+            QCOMPARE(waypoints.at(i).type, expected);
+        }
+        QVERIFY(waypoints.at(3000).type.isEmpty());
+        QCOMPARE(waypoints.at(3001).type, QStringLiteral("Zürich"));
+        QVERIFY(waypoints.at(3002).type.isEmpty());
+        const QMap<QString, QStringList> expected{
+            {"KA", {"A1", "A2", "A3"}}, {"KB", {"B1", "B2", "B3"}}, {"KC", {"C1"}}};
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QStringList runways, parkings, frequencies;
+            for (const RunwayRecord& r : p.runways(it.key()))
+                runways << r.ident;
+            for (const ParkingRecord& r : p.parkings(it.key()))
+                parkings << r.name;
+            for (const FrequencyRecord& r : p.frequencies(it.key()))
+                frequencies << r.name;
+            QCOMPARE(runways, it.value());
+            QCOMPARE(parkings, it.value());
+            QCOMPARE(frequencies, it.value());
+        }
+    }
+
     void reciprocalPairing_data()
     {
         QTest::addColumn<QList<double>>("headings");
