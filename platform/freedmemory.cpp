@@ -11,15 +11,15 @@
 
 namespace platform {
 
-void boundMemoryArenas()
+void setUpMemoryAllocator()
 {
 #if defined(__GLIBC__)
-    // One arena: what one load freed is where the next load allocates, whichever thread runs it.
-    mallopt(M_ARENA_MAX, 1);
-    // A fixed threshold: blocks from 128 KiB up (the records' lists, the index) are mapped on
-    // their own and go back whole when freed. Left to itself the C library raises the threshold
-    // to the largest block freed so far, and from the first reload on such lists are cut out of
-    // the arena, whose pages stay with the process.
+    // A fixed threshold: blocks from 128 KiB up (the records' lists, the index, the text
+    // buffers) are mapped on their own and go back whole when freed. Left to itself the C library
+    // raises the threshold to the largest block freed so far, and from the first reload on such
+    // blocks are cut out of the arenas, whose pages stay with the process. The arenas themselves
+    // stay one per thread as the library hands them out: bounded, the GUI thread waits for the
+    // loads' allocations and the trims on the arena it shares with them.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
 }

@@ -4,13 +4,11 @@
 
 namespace platform {
 
-// Sets up the C library's allocator for a program that replaces large data now and then: one
-// arena for all of the program's threads, so what a load on one worker thread freed is there for
-// the next load on another instead of being kept in that thread's arena for good, and large
-// blocks always mapped on their own, so they go back to the system whole when freed. Call it
-// first thing in main, before any thread starts; where the C library has no such settings it
-// does nothing.
-void boundMemoryArenas();
+// Sets up the C library's allocator for a program that replaces large data now and then: large
+// blocks are always mapped on their own, so they go back to the system whole when freed and a
+// reload leaves the process no larger than the first load did. Call it first thing in main,
+// before any thread starts; where the C library has no such setting it does nothing.
+void setUpMemoryAllocator();
 
 // Gives memory the program has freed back to the system. The C library keeps what a thread frees
 // in that thread's own arena for later use by it, so after a large structure was freed on a worker

@@ -6,16 +6,21 @@
 // long. Memory: the peak resident size during each load (VmHWM, reset before it) against the
 // resident size with the data loaded just before it (the steady state).
 //
-// Then two series: six settings Loads in a row, each followed by the resident size once it has
-// settled (the sixth against the first: what reloads leave behind); and a burst of 100 fetch-mode
-// switches, each replacing the provider, asked for within one turn of the event loop: its longest
-// gap and its peak, counted in data sets (one data set being what the window with the start-up
-// load's data added to the process).
+// Memory is measured first, against the first loaded state (the window with the start-up load's
+// data, settled, before any other load): one fetch-mode switch, then six settings Loads in a row,
+// each followed by the resident size once it has settled (what reloads leave behind), then a
+// burst of 100 fetch-mode switches, each replacing the provider, asked for within one turn of the
+// event loop: its longest gap and its peak, counted in data sets (one data set being what the
+// window with the start-up load's data added to the process). Only then the three roads' stalls.
+//
+// The run sets up the C library's memory as the program does at its start
+// (platform::setUpMemoryAllocator); with --c-library-defaults it does not, which is the baseline for
+// the memory figures.
 //
 // Run it on two cores (taskset -c 0,1): there the GUI thread shares the cores with the loads and
 // with Qt's raster fills, and a stall shows.
 //
-//   bench_navdata_switch [--db <file>] [--runs N]
+//   bench_navdata_switch [--db <file>] [--runs N] [--c-library-defaults]
 //     --db:   the database (generated there with procedures when missing; a temporary one
 //             otherwise, about 1.8 million rows)
 //     --runs: rounds of the three roads (3)
@@ -24,6 +29,7 @@
 #include "app/settingstab.h"
 #include "navdata/navdatasession.h"
 #include "platform/appdir.h"
+#include "platform/freedmemory.h"
 #include "platform/processlist.h"
 #include "benchmemory.h"
 #include "eventloopwait.h"
@@ -98,6 +104,12 @@ QString ms(double v)
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, as the program's main does.
+    const bool libraryDefaults = std::any_of(argv + 1, argv + argc, [](const char* a) {
+        return qstrcmp(a, "--c-library-defaults") == 0;
+    });
+    if (!libraryDefaults)
+        platform::setUpMemoryAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -140,7 +152,8 @@ int main(int argc, char** argv)
     auto* settings = window.findChild<SettingsTab*>();
     const auto loaded = [session] { return !session->isLoading(); };
     const Watch startup = watch([] {}, loaded);
-    const long dataSetKiB = std::max(1L, statusKiB("VmRSS:") - beforeWindowKiB);
+    const long firstKiB = statusKiB("VmRSS:");
+    const long dataSetKiB = std::max(1L, firstKiB - beforeWindowKiB);
     out << "start-up load: " << ms(startup.loadMs) << " ms; the window with its data " << dataSetKiB / 1024
         << " MiB above the process before it" << Qt::endl;
 
@@ -149,6 +162,45 @@ int main(int argc, char** argv)
         {QStringLiteral("fetch mode offline"), [&] { emit settings->fetchModeChanged(FetchOffline); }},
         {QStringLiteral("simulator switch"), [&] { window.switchNavDatabaseForSim(MSFS2020); }},
     };
+    out << "memory: " << (libraryDefaults ? "the C library's defaults" : "set up as the program does")
+        << "; first loaded state " << firstKiB / 1024 << " MiB" << Qt::endl;
+
+    // One fetch-mode switch: the offline provider replaced by a new one reading the same file.
+    (void)watch(roads.at(1).second, loaded);
+    const long afterSwitchKiB = statusKiB("VmRSS:");
+    out << "one fetch-mode switch: settled " << afterSwitchKiB / 1024 << " MiB ("
+        << QString::number(double(afterSwitchKiB) / double(firstKiB), 'f', 2)
+        << "x the first loaded state, goal <= 1.10)" << Qt::endl;
+
+    // Reloads in a row: what each leaves resident once it has settled.
+    std::vector<long> settledKiB;
+    std::vector<double> reloadGaps;
+    for (int reload = 0; reload < 6; ++reload) {
+        const Watch w = watch(roads.front().second, loaded);
+        settledKiB.push_back(statusKiB("VmRSS:"));
+        reloadGaps.push_back(w.longestGapMs);
+        out << "reload " << reload + 1 << ": longest gap " << ms(w.longestGapMs) << " ms, settled "
+            << settledKiB.back() / 1024 << " MiB" << Qt::endl;
+    }
+    const double growth = double(settledKiB.back()) / double(firstKiB);
+    out << "6 reloads: settled " << firstKiB / 1024 << " -> " << settledKiB.back() / 1024 << " MiB ("
+        << QString::number(growth, 'f', 2) << "x the first loaded state, goal <= 1.10); longest gap "
+        << ms(*std::max_element(reloadGaps.begin(), reloadGaps.end())) << " ms" << Qt::endl;
+
+    // A burst of switches, each replacing the provider before its load could end.
+    const long beforeBurstKiB = statusKiB("VmRSS:");
+    const Watch burst = watch(
+        [&] {
+            for (int i = 0; i < 100; ++i)
+                emit settings->fetchModeChanged(FetchOffline);
+        },
+        loaded);
+    const double heldSets = double(burst.peakKiB - beforeWindowKiB) / double(dataSetKiB);
+    out << "burst of 100 switches: done in " << ms(burst.loadMs) << " ms, longest gap " << ms(burst.longestGapMs)
+        << " ms; resident before " << beforeBurstKiB / 1024 << " MiB, peak " << burst.peakKiB / 1024 << " MiB = "
+        << QString::number(heldSets, 'f', 2) << " data sets (goal <= 1.50), settled " << statusKiB("VmRSS:") / 1024
+        << " MiB" << Qt::endl;
+
     std::map<QString, std::vector<double>> gaps;
     std::map<QString, std::vector<double>> ratios;
     std::vector<double> idleGaps;
@@ -180,34 +232,6 @@ int main(int argc, char** argv)
             << ", median " << QString::number(r[r.size() / 2], 'f', 2) << " (goal <= 1.50)" << Qt::endl;
     }
 
-    // Reloads in a row: what each leaves resident once it has settled.
-    std::vector<long> settledKiB;
-    std::vector<double> reloadGaps;
-    for (int reload = 0; reload < 6; ++reload) {
-        const Watch w = watch(roads.front().second, loaded);
-        settledKiB.push_back(statusKiB("VmRSS:"));
-        reloadGaps.push_back(w.longestGapMs);
-        out << "reload " << reload + 1 << ": longest gap " << ms(w.longestGapMs) << " ms, settled "
-            << settledKiB.back() / 1024 << " MiB" << Qt::endl;
-    }
-    const double growth = double(settledKiB.back()) / double(settledKiB.front());
-    out << "6 reloads: settled " << settledKiB.front() / 1024 << " -> " << settledKiB.back() / 1024 << " MiB ("
-        << QString::number(growth, 'f', 2) << "x the first, goal <= 1.10); longest gap "
-        << ms(*std::max_element(reloadGaps.begin(), reloadGaps.end())) << " ms" << Qt::endl;
-
-    // A burst of switches, each replacing the provider before its load could end.
-    const long beforeBurstKiB = statusKiB("VmRSS:");
-    const Watch burst = watch(
-        [&] {
-            for (int i = 0; i < 100; ++i)
-                emit settings->fetchModeChanged(FetchOffline);
-        },
-        loaded);
-    const double heldSets = double(burst.peakKiB - beforeWindowKiB) / double(dataSetKiB);
-    out << "burst of 100 switches: done in " << ms(burst.loadMs) << " ms, longest gap " << ms(burst.longestGapMs)
-        << " ms (idle " << ms(idleGaps.front()) << " ms); resident before " << beforeBurstKiB / 1024 << " MiB, peak "
-        << burst.peakKiB / 1024 << " MiB = " << QString::number(heldSets, 'f', 2)
-        << " data sets (goal <= 2)" << Qt::endl;
     platform::setApplicationDirectoryOverride(QString());
     return 0;
 }
