@@ -86,16 +86,11 @@ void addSegment(QList<QPolygonF>& pieces, const QPointF& start, const QPointF& e
             chain.append(start);
             return;
         }
-        // A segment that meets only the chain's first point closes the ring through it: turned
-        // to end there when it starts there.
+        // A segment that meets only the chain's first point is turned to end there, so the ring
+        // closes through it instead of crossing itself.
         if (distance(start, chain.constFirst()) < sctTouching) {
             chain.append(end);
             chain.append(start);
-            return;
-        }
-        if (distance(end, chain.constFirst()) < sctTouching) {
-            chain.append(start);
-            chain.append(end);
             return;
         }
     }
@@ -188,34 +183,30 @@ QList<QPolygonF> joinByEnds(const QList<QPolygonF>& lines, double touching, bool
             if (nearest(chain.constFirst()) < nearest(chain.constLast()))
                 std::reverse(chain.begin(), chain.end());
         }
-        qsizetype last = first;
-        for (;;) {
-            const qsizetype i = lineMeeting(chain.constLast(), last + 1);
-            if (i < 0)
-                break;
-            used[size_t(i)] = true;
-            last = i;
-            const QPolygonF& line = lines[i];
-            if (meets(line.constFirst(), chain.constLast())) {
-                for (const QPointF& point : line)
-                    add(chain, point);
-            } else {
-                for (auto it = line.crbegin(); it != line.crend(); ++it)
-                    add(chain, *it);
+        // Grown at its end, then (turned round, so it grows at its end again and every point is
+        // copied once) at its start.
+        const auto extend = [&](qsizetype last) {
+            for (;;) {
+                const qsizetype i = lineMeeting(chain.constLast(), last + 1);
+                if (i < 0)
+                    return;
+                used[size_t(i)] = true;
+                last = i;
+                const QPolygonF& line = lines[i];
+                if (meets(line.constFirst(), chain.constLast())) {
+                    for (const QPointF& point : line)
+                        add(chain, point);
+                } else {
+                    for (auto it = line.crbegin(); it != line.crend(); ++it)
+                        add(chain, *it);
+                }
             }
-        }
-        // Lines that meet only the chain's start go before it.
-        for (;;) {
-            const qsizetype i = lineMeeting(chain.constFirst(), count);
-            if (i < 0)
-                break;
-            used[size_t(i)] = true;
-            QPolygonF line = lines[i];
-            if (meets(line.constFirst(), chain.constFirst()))
-                std::reverse(line.begin(), line.end());
-            for (const QPointF& point : std::as_const(chain))
-                add(line, point);
-            chain = std::move(line);
+        };
+        extend(first);
+        if (lineMeeting(chain.constFirst(), count) >= 0) {
+            std::reverse(chain.begin(), chain.end());
+            extend(count);
+            std::reverse(chain.begin(), chain.end());
         }
         chains.append(std::move(chain));
         if (starts)

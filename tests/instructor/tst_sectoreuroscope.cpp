@@ -206,8 +206,8 @@ private Q_SLOTS:
                                           << ring({p00, p10, p11, p01, p00});
         QTest::newRow("segment listed backwards") << segment("A", p00, p10) + segment("A", p11, p10)
                                                   << ring({p00, p10, p11, p00});
-        QTest::newRow("touching only the first point jumps")
-            << segment("A", p00, p10) + segment("A", p01, p00) << ring({p00, p10, p01, p00});
+        QTest::newRow("touching only the first point joins there")
+            << segment("A", p00, p10) + segment("A", p01, p00) << ring({p10, p00, p01, p10});
         QTest::newRow("touching the first point with its start is turned")
             << segment("A", p00, p10) + segment("A", p00, p01) << ring({p00, p10, p01, p00});
         // Two lines that never meet draw no area.
