@@ -110,20 +110,17 @@ quint64 cellOf(const QPointF& point, double size, qint64 dx = 0, qint64 dy = 0)
 // by its far end. A chain starts with the first line not yet used, turned to face the line listed
 // after it, and grows at its end (by the next listed line when that meets it, else by the first
 // listed one that does), then at its start the same way; a line that meets none is a chain by
-// itself. Where two lines meet, the point is kept once (`keepNear`: unless the two only come
-// within `touching` of each other without being the same point). `starts`, when given, gets the
-// line each chain started from.
-QList<QPolygonF> joinByEnds(const QList<QPolygonF>& lines, double touching, bool keepNear,
+// itself. Where two lines meet, the point is kept once. `dedupe` (ESE lines): a point that
+// repeats the one before it is left out anywhere, and a joint is one point only when the two ends
+// are the same point; without it (SCT pieces) the lines' points are kept as drawn and the second
+// end of a joint is left out whenever the two meet. `starts`, when given, gets the line each chain
+// started from.
+QList<QPolygonF> joinByEnds(const QList<QPolygonF>& lines, double touching, bool dedupe,
                             QList<qsizetype>* starts = nullptr)
 {
     const qsizetype count = lines.size();
     QList<QPolygonF> chains;
-    if (count == 1) {
-        chains.append(lines.constFirst());
-        if (starts)
-            starts->append(0);
-        return chains;
-    }
+
     // The ends of every line, on a grid of cells as wide as `touching`: the ends that meet a point
     // lie in its cell or the eight around it. A border of a few lines is searched line by line.
     constexpr qsizetype fewLines = 16;
@@ -164,16 +161,24 @@ QList<QPolygonF> joinByEnds(const QList<QPolygonF>& lines, double touching, bool
         }
         return found;
     };
-    const auto add = [keepNear, &meets](QPolygonF& chain, const QPointF& point) {
-        if (chain.isEmpty()
-            || !(keepNear ? sectorfile::samePoint(point, chain.constLast()) : meets(point, chain.constLast())))
-            chain.append(point);
+    // Appends the line's points in the order given, the first of them being the joint.
+    const auto add = [dedupe, &meets](QPolygonF& chain, auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) {
+            bool repeated = false;
+            if (!chain.isEmpty() && dedupe)
+                repeated = sectorfile::samePoint(*it, chain.constLast());
+            else if (!chain.isEmpty() && it == begin)
+                repeated = meets(*it, chain.constLast());
+            if (!repeated)
+                chain.append(*it);
+        }
     };
     for (qsizetype first = 0; first < count; ++first) {
         if (used[size_t(first)])
             continue;
         used[size_t(first)] = true;
-        QPolygonF chain = lines[first];
+        QPolygonF chain;
+        add(chain, lines[first].cbegin(), lines[first].cend());
         const qsizetype next = first + 1;
         if (next < count && !used[size_t(next)]) {
             const QPolygonF& after = lines[next];
@@ -193,13 +198,10 @@ QList<QPolygonF> joinByEnds(const QList<QPolygonF>& lines, double touching, bool
                 used[size_t(i)] = true;
                 last = i;
                 const QPolygonF& line = lines[i];
-                if (meets(line.constFirst(), chain.constLast())) {
-                    for (const QPointF& point : line)
-                        add(chain, point);
-                } else {
-                    for (auto it = line.crbegin(); it != line.crend(); ++it)
-                        add(chain, *it);
-                }
+                if (meets(line.constFirst(), chain.constLast()))
+                    add(chain, line.cbegin(), line.cend());
+                else
+                    add(chain, line.crbegin(), line.crend());
             }
         };
         extend(first);
