@@ -1,6 +1,6 @@
 #include "instructor/euroscopescan.h"
 
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 
 namespace euroscope {
 

@@ -1,7 +1,7 @@
 #include "instructor/sectormanager.h"
 
 #include "core/workerpool.h"
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 
 #include <QDebug>
 #include <QFileInfo>

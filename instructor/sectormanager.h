@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/geo.h"
-#include "instructor/sector.h"
+#include "airspace/sector.h"
+#include "airspace/sectorfile.h"
 
 #include <QList>
 #include <QMap>
@@ -32,7 +33,7 @@ class SectorManager : public QObject
     Q_OBJECT
 public:
     // Larger files are refused like unopenable ones: a load never reads without bound.
-    static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = sectorfile::MaxFileBytes;
 
     explicit SectorManager(QObject* parent = nullptr);
 

@@ -1,7 +1,7 @@
 #include "instructor/sectormanager.h"
 
 #include "instructor/euroscopescan.h"
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -51,35 +51,170 @@ void forEachSectionLine(const QByteArray& content, QString& section, DataHandler
     });
 }
 
+double squaredDistance(const QPointF& a, const QPointF& b)
+{
+    const QPointF d = a - b;
+    return d.x() * d.x() + d.y() * d.y();
+}
+
 // Sum of the longitude and latitude differences, in degrees.
 double distance(const QPointF& a, const QPointF& b)
 {
     return std::abs(a.x() - b.x()) + std::abs(a.y() - b.y());
 }
 
-void addSegment(QPolygonF& chain, const QPointF& start, const QPointF& end)
+// Two points closer than this (the sum of the longitude and latitude differences, in degrees)
+// meet: segments of a boundary drawn by hand meet within it.
+constexpr double sctTouching = 0.005;
+// Lines of an ESE border meet where the file gives one point twice; this only absorbs the
+// rounding of its decimal seconds.
+constexpr double eseTouching = 1e-7;
+
+// The segments of one name and section in file order, as pieces: a segment that meets the end of
+// the piece before it continues it (turned round when it meets by its end); one that meets only
+// the piece's first point closes it through that point; any other starts a piece of its own.
+void addSegment(QList<QPolygonF>& pieces, const QPointF& start, const QPointF& end)
 {
-    constexpr double touching = 0.005;
-    if (!chain.isEmpty()) {
+    if (!pieces.isEmpty()) {
+        QPolygonF& chain = pieces.last();
         const QPointF last = chain.constLast();
-        if (distance(start, last) < touching) {
+        if (distance(start, last) < sctTouching) {
             chain.append(end);
             return;
         }
-        if (distance(end, last) < touching) {
+        if (distance(end, last) < sctTouching) {
             chain.append(start);
             return;
         }
         // A segment that meets only the chain's first point is turned to end there, so the ring
         // closes through it instead of crossing itself.
-        if (distance(start, chain.constFirst()) < touching) {
+        if (distance(start, chain.constFirst()) < sctTouching) {
             chain.append(end);
             chain.append(start);
             return;
         }
     }
-    chain.append(start);
-    chain.append(end);
+    pieces.append(QPolygonF{start, end});
+}
+
+// Key of the cell of a grid of `size` degrees that holds the point.
+quint64 cellOf(const QPointF& point, double size, qint64 dx = 0, qint64 dy = 0)
+{
+    const qint64 x = qint64(std::floor(point.x() / size)) + dx;
+    const qint64 y = qint64(std::floor(point.y() / size)) + dy;
+    return (quint64(x) << 32) ^ quint64(y & 0xffffffff);
+}
+
+// Lines joined end to end where their ends meet (within `touching`), whatever order they are
+// listed in and whichever way each was drawn: each line is used once, turned round where it meets
+// by its far end. A chain starts with the first line not yet used, turned to face the line listed
+// after it, and grows at its end (by the next listed line when that meets it, else by the first
+// listed one that does), then at its start the same way; a line that meets none is a chain by
+// itself. Where two lines meet, the point is kept once. `dedupe` (ESE lines): a point that
+// repeats the one before it is left out anywhere, and a joint is one point only when the two ends
+// are the same point; without it (SCT pieces) the lines' points are kept as drawn and the second
+// end of a joint is left out whenever the two meet. `starts`, when given, gets the line each chain
+// started from.
+QList<QPolygonF> joinByEnds(const QList<QPolygonF>& lines, double touching, bool dedupe,
+                            QList<qsizetype>* starts = nullptr)
+{
+    const qsizetype count = lines.size();
+    QList<QPolygonF> chains;
+
+    // The ends of every line, on a grid of cells as wide as `touching`: the ends that meet a point
+    // lie in its cell or the eight around it. A border of a few lines is searched line by line.
+    constexpr qsizetype fewLines = 16;
+    QMultiHash<quint64, qsizetype> ends;
+    if (count > fewLines) {
+        ends.reserve(count * 2);
+        for (qsizetype i = 0; i < count; ++i) {
+            ends.insert(cellOf(lines[i].constFirst(), touching), i);
+            ends.insert(cellOf(lines[i].constLast(), touching), i);
+        }
+    }
+    std::vector<bool> used(size_t(count), false);
+    const auto meets = [touching](const QPointF& a, const QPointF& b) { return distance(a, b) < touching; };
+    // The line that meets the point: `preferred` when it does, else the first listed; -1 for none.
+    const auto lineMeeting = [&](const QPointF& point, qsizetype preferred) {
+        const auto meetsLine = [&](qsizetype i) {
+            return !used[size_t(i)] && (meets(lines[i].constFirst(), point) || meets(lines[i].constLast(), point));
+        };
+        if (preferred < count && meetsLine(preferred))
+            return preferred;
+        qsizetype found = -1;
+        if (count <= fewLines) {
+            for (qsizetype i = 0; i < count && found < 0; ++i) {
+                if (meetsLine(i))
+                    found = i;
+            }
+            return found;
+        }
+        for (qint64 dx = -1; dx <= 1; ++dx) {
+            for (qint64 dy = -1; dy <= 1; ++dy) {
+                const quint64 cell = cellOf(point, touching, dx, dy);
+                for (auto it = ends.constFind(cell); it != ends.constEnd() && it.key() == cell; ++it) {
+                    const qsizetype i = it.value();
+                    if ((found < 0 || i < found) && meetsLine(i))
+                        found = i;
+                }
+            }
+        }
+        return found;
+    };
+    // Appends the line's points in the order given, the first of them being the joint.
+    const auto add = [dedupe, &meets](QPolygonF& chain, auto begin, auto end) {
+        for (auto it = begin; it != end; ++it) {
+            bool repeated = false;
+            if (!chain.isEmpty() && dedupe)
+                repeated = sectorfile::samePoint(*it, chain.constLast());
+            else if (!chain.isEmpty() && it == begin)
+                repeated = meets(*it, chain.constLast());
+            if (!repeated)
+                chain.append(*it);
+        }
+    };
+    for (qsizetype first = 0; first < count; ++first) {
+        if (used[size_t(first)])
+            continue;
+        used[size_t(first)] = true;
+        QPolygonF chain;
+        add(chain, lines[first].cbegin(), lines[first].cend());
+        const qsizetype next = first + 1;
+        if (next < count && !used[size_t(next)]) {
+            const QPolygonF& after = lines[next];
+            const auto nearest = [&after](const QPointF& p) {
+                return std::min(squaredDistance(p, after.constFirst()), squaredDistance(p, after.constLast()));
+            };
+            if (nearest(chain.constFirst()) < nearest(chain.constLast()))
+                std::reverse(chain.begin(), chain.end());
+        }
+        // Grown at its end, then (turned round, so it grows at its end again and every point is
+        // copied once) at its start.
+        const auto extend = [&](qsizetype last) {
+            for (;;) {
+                const qsizetype i = lineMeeting(chain.constLast(), last + 1);
+                if (i < 0)
+                    return;
+                used[size_t(i)] = true;
+                last = i;
+                const QPolygonF& line = lines[i];
+                if (meets(line.constFirst(), chain.constLast()))
+                    add(chain, line.cbegin(), line.cend());
+                else
+                    add(chain, line.crbegin(), line.crend());
+            }
+        };
+        extend(first);
+        if (lineMeeting(chain.constFirst(), count) >= 0) {
+            std::reverse(chain.begin(), chain.end());
+            extend(count);
+            std::reverse(chain.begin(), chain.end());
+        }
+        chains.append(std::move(chain));
+        if (starts)
+            starts->append(first);
+    }
+    return chains;
 }
 
 // Airports, VORs, NDBs and fixes by name (upper case); the first definition of a name counts.
@@ -139,59 +274,70 @@ std::optional<NamedPoints> namedPointsBeside(const QString& esePath)
 struct EseSector
 {
     QString name;
-    double lower = 0.0;
-    double upper = 0.0;
+    QString lower; // the limits as written: feet above sea level
+    QString upper;
     QStringList borders;
 };
 
-double squaredDistance(const QPointF& a, const QPointF& b)
+// An ESE limit: a number of feet above sea level. Anything else (a word, "inf", "1e999") is no
+// limit the reader knows: unknown, with the text as written.
+void setEseLimit(const QString& written, double* feet, Sector::LimitReference* reference, QString* text)
 {
-    const QPointF d = a - b;
-    return d.x() * d.x() + d.y() * d.y();
+    const std::optional<sectorfile::Limit> limit = sectorfile::readLimit(written.toUtf8());
+    if (limit && limit->reference == Sector::LimitReference::MeanSeaLevel) {
+        *feet = limit->feet;
+        *reference = limit->reference;
+        return;
+    }
+    *feet = 0.0;
+    *reference = Sector::LimitReference::Unknown;
+    *text = written.trimmed();
 }
 
-// The border's lines in the listed order, each turned round where that joins it to the line
-// before (the first: to the line after), without repeating the point where two lines meet. Files
-// list a sector's lines in order round it but keep each line in whatever direction it was drawn,
-// often shared by two sectors that go round it opposite ways. A line listed twice is used once.
-QPolygonF borderRing(const EseSector& sector, const QHash<QString, QPolygonF>& lines)
+// The limit as a definition compares it: "1000" and "1000.0" are one limit.
+QString limitKey(const QString& written)
 {
-    QList<const QPolygonF*> parts;
+    double feet = 0.0;
+    Sector::LimitReference reference = Sector::LimitReference::MeanSeaLevel;
+    QString text;
+    setEseLimit(written, &feet, &reference, &text);
+    return reference == Sector::LimitReference::Unknown ? QLatin1Char('?') + text : QString::number(feet, 'g', 17);
+}
+
+// The border's lines joined into one ring by the points where they meet, whatever order they
+// are listed in: files keep each line in whatever direction it was drawn, often shared by two
+// sectors that go round it opposite ways, and do not always list a sector's lines in order round
+// it. A line listed twice is used once; lines the file does not define are passed over (the
+// sector is told without a ring when none is left). Empty, with the lines of every piece in
+// `pieces`, when the lines make more than one piece.
+QPolygonF borderRing(const EseSector& sector, const QHash<QString, QPolygonF>& lines, QStringList* pieces)
+{
+    QList<QPolygonF> parts;
+    QStringList ids;
     QSet<QString> used;
     for (const QString& lineId : sector.borders) {
         const auto line = lines.constFind(lineId);
         if (line == lines.constEnd() || line->isEmpty() || used.contains(lineId))
             continue;
         used.insert(lineId);
-        parts.append(&*line);
+        // A line that stays on one point adds no side: the sides round it meet there.
+        const QPointF first = line->constFirst();
+        if (line->size() > 1
+            && std::all_of(line->cbegin(), line->cend(),
+                           [&first](const QPointF& point) { return sectorfile::samePoint(point, first); }))
+            continue;
+        parts.append(*line);
+        ids.append(lineId);
     }
-    QPolygonF ring;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QPolygonF& line = *parts.at(i);
-        bool reversed = false;
-        if (!ring.isEmpty()) {
-            reversed = squaredDistance(line.constLast(), ring.constLast())
-                       < squaredDistance(line.constFirst(), ring.constLast());
-        } else if (i + 1 < parts.size()) {
-            const QPolygonF& next = *parts.at(i + 1);
-            const auto nearest = [&next](const QPointF& p) {
-                return std::min(squaredDistance(p, next.constFirst()), squaredDistance(p, next.constLast()));
-            };
-            reversed = nearest(line.constFirst()) < nearest(line.constLast());
-        }
-        const auto add = [&ring](const QPointF& point) {
-            if (ring.isEmpty() || !sectorfile::samePoint(point, ring.constLast()))
-                ring.append(point);
-        };
-        if (reversed) {
-            for (auto it = line.crbegin(); it != line.crend(); ++it)
-                add(*it);
-        } else {
-            for (const QPointF& point : line)
-                add(point);
-        }
-    }
-    return ring;
+    if (parts.isEmpty())
+        return QPolygonF();
+    QList<qsizetype> starts;
+    QList<QPolygonF> chains = joinByEnds(parts, eseTouching, true, &starts);
+    if (chains.size() == 1)
+        return chains.takeFirst();
+    for (const qsizetype start : std::as_const(starts))
+        pieces->append(ids.at(start));
+    return QPolygonF();
 }
 
 // "CIRCLE_SECTORLINE:id:centre:radius" with a named centre, or "CIRCLE_SECTORLINE:id:lat:lon:radius";
@@ -261,12 +407,22 @@ SectorManager::Batch SectorManager::readSct(const QString& path)
     // Files saved by older editors are in the Windows code page ("SAVF\xb7SAWC_APP").
     const sectorfile::Decode decode = sectorfile::decoderFor(content);
 
+    // One drawing per name and section: a name drawn under [ARTCC] and again under [ARTCC HIGH]
+    // is two drawings. Segments of one name mostly come together: the drawing of the last name is
+    // kept at hand. A line of two points without a name continues it, as files draw a boundary
+    // under one name.
+    struct Drawing
+    {
+        QString name;
+        int section = 0; // the order of the first section it was drawn in
+        QList<QPolygonF> pieces;
+    };
+    std::vector<Drawing> drawings;
+    QHash<QString, std::size_t> drawingOf; // section and name
+    QHash<QString, int> sectionOrder;
     QString section;
-    QMap<QString, QPolygonF> chains;
-    // Segments of one name mostly come together: the chain of the last name is kept at hand. A
-    // line of two points without a name continues it, as files draw a boundary under one name.
     QByteArray lastName;
-    QPolygonF* lastChain = nullptr;
+    Drawing* last = nullptr;
     QByteArray unnamed;
     forEachSectionLine(
         content, section,
@@ -280,40 +436,80 @@ SectorManager::Batch SectorManager::readSct(const QString& path)
             bool continued = false;
             if (!euroscope::scanSegment(line, &name, &start, &end)) {
                 // Read with a stand-in name, so the points follow the very rule of named lines.
-                if (!lastChain || line.isEmpty() || (line[0] != 'N' && line[0] != 'S'))
+                if (!last || line.isEmpty() || (line[0] != 'N' && line[0] != 'S'))
                     return;
                 unnamed = "- " + line.toByteArray();
                 if (!euroscope::scanSegment(unnamed, &name, &start, &end))
                     return;
                 continued = true;
             }
-            // A point at exactly 0, 0 is what an unreadable coordinate gives; its line is skipped.
+            if (!continued && (!last || name != lastName)) {
+                lastName = name.toByteArray();
+                const QString decoded = decode(name);
+                const QString key = section + QLatin1Char('\n') + decoded;
+                const auto found = drawingOf.constFind(key);
+                if (found != drawingOf.constEnd()) {
+                    last = &drawings[*found];
+                } else {
+                    const auto order = sectionOrder.insert(section, sectionOrder.value(section, sectionOrder.size()));
+                    drawingOf.insert(key, drawings.size());
+                    drawings.push_back({decoded, *order, {}});
+                    // The drawings' addresses change as the list grows: every one is found again.
+                    last = &drawings.back();
+                }
+            }
+            // A point at exactly 0, 0 is what an unreadable coordinate gives, or a placeholder that
+            // opens a drawing: that segment alone is skipped, the name's lines after it stay.
             if ((start.x() == 0.0 && start.y() == 0.0) || (end.x() == 0.0 && end.y() == 0.0))
                 return;
-            if (!continued && (!lastChain || name != lastName)) {
-                lastName = name.toByteArray();
-                lastChain = &chains[decode(name)];
-            }
-            addSegment(*lastChain, start, end);
+            addSegment(last->pieces, start, end);
         },
-        [&] { lastChain = nullptr; });
+        [&] { last = nullptr; });
 
+    // Stored by name, a name's drawings in the order of their sections.
+    std::vector<const Drawing*> ordered;
+    ordered.reserve(drawings.size());
+    for (const Drawing& drawing : drawings)
+        ordered.push_back(&drawing);
+    std::sort(ordered.begin(), ordered.end(), [](const Drawing* a, const Drawing* b) {
+        return a->name != b->name ? a->name < b->name : a->section < b->section;
+    });
     sectorfile::PointBudget budget(path);
-    for (auto chain = chains.begin(); chain != chains.end(); ++chain) {
-        Sector sector;
-        sector.polygon = chain.value();
-        if (!sectorfile::finishRing(sector.polygon))
-            continue;
-        if (!sectorfile::onEarth(sector.polygon)) {
-            budget.refuseOutOfRange(chain.key());
+    sectorfile::UniqueIds ids;
+    for (const Drawing* drawing : ordered) {
+        const QString& name = drawing->name;
+        if (drawing->pieces.isEmpty()) {
+            budget.leaveOut(name, tr("没有可读的线段"));
             continue;
         }
-        if (!budget.admit(sector.polygon, chain.key()))
-            continue;
-        sector.id = chain.key();
-        sector.name = chain.key();
-        const QString key = sector.id; // taken before the sector is moved
-        batch.keyed.emplace_back(key, stored(std::move(sector)));
+        // Its pieces joined where their ends meet: one piece is the boundary, closed where it
+        // ends. A drawing that stays in several pieces (zones drawn one after another under one
+        // name) gives a boundary for each piece that encloses an area; pieces of fewer than three
+        // points (lines that meet nothing, as routes are drawn) enclose none and are told.
+        const QList<QPolygonF> pieces = joinByEnds(drawing->pieces, sctTouching, false);
+        qsizetype lines = 0;
+        for (const QPolygonF& piece : pieces) {
+            Sector sector;
+            sector.polygon = piece;
+            if (!sectorfile::finishRing(sector.polygon)) {
+                ++lines;
+                continue;
+            }
+            if (!sectorfile::onEarth(sector.polygon)) {
+                budget.refuseOutOfRange(name);
+                continue;
+            }
+            if (!budget.admit(sector.polygon, name))
+                continue;
+            sector.id = ids.take(name);
+            sector.name = name;
+            const QString key = sector.id; // taken before the sector is moved
+            batch.keyed.emplace_back(key, stored(std::move(sector)));
+        }
+        if (lines > 0 && pieces.size() == 1)
+            budget.leaveOut(name, tr("边界少于三个不同的点"));
+        else if (lines > 0)
+            budget.leaveOut(name, tr("%1 条线没有闭合, 不是区域").arg(lines));
     }
     batch.leftOut = budget.takeLeftOut();
     return batch;
@@ -399,8 +595,8 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
                     return;
                 EseSector sector;
                 sector.name = parts.at(1);
-                sector.lower = parts.at(2).toDouble();
-                sector.upper = parts.at(3).toDouble();
+                sector.lower = parts.at(2);
+                sector.upper = parts.at(3);
                 eseSectors.push_back(std::move(sector));
                 currentSector = eseSectors.size() - 1;
                 inSector = true;
@@ -463,12 +659,12 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
                 firstOfName.insert(eseSector.name, &eseSector);
             } else {
                 const EseSector& earlier = **first;
-                if (earlier.lower == eseSector.lower && earlier.upper == eseSector.upper
+                if (limitKey(earlier.lower) == limitKey(eseSector.lower)
+                    && limitKey(earlier.upper) == limitKey(eseSector.upper)
                     && earlier.borders == eseSector.borders)
                     continue;
-                const QString definition = eseSector.name + QLatin1Char('\n')
-                                           + QString::number(eseSector.lower, 'g', 17) + QLatin1Char('\n')
-                                           + QString::number(eseSector.upper, 'g', 17) + QLatin1Char('\n')
+                const QString definition = eseSector.name + QLatin1Char('\n') + limitKey(eseSector.lower)
+                                           + QLatin1Char('\n') + limitKey(eseSector.upper) + QLatin1Char('\n')
                                            + eseSector.borders.join(QLatin1Char(':'));
                 if (laterDefinitions.contains(definition))
                     continue;
@@ -490,7 +686,14 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
             continue;
         }
         Sector sector;
-        sector.polygon = borderRing(eseSector, lines);
+        QStringList pieces;
+        sector.polygon = borderRing(eseSector, lines, &pieces);
+        if (!pieces.isEmpty()) {
+            points.leaveOut(eseSector.name, tr("边界的扇区线首尾不相接 (%1 段: %2)")
+                                                .arg(pieces.size())
+                                                .arg(pieces.join(QLatin1String(", "))));
+            continue;
+        }
         budget -= sector.polygon.size();
         if (budget < 0) {
             qWarning().noquote() << "[SectorManager] Too many border points, sectors from" << eseSector.name
@@ -513,8 +716,8 @@ SectorManager::Batch SectorManager::readEse(const QString& path)
             continue;
         sector.id = volume.id;
         sector.name = eseSector.name;
-        sector.lower = eseSector.lower;
-        sector.upper = eseSector.upper;
+        setEseLimit(eseSector.lower, &sector.lower, &sector.lowerReference, &sector.lowerText);
+        setEseLimit(eseSector.upper, &sector.upper, &sector.upperReference, &sector.upperText);
         batch.keyed.emplace_back(volume.id, stored(std::move(sector)));
     }
     batch.leftOut = points.takeLeftOut() + pastBudget;

@@ -1,12 +1,13 @@
 #include "instructor/sectormanager.h"
 
 #include "core/units.h"
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <initializer_list>
@@ -209,9 +210,52 @@ bool readFlightLevel(const QJsonValue& value, double* feet, Sector::LimitReferen
     return true;
 }
 
-// The first of the properties, in this order, that holds a limit the reader understands. When
-// none does but one is there, the limit is unknown (no number), with its text when it is one.
-void readLimitProperties(const QJsonObject& properties, std::initializer_list<const char*> limitKeys,
+// Whether a property's name plainly names a limit with its unit and reference, as exports write
+// them when the value is a bare number: "from (ft amsl)", "to (FL)", "lower (m agl)". The side
+// ("from", "lower", "bottom", "floor" or "to", "upper", "top", "ceiling") in `upper`, and what
+// the number is written in, to be read after it, in `unit`.
+bool isLimitWithUnit(const QString& key, bool* upper, QString* unit)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\s*(from|lower|bottom|floor|to|upper|top|ceiling)\\s*\\(\\s*(ft|m|fl)\\s*(amsl|msl|agl|gnd|sfc)?\\s*\\)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(key);
+    if (!match.hasMatch())
+        return false;
+    const QString side = match.captured(1).toLower();
+    *upper = side == QLatin1String("to") || side == QLatin1String("upper") || side == QLatin1String("top")
+             || side == QLatin1String("ceiling");
+    *unit = match.captured(2) + QLatin1Char(' ') + match.captured(3);
+    return true;
+}
+
+// A value under such a name: a number, or a text that is one, read with the unit of the name.
+bool readLimitWithUnit(const QJsonValue& value, const QString& unit, double* feet, Sector::LimitReference* reference,
+                       QString* text)
+{
+    QString number;
+    if (value.isDouble())
+        number = QString::number(value.toDouble(), 'g', 17);
+    else if (value.isString())
+        number = value.toString().trimmed();
+    else
+        return false;
+    const QString written = unit.startsWith(QLatin1String("fl"), Qt::CaseInsensitive)
+                                ? QLatin1String("FL") + number
+                                : (number + QLatin1Char(' ') + unit).trimmed();
+    const auto limit = sectorfile::readLimit(written.toUtf8());
+    if (!limit)
+        return false;
+    *feet = limit->feet;
+    *reference = limit->reference;
+    *text = value.isDouble() ? QString() : written;
+    return true;
+}
+
+// The first of the properties, in this order, that holds a limit the reader understands, and
+// after them one whose name gives its unit ("to (ft amsl)"). When none does but one is there, the
+// limit is unknown (no number), with its text when it is one; when none is there, unknown too.
+void readLimitProperties(const QJsonObject& properties, bool upper, std::initializer_list<const char*> limitKeys,
                          std::initializer_list<const char*> flightLevelKeys, double* feet,
                          Sector::LimitReference* reference, QString* text)
 {
@@ -223,15 +267,27 @@ void readLimitProperties(const QJsonObject& properties, std::initializer_list<co
         if (readFlightLevel(properties.value(QLatin1String(key)), feet, reference, text))
             return;
     }
+    QJsonValue unread;
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it) {
+        bool isUpper = false;
+        QString unit;
+        if (!isLimitWithUnit(it.key(), &isUpper, &unit) || isUpper != upper)
+            continue;
+        if (readLimitWithUnit(it.value(), unit, feet, reference, text))
+            return;
+        if (unread.isUndefined())
+            unread = it.value();
+    }
     for (const char* key : limitKeys) {
         const QJsonValue value = properties.value(QLatin1String(key));
         if (!value.isUndefined() && !value.isNull()) {
-            *feet = 0.0;
-            *reference = Sector::LimitReference::Unknown;
-            *text = value.toString();
-            return;
+            unread = value;
+            break;
         }
     }
+    *feet = 0.0;
+    *reference = Sector::LimitReference::Unknown;
+    *text = unread.toString();
 }
 
 // Names and limits as the common exports write them: "name" or "title"; the upper limit from
@@ -247,10 +303,10 @@ void setGeoJsonFields(Sector& sector, const QJsonObject& properties)
     if (msa.isDouble())
         sector.upper = msa.toDouble();
     else
-        readLimitProperties(properties, {"upperLimit", "upperCeiling", "upperAltitude", "tops"}, {"upperFL", "maxFL"},
-                            &sector.upper, &sector.upperReference, &sector.upperText);
-    readLimitProperties(properties, {"lowerLimit", "lowerCeiling", "lowerAltitude", "base"}, {"lowerFL", "minFL"},
-                        &sector.lower, &sector.lowerReference, &sector.lowerText);
+        readLimitProperties(properties, true, {"upperLimit", "upperCeiling", "upperAltitude", "tops"},
+                            {"upperFL", "maxFL"}, &sector.upper, &sector.upperReference, &sector.upperText);
+    readLimitProperties(properties, false, {"lowerLimit", "lowerCeiling", "lowerAltitude", "base"},
+                        {"lowerFL", "minFL"}, &sector.lower, &sector.lowerReference, &sector.lowerText);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "navimport/databasebuilder.h"
 
+#include "airspace/openairreader.h"
+#include "airspace/sectorfile.h"
 #include "navimport/atcformat.h"
 #include "navimport/navdbconnection.h"
 #include "navimport/navdbschema.h"
@@ -37,7 +39,9 @@ void writeAirspace(navdb::AirspaceWriter& writer, const openair::Airspace& a)
 } // namespace
 
 // Every OpenAir file of a folder replaces the airspaces table, in one transaction: a run that
-// cannot write keeps the airspaces the table held.
+// cannot write keeps the airspaces the table held. The files are read by the sector page's own
+// reader; each airspace it leaves out is a warning line with its reason, and the count says how
+// many were.
 bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QString& folderPath)
 {
     const QDir folder(folderPath);
@@ -50,30 +54,28 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
         return importFailed(kStageOpenAir);
 
     int count = 0;
+    qsizetype leftOut = 0;
     int total = 0;
     {
         conn.exec(QStringLiteral("DELETE FROM airspaces"));
         navdb::AirspaceWriter writer(conn);
-        const auto write = [&writer, &count](const openair::Airspace& a) {
-            writeAirspace(writer, a);
-            ++count;
-        };
-
         const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
         total = int(files.size());
         int fileNumber = 0;
         for (const QFileInfo& info : files) {
             ++fileNumber;
-            QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            QByteArray content;
+            QString why;
+            if (!sectorfile::readFileForLines(info.filePath(), sectorfile::MaxFileBytes, &content, &why)) {
+                qWarning().noquote() << "OpenAir file not read:" << info.filePath() << "(" + why + ")";
                 continue;
-            openair::Reader reader(write);
-            LineReader lines(&file);
-            QByteArrayView line;
-            while (lines.next(line))
-                reader.readLine(QString::fromUtf8(line));
-            reader.finish();
-            file.close();
+            }
+            const openair::Reading reading = openair::read(content, info.filePath());
+            for (const openair::Drawn& airspace : reading.airspaces) {
+                writeAirspace(writer, openair::fromSector(airspace.sector, airspace.airspaceClass));
+                ++count;
+            }
+            leftOut += reading.leftOut.size();
             if (fileNumber % 50 == 0)
                 emit importProgress(kStageOpenAir, fileNumber, total);
         }
@@ -81,7 +83,8 @@ bool DatabaseBuilder::importOpenAirAirspaces(const QString& dbPath, const QStrin
     if (!conn.commit())
         return importFailed(kStageOpenAir);
     conn.close();
-    qInfo() << "importOpenAirAirspaces: imported" << count << "airspaces from" << total << "files in" << folderPath;
+    qInfo() << "importOpenAirAirspaces: imported" << count << "airspaces," << leftOut << "left out, from" << total
+            << "files in" << folderPath;
     emit importFinished(kStageOpenAir, true);
     return true;
 }

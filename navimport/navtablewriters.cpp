@@ -78,6 +78,17 @@ void TableWriter::bind(int column, qint64 value)
         m_insert.bindInt(pos, value);
 }
 
+void TableWriter::bind(int column, const std::optional<qint64>& value)
+{
+    const int pos = m_positions.at(column);
+    if (pos < 0)
+        return;
+    if (value)
+        m_insert.bindInt(pos, *value);
+    else
+        m_insert.bindNull(pos);
+}
+
 // ---- airports ------------------------------------------------------------------------------
 
 AirportWriter::AirportWriter(NavDbConnection& conn)

@@ -103,6 +103,8 @@ protected:
     void bind(int column, const Text& value);
     void bind(int column, double value);
     void bind(int column, qint64 value);
+    // NULL when there is no value.
+    void bind(int column, const std::optional<qint64>& value);
     void bind(int column, int value) { bind(column, qint64(value)); }
     void bind(int column, bool value) { bind(column, qint64(value ? 1 : 0)); }
 
@@ -388,8 +390,8 @@ public:
     {
         Text name;
         Text type;
-        qint64 bottomFt = 0;
-        qint64 topFt = 0;
+        std::optional<qint64> bottomFt = 0; // NULL when the file's limit is not understood
+        std::optional<qint64> topFt = 0;
         Text boundary; // "lat,lon;lat,lon;…"
     };
     explicit AirspaceWriter(NavDbConnection& conn);

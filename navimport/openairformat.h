@@ -1,14 +1,16 @@
 #pragma once
 
+#include "airspace/sector.h"
+
+#include <QPolygonF>
 #include <QString>
 #include <QVector>
 
-#include <functional>
+#include <optional>
 
-// OpenAir airspace text: records of the form keyword, blank, argument. Only the class ("AC"),
-// name ("AN"), limits ("AL", "AH") and polygon points ("DP") are read; circles and arcs ("DC",
-// "DA", "DB" around a "V" centre) draw nothing, so an airspace drawn only with them has no
-// polygon and is left out. No database is touched here.
+// What the airspaces table holds of an airspace, and how an OpenAir airspace (read by the reader
+// the sector page shares, airspace/openairreader.h) and an OpenAIP one fill it. No database is
+// touched here.
 namespace openair {
 
 struct Point
@@ -17,12 +19,15 @@ struct Point
     double lon = 0.0;
 };
 
+// A limit the table holds: feet, or nothing (NULL) when the file's limit is not understood.
+using TableFeet = std::optional<qint64>;
+
 struct Airspace
 {
     QString name;
     QString type;
-    int lowerFt = 0;
-    int upperFt = 0;
+    TableFeet lowerFt = 0;
+    TableFeet upperFt = 0;
     QVector<Point> points;
 };
 
@@ -30,35 +35,15 @@ struct Airspace
 // "RESTRICTED" and so on; any other class is stored as it is.
 QString typeForClass(const QString& airspaceClass);
 
-// Feet of a limit text: "SFC"/"GND" 0, "UNL"/"UNLIMITED" 999999, flight levels times 100, feet
-// with "FT" and an optional "MSL"/"AGL" reference, else a plain integer; 0 for anything else.
-int altitudeFeet(const QString& text);
+// Feet of a limit as the table holds them: the ground 0, no limit 999999, feet above sea level
+// or above the ground as they are (rounded), nothing for a limit not understood.
+TableFeet tableFeet(double feet, Sector::LimitReference reference);
 
-// Degrees of a "d:m:s" value (pieces missing or not numbers count 0); negative for "S" and "W".
-double coordinate(const QString& value, const QString& hemisphere);
-
-// The point of a "DP" argument: "d:m:s N d:m:s E" or two decimal degrees. False when the
-// argument gives no point, or gives exactly 0, 0.
-bool parsePoint(const QString& argument, Point& out);
+// The table's record of an airspace the OpenAir reader drew: its ring as points, without the
+// point that closes it.
+Airspace fromSector(const Sector& sector, const QString& airspaceClass);
 
 // The boundary text of the airspaces table: "lat,lon" pairs with six decimals, joined by ";".
 QString boundaryText(const QVector<Point>& points);
-
-// Reads the lines of one file and hands over each finished airspace that has a polygon of at
-// least three points. A fresh reader serves each file.
-class Reader
-{
-public:
-    explicit Reader(std::function<void(const Airspace&)> sink);
-
-    void readLine(const QString& rawLine);
-    // End of the file: the airspace under construction is finished.
-    void finish();
-
-private:
-    std::function<void(const Airspace&)> m_sink;
-    bool m_inAirspace = false;
-    Airspace m_current;
-};
 
 } // namespace openair

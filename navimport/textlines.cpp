@@ -131,8 +131,9 @@ void splitBlanksAndTabs(QByteArrayView line, Fields& out)
 
 // The fields of the data files are plain numbers ("-122.309", "11680"): std::from_chars reads
 // those without Qt's locale-aware path, several times faster on files of millions of fields.
-// Anything else it would read otherwise or not at all (a leading '+' or blank, "nan", an exponent
-// beyond the range, hex) goes to Qt's reading, so every field reads as before.
+// Anything else it would read otherwise or not at all (a leading '+' or blank, an exponent beyond
+// the range, hex) goes to Qt's reading; what Qt reads as no finite number ("nan", "inf") is no
+// number here either.
 namespace {
 bool plainNumberStart(QByteArrayView field)
 {
@@ -155,18 +156,29 @@ int toInt(QByteArrayView field)
     return ok ? value : 0;
 }
 
-double toDouble(QByteArrayView field)
+bool readDouble(QByteArrayView field, double* out)
 {
     if (plainNumberStart(field)) {
         double value = 0.0;
         const char* end = field.data() + field.size();
         const auto [stop, error] = std::from_chars(field.data(), end, value);
-        if (error == std::errc() && stop == end && std::isfinite(value))
-            return value;
+        if (error == std::errc() && stop == end && std::isfinite(value)) {
+            *out = value;
+            return true;
+        }
     }
     bool ok = false;
     const double value = field.toDouble(&ok);
-    return ok ? value : 0.0;
+    if (!ok || !std::isfinite(value))
+        return false;
+    *out = value;
+    return true;
+}
+
+double toDouble(QByteArrayView field)
+{
+    double value = 0.0;
+    return readDouble(field, &value) ? value : 0.0;
 }
 
 QByteArray joined(const Fields& fields, int first)

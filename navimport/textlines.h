@@ -46,7 +46,10 @@ void splitBlanksAndTabs(QByteArrayView line, Fields& out);
 
 // Base-10 integer, 0 when the field is not one or does not fit 32 bits.
 int toInt(QByteArrayView field);
-// Decimal number, 0 when the field is not one.
+// A decimal number: false, and `out` untouched, when the field is not one, or is one no double
+// holds ("nan", "inf", "1e999").
+bool readDouble(QByteArrayView field, double* out);
+// readDouble(), 0 when the field is not a number.
 double toDouble(QByteArrayView field);
 
 // Fields from `first` to the end joined by single blanks; empty when there are none.

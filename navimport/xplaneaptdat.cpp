@@ -1,5 +1,7 @@
 #include "navimport/xplaneaptdat.h"
 
+#include <limits>
+
 using namespace textlines;
 
 namespace xplane {
@@ -134,7 +136,13 @@ void AptDatReader::landRunway(const Fields& f)
         rwy.end2.ident = f[17];
         rwy.end2.lat = toDouble(f[18]);
         rwy.end2.lon = toDouble(f[19]);
-        const RunwayGeometry g = runwayGeometry(rwy.end1.lat, rwy.end1.lon, rwy.end2.lat, rwy.end2.lon);
+        // An end that is no number gives the runway no length or heading, never one measured
+        // from the 0 stored in its place.
+        const auto measured = [](QByteArrayView field) {
+            double value = 0.0;
+            return readDouble(field, &value) ? value : std::numeric_limits<double>::quiet_NaN();
+        };
+        const RunwayGeometry g = runwayGeometry(measured(f[9]), measured(f[10]), measured(f[18]), measured(f[19]));
         rwy.end1.heading = g.heading1;
         rwy.end2.heading = g.heading2;
         rwy.lengthFt = g.lengthFt;

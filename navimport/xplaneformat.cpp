@@ -103,6 +103,13 @@ bool parseNavVersionLine(QByteArrayView line, NavLayout& layout)
 }
 
 namespace {
+// A row's latitude and longitude in degrees; false when either is not a number or lies off the
+// Earth, so the row is refused rather than stored at a place it never named.
+bool readPosition(QByteArrayView latField, QByteArrayView lonField, double* lat, double* lon)
+{
+    return readDouble(latField, lat) && readDouble(lonField, lon) && std::abs(*lat) <= 90.0 && std::abs(*lon) <= 180.0;
+}
+
 // Rows of the localizer kinds name the airport they serve where other rows put their region.
 bool isLocalizerCode(int code)
 {
@@ -135,8 +142,8 @@ bool parseNavaidLine(QByteArrayView line, NavaidRow& row, Fields& f, NavLayout l
     if (f.size() < (regions || isLocalizerCode(code) ? 10 : 9))
         return false;
     row.ident = f[7];
-    row.lat = toDouble(f[1]);
-    row.lon = toDouble(f[2]);
+    if (!readPosition(f[1], f[2], &row.lat, &row.lon))
+        return false;
     // X-Plane writes NDBs in kHz and every VHF aid (a DME in the VHF frequency it is paired with)
     // in 10 kHz units (11690 is 116.90 MHz); the database holds MHz for them, as the BGL import does.
     row.freq = code == 2 ? toDouble(f[4]) : toDouble(f[4]) / 100.0;
@@ -192,9 +199,7 @@ bool parseFixLine(QByteArrayView line, FixRow& row, Fields& f)
     if (f.size() < 3)
         return false;
     row.ident = f[2];
-    row.lat = toDouble(f[0]);
-    row.lon = toDouble(f[1]);
-    return true;
+    return readPosition(f[0], f[1], &row.lat, &row.lon);
 }
 
 bool parseAirwayLine(QByteArrayView line, AirwayRow& row, Fields& f)
@@ -227,8 +232,8 @@ bool parseAptMetaLine(QByteArrayView line, AptMetaRow& row, Fields& f)
         return false;
     row.icao = f[0];
     row.region = f[1];
-    row.lat = toDouble(f[2]);
-    row.lon = toDouble(f[3]);
+    if (!readPosition(f[2], f[3], &row.lat, &row.lon))
+        return false;
     row.elevation = toInt(f[4]);
     row.type = f[5];
     row.longestRunway = toInt(f[6]);

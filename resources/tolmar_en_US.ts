@@ -643,6 +643,10 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>超过 %1 个点</source><translation>More than %1 points</translation></message>
     <message><source>文件超过 %1 个点</source><translation>The file holds more than %1 points</translation></message>
     <message><source>无法读取的边界记录: %1</source><translation>Unreadable boundary record: %1</translation></message>
+    <message><source>第 %1 行的空域</source><translation>Airspace on line %1</translation></message>
+    <message><source>%1 条线没有闭合, 不是区域</source><translation>%1 lines do not close and enclose no area</translation></message>
+    <message><source>没有可读的线段</source><translation>No readable segment</translation></message>
+    <message><source>边界的扇区线首尾不相接 (%1 段: %2)</source><translation>The border's lines do not join end to end (%1 pieces: %2)</translation></message>
     <message><source>边界少于三个不同的点</source><translation>Fewer than three distinct boundary points</translation></message>
     <message><source>圆或弧之前没有圆心 (V X=): %1</source><translation>Circle or arc before any centre (V X=): %1</translation></message>
     <message><source>没有边界</source><translation>No boundary</translation></message>

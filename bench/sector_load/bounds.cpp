@@ -2,7 +2,7 @@
 
 #include "sectorstore.h"
 
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 #include "instructor/sectormanager.h"
 
 #include <QCoreApplication>

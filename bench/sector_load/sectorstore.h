@@ -4,7 +4,7 @@
 // across, scattered over longitudes 0–60° and latitudes 10–50°, each with an MSA of 0 to 12,000 ft,
 // written as one GeoJSON document.
 
-#include "instructor/sector.h"
+#include "airspace/sector.h"
 
 #include <QByteArray>
 #include <QList>

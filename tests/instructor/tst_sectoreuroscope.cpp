@@ -85,6 +85,10 @@ private Q_SLOTS:
             return "[AIRSPACE]\r\n" + good + line + "SECTOR:" + name + ":08500:24500\r\nOWNER:X\r\nBORDER:T1\r\n";
         };
         const QByteArray threePoints = eseLine("T1", {a, b, c});
+        const auto withLimits = [&](const QByteArray& lower, const QByteArray& upper) {
+            return "[AIRSPACE]\r\n" + good + threePoints + "SECTOR:TMA:" + lower + ":" + upper
+                   + "\r\nOWNER:X\r\nBORDER:T1\r\n";
+        };
         const QString dot = QString::fromUtf8("\u00b7");
         // Sector names of the ANSI files: "VABF·UC7·085·245" with the Windows code page's 0xB7.
         QTest::newRow("ANSI sector name") << "FIMM.ese" << test("VABF\xb7UC7\xb7" "085\xb7" "245", threePoints)
@@ -134,6 +138,39 @@ private Q_SLOTS:
         QTest::newRow("ESE border of too few points")
             << "a.ese" << test("FAR", eseLine("T1", {a, b})) << QStringList{"GOOD"} << 0.0
             << QString::fromUtf8("1 个空域未读取: FAR (边界少于三个不同的点)");
+        // A drawing opened by a placeholder line at 0, 0 and drawn by the nameless lines after it,
+        // as a published file draws all its control zones.
+        QTest::newRow("SCT drawing after a placeholder at 0,0")
+            << "a.sct"
+            << QByteArray("[ARTCC]\r\nControl Zones N000.00.00.000 W000.00.00.000 N000.00.00.000 W000.00.00.000\r\n")
+                   + continuation(a, b) + continuation(b, c) + continuation(c, a)
+            << QStringList{"Control Zones"} << 0.0 << "";
+        // Lines under one name that never meet (routes, splits) draw no area: told, not stored.
+        QTest::newRow("SCT open line drawing")
+            << "a.sct"
+            << "[ARTCC]\r\n" + segment("GOOD", a, b) + segment("GOOD", b, c) + segment("FAR", p00, p10)
+                   + segment("FAR", p11, p01)
+            << QStringList{"GOOD"} << 0.0 << QString::fromUtf8("1 个空域未读取: FAR (2 条线没有闭合, 不是区域)");
+        // One name drawn in two sections is two drawings, never one ring through both.
+        QTest::newRow("SCT one name in two sections")
+            << "a.sct"
+            << "[ARTCC]\r\n" + segment("High Sectors", a, b) + segment("High Sectors", b, c) + "[ARTCC HIGH]\r\n"
+                   + segment("High Sectors", p00, p10) + segment("High Sectors", p10, p11)
+            << QStringList{"High Sectors", "High Sectors"} << 0.0 << "";
+        // Limits no double holds are no limits: unknown, so no minimum safe altitude.
+        QTest::newRow("ESE upper limit inf") << "a.ese" << withLimits("08500", "inf") << QStringList{"GOOD", "TMA"} << 0.0
+                                             << "";
+        QTest::newRow("ESE upper limit 1e999")
+            << "a.ese" << withLimits("08500", "1e999") << QStringList{"GOOD", "TMA"} << 0.0 << "";
+        QTest::newRow("ESE upper limit nan") << "a.ese" << withLimits("nan", "nan") << QStringList{"GOOD", "TMA"} << 0.0
+                                             << "";
+        QTest::newRow("ESE border whose lines do not join")
+            << "a.ese"
+            << "[AIRSPACE]\r\n" + good + eseLine("T1", {a, b}) + eseLine("T2", {c, QPointF(8.0, 51.0)})
+                   + eseLine("T3", {QPointF(8.5, 51.5), QPointF(8.0, 51.5)})
+                   + "SECTOR:FAR:0:24500\r\nOWNER:X\r\nBORDER:T1:T2:T3\r\n"
+            << QStringList{"GOOD"} << 0.0
+            << QString::fromUtf8("1 个空域未读取: FAR (边界的扇区线首尾不相接 (3 段: T1, T2, T3))");
         QTest::newRow("ESE circle across the date line kept")
             << "a.ese" << test("DATELINE", "CIRCLE_SECTORLINE:T1:N050.30.00.000:E179.55.00.000:20\r\n")
             << QStringList{"DATELINE", "GOOD"} << 0.0 << "";
@@ -169,13 +206,13 @@ private Q_SLOTS:
                                           << ring({p00, p10, p11, p01, p00});
         QTest::newRow("segment listed backwards") << segment("A", p00, p10) + segment("A", p11, p10)
                                                   << ring({p00, p10, p11, p00});
-        QTest::newRow("touching only the first point jumps")
-            << segment("A", p00, p10) + segment("A", p01, p00) << ring({p00, p10, p01, p00});
+        QTest::newRow("touching only the first point joins there")
+            << segment("A", p00, p10) + segment("A", p01, p00) << ring({p10, p00, p01, p10});
         QTest::newRow("touching the first point with its start is turned")
             << segment("A", p00, p10) + segment("A", p00, p01) << ring({p00, p10, p01, p00});
+        // Two lines that never meet draw no area.
         QTest::newRow("0.004 + 0.004 is apart")
-            << segment("A", p00, p10) + segment("A", QPointF(2.004, 1.004), p11)
-            << ring({p00, p10, QPointF(2.004, 1.004), p11, p00});
+            << segment("A", p00, p10) + segment("A", QPointF(2.004, 1.004), p11) << "";
         QTest::newRow("0.002 + 0.002 touches")
             << segment("A", p00, p10) + segment("A", QPointF(2.002, 1.002), p11) << ring({p00, p10, p11, p00});
         QTest::newRow("end within 0.005 backwards")
@@ -242,8 +279,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("sectors");
         const QByteArray first = segment("A", p00, p10) + segment("A", p10, p11);
-        const QByteArray more = segment("A", p11, p01);
-        QTest::newRow("low and high join") << "[ARTCC LOW]\n" + first + "[ARTCC HIGH]\n" + more << 1;
+        QTest::newRow("low and high apart") << "[ARTCC LOW]\n" + first + "[ARTCC HIGH]\n" + first << 2;
         QTest::newRow("lower-case header") << "[artcc high]\n" + first << 1;
         QTest::newRow("header with blanks") << "[ Artcc Low ]\n" + first << 1;
         QTest::newRow("before any header") << first << 0;
@@ -322,16 +358,21 @@ private Q_SLOTS:
                                 "EDDF N050.01.00.000 E008.30.00.000 N050.02.00.000 E008.31.00.000 COLOR_APP\r\n";
         SectorFixture f;
         const QString path = f.write(QStringLiteral("EDGG.sct"), file);
-        QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("[SectorManager] Loaded 3 sectors from SCT \"%1\"").arg(path)));
+        QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("[SectorManager] Loaded 3 sectors from SCT \"%1\", "
+                                                                   "1 left out")
+                                                        .arg(path)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out: \"EDUU_UIR\"")));
         QVERIFY(f.manager.load(path));
         QCOMPARE(f.ids(), QStringList({"EDGG Langen Radar", "EDGG_CTR", "EDUU_UIR"}));
         QCOMPARE(f.manager.sectorsAt({geo::Latitude(49.8), geo::Longitude(10.9)}).size(), 1);
         QCOMPARE(SectorFixture::ring(f.manager.sectors().at(1).polygon),
                  ring({QPointF(8, 50), QPointF(9, 50), QPointF(9, 49), QPointF(8, 49), QPointF(8, 50)}));
-        // The high section's second segment is listed backwards; the low section's continues it.
+        // The high section's second segment is listed backwards; the low section's line under the
+        // same name is a drawing of its own, and one line draws no area.
         QCOMPARE(SectorFixture::ring(f.manager.sectors().at(2).polygon),
-                 ring({QPointF(8, 51), QPointF(9, 51), QPointF(9, 52), QPointF(8, 52), QPointF(8, 51)}));
+                 ring({QPointF(8, 51), QPointF(9, 51), QPointF(9, 52), QPointF(8, 51)}));
+        QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()),
+                 QString::fromUtf8("1 个空域未读取: EDUU_UIR (边界少于三个不同的点)"));
         QCOMPARE(f.manager.sectorsAt({geo::Latitude(49.5), geo::Longitude(8.5)}).size(), 1);
     }
 
@@ -355,6 +396,16 @@ private Q_SLOTS:
                                            << QStringList{"S 0 1: " + square};
         QTest::newRow("first line turned round") << eseLine("L1", {p10, p00}) + l2 + "SECTOR:S:0:1\nBORDER:L1:L2\n"
                                                  << QStringList{"S 0 1: " + square};
+        // Lines listed out of their order round the sector, each as it was drawn: joined where
+        // they meet, A B C F E D, as the sector is.
+        {
+            const QPointF A(1, 1), B(2, 1), C(3, 2), D(1, 2), E(1.5, 3), F(2, 3);
+            QTest::newRow("border listed out of order")
+                << eseLine("S3.1", {A, B}) + eseLine("S3.2", {B, C}) + eseLine("S7.1", {A, D, E})
+                       + eseLine("S7.2", {E, F}) + eseLine("S7.3", {F, C})
+                       + "SECTOR:S:0:1\nBORDER:S3.1:S3.2:S7.1:S7.2:S7.3\n"
+                << QStringList{"S 0 1: " + ring({A, B, C, F, E, D, A})};
+        }
         QTest::newRow("line listed twice used once") << l1 + l2 + "SECTOR:S:0:1\nBORDER:L1:L2:L1:L2:L1\n"
                                                      << QStringList{"S 0 1: " + square};
         QTest::newRow("border after sector line ignored") << "SECTOR:S:0:1\n" + l1 + "BORDER:L1:L2\n" + l2

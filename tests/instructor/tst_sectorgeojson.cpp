@@ -58,8 +58,9 @@ private Q_SLOTS:
         QTest::newRow("file of one Feature")
             << QByteArray(R"({"type": "Feature", "properties": {"id": "A11", "prefix": ["ANC"], "name": "Anchorage Approach"},)"
                           R"( "geometry": {"type": "MultiPolygon", "coordinates": [[[[8,50],[9,50],[9,51],[8,51],[8,50]]]]}})")
-            << "A11=Anchorage Approach" << 0.0 << sea << 0.0 << sea << 0.0 << "";
-        QTest::newRow("file of one Geometry") << square << "geo_0=geo_0" << 0.0 << sea << 0.0 << sea << 0.0 << "";
+            << "A11=Anchorage Approach" << 0.0 << unknown << 0.0 << unknown << 0.0 << "";
+        QTest::newRow("file of one Geometry") << square << "geo_0=geo_0" << 0.0 << unknown << 0.0 << unknown << 0.0
+                                              << "";
         // A drop zone as a Point with its radius in metres (2778 m, 1.5 NM).
         QTest::newRow("Point with a radius is a circle")
             << collection(feature(R"({"id": 77, "type": "DANGER", "title": "PARA BECCLES 120.375", "base": "SFC",)"
@@ -70,12 +71,12 @@ private Q_SLOTS:
             << collection(feature(R"({"title": "NOWHERE", "radius": 2778})",
                                   R"({"coordinates": [8.5, 95.5], "type": "Point"})")
                           + "," + feature(R"({"title": "KEPT"})", square))
-            << "geo_0=KEPT" << 0.0 << sea << 0.0 << sea << 0.0
+            << "geo_0=KEPT" << 0.0 << unknown << 0.0 << unknown << 0.0
             << QString::fromUtf8("1 个空域未读取: NOWHERE (坐标或半径超出范围)");
         QTest::newRow("Point without a radius is no area")
             << collection(feature(R"({"title": "LABEL"})", R"({"coordinates": [8.5, 50.5], "type": "Point"})") + ","
                           + feature(R"({"title": "KEPT"})", square))
-            << "geo_0=KEPT" << 0.0 << sea << 0.0 << sea << 0.0 << "";
+            << "geo_0=KEPT" << 0.0 << unknown << 0.0 << unknown << 0.0 << "";
         // The French national export.
         QTest::newRow("upperAltitude and lowerAltitude")
             << collection(feature(R"j({"name": "FIR BORDEAUX ( LFBB )", "icaoClass": "G", "upperAltitude": "FL 195",)j"
@@ -90,6 +91,16 @@ private Q_SLOTS:
             << collection(feature(R"({"name": "CTR", "upperAltitude": "FL 65 1000ft ASFC", "lowerAltitude": "SFC"})",
                                   square))
             << "geo_0=CTR" << 0.0 << unknown << 0.0 << surface << 0.0 << "";
+        // Limits under names that carry their unit and reference, as a national export writes them.
+        QTest::newRow("limits named with their unit")
+            << collection(feature(R"j({"name": "CTR", "from (ft amsl)": 0, "to (ft amsl)": 4500})j", square))
+            << "geo_0=CTR" << 4500.0 << sea << 0.0 << sea << 4500.0 << "";
+        QTest::newRow("limits named with their unit, as text")
+            << collection(feature(R"j({"name": "CTR", "from (ft agl)": "1000", "to (FL)": "95"})j", square))
+            << "geo_0=CTR" << 9500.0 << sea << 1000.0 << ground << 9500.0 << "";
+        QTest::newRow("limits under names not known")
+            << collection(feature(R"({"name": "CTR", "bottom [m]": 0, "ceiling_ft": 4500})", square))
+            << "geo_0=CTR" << 0.0 << unknown << 0.0 << unknown << 0.0 << "";
         // Network-manager airblocks.
         QTest::newRow("minFL and maxFL")
             << collection(feature(R"({"id": "ADR-E", "capacity": 999, "minFL": 245, "maxFL": 660})", square))
@@ -113,7 +124,7 @@ private Q_SLOTS:
             << "geo_0=R" << 10000.0 << sea << 300 / 0.3048 << ground << 10000.0 << "";
         QTest::newRow("openAIP height above ground is no MSA")
             << collection(feature(R"({"name": "R", "upperLimit": {"value": 2000, "unit": 1, "referenceDatum": 0}})", square))
-            << "geo_0=R" << 2000.0 << ground << 0.0 << sea << 0.0 << "";
+            << "geo_0=R" << 2000.0 << ground << 0.0 << unknown << 0.0 << "";
         QTest::newRow("openAIP array, flight level by code")
             << "[" + openAipAirspace(R"("_id": "x", "name": "ED-R 138", "type": 1,)"
                                      R"( "upperLimit": {"value": 100, "unit": 6, "referenceDatum": 2},)"

@@ -1,4 +1,4 @@
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 #include "instructor/sectormanager.h"
 #include "support/heldthreadpool.h"
 #include "support/sectorfixture.h"

@@ -127,6 +127,13 @@ private Q_SLOTS:
             << QByteArray("DP 45:39:57 N00:47:20 W") << true << -(47 / 60.0 + 20 / 3600.0)
             << 45 + 39 / 60.0 + 57 / 3600.0;
         QTest::newRow("no blanks at all") << QByteArray("DP 47:30:00N008:15:30E") << true << lon << 47.5;
+        // As two national files write all their points.
+        QTest::newRow("hemisphere joined, one-digit degrees")
+            << QByteArray("DP 48:10:34N 3:24:33W") << true << -(3 + 24 / 60.0 + 33 / 3600.0)
+            << 48 + 10 / 60.0 + 34 / 3600.0;
+        QTest::newRow("hemisphere before the longitude")
+            << QByteArray("DP 45:19:40 N06:53:02 E") << true << 6 + 53 / 60.0 + 2 / 3600.0
+            << 45 + 19 / 60.0 + 40 / 3600.0;
         QTest::newRow("more digits than a double holds")
             << QByteArray("DP 47:30:00.12345678901234567 N 008:15:30 E") << true << lon
             << 47.5 + QByteArray("00.12345678901234567").toDouble() / 3600.0;
@@ -149,7 +156,7 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[SectorManager\\] Nothing loaded")));
             QVERIFY(!f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + line + "\n"));
             QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()),
-                     QStringLiteral("1 个空域未读取: sector_0 (无法读取的边界记录: %1)").arg(QString::fromUtf8(line)));
+                     QStringLiteral("1 个空域未读取: 第 1 行的空域 (无法读取的边界记录: %1)").arg(QString::fromUtf8(line)));
             return;
         }
         QVERIFY(f.load(QStringLiteral("a.txt"), "AC C\n" + triangle + line + "\n"));
@@ -186,6 +193,27 @@ private Q_SLOTS:
         QCOMPARE(f.manager.sectors().size(), ring.isEmpty() ? 0 : 1);
         if (!ring.isEmpty())
             QCOMPARE(SectorFixture::ring(f.manager.sectors().constFirst().polygon), ring);
+    }
+
+    // Blocks that only set the pen and brush for the airspaces after them ("AC", "SP", "SB" with no
+    // name and nothing drawn) are no airspaces and are never told as left out; an airspace left
+    // out without a name of its own is named by the line its "AC" stands on.
+    void styleBlocksAndUnnamedAirspaces()
+    {
+        SectorFixture f;
+        const QString path = f.write(QStringLiteral("national.txt"),
+                                     "* Pen and brush for what follows\r\n"
+                                     "AC R\r\nSP 0,1,255,0,0\r\nSB -1,-1,-1\r\n"
+                                     "\r\n"
+                                     "AC R\r\nAN GOOD\r\nAL GND\r\nAH 4500ft MSL\r\n" + QByteArray(triangle).replace('\n', "\r\n")
+                                         + "AC Q\r\nSP 0,1,0,0,255\r\nSB 0,0,255\r\n"
+                                           "AC Q\r\nAH 2000ft MSL\r\nAL GND\r\n"
+                                           "DP 50:00:00 N 015:00:00 E\r\nDP 50:01:00 N 015:00:00 E\r\n");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("left out: \"第 16 行的空域\"")));
+        QVERIFY(f.manager.load(path));
+        QCOMPARE(f.ids(), QStringList{QStringLiteral("sector_1")});
+        QCOMPARE(SectorManager::leftOutSummary(f.manager.lastLeftOut()),
+                 QStringLiteral("1 个空域未读取: 第 16 行的空域 (边界少于三个不同的点)"));
     }
 
     // "AC" without its class is not a record: what follows still belongs to the airspace before.

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,10 @@
 using navdbtest::count;
 using navdbtest::exec;
 using navdbtest::rows;
+
+namespace {
+const QByteArray triangle = "DP 01:00:00 N 001:00:00 E\nDP 02:00:00 N 002:00:00 E\nDP 03:00:00 N 001:00:00 E\n";
+} // namespace
 
 class tst_AirspaceImport : public QObject
 {
@@ -45,32 +50,46 @@ private:
     }
 
 private Q_SLOTS:
-    void altitude_data()
+    // Limits through the import, read as the sector page reads them: feet, the ground 0, no
+    // limit 999999, and NULL (never 0) for a limit the reader does not understand or that is missing.
+    void limits_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("feet");
-        QTest::newRow("surface") << "SFC" << 0;
-        QTest::newRow("ground, lower case") << " gnd " << 0;
-        QTest::newRow("unlimited short") << "UNL" << 999999;
-        QTest::newRow("unlimited") << "UNLIMITED" << 999999;
-        QTest::newRow("flight level") << "FL95" << 9500;
-        QTest::newRow("flight level with blank") << "FL 100" << 10000;
-        QTest::newRow("flight level not a number") << "FLX" << 0;
-        QTest::newRow("flight level beyond 32 bits of feet") << "FL 30000000" << 0;
-        QTest::newRow("feet msl") << "1500FT MSL" << 1500;
-        QTest::newRow("feet with blank") << "1500 FT" << 1500;
-        QTest::newRow("feet agl") << "1500ft agl" << 1500;
-        QTest::newRow("feet") << "3500FT" << 3500;
-        QTest::newRow("plain number") << "2000" << 2000;
-        QTest::newRow("msl without ft") << "1500 MSL" << 0;
-        QTest::newRow("metres") << "500M" << 0;
-        QTest::newRow("empty") << "" << 0;
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QVariant>("feet");
+        const QVariant none = QVariant(QMetaType::fromType<qlonglong>());
+        QTest::newRow("surface") << QByteArray("AH SFC") << QVariant(0);
+        QTest::newRow("ground, lower case") << QByteArray("AH  gnd ") << QVariant(0);
+        QTest::newRow("unlimited short") << QByteArray("AH UNL") << QVariant(999999);
+        QTest::newRow("unlimited") << QByteArray("AH UNLIMITED") << QVariant(999999);
+        QTest::newRow("flight level") << QByteArray("AH FL95") << QVariant(9500);
+        QTest::newRow("flight level with blank") << QByteArray("AH FL 100") << QVariant(10000);
+        QTest::newRow("flight level not a number") << QByteArray("AH FLX") << none;
+        QTest::newRow("flight level beyond 32 bits of feet") << QByteArray("AH FL 30000000") << none;
+        QTest::newRow("feet msl") << QByteArray("AH 1500FT MSL") << QVariant(1500);
+        QTest::newRow("feet with blank") << QByteArray("AH 1500 FT") << QVariant(1500);
+        QTest::newRow("feet agl") << QByteArray("AH 1500ft agl") << QVariant(1500);
+        QTest::newRow("feet") << QByteArray("AH 3500FT") << QVariant(3500);
+        QTest::newRow("plain number") << QByteArray("AH 2000") << QVariant(2000);
+        QTest::newRow("msl without ft") << QByteArray("AH 1500 MSL") << QVariant(1500);
+        QTest::newRow("metres") << QByteArray("AH 500M") << QVariant(1640);
+        QTest::newRow("exponent") << QByteArray("AH 1e999ft") << none;
+        QTest::newRow("words") << QByteArray("AH NOTAM") << none;
+        QTest::newRow("no upper limit") << QByteArray("AL GND") << none;
     }
-    void altitude()
+    void limits()
     {
-        QFETCH(QString, text);
-        QFETCH(int, feet);
-        QCOMPARE(openair::altitudeFeet(text), feet);
+        QFETCH(QByteArray, record);
+        QFETCH(QVariant, feet);
+        const QString folder = freshFolder();
+        TestEnv::writeFile(folder + "/a.txt", "AC D\nAN X\n" + record + "\n" + triangle);
+        const QString db = freshDb();
+        DatabaseBuilder().createSchema(db);
+        QVERIFY(DatabaseBuilder().importOpenAirAirspaces(db, folder));
+        const QList<QVariantList> top = rows(db, "SELECT top_alt FROM airspaces");
+        QCOMPARE(top.size(), 1);
+        QCOMPARE(top.at(0).at(0).isNull(), feet.isNull());
+        if (!feet.isNull())
+            QCOMPARE(top.at(0).at(0).toLongLong(), feet.toLongLong());
     }
 
     void classType_data()
@@ -94,35 +113,54 @@ private Q_SLOTS:
         QCOMPARE(openair::typeForClass(airspaceClass), type);
     }
 
+    // Points through the import, the fourth of an airspace of three good ones: read as the sector
+    // page reads them, or the airspace is left out, told with its reason, and counted.
     void point_data()
     {
-        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QByteArray>("argument");
         QTest::addColumn<bool>("isPoint");
         QTest::addColumn<double>("lat");
         QTest::addColumn<double>("lon");
-        QTest::newRow("minutes with decimals") << "39:29.9 N 119:46.1 W" << true << 39.498333 << -119.768333;
-        QTest::newRow("seconds") << "39:29:54 N 119:46:06 W" << true << 39.498333 << -119.768333;
-        QTest::newRow("south east, extra piece") << "33:52:00 S 151:12:36 E X" << true << -33.866667 << 151.21;
-        QTest::newRow("lower-case hemisphere counts positive") << "10:00 s 20:00 w" << true << 10.0 << 20.0;
-        QTest::newRow("unparsable pieces count 0") << "10:xx:30 N 20::0 E" << true << 10.008333 << 20.0;
-        QTest::newRow("decimal degrees") << "39.5 -119.7" << true << 39.5 << -119.7;
-        QTest::newRow("decimal degrees, three pieces") << "39.5\t-119.7 x" << true << 39.5 << -119.7;
-        QTest::newRow("glued hemispheres are no numbers") << "39:29.9N 119:46.1W" << false << 0.0 << 0.0;
-        QTest::newRow("zero point") << "0:0:0 N 0:0:0 E" << false << 0.0 << 0.0;
-        QTest::newRow("one piece") << "39.5" << false << 0.0 << 0.0;
-        QTest::newRow("not finite") << "nan 10" << false << 0.0 << 0.0;
+        QTest::newRow("minutes with decimals") << QByteArray("39:29.9 N 119:46.1 W") << true << 39.498333 << -119.768333;
+        QTest::newRow("seconds") << QByteArray("39:29:54 N 119:46:06 W") << true << 39.498333 << -119.768333;
+        QTest::newRow("south east, extra piece") << QByteArray("33:52:00 S 151:12:36 E X") << true << -33.866667
+                                                 << 151.21;
+        QTest::newRow("lower-case hemisphere") << QByteArray("10:00 s 20:00 w") << true << -10.0 << -20.0;
+        // As the French and Alpine national files write every point.
+        QTest::newRow("glued hemispheres") << QByteArray("39:29.9N 119:46.1W") << true << 39.498333 << -119.768333;
+        QTest::newRow("hemisphere joined, one-digit degrees")
+            << QByteArray("48:10:34N 3:24:33W") << true << 48.176111 << -3.409167;
+        QTest::newRow("hemisphere before the longitude")
+            << QByteArray("45:19:40 N06:53:02 E") << true << 45.327778 << 6.883889;
+        QTest::newRow("unreadable pieces") << QByteArray("10:xx:30 N 20::0 E") << false << 0.0 << 0.0;
+        QTest::newRow("decimal degrees") << QByteArray("39.5 -119.7") << false << 0.0 << 0.0;
+        QTest::newRow("one piece") << QByteArray("39.5") << false << 0.0 << 0.0;
+        QTest::newRow("not finite") << QByteArray("nan 10") << false << 0.0 << 0.0;
     }
     void point()
     {
-        QFETCH(QString, argument);
+        QFETCH(QByteArray, argument);
         QFETCH(bool, isPoint);
         QFETCH(double, lat);
         QFETCH(double, lon);
-        openair::Point p;
-        QCOMPARE(openair::parsePoint(argument, p), isPoint);
+        const QString folder = freshFolder();
+        TestEnv::writeFile(folder + "/a.txt", "AC D\nAN GOOD\n" + triangle + "AC D\nAN TEST\n" + triangle + "DP "
+                                                  + argument + "\n");
+        const QString db = freshDb();
+        DatabaseBuilder().createSchema(db);
+        if (!isPoint) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out: \"TEST\" \\(.*DP "
+                                                                  + QRegularExpression::escape(argument)));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression("imported 1 airspaces, 1 left out, from 1 files"));
+        }
+        QVERIFY(DatabaseBuilder().importOpenAirAirspaces(db, folder));
+        const QList<QVariantList> boundaries = rows(db, "SELECT boundary FROM airspaces WHERE name = 'TEST'");
+        QCOMPARE(boundaries.size(), isPoint ? 1 : 0);
+        QCOMPARE(count(db, "airspaces"), isPoint ? 2 : 1);
         if (isPoint) {
-            QCOMPARE(QString::number(p.lat, 'f', 6), QString::number(lat, 'f', 6));
-            QCOMPARE(QString::number(p.lon, 'f', 6), QString::number(lon, 'f', 6));
+            const QStringList points = boundaries.at(0).at(0).toString().split(';');
+            QCOMPARE(points.size(), 4);
+            QCOMPARE(points.at(3), QString::number(lat, 'f', 6) + ',' + QString::number(lon, 'f', 6));
         }
     }
 
@@ -153,39 +191,49 @@ private Q_SLOTS:
                            "DP 39:29.9 N 119:40.0 W\r\n"
                            "ac r\r\n"
                            "an  Two  Blanks \r\n"
-                           "V X=39:00 N 119:00 W\r\n"
-                           "DC 5\r\n"
-                           "DB 39:00 N 119:00 W, 39:10 N 119:00 W\r\n"
-                           "DP 39.5 -119.7\r\n"
-                           "DP 39.6 -119.7\r\n"
+                           "AH 3000ft AGL\r\n"
+                           "DP 39:30 N 119:42 W\r\n"
                            "XX unknown record\r\n"
-                           "DP 39.6 -119.8\r\n"
+                           "DP 39:36 N 119:42 W\r\n"
+                           "DP 39:36 N 119:48 W\r\n"
                            "AC Q\r\n"
                            "AN ONLY TWO POINTS\r\n"
-                           "DP 1 1\r\n"
-                           "DP 2 2\r\n"
+                           "DP 01:00 N 001:00 E\r\n"
+                           "DP 02:00 N 002:00 E\r\n"
                            "AC GP\r\n"
                            "AN GP AREA\r\n"
                            "AC\tD\r\n"
                            "AN TAB IS NO SEPARATOR\r\n"
-                           "DP 1 1\r\nDP 2 2\r\nDP 3 1");
+                           "DP 01:00 N 001:00 E\r\nDP 02:00 N 002:00 E\r\nDP 03:00 N 001:00 E");
+        // Circles and arcs are drawn as the sector page draws them.
         TestEnv::writeFile(folder + "/zt.txt",
                            "AC C\n"
                            "AN CIRCLE ONLY\n"
+                           "AH FL65\n"
+                           "AL GND\n"
                            "V X=39:00 N 119:00 W\n"
                            "DC 5\n");
         const QString db = databaseWithOldAirspace();
         DatabaseBuilder builder;
         QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
         QSignalSpy progress(&builder, &DatabaseBuilder::importProgress);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left out: \"ONLY TWO POINTS\""));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("imported 4 airspaces, 1 left out, from 2 files"));
         QVERIFY(builder.importOpenAirAirspaces(db, folder));
-        QCOMPARE(airspaces(db),
+        QList<QVariantList> stored = rows(db, "SELECT name, type, IFNULL(bottom_alt, 'none'), IFNULL(top_alt, 'none'), "
+                                              "boundary FROM airspaces ORDER BY id");
+        QCOMPARE(stored.size(), 4);
+        // The circle's boundary: 180 points 5 NM round its centre.
+        const QStringList circle = stored.takeLast().takeLast().toString().split(';');
+        QCOMPARE(circle.size(), 180);
+        const QString none = QStringLiteral("none");
+        QCOMPARE(stored,
                  QList<QVariantList>(
                      {{"TEST", "CLASS_D", 1500, 9500,
                        "39.498333,-119.768333;39.583333,-119.768333;39.583333,-119.666667;39.498333,-119.666667"},
-                      {" Two  Blanks", "RESTRICTED", 0, 0, "39.500000,-119.700000;39.600000,-119.700000;"
-                                                           "39.600000,-119.800000"},
-                      {"TAB IS NO SEPARATOR", "GP", 0, 0, "1.000000,1.000000;2.000000,2.000000;3.000000,1.000000"}}));
+                      {"Two  Blanks", "RESTRICTED", none, 3000,
+                       "39.500000,-119.700000;39.600000,-119.700000;39.600000,-119.800000"},
+                      {"TAB IS NO SEPARATOR", "GP", none, none, "1.000000,1.000000;2.000000,2.000000;3.000000,1.000000"}}));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.at(0), QVariantList({"airspaces_openair", true}));
         QCOMPARE(progress.count(), 0);
@@ -194,7 +242,6 @@ private Q_SLOTS:
     void openAirFolder()
     {
         const QString folder = freshFolder();
-        const QByteArray triangle = "DP 1 1\nDP 2 2\nDP 3 1\n";
         for (int i = 1; i <= 120; ++i)
             TestEnv::writeFile(folder + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')),
                                "AC C\nAN A" + QByteArray::number(i) + "\n" + triangle);
@@ -222,7 +269,7 @@ private Q_SLOTS:
     void openAirFailures()
     {
         const QString folder = freshFolder();
-        TestEnv::writeFile(folder + "/a.txt", "AC C\nAN NEW\nDP 1 1\nDP 2 2\nDP 3 1\n");
+        TestEnv::writeFile(folder + "/a.txt", "AC C\nAN NEW\n" + triangle);
         DatabaseBuilder builder;
         QSignalSpy finished(&builder, &DatabaseBuilder::importFinished);
 
@@ -359,7 +406,7 @@ private Q_SLOTS:
         // The OpenAir import replaces what the OpenAIP import wrote.
         QVERIFY(builder.importOpenAIPAirspaces(db, json));
         const QString folder = freshFolder();
-        TestEnv::writeFile(folder + "/a.txt", "AC C\nAN OPENAIR\nDP 1 1\nDP 2 2\nDP 3 1\n");
+        TestEnv::writeFile(folder + "/a.txt", "AC C\nAN OPENAIR\n" + triangle);
         QVERIFY(builder.importOpenAirAirspaces(db, folder));
         QCOMPARE(rows(db, "SELECT name FROM airspaces"), QList<QVariantList>({{"OPENAIR"}}));
     }

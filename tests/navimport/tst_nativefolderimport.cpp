@@ -49,7 +49,8 @@ private:
                            "SID:010,5,TOBAK1A,RW25C,ABC,ED,E,A,E, , ,IF, , , , , , , , , , , , , ;\n");
         TestEnv::writeFile(folder + "/earth_aptmeta.dat", "I\n1000 Version\n"
                                                           "EDDF ED 50.03 8.56 364 large 13123 x 5000 FL70\n99\n");
-        TestEnv::writeFile(folder + "/airspaces/ed.txt", "AC D\nAN FRANKFURT CTR\nDP 50 8\nDP 50.1 8.1\nDP 50 8.2\n");
+        TestEnv::writeFile(folder + "/airspaces/ed.txt", "AC D\nAN FRANKFURT CTR\nDP 50:00:00 N 008:00:00 E\n"
+                                                             "DP 50:06:00 N 008:06:00 E\nDP 50:00:00 N 008:12:00 E\n");
         TestEnv::writeFile(folder + "/cycle_info.txt", "AIRAC cycle    : 2401\nRevision       : 2\n"
                                                        "Data provider  : Navigraph\n");
     }

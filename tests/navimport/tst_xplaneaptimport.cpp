@@ -345,7 +345,8 @@ private Q_SLOTS:
         QTest::newRow("NaN width") << QByteArray("nan") << QByteArray("50.0") << 0 << 3648;
         QTest::newRow("huge width") << QByteArray("1e300") << QByteArray("50.0") << INT_MAX << 3648;
         QTest::newRow("huge negative width") << QByteArray("-1e300") << QByteArray("50.0") << INT_MIN << 3648;
-        QTest::newRow("infinite width") << QByteArray("inf") << QByteArray("50.0") << INT_MAX << 3648;
+        // "inf" is no number, as a word would be.
+        QTest::newRow("infinite width") << QByteArray("inf") << QByteArray("50.0") << 0 << 3648;
         QTest::newRow("NaN latitude") << QByteArray("45.72") << QByteArray("nan") << 45 << 0;
     }
     void runwayNumbersBounded()

@@ -226,8 +226,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<int>("integer");
-        QTest::addColumn<double>("real"); // NaN where the field reads as one
-        const double nan = std::numeric_limits<double>::quiet_NaN();
+        QTest::addColumn<double>("real"); // 0 where the field is no number a double holds
         QTest::newRow("integer") << QByteArray("11680") << 11680 << 11680.0;
         QTest::newRow("negative decimal") << QByteArray("-122.309") << 0 << -122.309;
         QTest::newRow("leading zeros") << QByteArray("008.637") << 0 << 8.637;
@@ -241,7 +240,9 @@ private Q_SLOTS:
         QTest::newRow("below double") << QByteArray("1e-400") << 0 << 0.0;
         QTest::newRow("word after digits") << QByteArray("12abc") << 0 << 0.0;
         QTest::newRow("hex") << QByteArray("0x10") << 0 << 0.0;
-        QTest::newRow("nan") << QByteArray("nan") << 0 << nan;
+        QTest::newRow("nan") << QByteArray("nan") << 0 << 0.0;
+        QTest::newRow("inf") << QByteArray("inf") << 0 << 0.0;
+        QTest::newRow("minus infinity") << QByteArray("-infinity") << 0 << 0.0;
         QTest::newRow("empty") << QByteArray() << 0 << 0.0;
         QTest::newRow("minus alone") << QByteArray("-") << 0 << 0.0;
     }
@@ -250,18 +251,56 @@ private Q_SLOTS:
         QFETCH(QByteArray, field);
         QFETCH(int, integer);
         QFETCH(double, real);
-        // The expected values are Qt's own reading of the field.
+        // The expected values are Qt's own reading of the field where that is a finite number.
         bool ok = false;
         const double qtReal = QByteArrayView(field).toDouble(&ok);
-        QCOMPARE(std::isnan(ok ? qtReal : 0.0), std::isnan(real));
-        if (!std::isnan(real))
-            QCOMPARE(ok ? qtReal : 0.0, real);
+        const bool number = ok && std::isfinite(qtReal);
+        QCOMPARE(number ? qtReal : 0.0, real);
         QCOMPARE(toInt(field), integer);
         const double read = toDouble(field);
-        QCOMPARE(std::isnan(read), std::isnan(real));
-        if (!std::isnan(real)) {
-            QCOMPARE(read, real);
-            QCOMPARE(std::signbit(read), std::signbit(real));
+        QCOMPARE(read, real);
+        QCOMPARE(std::signbit(read), std::signbit(real));
+        double checked = -1.0;
+        QCOMPARE(readDouble(field, &checked), number);
+        QCOMPARE(checked, number ? real : -1.0);
+    }
+
+    // Fix rows and the airport rows of the metadata file: coordinates no double holds ("nan",
+    // "inf", "1e999"), or off the Earth, refuse the row, as coordinates that are no numbers do.
+    void positionRows_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("fix"); // a fix row, else an airport row
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("fix") << QByteArray("47.4 -122.3 ABC ENRT K1 0") << true << true;
+        QTest::newRow("fix, latitude nan") << QByteArray("nan -122.3 ABC ENRT K1 0") << true << false;
+        QTest::newRow("fix, longitude inf") << QByteArray("47.4 inf ABC ENRT K1 0") << true << false;
+        QTest::newRow("fix, latitude 1e999") << QByteArray("1e999 -122.3 ABC ENRT K1 0") << true << false;
+        QTest::newRow("fix, longitude -infinity") << QByteArray("47.4 -infinity ABC ENRT K1 0") << true << false;
+        QTest::newRow("fix, longitude 190") << QByteArray("47.4 190 ABC ENRT K1 0") << true << false;
+        QTest::newRow("fix, latitude a word") << QByteArray("abc -122.3 ABC ENRT K1 0") << true << false;
+        QTest::newRow("airport") << QByteArray("KSEA K1 47.4 -122.3 433 airport 11900") << false << true;
+        QTest::newRow("airport, latitude nan") << QByteArray("KSEA K1 nan -122.3 433 airport 11900") << false << false;
+        QTest::newRow("airport, longitude inf") << QByteArray("KSEA K1 47.4 inf 433 airport 11900") << false << false;
+        QTest::newRow("airport, latitude 1e999") << QByteArray("KSEA K1 1e999 -122.3 433 airport 11900") << false
+                                                 << false;
+    }
+    void positionRows()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, fix);
+        QFETCH(bool, accepted);
+        Fields f;
+        if (fix) {
+            xplane::FixRow row;
+            QCOMPARE(xplane::parseFixLine(line, row, f), accepted);
+            if (accepted)
+                QCOMPARE(row.lat, 47.4);
+        } else {
+            xplane::AptMetaRow row;
+            QCOMPARE(xplane::parseAptMetaLine(line, row, f), accepted);
+            if (accepted)
+                QCOMPARE(row.lon, -122.3);
         }
     }
 
@@ -306,6 +345,15 @@ private Q_SLOTS:
                                               << false << true << "DME" << 110.3 << "";
         QTest::newRow("DME alone, 810") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEC  SEATTLE DME") << false
                                         << true << "DME" << 116.8 << "";
+        // Coordinates no double holds, or off the Earth, refuse the row as unreadable ones do.
+        QTest::newRow("latitude nan") << QByteArray("3 nan -122.309 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC")
+                                      << true << false << "" << 0.0 << "";
+        QTest::newRow("longitude inf") << QByteArray("2 47.4 inf 0 362 50 0.0 BF ENRT K1 NOLLA NDB") << true << false
+                                       << "" << 0.0 << "";
+        QTest::newRow("latitude 1e999") << QByteArray("13 1e999 -122.3 0 11680 130 0.0 SEC ENRT K1 DME") << true
+                                        << false << "" << 0.0 << "";
+        QTest::newRow("latitude 95") << QByteArray("3 95 -122.3 354 11680 130 19.0 SEA ENRT K1 SEATTLE VORTAC") << true
+                                     << false << "" << 0.0 << "";
         QTest::newRow("ident alone, 810") << QByteArray("13 47.4 -122.3 0 11680 130 0.0 SEC") << false << false << ""
                                           << 0.0 << "";
     }

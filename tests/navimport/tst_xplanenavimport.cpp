@@ -84,8 +84,8 @@ private Q_SLOTS:
                                       {"ISEA", "ILS", 47.6, -122.5, 110.3, 18.0, "KSEA"},
                                       // Code 11 is no row kind of the file; DMEs are 12 and 13.
                                       {"SEB", "DME", 47.7, -122.6, 116.8, 130.0, "K1"},
-                                      {"SEC", "DME", 47.7, -122.6, 116.8, 130.0, "K1"},
-                                      {"BAD", "VOR", 0.0, -122.0, 110.0, 40.0, "K2"}}));
+                                      // A row whose latitude is no number is refused.
+                                      {"SEC", "DME", 47.7, -122.6, 116.8, 130.0, "K1"}}));
         QCOMPARE(finished.takeFirst(), QVariantList({"navaids", true}));
         QCOMPARE(progress.count(), 0);
 

@@ -1,4 +1,4 @@
-#include "instructor/sectorfile.h"
+#include "airspace/sectorfile.h"
 
 #include "core/geo.h"
 #include "core/units.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/geo.h"
-#include "instructor/sector.h"
+#include "airspace/sector.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -46,6 +46,9 @@ using Decode = QString (*)(QByteArrayView);
 Decode decoderFor(QByteArrayView content);
 
 using LeftOut = SectorLeftOut;
+
+// Larger files are refused like unopenable ones: a load never reads without bound.
+constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
 
 // Bounds on what one file may store: a ring of more points, or a file of more points in all, is
 // no airspace any chart draws, and would take memory without bound.
