@@ -37,9 +37,11 @@ private Q_SLOTS:
                                                             << QStringList{"\"kthreadd\",\"2\""};
         QTest::newRow("not a process folder") << QStringList{"self|bash\n|/bin/bash~", "net||"} << QStringList{};
         QTest::newRow("ended while read") << QStringList{"77||"} << QStringList{};
-        QTest::newRow("over-long command line is cut")
-            << QStringList{"9|fsx.exe\n|" + QString(5000, QLatin1Char('f'))}
-            << QStringList{"\"fsx.exe\",\"9\",\"" + QString(4096, QLatin1Char('f')) + "\""};
+        QTest::newRow("long command line")
+            << QStringList{"9|fsx.exe\n|/" + QString(3000, QLatin1Char('f')) + "~" + QString(5000, QLatin1Char('a'))}
+            << QStringList{"\"fsx.exe\",\"9\",\"/" + QString(3000, QLatin1Char('f')) + "\""};
+        QTest::newRow("program path beyond the bound: the name alone")
+            << QStringList{"9|fsx.exe\n|" + QString(5000, QLatin1Char('f'))} << QStringList{"\"fsx.exe\",\"9\""};
     }
     void procFolders()
     {

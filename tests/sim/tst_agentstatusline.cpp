@@ -94,7 +94,7 @@ private Q_SLOTS:
         QTest::newRow("empty object") << QByteArray("{}") << false;
         QTest::newRow("empty line") << QByteArray() << false;
         QTest::newRow("truncated") << QByteArray(R"({"type":"status","agentId":"A1","lat":3)") << false;
-        QTest::newRow("truncated in a string") << QByteArray(R"({"type":"status","agentId":"A)") << false;
+        QTest::newRow("truncated in a string") << QByteArray("{\"type\":\"status\",\"agentId\":\"A") << false;
         QTest::newRow("truncated in an array") << QByteArray(R"({"type":"status","eng_n1":[1,2)") << false;
         QTest::newRow("text after the object") << status({}) + "x" << false;
         QTest::newRow("two objects") << status({}) + status({}) << false;
@@ -105,9 +105,9 @@ private Q_SLOTS:
         QTest::newRow("deeply nested") << status("\"zz\":" + QByteArray(5000, '[') + QByteArray(5000, ']')) << false;
         QTest::newRow("a status key twice") << status(R"("lat":1,"lat":2)") << false;
         QTest::newRow("the type twice") << status(R"("type":"position")") << false;
-        QTest::newRow("escaped quote") << status(R"("callsign":"A\"B")") << false;
-        QTest::newRow("unicode escape") << QByteArray(R"({"type":"st\u0061tus","agentId":"A1"})") << false;
-        QTest::newRow("escaped key") << status(R"("l\u0061t":5)") << false;
+        QTest::newRow("escaped quote") << status("\"callsign\":\"A\\\"B\"") << false;
+        QTest::newRow("unicode escape") << QByteArray("{\"type\":\"st\\u0061tus\",\"agentId\":\"A1\"}") << false;
+        QTest::newRow("escaped key") << status("\"l\\u0061t\":5") << false;
         QTest::newRow("beyond ASCII") << status("\"callsign\":\"\xe4\xb8\xad\"") << false;
         QTest::newRow("invalid UTF-8") << status("\"callsign\":\"\xff\xfe\"") << false;
         QTest::newRow("control character") << status("\"callsign\":\"A\tB\"") << false;
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::newRow("trailing comma in an array") << status(R"("eng_n1":[1,])") << false;
         QTest::newRow("missing colon") << QByteArray(R"({"type" "status","agentId":"A1"})") << false;
         QTest::newRow("single quotes") << QByteArray(R"({'type':'status','agentId':'A1'})") << false;
-        QTest::newRow("comment") << QByteArray(R"({"type":"status"/*x*/,"agentId":"A1"})") << false;
+        QTest::newRow("comment") << QByteArray("{\"type\":\"status\"/" "*x*" "/,\"agentId\":\"A1\"}") << false;
         QTest::newRow("true misspelt") << status(R"("on_ground":tru)") << false;
         QTest::newRow("bare word") << status(R"("callsign":CCA1)") << false;
     }

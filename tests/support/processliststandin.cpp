@@ -2,6 +2,8 @@
 
 #include "platform/processlist.h"
 
+#include <utility>
+
 namespace ProcessListStandIn {
 
 void set(const QStringList& processes)
@@ -12,6 +14,13 @@ void set(const QStringList& processes)
 void none()
 {
     set(QStringList());
+}
+
+void ensure()
+{
+    platform::ProcessListSource installed = platform::setProcessListSource([] { return QStringList(); });
+    if (installed)
+        platform::setProcessListSource(std::move(installed));
 }
 
 QString processLine(const QString& name, int pid, const QString& path)

@@ -13,6 +13,8 @@ namespace ProcessListStandIn {
 void set(const QStringList& processes);
 // Detection sees nothing running.
 void none();
+// Detection sees the stand-in a test installed, or nothing when none is: never this machine's.
+void ensure();
 // One process as the real list writes it: its name, its id and the path it was started from.
 QString processLine(const QString& name, int pid, const QString& path);
 

@@ -18,7 +18,7 @@ TestEnv::TestEnv(bool changeWorkingDirectory)
     SimBackendManager::setStartupConnectDefault(false);
     // Nor does its detection see what runs on this machine; a test that wants a simulator running
     // lists it itself.
-    ProcessListStandIn::none();
+    ProcessListStandIn::ensure();
     if (changeWorkingDirectory) {
         m_previousWorkDir = QDir::currentPath();
         QDir::setCurrent(m_workDir.path());
