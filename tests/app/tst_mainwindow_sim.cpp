@@ -142,7 +142,10 @@ private Q_SLOTS:
     void settingsReconnectChoosesAutomatically()
     {
         TestEnv env(true);
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        // The link goes to the test's own peer, never to X-Plane's port on this machine.
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        peer.writeLinkSettings();
         appSettings().setValue(QStringLiteral("lastSimType"), QStringLiteral("xplane12"));
         QList<SimType> created;
         SimBackendManager::setBackendFactory([&created](SimType t, QObject* parent) {
