@@ -7,6 +7,8 @@
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
 #include "app/tabcapturer.h"
+#include "platform/processlist.h"
+#include "sim/simbackendmanager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,6 +136,13 @@ int runWindow(QApplication& app, bool screenshot)
     const QString language =
         appSettings().value(keys::Language, QStringLiteral("zh_CN")).toString();
     LanguageManager::initLanguage(language);
+
+    if (screenshot) {
+        // The pictures show the window as it starts, whatever runs on this machine: no simulator is
+        // looked for or connected, whatever the settings say.
+        platform::setProcessListSource([] { return QStringList(); });
+        SimBackendManager::setStartupConnectAllowed(false);
+    }
 
     QPixmap blank(420, 160);
     blank.fill(QColor(0x1e, 0x1e, 0x24));

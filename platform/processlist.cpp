@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMutex>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -25,12 +27,14 @@ QByteArray readSmallFile(const QString& path)
     return file.read(4096);
 }
 
+} // namespace
+
 // /proc is read directly: every read is answered by the kernel, so nothing here can hang the
 // GUI thread the way waiting for an external listing program could.
-QStringList readProcFileSystem()
+QStringList processesUnder(const QString& procDir)
 {
     QStringList list;
-    const QDir proc(QStringLiteral("/proc"));
+    const QDir proc(procDir);
     const QStringList entries = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool numeric = false;
@@ -51,8 +55,6 @@ QStringList readProcFileSystem()
     return list;
 }
 
-} // namespace
-
 QStringList runningProcesses()
 {
     ProcessListSource source;
@@ -60,7 +62,7 @@ QStringList runningProcesses()
         QMutexLocker lock(&sourceMutex);
         source = overrideSource();
     }
-    return source ? source() : readProcFileSystem();
+    return source ? source() : processesUnder(QStringLiteral("/proc"));
 }
 
 QString processListText()
@@ -68,10 +70,10 @@ QString processListText()
     return runningProcesses().join(QLatin1Char('\n'));
 }
 
-void setProcessListSource(ProcessListSource source)
+ProcessListSource setProcessListSource(ProcessListSource source)
 {
     QMutexLocker lock(&sourceMutex);
-    overrideSource() = std::move(source);
+    return std::exchange(overrideSource(), std::move(source));
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "sim/agentprotocol.h"
 
+#include "sim/agentstatusfields.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -86,25 +88,6 @@ bool parseLine(const QByteArray& line, QJsonObject& message, QString& error)
     return true;
 }
 
-namespace {
-
-// Engine i takes element i of the array while the array has one; the rest keep their values.
-void applyDoubles(double (&field)[4], const QJsonValue& value)
-{
-    const QJsonArray array = value.toArray();
-    for (int i = 0; i < 4 && i < array.size(); ++i)
-        field[i] = array.at(i).toDouble(0.0);
-}
-
-void applyBools(bool (&field)[4], const QJsonValue& value)
-{
-    const QJsonArray array = value.toArray();
-    for (int i = 0; i < 4 && i < array.size(); ++i)
-        field[i] = array.at(i).toBool(false);
-}
-
-} // namespace
-
 // Keys are looked up as Latin-1 views: a QString made for every key of every message would cost
 // an allocation each, some seventy per status.
 void applyPositionTo(RemoteAircraft& a, const QJsonObject& message, const QString& registeredCallsign,
@@ -136,104 +119,7 @@ RemoteAircraft applyPosition(const RemoteAircraft& current, const QJsonObject& m
 
 void applyStatusTo(RemoteAircraft& a, const QJsonObject& message, qint64 nowMs)
 {
-    const auto value = [&message](const char* key) { return message.value(QLatin1StringView(key)); };
-    a.agentId = value("agentId").toString();
-    const QJsonValue callsign = value("callsign");
-    if (callsign.isString())
-        a.callsign = callsign.toString();
-
-    // Kinematics only when the agent sent them, so a status without a position keeps the last one.
-    // A key that is there never reads as undefined.
-    const auto kinematic = [&value](const char* key, double& field) {
-        const QJsonValue v = value(key);
-        if (!v.isUndefined())
-            field = v.toDouble(0.0);
-    };
-    kinematic("lat", a.lat);
-    kinematic("lon", a.lon);
-    kinematic("alt", a.alt);
-    kinematic("hdg", a.hdg);
-    kinematic("hdg_true", a.hdg_true);
-    kinematic("gs", a.gs);
-    kinematic("track", a.track);
-    kinematic("vs", a.vs);
-    kinematic("pitch", a.pitch);
-    kinematic("roll", a.roll);
-    if (const QJsonValue onGround = value("on_ground"); !onGround.isUndefined())
-        a.on_ground = onGround.toBool(false);
-
-    const auto flag = [&value](const char* key) { return value(key).toBool(false); };
-    const auto number = [&value](const char* key) { return value(key).toDouble(0.0); };
-    const auto integer = [&value](const char* key) { return value(key).toInt(0); };
-
-    a.paused = flag("paused");
-    a.frozen_pos = flag("frozen_pos");
-    a.gear_down = flag("gear_down");
-    a.ap_on = flag("ap_on");
-    a.ap_hdg = flag("ap_hdg");
-    a.ap_alt = flag("ap_alt");
-    a.ap_vs = flag("ap_vs");
-    a.ap_spd = flag("ap_spd");
-    a.ap_vnav = flag("ap_vnav");
-    a.ap_lnav = flag("ap_lnav");
-    a.ap_app = flag("ap_app");
-    a.ap_nav = flag("ap_nav");
-
-    a.ias = number("ias");
-    a.tas = number("tas");
-    a.mach = number("mach");
-    a.agl = number("agl");
-    a.spoiler = number("spoiler");
-    a.com1 = number("com1");
-    a.com1_stby = number("com1_stby");
-    a.com2 = number("com2");
-    a.com2_stby = number("com2_stby");
-    a.nav1 = number("nav1");
-    a.nav1_stby = number("nav1_stby");
-    a.nav2 = number("nav2");
-    a.nav2_stby = number("nav2_stby");
-    a.adf = number("adf");
-    a.xpdr = number("xpdr");
-    a.ap_tgt_alt = number("ap_tgt_alt");
-    a.ap_tgt_hdg = number("ap_tgt_hdg");
-    a.ap_tgt_spd = number("ap_tgt_spd");
-    a.ap_tgt_vs = number("ap_tgt_vs");
-    a.trim_elv = number("trim_elv");
-    a.trim_rud = number("trim_rud");
-    a.trim_ail = number("trim_ail");
-    a.fuel_total = number("fuel_total");
-    a.fuel_left = number("fuel_left");
-    a.fuel_right = number("fuel_right");
-    a.weight = number("weight");
-    a.cg = number("cg");
-    a.temp = number("temp");
-    a.baro = number("baro");
-    a.wind_dir = number("wind_dir");
-    a.wind_spd = number("wind_spd");
-    a.g_force = value("g_force").toDouble(1.0);
-
-    a.eng_count = integer("eng_count");
-    a.eng_type = integer("eng_type");
-    a.flaps = integer("flaps");
-    a.brake = integer("brake");
-    a.xpdr_mode = integer("xpdr_mode");
-
-    applyBools(a.eng_running, value("eng_running"));
-    applyDoubles(a.eng_n1, value("eng_n1"));
-    applyDoubles(a.eng_n2, value("eng_n2"));
-    applyDoubles(a.eng_rpm, value("eng_rpm"));
-    applyDoubles(a.eng_egt, value("eng_egt"));
-    applyDoubles(a.eng_ff, value("eng_ff"));
-    applyDoubles(a.throttle, value("throttle"));
-    applyBools(a.eng_on_fire, value("eng_on_fire"));
-
-    a.failures.clear();
-    const QJsonArray failures = value("failures").toArray();
-    for (const QJsonValue& id : failures)
-        a.failures.append(id.toString());
-
-    a.lastUpdate = nowMs;
-    a.ts = value("ts").toInteger(0);
+    AgentStatusFields::apply(a, AgentStatusFields::JsonSource(message), nowMs);
 }
 
 RemoteAircraft applyStatus(const RemoteAircraft& current, const QJsonObject& message, qint64 nowMs)

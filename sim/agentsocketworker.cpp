@@ -429,6 +429,12 @@ bool AgentSocketWorker::serve(QTcpSocket* socket)
 
 void AgentSocketWorker::handleLine(QTcpSocket* socket, const QByteArray& line)
 {
+    // Status lines are nearly all the traffic: the usual flat ones are read without building a JSON
+    // object. Every other line, and a status line that reader does not take, is parsed.
+    if (m_statusLine.read(line)) {
+        handleStatusLine(socket, m_statusLine);
+        return;
+    }
     QJsonObject message;
     QString error;
     if (!AgentProtocol::parseLine(line, message, error)) {
@@ -552,10 +558,14 @@ QString AgentSocketWorker::senderAgentId(QTcpSocket* socket, const QJsonObject& 
 {
     // The connection's own ids are the registered ids bound to it: a look-up by socket instead of
     // one by id among every agent's.
+    return senderAgentId(socket, AgentProtocol::readString(message, QStringLiteral("agentId")));
+}
+
+QString AgentSocketWorker::senderAgentId(QTcpSocket* socket, const QString& agentId) const
+{
     const auto connection = m_connections.constFind(socket);
     if (connection == m_connections.constEnd())
         return QString();
-    const QString agentId = AgentProtocol::readString(message, QStringLiteral("agentId"));
     if (agentId.isEmpty() || !connection->agentIds.contains(agentId))
         return QString();
     return agentId;
@@ -591,6 +601,21 @@ void AgentSocketWorker::handleReport(QTcpSocket* socket, const QJsonObject& mess
         AgentProtocol::applyStatusTo(stored, message, now);
     else
         AgentProtocol::applyPositionTo(stored, message, m_agents.constFind(agentId)->callsign, now);
+    reportApplied(agentId, stored);
+}
+
+void AgentSocketWorker::handleStatusLine(QTcpSocket* socket, const AgentStatusLine& status)
+{
+    const QString agentId = senderAgentId(socket, status.agentId());
+    if (agentId.isEmpty())
+        return;
+    RemoteAircraft& stored = m_aircraft[agentId];
+    status.applyTo(stored, platform::currentMSecsSinceEpoch());
+    reportApplied(agentId, stored);
+}
+
+void AgentSocketWorker::reportApplied(const QString& agentId, const RemoteAircraft& stored)
+{
     m_reportsApplied.fetch_add(1, std::memory_order_relaxed);
     AgentEvent event;
     event.kind = AgentEvent::Record;

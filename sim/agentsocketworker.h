@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/agentstatusline.h"
 #include "simtypes/agentconnection.h"
 #include "simtypes/remoteaircraft.h"
 
@@ -106,8 +107,11 @@ private:
     void handleRegister(QTcpSocket* socket, const QJsonObject& message);
     void handleHeartbeat(QTcpSocket* socket, const QJsonObject& message);
     void handleReport(QTcpSocket* socket, const QJsonObject& message, bool status);
+    void handleStatusLine(QTcpSocket* socket, const AgentStatusLine& status);
+    void reportApplied(const QString& agentId, const RemoteAircraft& stored);
     void handleCommandResult(QTcpSocket* socket, const QJsonObject& message);
     QString senderAgentId(QTcpSocket* socket, const QJsonObject& message) const;
+    QString senderAgentId(QTcpSocket* socket, const QString& agentId) const;
     void forgetConnection(QTcpSocket* socket);
     void closeConnection(QTcpSocket* socket);
     void dropReplacedConnection(QTcpSocket* socket);
@@ -142,6 +146,7 @@ private:
     QMap<QString, AgentConnection> m_agents;
     QHash<QString, RemoteAircraft> m_aircraft;
     QHash<QString, QString> m_machineBindings;
+    AgentStatusLine m_statusLine; // reused for every line: it holds no heap memory
     int m_handshakeTimeoutMs = 10000;
     qsizetype m_maxLineBytes = 1024 * 1024;
 

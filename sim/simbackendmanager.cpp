@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -30,7 +31,18 @@ bool& startupConnectDefault()
     static bool connect = keys::AutoConnectDefault;
     return connect;
 }
+
+bool& startupConnectAllowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
 } // namespace
+
+void SimBackendManager::setStartupConnectAllowed(bool allowed)
+{
+    startupConnectAllowed() = allowed;
+}
 
 void SimBackendManager::setStartupConnectDelay(int ms)
 {
@@ -54,7 +66,9 @@ SimBackendManager::SimBackendManager(QObject* parent)
     QObject::connect(m_detector, &SimDetector::simulatorsChanged, this,
                      &SimBackendManager::onSimulatorsChanged);
     m_detector->startWatching(SimDetector::DefaultWatchIntervalMs);
-    if (appSettings().value(keys::AutoConnect, startupConnectDefault()).toBool())
+    m_connectAtStartup = startupConnectAllowed()
+                         && appSettings().value(keys::AutoConnect, startupConnectDefault()).toBool();
+    if (m_connectAtStartup)
         QTimer::singleShot(startupDelayOverride() >= 0 ? startupDelayOverride() : StartupConnectDelayMs,
                            Qt::CoarseTimer, this, &SimBackendManager::startupConnect);
 }
@@ -169,6 +183,8 @@ void SimBackendManager::onBackendConnected()
     if (m_reconnectTimer)
         m_reconnectTimer->stop();
     m_detector->stopWatching();
+    // Start-up is over once anything is connected: from now on detection follows what it sees.
+    m_runningAtStartup.clear();
     // The simulator's own answer (which X-Plane) outranks the guess the connection started from.
     if (m_backend && m_backend->simType() != NoSim)
         m_currentType = m_backend->simType();
@@ -201,11 +217,24 @@ void SimBackendManager::onReconnectTick()
 
 void SimBackendManager::onSimulatorsChanged(const QList<SimType>& sims)
 {
+    // The first look belongs to start-up: with the start-up connect off, what already runs then is
+    // not connected by this look nor by the next ones while it keeps running.
+    if (!m_firstLookTaken) {
+        m_firstLookTaken = true;
+        if (!m_connectAtStartup)
+            m_runningAtStartup = sims;
+    }
+    m_runningAtStartup.removeIf([&sims](SimType type) { return !sims.contains(type); });
     if (sims.isEmpty()) {
         m_currentType = NoSim;
         return;
     }
-    const SimType first = sims.first();
+    const auto startedLater = std::find_if(sims.cbegin(), sims.cend(), [this](SimType type) {
+        return !m_runningAtStartup.contains(type);
+    });
+    if (startedLater == sims.cend())
+        return;
+    const SimType first = *startedLater;
     if (m_backend && m_backend->isConnected() && first == m_currentType)
         return;
     connectTo(first);

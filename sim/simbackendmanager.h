@@ -76,6 +76,9 @@ public:
     // (keys::AutoConnectDefault until set). The tests' environment sets false, so a test reaches
     // no simulator that happens to run on the machine unless its own settings ask for one.
     static void setStartupConnectDefault(bool connect);
+    // Whether managers constructed afterwards may connect at start-up at all, whatever the settings
+    // say: a run that only shows the window (the screenshots) reaches no simulator.
+    static void setStartupConnectAllowed(bool allowed);
 
 Q_SIGNALS:
     void backendChanged(ISimBackend* backend);
@@ -96,4 +99,10 @@ private:
     QTimer* m_reconnectTimer = nullptr;
     SimType m_currentType = NoSim;
     int m_reconnectInterval = ReconnectIntervalMs;
+    bool m_connectAtStartup = false;
+    bool m_firstLookTaken = false;
+    // With the start-up connect off, the simulators the detector's first look found: they ran
+    // before this program, and stay left alone until a look no longer finds them (a simulator that
+    // is then started again is one started later, and is connected).
+    QList<SimType> m_runningAtStartup;
 };

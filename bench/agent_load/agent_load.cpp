@@ -348,6 +348,13 @@ int main(int argc, char** argv)
         out << "  baseline: parse+apply, all      " << fixed(baselineAll * 1e6, 2)
             << " us  (each agent's line into its own record in turn)  ratio "
             << fixed(baselineAll > 0 ? perMessage / baselineAll : 0, 2) << "\n";
+        // A server before the status-line reader reports none.
+        if (r.stats.contains("readerCpuPerMessage")) {
+            out << "  status-line reader, 1 agent     " << fixed(r.stats.value("readerCpuPerMessage").toDouble() * 1e6, 2)
+                << " us  (the same line read without a JSON object)\n";
+            out << "  status-line reader, all         "
+                << fixed(r.stats.value("readerAllAgentsCpuPerMessage").toDouble() * 1e6, 2) << " us\n";
+        }
         out << "  server RSS at start of load     " << fixed(r.stats.value("rssAtBeginKb").toDouble() / 1024.0, 1)
             << " MiB\n";
         out << "  server peak RSS                 " << fixed(r.stats.value("peakRssKb").toDouble() / 1024.0, 1)

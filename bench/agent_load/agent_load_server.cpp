@@ -6,11 +6,13 @@
 //            GUI thread (the one running main's event loop) and the peak memory since "begin",
 //            plus baselines: the CPU time per message of parsing and applying the
 //            same status lines without any socket or TLS, measured here before the load (one
-//            agent's line over and over, and every agent's line into its own record in turn);
+//            agent's line over and over, and every agent's line into its own record in turn),
+//            parsed into a JSON object and read by the status-line reader;
 //   "quit"   ends the process.
 #include "loadagents.h"
 #include "platform/appdir.h"
 #include "sim/agentprotocol.h"
+#include "sim/agentstatusline.h"
 #include "sim/bridgeserver.h"
 
 #include <QCoreApplication>
@@ -96,6 +98,24 @@ double protocolBaseline(int agents)
     return (cpuSeconds() - start) / rounds;
 }
 
+// The same lines read the way the server reads them now, by the status-line reader.
+double statusLineBaseline(int agents)
+{
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < agents; ++i)
+        lines.push_back(LoadAgents::statusLine(i, QDateTime::currentMSecsSinceEpoch()));
+    std::vector<RemoteAircraft> aircraft(static_cast<size_t>(agents));
+    const int rounds = std::max(50000, 20 * agents);
+    AgentStatusLine reader;
+    const double start = cpuSeconds();
+    for (int i = 0; i < rounds; ++i) {
+        const size_t agent = size_t(i % agents);
+        if (reader.read(lines[agent]))
+            reader.applyTo(aircraft[agent], i);
+    }
+    return (cpuSeconds() - start) / rounds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -113,6 +133,8 @@ int main(int argc, char** argv)
     const int agents = std::max(1, args.value(3, QStringLiteral("1")).toInt());
     const double baselineOne = protocolBaseline(1);
     const double baselineAll = protocolBaseline(agents);
+    const double readerOne = statusLineBaseline(1);
+    const double readerAll = statusLineBaseline(agents);
     BridgeServer server;
     // Every status and position line the server applied to an agent's record (counted on its own
     // thread), and the records the GUI thread got: reports of one agent between two turns of the
@@ -155,6 +177,8 @@ int main(int argc, char** argv)
                                     {"guiCpuSeconds", threadCpuSeconds() - guiCpuAtBegin},
                                     {"baselineCpuPerMessage", baselineOne},
                                     {"baselineAllAgentsCpuPerMessage", baselineAll},
+                                    {"readerCpuPerMessage", readerOne},
+                                    {"readerAllAgentsCpuPerMessage", readerAll},
                                     {"rssAtBeginKb", double(rssAtBegin)},
                                     {"peakRssKb", double(peakRssKb())}};
             out << QJsonDocument(stats).toJson(QJsonDocument::Compact) << Qt::endl;

@@ -1,16 +1,16 @@
 #include "app/mainwindow.h"
-#include "sim/simoperationdispatcher.h"
 #include "app/settingstab.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "flightplan/flightplanservice.h"
-#include "flightplan/simbriefservice.h"
 #include "flightplan/flightplantab.h"
-#include "platform/processlist.h"
+#include "flightplan/simbriefservice.h"
 #include "navdata/navdataprovider.h"
 #include "sim/simbackendmanager.h"
+#include "sim/simoperationdispatcher.h"
 #include "support/localhttpserver.h"
 #include "support/onlinefixture.h"
+#include "support/processliststandin.h"
 #include "support/recordingsimbackend.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
@@ -90,7 +90,7 @@ private Q_SLOTS:
     // Each back-end reaches the page when it connects, and none once the link is gone.
     void pageFollowsBackend()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
         TestEnv env(true);
         XPlanePeer peer;
         QVERIFY(peer.isBound());
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(page->dispatcher(), w.dispatcher());
         w.backendManager()->disconnect();
         QTRY_VERIFY_WITH_TIMEOUT(!w.dispatcher()->localBackend(), 5000);
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void importMenuEntry_data()

@@ -1,13 +1,13 @@
 #include "app/mainwindow.h"
-#include "sim/simoperationdispatcher.h"
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
-#include "platform/processlist.h"
 #include "services/fuelmanager.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simconnectbackend.h"
+#include "sim/simoperationdispatcher.h"
 #include "sim/xplanebackend.h"
 #include "support/fakesimconnect.h"
+#include "support/processliststandin.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
@@ -49,11 +49,11 @@ class tst_MainWindowFuel : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { platform::setProcessListSource([] { return QStringList(); }); }
+    void init() { ProcessListStandIn::none(); }
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     // The fuel connections are made for every hand-over and kept: a back-end handed over twice

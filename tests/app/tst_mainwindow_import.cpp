@@ -1,7 +1,7 @@
-#include "core/appsettings.h"
 #include "app/mainwindow.h"
+#include "core/appsettings.h"
 #include "navdata/navdataprovider.h"
-#include "platform/processlist.h"
+#include "support/processliststandin.h"
 #include "support/sceneryfixture.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
@@ -40,8 +40,8 @@ class tst_MainWindowImport : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { platform::setProcessListSource([] { return QStringList(); }); }
-    void cleanup() { platform::setProcessListSource({}); }
+    void init() { ProcessListStandIn::none(); }
+    void cleanup() { ProcessListStandIn::none(); }
 
     void xplaneChainFromSettingsPage()
     {

@@ -8,7 +8,6 @@
 #include "map/mapwidget.h"
 #include "map/radaroverlay.h"
 #include "navdata/navdataprovider.h"
-#include "platform/processlist.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
@@ -16,6 +15,7 @@
 #include "support/agentseats.h"
 #include "support/localhttpserver.h"
 #include "support/onlinefixture.h"
+#include "support/processliststandin.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
@@ -80,12 +80,12 @@ class tst_MainWindowMap : public QObject
 private Q_SLOTS:
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
     }
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void pageAndClose()

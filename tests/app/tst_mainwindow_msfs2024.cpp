@@ -1,13 +1,13 @@
-#include "core/appsettings.h"
 #include "app/mainwindow.h"
+#include "core/appsettings.h"
 #include "navdata/navdataprovider.h"
-#include "platform/processlist.h"
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simconnectlease.h"
 #include "support/fakesimconnect.h"
 #include "support/fastsimconnect.h"
 #include "support/msfs2024airports.h"
+#include "support/processliststandin.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
@@ -71,13 +71,13 @@ class tst_MainWindowMsfs2024 : public QObject
 private Q_SLOTS:
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
         SimBackendManager::setBackendFactory(fastSimConnectBackend);
     }
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void importNeedsConnectedSimConnect()

@@ -1,11 +1,11 @@
-#include "core/appsettings.h"
 #include "app/mainwindow.h"
-#include "platform/processlist.h"
+#include "core/appsettings.h"
 #include "recording/flightrecorder.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
 #include "support/agentseats.h"
 #include "support/flightrecorderprobe.h"
+#include "support/processliststandin.h"
 #include "support/recordingsimbackend.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
@@ -23,11 +23,11 @@ class tst_MainWindowRecording : public QObject
 private Q_SLOTS:
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
     }
     void cleanup()
     {
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void composition()

@@ -1,10 +1,10 @@
-#include "core/appsettings.h"
 #include "app/languagemanager.h"
 #include "app/mainwindow.h"
 #include "app/settingstab.h"
-#include "platform/processlist.h"
+#include "core/appsettings.h"
 #include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
+#include "support/processliststandin.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
@@ -38,13 +38,13 @@ class tst_MainWindowSim : public QObject
 private Q_SLOTS:
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
         SimBackendManager::setBackendFactory(fastXPlane);
     }
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
         LanguageManager::resetForTesting();
     }
 
@@ -142,7 +142,10 @@ private Q_SLOTS:
     void settingsReconnectChoosesAutomatically()
     {
         TestEnv env(true);
-        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        // The link goes to the test's own peer, never to X-Plane's port on this machine.
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        peer.writeLinkSettings();
         appSettings().setValue(QStringLiteral("lastSimType"), QStringLiteral("xplane12"));
         QList<SimType> created;
         SimBackendManager::setBackendFactory([&created](SimType t, QObject* parent) {

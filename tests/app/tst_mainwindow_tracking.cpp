@@ -6,7 +6,6 @@
 #include "instruments/pfdwidget.h"
 #include "map/maptab.h"
 #include "map/mapwidget.h"
-#include "platform/processlist.h"
 #include "recording/flightplaybackdialog.h"
 #include "recording/flightrecorder.h"
 #include "recording/flighttracker.h"
@@ -15,6 +14,7 @@
 #include "sim/simbackendmanager.h"
 #include "support/flightrecorderprobe.h"
 #include "support/flightrecordseed.h"
+#include "support/processliststandin.h"
 #include "support/recordingsimbackend.h"
 #include "support/statisticstabprobe.h"
 #include "support/testclock.h"
@@ -84,13 +84,13 @@ class tst_MainWindowTracking : public QObject
 private Q_SLOTS:
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
         RecordingBackendScope::install();
     }
     void cleanup()
     {
         RecordingBackendScope::uninstall();
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void composition()

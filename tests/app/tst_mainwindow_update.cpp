@@ -2,9 +2,9 @@
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
 #include "online/updatemanager.h"
-#include "platform/processlist.h"
 #include "sim/simbackendmanager.h"
 #include "support/localhttpserver.h"
+#include "support/processliststandin.h"
 #include "support/recordingsimbackend.h"
 #include "support/scriptedprompts.h"
 #include "support/signingkey.h"
@@ -71,7 +71,7 @@ private Q_SLOTS:
     }
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
         SimBackendManager::setBackendFactory(
             [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
         nativeSettings().clear();
@@ -80,7 +80,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void firstCheckAndMenu()

@@ -1,7 +1,6 @@
 #include "core/appsettings.h"
 #include "navdata/navdataprovider.h"
 #include "navimport/airportdiagramqueue.h"
-#include "platform/processlist.h"
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simconnectlease.h"
@@ -9,6 +8,7 @@
 #include "support/fastsimconnect.h"
 #include "support/msfs2024airports.h"
 #include "support/navfixturedb.h"
+#include "support/processliststandin.h"
 #include "support/testenv.h"
 
 #include "navdbtestutil.h"
@@ -91,13 +91,13 @@ class tst_AirportDiagramQueue : public QObject
 private Q_SLOTS:
     void init()
     {
-        platform::setProcessListSource([] { return QStringList(); });
+        ProcessListStandIn::none();
         SimBackendManager::setBackendFactory(fastSimConnectBackend);
     }
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     // Airports are served one at a time in arrival order; the outcome of each decides whether it is

@@ -3,6 +3,7 @@
 #include "sim/isimbackend.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simdetector.h"
+#include "support/processliststandin.h"
 #include "support/recordinghelperlauncher.h"
 #include "support/recordingsimbackend.h"
 #include "support/testenv.h"
@@ -36,7 +37,7 @@ private Q_SLOTS:
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     void lastSimTypeChoosesBackend_data()
@@ -119,6 +120,7 @@ private Q_SLOTS:
     {
         TestEnv env;
         SimBackendManager m;
+        m.onSimulatorsChanged({}); // nothing ran at start-up
         m.onSimulatorsChanged({FSX, XPlane11});
         QCOMPARE(created, QList<SimType>{FSX});
         current(m)->goUp();
@@ -133,12 +135,73 @@ private Q_SLOTS:
     {
         TestEnv env;
         SimBackendManager m;
-        processes = {QStringLiteral("\"fsx.exe\",\"10\",\"/games/fsx.exe\""),
-                     QStringLiteral("\"X-Plane\",\"11\",\"/games/X-Plane\"")};
+        QSignalSpy looks(m.detector(), &SimDetector::simulatorsChanged);
         m.detector()->setIntervalOverride(20);
         m.detector()->startWatching(SimDetector::DefaultWatchIntervalMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!looks.isEmpty(), 2000); // the start-up look: nothing runs
+        processes = {QStringLiteral("\"fsx.exe\",\"10\",\"/games/fsx.exe\""),
+                     QStringLiteral("\"X-Plane\",\"11\",\"/games/X-Plane\"")};
         QTRY_VERIFY_WITH_TIMEOUT(!created.isEmpty(), 2000);
         QCOMPARE(created.first(), FSX);
+    }
+
+    // "Connect at start-up" off: a simulator that already runs when the program starts is left
+    // alone at every look while it keeps running; one started later is connected, also the same
+    // simulator started again after it was gone.
+    void connectOffLeavesRunningSimulatorAlone_data()
+    {
+        QTest::addColumn<QStringList>("looks"); // the processes of each look, "|" between two
+        QTest::addColumn<QList<int>>("connected");
+        QTest::newRow("running at start-up") << QStringList{"X-Plane", "X-Plane", "X-Plane"} << QList<int>{};
+        QTest::newRow("started later") << QStringList{"", "", "X-Plane"} << QList<int>{XPlane11};
+        QTest::newRow("quit and started again") << QStringList{"X-Plane", "", "X-Plane"} << QList<int>{XPlane11};
+        QTest::newRow("another started later") << QStringList{"fsx.exe", "fsx.exe|X-Plane 12"}
+                                               << QList<int>{XPlane12};
+    }
+    void connectOffLeavesRunningSimulatorAlone()
+    {
+        QFETCH(QStringList, looks);
+        QFETCH(QList<int>, connected);
+        TestEnv env;
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        SimBackendManager m;
+        for (const QString& look : looks) {
+            processes.clear();
+            for (const QString& name : look.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                processes << ProcessListStandIn::processLine(name, 100 + int(processes.size()), "/games/" + name);
+            m.onSimulatorsChanged(m.detector()->detect());
+        }
+        QList<int> made;
+        for (SimType type : created)
+            made << int(type);
+        QCOMPARE(made, connected);
+    }
+
+    // The same through the detector's own ticks and a real X-Plane link: with the setting off and
+    // X-Plane running, nothing reaches X-Plane's port until the user connects.
+    void connectOffSendsNothingToRunningXPlane()
+    {
+        TestEnv env;
+        XPlanePeer peer;
+        QVERIFY(peer.isBound());
+        peer.writeLinkSettings();
+        processes = {ProcessListStandIn::processLine("X-Plane", 12, "/games/X-Plane 12/X-Plane")};
+        SimBackendManager::setBackendFactory([this](SimType type, QObject* parent) -> ISimBackend* {
+            created.append(type);
+            return fastXPlaneBackend(type, parent, 60000);
+        });
+        SimBackendManager::setStartupConnectDelay(0);
+        const auto restore = qScopeGuard([] { SimBackendManager::setStartupConnectDelay(-1); });
+        SimBackendManager m;
+        QSignalSpy looks(m.detector(), &SimDetector::simulatorsChanged);
+        m.detector()->setIntervalOverride(10);
+        QTRY_VERIFY_WITH_TIMEOUT(looks.size() >= 5, 5000);
+        QVERIFY(created.isEmpty());
+        QVERIFY(peer.datagrams().isEmpty());
+
+        // The menu's Connect still reaches it.
+        m.connectTo(NoSim);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.datagramsTagged("RREF").isEmpty(), 5000);
     }
 
     // In a test's environment the start-up connect waits for the test's settings to ask for it:

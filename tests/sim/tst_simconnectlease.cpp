@@ -1,11 +1,11 @@
 #include "core/appsettings.h"
-#include "platform/processlist.h"
 #include "sim/simbackendmanager.h"
 #include "sim/simconnectbackend.h"
 #include "sim/simconnectlease.h"
 #include "sim/xplanebackend.h"
 #include "support/fakesimconnect.h"
 #include "support/fastsimconnect.h"
+#include "support/processliststandin.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
@@ -49,11 +49,11 @@ class tst_SimConnectLease : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { platform::setProcessListSource([] { return QStringList(); }); }
+    void init() { ProcessListStandIn::none(); }
     void cleanup()
     {
         SimBackendManager::setBackendFactory({});
-        platform::setProcessListSource({});
+        ProcessListStandIn::none();
     }
 
     // Only a connected SimConnect back-end lends its connection.

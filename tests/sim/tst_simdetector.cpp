@@ -1,5 +1,6 @@
 #include "platform/processlist.h"
 #include "sim/simdetector.h"
+#include "support/processliststandin.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,7 +11,7 @@ class tst_SimDetector : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { platform::setProcessListSource({}); }
+    void cleanup() { ProcessListStandIn::none(); }
 
     void processNames_data()
     {

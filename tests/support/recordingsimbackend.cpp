@@ -1,7 +1,7 @@
 #include "support/recordingsimbackend.h"
 
-#include "platform/processlist.h"
 #include "sim/simbackendmanager.h"
+#include "support/processliststandin.h"
 
 #include <cmath>
 
@@ -112,7 +112,7 @@ RecordingBackendScope::~RecordingBackendScope()
 
 void RecordingBackendScope::install()
 {
-    platform::setProcessListSource([] { return QStringList(); });
+    ProcessListStandIn::none();
     SimBackendManager::setBackendFactory(
         [](SimType type, QObject* parent) -> ISimBackend* { return new RecordingSimBackend(type, parent); });
 }
@@ -120,5 +120,5 @@ void RecordingBackendScope::install()
 void RecordingBackendScope::uninstall()
 {
     SimBackendManager::setBackendFactory({});
-    platform::setProcessListSource({});
+    ProcessListStandIn::none();
 }

@@ -3,6 +3,7 @@
 #include "core/settingskeys.h"
 #include "platform/appdir.h"
 #include "sim/simbackendmanager.h"
+#include "support/processliststandin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,9 @@ TestEnv::TestEnv(bool changeWorkingDirectory)
     // No window or manager of a test connects at start-up unless the test's settings ask: it
     // would reach whatever simulator answers on this machine.
     SimBackendManager::setStartupConnectDefault(false);
+    // Nor does its detection see what runs on this machine; a test that wants a simulator running
+    // lists it itself.
+    ProcessListStandIn::ensure();
     if (changeWorkingDirectory) {
         m_previousWorkDir = QDir::currentPath();
         QDir::setCurrent(m_workDir.path());

@@ -5,7 +5,8 @@
 
 // Gives a test its own application directory (settings, databases, translations) and, when asked,
 // its own working directory; both are temporary and restored on destruction. Meanwhile the
-// simulator link does not connect at start-up unless the test's settings turn that on.
+// simulator link does not connect at start-up unless the test's settings turn that on, and its
+// detection sees no process of this machine (ProcessListStandIn).
 class TestEnv
 {
 public:

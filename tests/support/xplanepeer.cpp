@@ -2,9 +2,9 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
-#include "platform/processlist.h"
 #include "sim/simbackendmanager.h"
 #include "sim/xplanebackend.h"
+#include "support/processliststandin.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
@@ -25,14 +25,14 @@ ISimBackend* fastXPlaneBackend(SimType type, QObject* parent, int silenceMs)
 
 FastXPlaneScope::FastXPlaneScope()
 {
-    platform::setProcessListSource([] { return QStringList(); });
+    ProcessListStandIn::none();
     SimBackendManager::setBackendFactory([](SimType type, QObject* parent) { return fastXPlaneBackend(type, parent); });
 }
 
 FastXPlaneScope::~FastXPlaneScope()
 {
     SimBackendManager::setBackendFactory({});
-    platform::setProcessListSource({});
+    ProcessListStandIn::none();
 }
 
 XPlanePeer::XPlanePeer(const QHostAddress& address, QObject* parent)
