@@ -126,10 +126,13 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
+    LocalHttpServer::Reply answer;
     ThreadedHttpServer broken;
-    broken.setReply(FeedPath, LocalHttpServer::Reply{200, brokenAnswer()});
+    answer.body = brokenAnswer();
+    broken.setReply(FeedPath, answer);
     ThreadedHttpServer small;
-    small.setReply(FeedPath, LocalHttpServer::Reply{200, smallFeed(1000)});
+    answer.body = smallFeed(1000);
+    small.setReply(FeedPath, answer);
 
     VatsimService brokenService;
     brokenService.setBaseUrl(broken.baseAddress());
