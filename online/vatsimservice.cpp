@@ -1,35 +1,35 @@
 #include "online/vatsimservice.h"
 
-#include "online/boundedreply.h"
-
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
 VatsimService::VatsimService(QObject* parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
-    , m_parserThread(new QThread(this))
-    , m_parser(new QObject)
+    , m_workerThread(new QThread(this))
     , m_refreshTimer(new QTimer(this))
 {
     connect(m_refreshTimer, &QTimer::timeout, this, &VatsimService::fetchOnlineData);
-    m_parserThread->setObjectName(QStringLiteral("VATSIM feed parser"));
-    m_parser->moveToThread(m_parserThread);
-    m_parserThread->start();
+    // Each answer is queued back in the order the worker delivers them.
+    m_fetcher = new VatsimFetcher([this](VatsimFetcher::Answer answer) {
+        auto shared = std::make_shared<VatsimFetcher::Answer>(std::move(answer));
+        QMetaObject::invokeMethod(this, [this, shared] { take(std::move(*shared)); }, Qt::QueuedConnection);
+    });
+    m_workerThread->setObjectName(QStringLiteral("VATSIM feed"));
+    m_fetcher->moveToThread(m_workerThread);
+    m_workerThread->start();
 }
 
 VatsimService::~VatsimService()
 {
-    // A parse under way finishes first; what it posts back dies with this object.
-    m_parserThread->quit();
-    m_parserThread->wait();
-    delete m_parser;
+    // The worker's network objects go on its own thread; a parse under way finishes first, and
+    // what it posts back dies with this object.
+    QMetaObject::invokeMethod(m_fetcher, [fetcher = m_fetcher] { delete fetcher; }, Qt::BlockingQueuedConnection);
+    m_workerThread->quit();
+    m_workerThread->wait();
 }
 
 void VatsimService::setBaseUrl(const QString& url)
@@ -43,32 +43,21 @@ void VatsimService::setBaseUrl(const QString& url)
 void VatsimService::fetchOnlineData()
 {
     // The newer fetch replaces the older: the lists never go back to an older answer.
-    abandonReply();
-    ++m_generation;
-    QNetworkRequest request(QUrl(m_baseUrl + QLatin1String(feedPath)));
-    request.setTransferTimeout(m_transferTimeoutMs);
-    QNetworkReply* reply = m_network->get(request);
-    boundedreply::bound(reply, maxFeedBytes, requestDeadlineMs);
-    connect(reply, &QNetworkReply::finished, this, &VatsimService::onDataFetched);
-    m_reply = reply;
+    const quint64 generation = ++m_generation;
+    const QUrl url(m_baseUrl + QLatin1String(feedPath));
+    const int transferTimeout = m_transferTimeoutMs;
+    QMetaObject::invokeMethod(
+        m_fetcher,
+        [fetcher = m_fetcher, url, transferTimeout, generation] {
+            fetcher->fetch(url, transferTimeout, maxFeedBytes, requestDeadlineMs, generation);
+        },
+        Qt::QueuedConnection);
 }
 
 void VatsimService::cancelFetch()
 {
-    abandonReply();
     ++m_generation;
-}
-
-void VatsimService::abandonReply()
-{
-    if (!m_reply)
-        return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    // Aborting finishes the reply at once; nobody is left to take that as a failed fetch.
-    disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
-    reply->deleteLater();
+    QMetaObject::invokeMethod(m_fetcher, [fetcher = m_fetcher] { fetcher->cancel(); }, Qt::QueuedConnection);
 }
 
 void VatsimService::setAutoRefresh(int seconds)
@@ -91,67 +80,42 @@ int VatsimService::autoRefreshIntervalMs() const
     return m_refreshTimer->interval();
 }
 
-void VatsimService::onDataFetched()
-{
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
-    reply->deleteLater();
-    if (reply == m_reply)
-        m_reply = nullptr;
-    if (reply->error() != QNetworkReply::NoError) {
-        qDebug().noquote() << "[VATSIM] Fetch failed:" << reply->errorString();
-        Q_EMIT fetchError(reply->errorString());
-        return;
-    }
-    parseInBackground(reply->readAll(), m_generation);
-}
-
 void VatsimService::parseVatsimJson(const QByteArray& data)
 {
-    vatsimfeed::Feed feed;
-    const bool parsed = vatsimfeed::parse(data, &feed);
-    take(m_generation, parsed, std::move(feed));
+    VatsimFetcher::Answer answer;
+    answer.generation = m_generation;
+    answer.parsed = vatsimfeed::parse(data, &answer.feed);
+    take(std::move(answer));
 }
 
 void VatsimService::parseInBackground(const QByteArray& data)
 {
-    parseInBackground(data, m_generation);
-}
-
-void VatsimService::parseInBackground(const QByteArray& data, quint64 generation)
-{
-    // One worker thread takes the feeds in the order they are handed over, and its answers are
-    // queued back in that order.
     QMetaObject::invokeMethod(
-        m_parser,
-        [this, data, generation] {
-            auto feed = std::make_shared<vatsimfeed::Feed>();
-            const bool parsed = vatsimfeed::parse(data, feed.get());
-            QMetaObject::invokeMethod(
-                this, [this, generation, parsed, feed] { take(generation, parsed, std::move(*feed)); },
-                Qt::QueuedConnection);
-        },
+        m_fetcher, [fetcher = m_fetcher, data, generation = m_generation] { fetcher->parse(data, generation); },
         Qt::QueuedConnection);
 }
 
-void VatsimService::take(quint64 generation, bool parsed, vatsimfeed::Feed feed)
+void VatsimService::take(VatsimFetcher::Answer answer)
 {
-    if (generation != m_generation)
+    if (answer.generation != m_generation)
         return; // cancelled, or replaced by a newer fetch
-    if (!parsed) {
+    if (!answer.networkError.isEmpty()) {
+        Q_EMIT fetchError(answer.networkError);
+        return;
+    }
+    if (!answer.parsed) {
         Q_EMIT fetchError(QStringLiteral("JSON parse error"));
         return;
     }
     // An answer without the lists is the service saying something else, not an empty network.
-    if (!feed.isFeed()) {
-        if (!feed.error.isEmpty())
-            Q_EMIT fetchError(tr("服务器返回错误: %1").arg(feed.error));
+    if (!answer.feed.isFeed()) {
+        if (!answer.feed.error.isEmpty())
+            Q_EMIT fetchError(tr("服务器返回错误: %1").arg(answer.feed.error));
         else
             Q_EMIT fetchError(tr("答复中没有飞行员和管制员列表"));
         return;
     }
-    m_pilots = std::move(feed.pilots);
-    m_controllers = std::move(feed.controllers);
+    m_pilots = std::move(answer.feed.pilots);
+    m_controllers = std::move(answer.feed.controllers);
     Q_EMIT dataReceived(int(m_pilots.size()), int(m_controllers.size()));
 }

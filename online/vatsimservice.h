@@ -1,23 +1,22 @@
 #pragma once
 
 #include "online/vatsimfeed.h"
+#include "online/vatsimfetcher.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class QByteArray;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QThread;
 class QTimer;
 
 // Polls the public VATSIM data feed and keeps the pilots and controllers of the last feed that
-// parsed. Lives on the GUI thread, but a fetched feed (several MB at busy hours) is parsed on a
-// worker thread of its own; the lists and the signals come back to the GUI thread one reply at a
-// time, in the order the replies arrived. One fetch runs at a time: a new one aborts the one in
-// flight, and neither its answer nor one still being parsed reaches the lists afterwards.
+// parsed. Lives on the GUI thread, but the feed (several MB at busy hours, tens from a broken
+// server) is fetched, bounded, read and parsed on a worker thread of its own (VatsimFetcher): the
+// GUI thread gets the parsed lists or the error only, one answer at a time, in the order the
+// answers came. One fetch runs at a time: a new one aborts the one in flight, and neither its
+// answer nor one still being parsed reaches the lists afterwards.
 class VatsimService : public QObject
 {
     Q_OBJECT
@@ -55,25 +54,21 @@ public:
     void parseInBackground(const QByteArray& data);
     QList<VatsimPilot> pilots() const { return m_pilots; }
     int controllerCount() const { return int(m_controllers.size()); }
+    // The worker that fetches and parses; it lives on the worker thread. Tests and benchmarks
+    // watch its delivered() signal while they hold the GUI thread.
+    const VatsimFetcher* fetcher() const { return m_fetcher; }
 
 Q_SIGNALS:
     void dataReceived(int pilots, int controllers);
     void fetchError(const QString& message);
 
-private Q_SLOTS:
-    void onDataFetched();
-
 private:
-    void take(quint64 generation, bool parsed, vatsimfeed::Feed feed);
-    void parseInBackground(const QByteArray& data, quint64 generation);
-    void abandonReply();
+    void take(VatsimFetcher::Answer answer);
 
-    QNetworkAccessManager* m_network = nullptr;
-    QPointer<QNetworkReply> m_reply; // the fetch in flight
     // Counts fetches and cancellations; an answer of an earlier count is dropped.
     quint64 m_generation = 0;
-    QThread* m_parserThread = nullptr;
-    QObject* m_parser = nullptr; // lives on m_parserThread
+    QThread* m_workerThread = nullptr;
+    VatsimFetcher* m_fetcher = nullptr; // lives on m_workerThread
     QTimer* m_refreshTimer = nullptr;
     QString m_baseUrl = QString::fromLatin1(defaultBaseUrl);
     int m_transferTimeoutMs = transferTimeoutMs;

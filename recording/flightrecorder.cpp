@@ -185,6 +185,8 @@ bool FlightRecorder::init(const QString& dbPath)
         return false;
     }
     m_openFailure.clear();
+    // The driver has opened the file by now, so this is the file the connection holds.
+    m_fileIdentity = platform::fileIdentity(path);
     QSqlQuery schema(m_db);
     for (const char* statement : FlightRecorderSql::Schema)
         schema.exec(QLatin1String(statement));
@@ -195,7 +197,7 @@ bool FlightRecorder::init(const QString& dbPath)
     if (schema.exec(QLatin1String(FlightRecorderSql::JournalMode)) && schema.next()
         && schema.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
         && schema.exec(QLatin1String(FlightRecorderSql::NoAutoCheckpoint)))
-        m_checkpointer = std::make_unique<WalCheckpointer>(path);
+        m_checkpointer = std::make_unique<WalCheckpointer>(path, m_fileIdentity);
     schema.finish();
     qDebug().noquote() << "[FlightRecorder] DB initialized:" << path;
     return true;
@@ -212,7 +214,7 @@ bool FlightRecorder::fileLeftItsFolder() const
 {
     // SQLite keeps writing into a deleted file's data, which the system frees once it is closed,
     // and into a moved file under its new name: neither is where the user looks for it.
-    return m_db.isOpen() && !QFileInfo::exists(m_db.databaseName());
+    return m_db.isOpen() && platform::fileIdentity(m_db.databaseName()) != m_fileIdentity;
 }
 
 void FlightRecorder::setBridgeServer(BridgeServer* server)
@@ -231,12 +233,14 @@ bool FlightRecorder::startRecording(int intervalMs)
         return true;
     if (fileLeftItsFolder()) {
         // A new file at the path, without the log and index the old one left there: those would
-        // be read as the new file's content.
+        // be read as the new file's content. A file put at the path keeps its own.
         const QString path = m_db.databaseName();
-        qWarning().noquote() << "[FlightRecorder] Record file gone, creating it anew:" << path;
+        qWarning().noquote() << "[FlightRecorder] Record file gone from its path, opening the path anew:" << path;
         closeDatabase();
-        QFile::remove(path + QStringLiteral("-wal"));
-        QFile::remove(path + QStringLiteral("-shm"));
+        if (!QFileInfo::exists(path)) {
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+        }
         init(path);
     }
     if (!m_db.isOpen()) {

@@ -2,6 +2,7 @@
 
 #include "recording/flightrecordentry.h"
 #include "recording/recordingsession.h"
+#include "platform/fileidentity.h"
 #include "simtypes/remoteaircraft.h"
 
 #include <QList>
@@ -63,8 +64,10 @@ public:
     void setSimBackend(const ISimBackend* backend);
 
     // Nothing while a recording runs (true). The interval is raised to at least 500 ms. A file
-    // that did not open or takes no session row starts nothing: false, after recordingFailed. A
-    // file removed from its folder since it was opened is opened (created) anew first.
+    // that did not open or takes no session row starts nothing: false, after recordingFailed. When
+    // the file open is no longer the one at its path (deleted, moved away, replaced), it is closed
+    // and the path opened anew first (created when nothing is there): nothing is recorded into a
+    // file the user can no longer find there.
     bool startRecording(int intervalMs);
     bool isRecording() const { return m_recording; }
     // Nothing unless recording. Closes the session with its end time and tick count, once every
@@ -120,7 +123,9 @@ private:
     // Ends the recording when the writer could not store a tick.
     void reportWriteFailure();
     RecordWriter& writer(sqlite3_stmt* insert);
-    // The open file is no longer at its path (deleted, or moved away): rows would go nowhere.
+    // The open file is no longer the one at its path (deleted, moved away, or another put in its
+    // place): rows would go where the user does not look for them. Asks by the file's identity, not
+    // its name, since a new file at the path has the name too.
     bool fileLeftItsFolder() const;
     // Ends the recording with `reason` for the user; `detail` goes to the log.
     void failRecording(const QString& reason, const QString& detail);
@@ -136,6 +141,7 @@ private:
     QTimer* m_playbackTimer = nullptr;
     QSqlDatabase m_db;
     QString m_openFailure; // why the file did not open; empty once it has
+    platform::FileIdentity m_fileIdentity; // of the file at the path when it was opened
     std::unique_ptr<WalCheckpointer> m_checkpointer;   // only while the file is in write-ahead mode
     sqlite3_stmt* m_insert = nullptr;                   // finalized before m_db closes
     std::unique_ptr<RecordWriter> m_writer;             // from the first tick written until m_db closes

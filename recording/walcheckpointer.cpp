@@ -2,11 +2,13 @@
 
 #include "recording/flightrecordersql.h"
 
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QUrl>
 
 namespace {
 
@@ -15,10 +17,20 @@ QString uniqueConnectionName(const void* owner)
     return QStringLiteral("WalCheckpointer-%1").arg(quintptr(owner), 0, 16);
 }
 
+// The file as an SQLite address that opens it for reading and writing, but fails instead of
+// creating it when it is not there; characters of the path that mean something in an address are
+// escaped.
+QString existingFileUri(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
+           + QStringLiteral("?mode=rw");
+}
+
 } // namespace
 
-WalCheckpointer::WalCheckpointer(const QString& path)
+WalCheckpointer::WalCheckpointer(const QString& path, const platform::FileIdentity& identity)
     : m_path(path)
+    , m_identity(identity)
     , m_connectionName(uniqueConnectionName(this))
     , m_context(new QObject)
 {
@@ -69,13 +81,9 @@ void WalCheckpointer::checkpoint()
     m_pending = false;
     QElapsedTimer timer;
     timer.start();
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isValid()) {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(m_path);
-    }
-    if (!db.isOpen() && !db.open())
+    if (!openConnection())
         return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     // A failed or partial copy loses nothing: the rows stay in the log, and the next request or
     // the owner's close copies them.
     const bool overgrown = QFileInfo(m_path + QStringLiteral("-wal")).size() > MaxLogBytes;
@@ -84,6 +92,32 @@ void WalCheckpointer::checkpoint()
     if (m_durations.size() >= MaxDurations)
         m_durations.removeFirst();
     m_durations.append(double(timer.nsecsElapsed()) / 1e6);
+}
+
+bool WalCheckpointer::openConnection()
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isOpen())
+        return true;
+    if (m_beforeOpen)
+        m_beforeOpen();
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        db.setDatabaseName(existingFileUri(m_path));
+    }
+    if (!db.open()) {
+        qDebug().noquote() << "[FlightRecorder] No log copy, the file is not there:" << m_path;
+        return false;
+    }
+    // Opened by its path: a file put there since the owner opened its own is another file, whose
+    // log is not the owner's to copy.
+    if (platform::fileIdentity(m_path) != m_identity) {
+        db.close();
+        qDebug().noquote() << "[FlightRecorder] No log copy, another file is at" << m_path;
+        return false;
+    }
+    return true;
 }
 
 void WalCheckpointer::closeConnection()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fileidentity.h"
+
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -7,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 // Copies a database file's write-ahead log back into the file, on a thread and a connection of its
 // own. The copy waits for the disk twice (the log, then the file): when the connection that commits
@@ -18,13 +21,17 @@
 // grow past 16 MiB, one copy waits for the commits instead (they wait for it, at most the busy time
 // of the owner's connection) and empties the log.
 //
+// Its connection opens the file at the path only when that is still the owner's file (`identity`):
+// it never creates one, so a file deleted or moved away stays gone for the owner to notice, and a
+// file put in its place is left alone.
+//
 // Made and destroyed on one thread; request() may be called from that thread at any time. The
 // destructor lets a running checkpoint end and closes the connection before it returns, so that the
 // owner's own connection is the last one on the file when it closes.
 class WalCheckpointer
 {
 public:
-    explicit WalCheckpointer(const QString& path);
+    WalCheckpointer(const QString& path, const platform::FileIdentity& identity);
     ~WalCheckpointer();
 
     WalCheckpointer(const WalCheckpointer&) = delete;
@@ -41,6 +48,9 @@ public:
 
     // Milliseconds each finished checkpoint took on the worker, oldest first; the latest 4096.
     QList<double> durations() const;
+    // Runs `hook` on the worker right before the connection opens, so that a test can act in the
+    // moment between a checkpoint's request and the open. Set before the first request.
+    void setBeforeOpen(std::function<void()> hook) { m_beforeOpen = std::move(hook); }
 
 private:
     static constexpr int MaxDurations = 4096;
@@ -49,9 +59,14 @@ private:
     static constexpr qint64 MaxLogBytes = 16 * 1024 * 1024;
 
     void checkpoint();
+    // The connection on the owner's file, opened at the first use; closed again and false when the
+    // file at the path is not there or not the owner's.
+    bool openConnection();
     void closeConnection();
 
     const QString m_path;
+    const platform::FileIdentity m_identity;
+    std::function<void()> m_beforeOpen;
     const QString m_connectionName;
     QThread m_thread;
     QObject* m_context = nullptr;    // lives in m_thread; runs the queued calls

@@ -9,17 +9,16 @@
 //   QT_QPA_PLATFORM=offscreen bench_vatsim_feed [rounds]   (20 when not given)
 
 #include "benchtimer.h"
+#include "gapmeter.h"
 
 #include "online/vatsimservice.h"
 #include "online/networktab.h"
 #include "online/onlinetraffic.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,33 +101,19 @@ QByteArray feed(int pilots)
 // until the refresh was handled.
 std::pair<double, double> backgroundRefresh(VatsimService& service, const QByteArray& bytes, bool* handled)
 {
-    QElapsedTimer clock;
-    QTimer beat;
-    beat.setInterval(0);
-    qint64 last = 0;
-    qint64 worst = 0;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
+    GapMeter gaps(0);
     *handled = false;
     qint64 done = 0;
     const QMetaObject::Connection once
-        = QObject::connect(&service, &VatsimService::dataReceived, [&] { done = clock.nsecsElapsed(); });
-    beat.start();
-    clock.start();
-    last = 0;
+        = QObject::connect(&service, &VatsimService::dataReceived, [&] { done = gaps.elapsedNs(); });
+    gaps.start();
     service.parseInBackground(bytes);
     while (done == 0)
         QCoreApplication::processEvents();
-    // The beat after the refresh closes the gap that the refresh made.
-    const qint64 closing = last;
-    while (last == closing)
-        QCoreApplication::processEvents();
+    gaps.waitForBeat();
     QObject::disconnect(once);
     *handled = true;
-    return {worst / 1e6, done / 1e6};
+    return {gaps.worstMs(), done / 1e6};
 }
 
 } // namespace

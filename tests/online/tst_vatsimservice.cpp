@@ -1,10 +1,12 @@
 #include "online/vatsimservice.h"
 #include "support/localhttpserver.h"
+#include "support/threadedhttpserver.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void publishedLayoutOverHttp();
     void failedRequests_data();
     void failedRequests();
+    void fetchedOffTheGuiThread_data();
+    void fetchedOffTheGuiThread();
     void newerFetchReplacesOlder();
     void cancelDropsLateAnswers();
     void autoRefreshTimer();
@@ -284,6 +288,57 @@ void tst_VatsimService::failedRequests()
     QCOMPARE(received.count(), 0);
     QCOMPARE(service.pilots().size(), 1);
     QCOMPARE(service.pilots().first().callsign, QStringLiteral("GOOD"));
+}
+
+// The answer is read, bounded and parsed without the GUI thread, which gets the result only: here
+// that thread is held, turning no event, until the worker has delivered. An answer over the bound
+// is still refused as its bytes come, and a feed still arrives parsed.
+void tst_VatsimService::fetchedOffTheGuiThread_data()
+{
+    QTest::addColumn<LocalHttpServer::Reply>("reply");
+    QTest::addColumn<int>("pilots"); // -1: refused with the error below
+    QTest::addColumn<QString>("error");
+
+    QFile fixture(qEnvironmentVariable("TOLMAR_SOURCE_DIR") + QStringLiteral("/tests/online/data/vatsim-data-v3.json"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    LocalHttpServer::Reply feed;
+    feed.body = fixture.readAll();
+    QTest::newRow("published feed") << feed << 2 << QString();
+
+    // No length declared: only counting the bytes as they come finds the answer too large.
+    LocalHttpServer::Reply oversized;
+    oversized.body = QByteArray(VatsimService::maxFeedBytes + 1, ' ');
+    oversized.omitLength = true;
+    QTest::newRow("body over the bound, no length") << oversized << -1 << QStringLiteral("Operation canceled");
+}
+
+void tst_VatsimService::fetchedOffTheGuiThread()
+{
+    QFETCH(LocalHttpServer::Reply, reply);
+    QFETCH(int, pilots);
+    QFETCH(QString, error);
+    ThreadedHttpServer server;
+    server.setReply(feedPath, reply);
+    VatsimService service;
+    service.setBaseUrl(server.baseAddress());
+    QSignalSpy received(&service, &VatsimService::dataReceived);
+    QSignalSpy errors(&service, &VatsimService::fetchError);
+    QSemaphore delivered;
+    connect(service.fetcher(), &VatsimFetcher::delivered, service.fetcher(), [&delivered] { delivered.release(); },
+            Qt::DirectConnection);
+    service.fetchOnlineData();
+    QVERIFY(delivered.tryAcquire(1, 30000));
+    QCOMPARE(received.count() + errors.count(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(received.count() + errors.count(), 1, 10000);
+    if (pilots < 0) {
+        QCOMPARE(errors.first().first().toString(), error);
+        QVERIFY(service.pilots().isEmpty());
+        return;
+    }
+    QCOMPARE(received.first().at(0).toInt(), pilots);
+    QCOMPARE(service.pilots().size(), pilots);
+    QCOMPARE(service.pilots().first().callsign, QStringLiteral("BAW123"));
 }
 
 // A newer fetch aborts the older one: its answer, however late, never replaces the newer one's.

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -181,6 +182,10 @@ const QString RecordColumns = QStringLiteral(
 
 } // namespace
 
+// How a record file leaves its path while recording.
+enum class Leaves { Deleted, Moved, Replaced };
+Q_DECLARE_METATYPE(Leaves)
+
 class tst_FlightRecorder : public QObject
 {
     Q_OBJECT
@@ -209,6 +214,8 @@ private Q_SLOTS:
     void failureToldOnceWritten();
     void fileLeavesItsFolder_data();
     void fileLeavesItsFolder();
+    void fileLeavesBeforeFirstCheckpoint_data();
+    void fileLeavesBeforeFirstCheckpoint();
     void sessions();
     void playbackRange_data();
     void playbackRange();
@@ -865,6 +872,70 @@ void tst_FlightRecorder::fileLeavesItsFolder()
     QCOMPARE(rows(dbPath(), "SELECT count(*) FROM flight_records"), QStringList{"2"});
     QCOMPARE(recorder.querySessions().size(), 1);
     QCOMPARE(failed.count(), 1);
+}
+
+void tst_FlightRecorder::fileLeavesBeforeFirstCheckpoint_data()
+{
+    QTest::addColumn<Leaves>("leaves");
+    QTest::newRow("deleted") << Leaves::Deleted;
+    QTest::newRow("moved away") << Leaves::Moved;
+    QTest::newRow("another file put in its place") << Leaves::Replaced;
+}
+
+// The thread that copies the log opens the file only at the first checkpoint. A file gone from its
+// path in the moment before must not come back as a new empty file made by that open, which let the
+// recording go on into the old file's data with the page saying it records; nor may a file put at
+// the path pass for the one recorded into. The recording ends with the reason at the next tick, and
+// the next start records into the file at the path, never into the one that left.
+void tst_FlightRecorder::fileLeavesBeforeFirstCheckpoint()
+{
+    QFETCH(Leaves, leaves);
+    Rig rig;
+    QVERIFY(rig.ready());
+    [[maybe_unused]] auto& [env, clock, backend, recorder] = rig;
+    const QString away = env.workPath(QStringLiteral("elsewhere.db"));
+    std::atomic<bool> acted{false};
+    QVERIFY(FlightRecorderProbe::beforeCheckpointerOpens(recorder, [&] {
+        bool done = leaves == Leaves::Moved ? QFile::rename(dbPath(), away) : QFile::remove(dbPath());
+        if (done && leaves == Leaves::Replaced) {
+            QFile other(dbPath());
+            done = other.open(QIODevice::WriteOnly);
+        }
+        acted = done;
+    }));
+    QSignalSpy failed(&recorder, &FlightRecorder::recordingFailed);
+    QVERIFY(recorder.startRecording(500));
+    QList<qint64> times;
+    for (int tick = 0; tick < FlightRecorder::CheckpointTicks; ++tick)
+        times << T0 + tick * 500;
+    recordAt(recorder, clock, times);
+    FlightRecorderProbe::waitForCheckpoints(recorder);
+    QVERIFY(acted);
+    QCOMPARE(QFileInfo::exists(dbPath()), leaves == Leaves::Replaced);
+
+    QTest::ignoreMessage(QtWarningMsg, "[FlightRecorder] Recording stopped: the file left its folder");
+    clock.advance(500);
+    recorder.onRecordTick();
+    QVERIFY(!recorder.isRecording());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(),
+             QStringLiteral("记录文件已被删除或移走: %1").arg(QDir::toNativeSeparators(dbPath())));
+    if (leaves == Leaves::Moved)
+        QCOMPARE(rows(away, "SELECT count(*) FROM flight_records"),
+                 QStringList{QString::number(FlightRecorder::CheckpointTicks)});
+    if (leaves == Leaves::Replaced)
+        QCOMPARE(QFileInfo(dbPath()).size(), qint64(0));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlightRecorder\\] Record file gone")));
+    QVERIFY(recorder.startRecording(500));
+    recordAt(recorder, clock, {T0 + 100000, T0 + 100500});
+    recorder.stopRecording();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(rows(dbPath(), "SELECT count(*) FROM flight_records"), QStringList{"2"});
+    QCOMPARE(rows(dbPath(), "SELECT record_count FROM recording_sessions"), QStringList{"2"});
+    if (leaves == Leaves::Moved)
+        QCOMPARE(rows(away, "SELECT count(*) FROM flight_records"),
+                 QStringList{QString::number(FlightRecorder::CheckpointTicks)});
 }
 
 void tst_FlightRecorder::sessions()

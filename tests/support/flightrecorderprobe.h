@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 
+#include <functional>
+
 // The flight recorder's internals for its tests and benchmark: the playback tick without waiting
 // for its timer, the state that no public call reports, and the journal of the file before.
 // Header only: whoever includes it links the recording library.
@@ -52,6 +54,15 @@ struct FlightRecorderProbe
         return QSqlQuery(r.m_db).exec(sql);
     }
     static bool checkpointsOnWorker(const FlightRecorder& r) { return r.m_checkpointer != nullptr; }
+    // Runs `hook` on the checkpointer's thread right before its connection opens on the file, at
+    // the first checkpoint of the file open now; false when the file copies no log.
+    static bool beforeCheckpointerOpens(FlightRecorder& r, std::function<void()> hook)
+    {
+        if (!r.m_checkpointer)
+            return false;
+        r.m_checkpointer->setBeforeOpen(std::move(hook));
+        return true;
+    }
     // Returns once the ticks so far are written and the checkpoints asked for have ended, as they
     // are between two ticks half a second apart.
     static void waitForCheckpoints(FlightRecorder& r)
