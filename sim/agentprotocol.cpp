@@ -113,6 +113,7 @@ void applyPositionTo(RemoteAircraft& a, const QJsonObject& message, const QStrin
     const auto number = [&message](const char* key) {
         return message.value(QLatin1StringView(key)).toDouble(0.0);
     };
+    const auto sent = [&message](const char* key) { return message.contains(QLatin1StringView(key)); };
     a.agentId = message.value(QLatin1StringView("agentId")).toString();
     a.callsign = registeredCallsign;
     a.lat = number("lat");
@@ -123,6 +124,15 @@ void applyPositionTo(RemoteAircraft& a, const QJsonObject& message, const QStrin
     a.vs = number("vs");
     a.pitch = number("pitch");
     a.roll = number("roll");
+    const struct { const char* key; RemoteAircraft::Reported what; } keys[] = {
+        {"lat", RemoteAircraft::Position}, {"alt", RemoteAircraft::Altitude}, {"hdg", RemoteAircraft::Heading},
+        {"gs", RemoteAircraft::GroundSpeed}, {"vs", RemoteAircraft::VerticalSpeed},
+        {"pitch", RemoteAircraft::Attitude},
+    };
+    for (const auto& k : keys) {
+        if (sent(k.key))
+            a.reported |= k.what;
+    }
     a.lastUpdate = nowMs;
 }
 
@@ -144,23 +154,45 @@ void applyStatusTo(RemoteAircraft& a, const QJsonObject& message, qint64 nowMs)
 
     // Kinematics only when the agent sent them, so a status without a position keeps the last one.
     // A key that is there never reads as undefined.
-    const auto kinematic = [&value](const char* key, double& field) {
+    const auto kinematic = [&value, &a](const char* key, double& field, quint32 what) {
         const QJsonValue v = value(key);
-        if (!v.isUndefined())
+        if (!v.isUndefined()) {
             field = v.toDouble(0.0);
+            a.reported |= what;
+        }
     };
-    kinematic("lat", a.lat);
-    kinematic("lon", a.lon);
-    kinematic("alt", a.alt);
-    kinematic("hdg", a.hdg);
-    kinematic("hdg_true", a.hdg_true);
-    kinematic("gs", a.gs);
-    kinematic("track", a.track);
-    kinematic("vs", a.vs);
-    kinematic("pitch", a.pitch);
-    kinematic("roll", a.roll);
-    if (const QJsonValue onGround = value("on_ground"); !onGround.isUndefined())
+    kinematic("lat", a.lat, RemoteAircraft::Position);
+    kinematic("lon", a.lon, 0);
+    kinematic("alt", a.alt, RemoteAircraft::Altitude);
+    kinematic("hdg", a.hdg, RemoteAircraft::Heading);
+    kinematic("hdg_true", a.hdg_true, 0);
+    kinematic("gs", a.gs, RemoteAircraft::GroundSpeed);
+    kinematic("track", a.track, RemoteAircraft::Track);
+    kinematic("vs", a.vs, RemoteAircraft::VerticalSpeed);
+    kinematic("pitch", a.pitch, RemoteAircraft::Attitude);
+    kinematic("roll", a.roll, 0);
+    if (const QJsonValue onGround = value("on_ground"); !onGround.isUndefined()) {
         a.on_ground = onGround.toBool(false);
+        a.reported |= RemoteAircraft::OnGround;
+    }
+
+    // The other keys are as this status has them.
+    quint32 reported = a.reported & RemoteAircraft::PositionKeys;
+    const struct { const char* key; RemoteAircraft::Reported what; } statusKeys[] = {
+        {"ias", RemoteAircraft::Ias}, {"tas", RemoteAircraft::Tas}, {"agl", RemoteAircraft::Agl},
+        {"eng_count", RemoteAircraft::Engines}, {"gear_down", RemoteAircraft::Gear},
+        {"flaps", RemoteAircraft::Flaps}, {"spoiler", RemoteAircraft::Spoiler}, {"brake", RemoteAircraft::Brake},
+        {"trim_elv", RemoteAircraft::Trim}, {"ap_on", RemoteAircraft::Autopilot},
+        {"ap_tgt_alt", RemoteAircraft::AutopilotTargets}, {"com1", RemoteAircraft::Com1},
+        {"com2", RemoteAircraft::Com2}, {"nav1", RemoteAircraft::Nav1}, {"nav2", RemoteAircraft::Nav2},
+        {"adf", RemoteAircraft::Adf}, {"xpdr", RemoteAircraft::Transponder},
+        {"fuel_total", RemoteAircraft::Fuel}, {"weight", RemoteAircraft::Weight},
+    };
+    for (const auto& k : statusKeys) {
+        if (!value(k.key).isUndefined())
+            reported |= k.what;
+    }
+    a.reported = reported;
 
     const auto flag = [&value](const char* key) { return value(key).toBool(false); };
     const auto number = [&value](const char* key) { return value(key).toDouble(0.0); };

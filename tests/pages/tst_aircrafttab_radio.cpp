@@ -470,8 +470,8 @@ private slots:
         local.page.setDispatcher(&dispatcher);
         QVERIFY(act(local.page, QStringLiteral("AP")));
         QVERIFY(act(local.page, QStringLiteral("COM1 up")));
-        // This simulator's record does not fill the boxes of a student's aircraft.
-        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 118.025);
+        // This simulator's record does not fill the boxes of a student's aircraft: unknown, "--".
+        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->text(), QStringLiteral("--"));
         QCOMPARE(local.backend.calls, QStringList());
     }
 
@@ -579,10 +579,10 @@ private slots:
         QTest::addColumn<double>("code");
         QTest::addColumn<QString>("display");
         QTest::addColumn<int>("box");
-        // An agent that does not report its code sends 0: the display says so, the box keeps its
-        // value for the next tuning.
-        QTest::newRow("0: not reported") << 0.0 << "--" << 1200;
-        QTest::newRow("negative: not reported") << -5.0 << "--" << 1200;
+        // An agent that does not report its code sends 0: the display and the box say it is not
+        // known ("--", the box's lowest value), never the code of the record before.
+        QTest::newRow("0: not reported") << 0.0 << "--" << -1;
+        QTest::newRow("negative: not reported") << -5.0 << "--" << -1;
         QTest::newRow("7") << 7.0 << "0007" << 7;
         QTest::newRow("7700.9") << 7700.9 << "7700" << 7700;
         QTest::newRow("beyond the box") << 9999.0 << "9999" << 7777;
@@ -612,6 +612,7 @@ private slots:
         AircraftTab& page = local.page;
         QSignalSpy adfChanges(box(page, QStringLiteral("adfBox")), &QDoubleSpinBox::valueChanged);
         RemoteAircraft a;
+        a.reported = RemoteAircraft::AutopilotTargets;
         a.ap_hdg = true;
         a.ap_tgt_alt = 12000;
         a.com2 = 124.35;
