@@ -3,6 +3,7 @@
 #include "core/settingskeys.h"
 #include "instructor/alertengine.h"
 #include "pages/aircrafttab.h"
+#include "services/fuelmanager.h"
 #include "services/pushbackcontroller.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
@@ -274,6 +275,34 @@ private Q_SLOTS:
         QVERIFY(refusal && !refusal->isHidden());
         QCOMPARE(refusal->text(), QStringLiteral("学员飞机未报告位置，无法微调"));
         QVERIFY(local->placements.isEmpty());
+    }
+
+    // A simulator switch without a restart is a new aircraft: X-Plane's payload stations and
+    // weights are not carried over to Prepar3D, and a preset then writes nothing of them.
+    void simulatorSwitchStartsANewRecord()
+    {
+        Station s;
+        FuelManager* fuel = s.window->fuelManager();
+        RecordingSimBackend* xplane = RecordingSimBackend::connectThrough(s.window->backendManager(), XPlane12);
+        QVERIFY(xplane);
+        emit xplane->fuelConfigChanged(1320, {0.5, 0.5});
+        emit xplane->payloadStationsChanged({4000, 4000, 3000, 1000});
+        QVERIFY(fuel->payloadStationsFromSim());
+        QCOMPARE(fuel->stations.size(), 4);
+        fuel->loadPayloadStation(0, 4000);
+        QCOMPARE(fuel->tanks.size(), 2);
+
+        RecordingSimBackend* p3d = RecordingSimBackend::connectThrough(s.window->backendManager(), P3D);
+        QVERIFY(p3d);
+        QVERIFY(p3d != xplane);
+        QVERIFY(!fuel->payloadStationsFromSim());
+        QVERIFY(fuel->tanks.isEmpty());
+        QCOMPARE(fuel->totalPayloadWeight(), 0.0);
+        p3d->calls.clear();
+        QVERIFY(!fuel->presets.isEmpty());
+        fuel->applyPreset(fuel->presets.first().name);
+        for (const QString& call : std::as_const(p3d->calls))
+            QVERIFY2(!call.contains(QLatin1String("8818")), qPrintable(call));
     }
 };
 

@@ -470,8 +470,9 @@ private slots:
         local.page.setDispatcher(&dispatcher);
         QVERIFY(act(local.page, QStringLiteral("AP")));
         QVERIFY(act(local.page, QStringLiteral("COM1 up")));
-        // This simulator's record does not fill the boxes of a student's aircraft: unknown, "--".
-        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->text(), QStringLiteral("--"));
+        // This simulator's record does not fill the boxes of a student's aircraft: the box was
+        // unknown, one step up from there is its lowest frequency, never this simulator's.
+        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 118.0);
         QCOMPARE(local.backend.calls, QStringList());
     }
 
@@ -561,7 +562,8 @@ private slots:
         QCOMPARE(box(page, QStringLiteral("apVerticalSpeedBox"))->value(), -6000.0);
         QCOMPARE(box(page, QStringLiteral("com1Standby"))->value(), 136.975);
         QCOMPARE(box(page, QStringLiteral("com1Active"))->value(), 118.0);
-        QCOMPARE(text(page, QStringLiteral("com1Display")), QStringLiteral("---.---"));
+        // A radio the record has no frequency for shows none: "--", as after any change of aircraft.
+        QCOMPARE(text(page, QStringLiteral("com1Display")), QStringLiteral("--"));
         QCOMPARE(text(page, QStringLiteral("nav1Display")), QStringLiteral("110.500"));
         QCOMPARE(text(page, QStringLiteral("adfDisplay")), QStringLiteral("350.0"));
         QCOMPARE(text(page, QStringLiteral("xpdrDisplay")), QStringLiteral("0007"));
