@@ -148,8 +148,16 @@ void MainWindow::setupUI()
     m_targetPanel->setBridgeServer(m_bridgeServer);
     m_dispatcher = new SimOperationDispatcher(this);
     m_dispatcher->setBridgeServer(m_bridgeServer);
+    // Every service has the dispatcher from the start: nothing waits for a simulator of this
+    // station's own to connect.
     m_pushback->dispatcher = m_dispatcher;
+    m_slew->dispatcher = m_dispatcher;
+    m_fuelManager->dispatcher = m_dispatcher;
+    m_positionAircraft->dispatcher = m_dispatcher;
+    m_failureManager->setDispatcher(m_dispatcher);
+    // The target list and the ATC bar both choose, and both show, the dispatcher's one choice.
     connect(m_targetPanel, &TargetPanel::targetChanged, m_dispatcher, &SimOperationDispatcher::setTarget);
+    connect(m_dispatcher, &SimOperationDispatcher::targetChanged, m_targetPanel, &TargetPanel::showTarget);
 
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->addWidget(m_tabWidget);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "navdata/inavdataprovider.h"
 #include "navdata/navdatasource.h"
 #include "navimport/importrunner.h"
@@ -55,6 +57,7 @@ class ScenarioManager;
 class SettingsTab;
 class SimBriefService;
 class SimOperationDispatcher;
+class SimRoad;
 class SlewController;
 class StatisticsTab;
 class TargetPanel;
@@ -213,7 +216,6 @@ private:
 
     // Aircraft page (mainwindow_aircraft.cpp).
     QWidget* createAircraftPage();
-    void handBackendToAircraftPage(ISimBackend* backend);
     void onAircraftPage(const AircraftData& data);
     void onLocateAircraft();
 
@@ -230,13 +232,13 @@ private:
     // Agents (mainwindow_agents.cpp): the remote-control page, the target panel and lost agents.
     void connectAgentSignals();
     void onAgentGoneFromTarget(const QString& agentId);
-    // ATC instructions: each makes the agent the target, writes through the dispatcher and logs.
+    // ATC instructions: each goes along its agent's road from the dispatcher, and is logged.
     void onAtcHeading(const QString& agentId, double heading);
     void onAtcAltitude(const QString& agentId, double altitude, const QString& mode);
     void onAtcSpeed(const QString& agentId, double speed);
     void onAtcDirect(const QString& agentId, const QString& waypoint);
     void onAtcSquawk(const QString& agentId, int code);
-    bool aimInstructionAt(const QString& agentId);
+    std::shared_ptr<SimRoad> instructionRoad(const QString& agentId) const;
     void logInstruction(const QString& agentId, const QString& type, const QString& value);
     void refreshAtcAgents();
 

@@ -7,6 +7,7 @@
 #include "instructor/targetpanel.h"
 #include "sim/bridgeserver.h"
 #include "sim/simoperationdispatcher.h"
+#include "sim/simroad.h"
 
 // Runs last in connectSignals. The map's and the ATC panel's handlers of a lost agent are
 // connected before the target reset below, so they still see the target the agent had.
@@ -24,6 +25,7 @@ void MainWindow::connectAgentSignals()
     QObject::connect(m_atcPanel, &AtcPanel::atcDirectSent, this, &MainWindow::onAtcDirect);
     QObject::connect(m_atcPanel, &AtcPanel::atcSquawkSent, this, &MainWindow::onAtcSquawk);
     QObject::connect(m_atcPanel, &AtcPanel::targetChanged, m_dispatcher, &SimOperationDispatcher::setTarget);
+    QObject::connect(m_dispatcher, &SimOperationDispatcher::targetChanged, m_atcPanel, &AtcPanel::showTarget);
     // Once per delivery of arrivals and departures, however many agents came or went.
     QObject::connect(m_bridgeServer, &BridgeServer::agentsChanged, this, &MainWindow::refreshAtcAgents);
 
@@ -39,14 +41,11 @@ void MainWindow::onAgentGoneFromTarget(const QString& agentId)
         m_dispatcher->dropTarget(agentId);
 }
 
-// An instruction goes to its agent whatever the target was, and the agent stays the target
-// afterwards, as if chosen in the target panel.
-bool MainWindow::aimInstructionAt(const QString& agentId)
+// An instruction goes along its own agent's road, whatever the station has chosen; it chooses
+// nothing itself.
+std::shared_ptr<SimRoad> MainWindow::instructionRoad(const QString& agentId) const
 {
-    if (!m_dispatcher)
-        return false;
-    m_dispatcher->setTarget(agentId);
-    return true;
+    return m_dispatcher && !agentId.isEmpty() ? m_dispatcher->agentRoad(agentId) : nullptr;
 }
 
 // The instruction has been sent already: a log that cannot write never holds it back.
@@ -59,17 +58,19 @@ void MainWindow::logInstruction(const QString& agentId, const QString& type, con
 
 void MainWindow::onAtcHeading(const QString& agentId, double heading)
 {
-    if (!aimInstructionAt(agentId))
+    const std::shared_ptr<SimRoad> road = instructionRoad(agentId);
+    if (!road)
         return;
-    m_dispatcher->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetHeading, heading)));
+    road->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetHeading, heading)));
     logInstruction(agentId, QStringLiteral("heading"), QString::number(heading, 'g', 6));
 }
 
 void MainWindow::onAtcAltitude(const QString& agentId, double altitude, const QString& mode)
 {
-    if (!aimInstructionAt(agentId))
+    const std::shared_ptr<SimRoad> road = instructionRoad(agentId);
+    if (!road)
         return;
-    m_dispatcher->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetAltitude, altitude)));
+    road->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetAltitude, altitude)));
     logInstruction(agentId, QStringLiteral("altitude"),
                    QStringLiteral("%1 %2").arg(QString::number(altitude, 'g', 6), mode));
     // The cleared altitude the agent is now held to.
@@ -78,27 +79,30 @@ void MainWindow::onAtcAltitude(const QString& agentId, double altitude, const QS
 
 void MainWindow::onAtcSpeed(const QString& agentId, double speed)
 {
-    if (!aimInstructionAt(agentId))
+    const std::shared_ptr<SimRoad> road = instructionRoad(agentId);
+    if (!road)
         return;
-    m_dispatcher->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetSpeed, speed)));
+    road->perform(SimOperation::atc(SimOperation::target(SimOperation::TargetSpeed, speed)));
     logInstruction(agentId, QStringLiteral("speed"), QString::number(speed, 'g', 6));
 }
 
 // A direct-to exists only as an agent command; there is no local write to fall back to.
 void MainWindow::onAtcDirect(const QString& agentId, const QString& waypoint)
 {
-    if (!aimInstructionAt(agentId))
+    const std::shared_ptr<SimRoad> road = instructionRoad(agentId);
+    if (!road)
         return;
-    m_dispatcher->directTo(waypoint);
+    road->directTo(waypoint);
     logInstruction(agentId, QStringLiteral("direct"), waypoint);
 }
 
 // The panel's integer travels unchanged (its octal digits are the code); the log shows the code.
 void MainWindow::onAtcSquawk(const QString& agentId, int code)
 {
-    if (!aimInstructionAt(agentId))
+    const std::shared_ptr<SimRoad> road = instructionRoad(agentId);
+    if (!road)
         return;
-    m_dispatcher->perform(SimOperation::atc(SimOperation::transponder(code)));
+    road->perform(SimOperation::atc(SimOperation::transponder(code)));
     logInstruction(agentId, QStringLiteral("squawk"), QString::number(code, 8));
 }
 
@@ -111,4 +115,5 @@ void MainWindow::refreshAtcAgents()
         callsigns.insert(agent.agentId, agent.callsign);
     }
     m_atcPanel->refreshAgentList(agentIds, callsigns);
+    m_atcPanel->showTarget(m_dispatcher->road()->agentId());
 }

@@ -1,10 +1,9 @@
-// The aircraft page's wiring: its creation with the services it hands its dispatcher to, the
-// back-end and agent server it follows, every own-aircraft update, and its locate request.
+// The aircraft page's wiring: its creation with the dispatcher and the services it hands the
+// dispatcher to, every own-aircraft update, and its locate request.
 #include "app/mainwindow.h"
 
 #include "map/maptab.h"
 #include "pages/aircrafttab.h"
-#include "sim/simbackendmanager.h"
 
 QWidget* MainWindow::createAircraftPage()
 {
@@ -13,21 +12,10 @@ QWidget* MainWindow::createAircraftPage()
     page->setNavData(m_navData);
     page->setFuelManager(m_fuelManager);
     page->setPositionAircraft(m_positionAircraft);
+    // From the start, so that a station without a simulator of its own reaches its students.
+    page->setDispatcher(m_dispatcher);
     QObject::connect(page, &AircraftTab::locateAircraft, this, &MainWindow::onLocateAircraft);
     return page;
-}
-
-// Until a first back-end arrives the page has no dispatcher and no agent server, so it follows
-// no target; after a loss it keeps both.
-void MainWindow::handBackendToAircraftPage(ISimBackend* backend)
-{
-    AircraftTab* page = m_aircraftTab;
-    if (!page)
-        return;
-    if (!backend)
-        return;
-    page->setDispatcher(m_dispatcher);
-    page->setBridgeServer(m_bridgeServer);
 }
 
 // From each aircraft update (onAircraftData).

@@ -4,6 +4,7 @@
 #include "instructor/scenariomanager.h"
 #include "platform/userprompts.h"
 #include "sim/bridgeserver.h"
+#include "sim/simoperationdispatcher.h"
 #include "sim/simbackendmanager.h"
 
 #include <QAction>
@@ -195,7 +196,7 @@ void MainWindow::loadScenario()
     // Of scenarios with the same name the first one listed is deployed.
     const qsizetype index = names.indexOf(chosen);
     if (index >= 0)
-        m_scenarioManager->deploy(m_bridgeServer, scenarios.at(index));
+        m_scenarioManager->deploy(m_dispatcher, scenarios.at(index));
 }
 
 void MainWindow::showAbout()

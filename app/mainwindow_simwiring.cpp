@@ -87,7 +87,6 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
         m_dispatcher->setLocalBackend(nullptr);
         m_flightRecorder->setSimBackend(nullptr);
         handBackendToServices(nullptr);
-        handBackendToAircraftPage(nullptr);
         handBackendToFlightPlanPage(nullptr);
         handBackendToWeatherPage(nullptr);
         handBackendToStatisticsPage(nullptr);
@@ -98,12 +97,9 @@ void MainWindow::onBackendChanged(ISimBackend* backend)
     m_dispatcher->setLocalBackend(backend);
     m_flightRecorder->setSimBackend(backend);
     handBackendToServices(backend);
-    handBackendToAircraftPage(backend);
     handBackendToFlightPlanPage(backend);
     handBackendToWeatherPage(backend);
     handBackendToStatisticsPage(backend);
-    if (m_viewSlewTab)
-        m_viewSlewTab->setDispatcher(m_dispatcher);
     switchNavDatabaseForSim(backend->simType());
 }
 

@@ -54,11 +54,12 @@ bool isFinite(double value)
     return std::isfinite(value);
 }
 
-// A report whose position or altitude is not a number takes part in no check: it raises
-// nothing and clears nothing of its own.
+// A report whose position or altitude is not a number, or was never sent, takes part in no check:
+// it raises nothing and clears nothing of its own (an unreported value is unknown, never 0).
 bool finitePosition(const RemoteAircraft& aircraft)
 {
-    return isFinite(aircraft.lat) && isFinite(aircraft.lon) && isFinite(aircraft.alt);
+    return aircraft.has(RemoteAircraft::Position) && aircraft.has(RemoteAircraft::Altitude) && isFinite(aircraft.lat)
+        && isFinite(aircraft.lon) && isFinite(aircraft.alt);
 }
 
 // An instruction is known when it is 0 or more; a value that is not a number never is.
@@ -312,7 +313,10 @@ void AlertEngine::checkConflicts()
     positions.reserve(size_t(records().size()));
     for (const RemoteAircraft& a : records()) {
         m_aircraft.push_back(&a);
-        positions.push_back({a.lat, a.lon, a.alt});
+        // An aircraft whose place is unknown is in no pair: a position that is no number is none.
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        positions.push_back(finitePosition(a) ? conflictgrid::Position{a.lat, a.lon, a.alt}
+                                              : conflictgrid::Position{unknown, unknown, unknown});
     }
 
     QString format; // translated once a text is needed, not once per pair
@@ -377,7 +381,7 @@ void AlertEngine::checkDeviations()
         if (target == m_targets.cend() || !finitePosition(aircraft))
             continue;
 
-        if (instructed(target->heading) && isFinite(aircraft.hdg)) {
+        if (instructed(target->heading) && aircraft.has(RemoteAircraft::Heading) && isFinite(aircraft.hdg)) {
             double difference = std::abs(aircraft.hdg - target->heading);
             if (difference > 180.0)
                 difference = 360.0 - difference;
@@ -439,7 +443,8 @@ void AlertEngine::checkLowAltitude()
 {
     for (const RemoteAircraft* each : m_aircraft) {
         const RemoteAircraft& aircraft = *each;
-        if (aircraft.on_ground || !isFinite(aircraft.agl) || !finitePosition(aircraft))
+        if (aircraft.on_ground || !aircraft.has(RemoteAircraft::Agl) || !isFinite(aircraft.agl)
+            || !finitePosition(aircraft))
             continue;
         if (aircraft.agl < LowAltitudeFt) {
             raiseOnce(alertId(lowPrefix, aircraft.agentId), [&] {

@@ -198,6 +198,18 @@ void AtcPanel::setTarget(const QString& agentId, const QString& text)
     }
 }
 
+void AtcPanel::showTarget(const QString& agentId)
+{
+    const QSignalBlocker blocker(m_targetBox);
+    for (int i = 0; i < m_targetBox->count(); ++i) {
+        if (m_targetBox->itemData(i).toString() == agentId) {
+            m_targetBox->setCurrentIndex(i);
+            break;
+        }
+    }
+    showWhetherATargetIsChosen();
+}
+
 QString AtcPanel::chosenAgent() const
 {
     return m_targetBox->currentData().toString();

@@ -34,6 +34,8 @@ public:
     void refreshAgentList(const QStringList& agentIds, const QMap<QString, QString>& callsigns);
     // Chooses the entry of `agentId` as a user would; the text is not used.
     void setTarget(const QString& agentId, const QString& text);
+    // The choice made elsewhere (the target list), shown in the target box; emits nothing.
+    void showTarget(const QString& agentId);
 
     bool isExpanded() const { return m_expanded; }
     // What became of the last instruction, as shown on the panel.

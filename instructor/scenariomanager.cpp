@@ -2,8 +2,8 @@
 
 #include "platform/clock.h"
 #include "sim/agentoperations.h"
-#include "sim/agentprotocol.h"
 #include "sim/bridgeserver.h"
+#include "sim/simoperationdispatcher.h"
 
 #include <QDebug>
 #include <QDir>
@@ -51,12 +51,6 @@ ScenarioAircraft aircraftFromJson(const QJsonObject& object)
         aircraft.failures << (failure.isString() ? failure.toString() : QString());
     aircraft.fuelGallons = object.value(QStringLiteral("fuelGallons")).toDouble(0);
     return aircraft;
-}
-
-void sendCommand(BridgeServer* server, const QString& agentId, const AgentOperations::Command& command)
-{
-    server->sendToAgent(agentId,
-                        AgentProtocol::commandMessage(AgentProtocol::newRequestId(), command.action, command.params));
 }
 
 } // namespace
@@ -195,21 +189,24 @@ Scenario ScenarioManager::createFromCurrent(BridgeServer* server, const QString&
 
 // A position key named "type", "requestId" or "action" replaces that envelope value: scenario
 // files are the instructor's own, and this lets one steer an agent's reposition command.
-void ScenarioManager::deploy(BridgeServer* server, const Scenario& scenario)
+// Each aircraft's commands go along its own agent's road, taken once for all of them; the
+// station's chosen aircraft is neither used nor changed.
+void ScenarioManager::deploy(SimOperationDispatcher* dispatcher, const Scenario& scenario)
 {
-    if (!server)
+    if (!dispatcher)
         return;
     const int total = int(scenario.aircraft.size());
     for (int i = 0; i < total; ++i) {
         const ScenarioAircraft& aircraft = scenario.aircraft.at(i);
         emit deploymentProgress(i + 1, total, aircraft.agentId);
-        sendCommand(server, aircraft.agentId, AgentOperations::storedPlacement(aircraft.position.toVariantMap()));
+        const std::shared_ptr<SimRoad> road = dispatcher->agentRoad(aircraft.agentId);
+        road->performStored(AgentOperations::storedPlacement(aircraft.position.toVariantMap()));
         if (!aircraft.weather.isEmpty())
-            sendCommand(server, aircraft.agentId, AgentOperations::observedWeather(aircraft.weather));
+            road->performStored(AgentOperations::observedWeather(aircraft.weather));
         for (const QString& failure : aircraft.failures)
-            sendCommand(server, aircraft.agentId, AgentOperations::componentFailure(failure));
+            road->performStored(AgentOperations::componentFailure(failure));
         if (aircraft.fuelGallons > 0)
-            sendCommand(server, aircraft.agentId, AgentOperations::scenarioFuel(aircraft.fuelGallons));
+            road->performStored(AgentOperations::scenarioFuel(aircraft.fuelGallons));
     }
     emit deploymentCompleted();
 }

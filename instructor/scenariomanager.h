@@ -8,6 +8,7 @@
 #include <QString>
 
 class BridgeServer;
+class SimOperationDispatcher;
 class QIODevice;
 
 // Scenarios to and from JSON files (one per file), captured from the aircraft the agent server
@@ -44,8 +45,9 @@ public:
     QList<Scenario> listScenarios(const QString& dirPath) const;
 
     Scenario createFromCurrent(BridgeServer* server, const QString& name, const QString& description);
-    // Sends each aircraft's commands to its agent, in order; absent agents receive nothing.
-    void deploy(BridgeServer* server, const Scenario& scenario);
+    // Sends each aircraft's commands along its agent's road from the dispatcher, in order; absent
+    // agents receive nothing.
+    void deploy(SimOperationDispatcher* dispatcher, const Scenario& scenario);
 
     // The folder the window saves to and loads from: "scenarios" in the current directory.
     static QString defaultDirectory();

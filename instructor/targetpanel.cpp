@@ -158,6 +158,17 @@ void TargetPanel::onItemClicked(QListWidgetItem* item)
     emit targetChanged(agentId);
 }
 
+void TargetPanel::showTarget(const QString& agentId)
+{
+    m_currentTarget = agentId;
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (m_list->item(i)->data(Qt::UserRole).toString() == agentId) {
+            m_list->setCurrentRow(i);
+            return;
+        }
+    }
+}
+
 void TargetPanel::onAgentRegistered(const AgentConnection&)
 {
     refreshList();

@@ -38,6 +38,8 @@ Q_SIGNALS:
     void targetChanged(const QString& agentId);
 
 public Q_SLOTS:
+    // The choice made elsewhere (the ATC bar), shown as this list's own; reports nothing.
+    void showTarget(const QString& agentId);
     void onItemClicked(QListWidgetItem* item);
     void onAgentRegistered(const AgentConnection& connection);
     void onAgentDisconnected(const QString& agentId);

@@ -5,8 +5,6 @@
 #include "pages/controlsurfacewidget.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
-#include "sim/bridgeserver.h"
-#include "sim/isimbackend.h"
 #include "sim/simoperationdispatcher.h"
 #include "navdata/navdataprovider.h"
 
@@ -231,6 +229,8 @@ void AircraftTab::discardLayoutItems(QLayout* layout)
 
 void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
 {
+    if (m_dispatcher && m_dispatcher != dispatcher)
+        disconnect(m_dispatcher, nullptr, this, nullptr);
     m_dispatcher = dispatcher;
     if (m_positionAircraft)
         m_positionAircraft->dispatcher = dispatcher;
@@ -239,14 +239,28 @@ void AircraftTab::setDispatcher(SimOperationDispatcher* dispatcher)
     if (!dispatcher)
         return;
     dispatcher->showActingOn(m_actingOn);
-    // Remote mode only records the choice; the next update shows it.
-    connect(dispatcher, &SimOperationDispatcher::targetChanged, this, [this](const QString& agentId) {
-        m_remoteMode = !agentId.isEmpty();
-        updateAvailability();
-    });
+    connect(dispatcher, &SimOperationDispatcher::targetChanged, this, &AircraftTab::showChosenAircraft,
+            Qt::UniqueConnection);
+    // Only the chosen student's records reach the page; every other agent's are ignored.
+    connect(dispatcher, &SimOperationDispatcher::chosenAgentUpdated, this, &AircraftTab::updateDataFromRemote,
+            Qt::UniqueConnection);
     // A simulator that comes, goes or is replaced (X-Plane 11 by 12) may take other operations.
     connect(dispatcher, &SimOperationDispatcher::localLinkChanged, this, &AircraftTab::updateAvailability,
             Qt::UniqueConnection);
+    showChosenAircraft();
+}
+
+void AircraftTab::showChosenAircraft()
+{
+    clearShownValues();
+    if (!m_dispatcher)
+        return;
+    const ActedOnAircraft acted = m_dispatcher->actedOn();
+    m_remoteMode = acted.isAgent;
+    if (acted.isAgent)
+        updateDataFromRemote(acted.agent);
+    else if (acted.known)
+        updateData(acted.local);
     updateAvailability();
 }
 
@@ -261,23 +275,9 @@ SimNames::Availability AircraftTab::availability(const SimOperation& op) const
     return m_dispatcher ? m_dispatcher->availability(op) : SimNames::Availability::NoSimulator;
 }
 
-void AircraftTab::setBridgeServer(BridgeServer* server)
-{
-    if (m_bridgeServer)
-        disconnect(m_bridgeServer, &BridgeServer::aircraftUpdated, this, nullptr);
-    m_bridgeServer = server;
-    if (server)
-        connect(server, &BridgeServer::aircraftUpdated, this, &AircraftTab::onRemoteAircraftUpdated);
-}
-
 SimOperationDispatcher* AircraftTab::dispatcher() const
 {
     return m_dispatcher;
-}
-
-BridgeServer* AircraftTab::bridgeServer() const
-{
-    return m_bridgeServer;
 }
 
 NavDataProvider* AircraftTab::navData() const
@@ -293,16 +293,6 @@ PositionAircraft* AircraftTab::positionAircraft() const
 FuelManager* AircraftTab::fuelManager() const
 {
     return m_fuelManager;
-}
-
-// Only the target agent's records reach the page; every other agent's are ignored.
-void AircraftTab::onRemoteAircraftUpdated(const RemoteAircraft& aircraft)
-{
-    if (!m_dispatcher)
-        return;
-    const ActedOnAircraft acted = m_dispatcher->actedOn();
-    if (acted.isAgent && acted.agent.agentId == aircraft.agentId)
-        updateDataFromRemote(aircraft);
 }
 
 void AircraftTab::showEvent(QShowEvent* event)

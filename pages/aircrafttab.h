@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class BridgeServer;
 class ControlSurfaceWidget;
 class FuelManager;
 class NavDataProvider;
@@ -43,17 +42,15 @@ public:
     explicit AircraftTab(QWidget* parent = nullptr);
     ~AircraftTab() override;
 
-    // Also hands the dispatcher to the positioning service and the fuel manager; each call adds
-    // one more (idempotent) connection of the dispatcher's target changes to remote mode.
+    // Also hands the dispatcher to the positioning service and the fuel manager. The page shows
+    // the aircraft the dispatcher's current road reaches, and replaces every value on a change.
     void setDispatcher(SimOperationDispatcher* dispatcher);
-    void setBridgeServer(BridgeServer* server);
     void setNavData(NavDataProvider* navData);
     // Both receive the page's current dispatcher.
     void setPositionAircraft(PositionAircraft* positionAircraft);
     void setFuelManager(FuelManager* fuelManager);
 
     SimOperationDispatcher* dispatcher() const;
-    BridgeServer* bridgeServer() const;
     NavDataProvider* navData() const;
     PositionAircraft* positionAircraft() const;
     FuelManager* fuelManager() const;
@@ -119,7 +116,10 @@ private:
     void buildPage();
     QGroupBox* addGroup(const char* title);
     QLabel* addCaption(const char* text);
-    void onRemoteAircraftUpdated(const RemoteAircraft& aircraft);
+    // A change of aircraft: every shown value is replaced at once, by the new aircraft's or "--".
+    void showChosenAircraft();
+    // Every value "--", every box unknown: nothing of the last aircraft stays to be read or sent.
+    void clearShownValues();
     const EngineRow* engineRow(int index, int engineCount);
     static void fillEngineValues(const EngineRow& engine, bool turbine, double n1, double rpm, double egt,
                                  double fuelFlow, double throttle);
@@ -186,9 +186,12 @@ private:
     void refreshAutopilotRadio(const RemoteAircraft& aircraft);
     struct RadioValues;
     void showAutopilotRadio(const RadioValues& values, bool remote);
+    // Every box unknown ("--", sends nothing) and every display "--".
+    void clearAutopilotRadio();
+    // The fuel group's values "--" (the tank layout stays the fuel manager's).
+    void clearFuel();
 
     QPointer<SimOperationDispatcher> m_dispatcher;
-    QPointer<BridgeServer> m_bridgeServer;
     QPointer<NavDataProvider> m_navData;
     QPointer<PositionAircraft> m_positionAircraft;
     QPointer<FuelManager> m_fuelManager;

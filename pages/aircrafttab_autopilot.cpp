@@ -4,7 +4,6 @@
 #include "pages/unavailablecontrols.h"
 
 #include "platform/appdir.h"
-#include "sim/isimbackend.h"
 #include "sim/simnames.h"
 #include "sim/simoperationdispatcher.h"
 
@@ -152,14 +151,45 @@ void showNote(QLabel* note, const QString& text)
     note->setHidden(text.isEmpty());
 }
 
-// Sets a box from a record unless the user is editing it.
+// Sets a box from a record unless the user is editing it. A value below what the box takes is held
+// to its lowest real value, never to the one that stands for "not known".
 template<typename Box, typename Value>
 void setFromRecord(Box* box, Value value, bool block)
 {
     if (box->hasFocus())
         return;
     const QSignalBlocker blocker(block ? box : nullptr);
+    if (!box->wrapping() && !box->specialValueText().isEmpty() && !(value > box->minimum()))
+        value = Value(box->minimum() + box->singleStep());
     box->setValue(value);
+}
+
+// A box's lowest value, one step below what it takes, stands for "not known": it shows "--" and is
+// never sent. A box is unknown until a value of the aircraft shown is known.
+template<typename Box>
+void allowUnknown(Box* box)
+{
+    // A box that wraps (the heading) would step from its top into "--"; it keeps a value.
+    if (box->wrapping())
+        return;
+    box->setMinimum(box->minimum() - box->singleStep());
+    box->setSpecialValueText(QStringLiteral("--"));
+    box->setValue(box->minimum());
+}
+
+template<typename Box>
+bool isUnknown(const Box* box)
+{
+    return !box->wrapping() && box->value() == box->minimum();
+}
+
+template<typename Box>
+void showUnknown(Box* box)
+{
+    if (box->wrapping())
+        return;
+    const QSignalBlocker blocker(box);
+    box->setValue(box->minimum());
 }
 
 // A code from a record as an integer, bounded first so that no conversion can overflow.
@@ -172,6 +202,7 @@ int wholeCode(double code, double maximum)
 
 struct AircraftTab::RadioValues
 {
+    bool targetsKnown;
     bool flags[9];
     double targets[4];
     double active[4];
@@ -211,6 +242,7 @@ void AircraftTab::buildAutopilotGroup(QGridLayout* grid)
         // per keystroke: typing 12000 would otherwise set 1, 12, 120 and 1200 on the way.
         box->setKeyboardTracking(false);
         box->setFixedWidth(100);
+        allowUnknown(box);
         grid->addWidget(new QLabel(QLatin1String(t.caption)), k, 2);
         grid->addWidget(box, k, 3);
         connect(box, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
@@ -263,6 +295,7 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
             box->setDecimals(3);
             box->setRange(r.minimum, r.maximum);
         }
+        allowUnknown(row.standby);
         line->addWidget(radioCaption(QLatin1String(r.name), captionStyle), 0);
         line->addWidget(row.display, 1);
         line->addWidget(swap, 0);
@@ -283,6 +316,7 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
     m_adfBox->setSingleStep(0.5);
     m_adfBox->setFont(displayFont);
     m_adfBox->setMinimumHeight(32);
+    allowUnknown(m_adfBox);
     adfLine->addWidget(radioCaption(QStringLiteral("ADF"), captionStyle), 0);
     adfLine->addWidget(m_adfDisplay, 1);
     adfLine->addSpacing(44);
@@ -298,6 +332,7 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
     m_xpdrBox->setRange(0, 7777);
     m_xpdrBox->setFont(displayFont);
     m_xpdrBox->setMinimumHeight(32);
+    allowUnknown(m_xpdrBox);
     xpdrLine->addWidget(radioCaption(QStringLiteral("XPDR"), captionStyle), 0);
     xpdrLine->addWidget(m_xpdrDisplay, 1);
     xpdrLine->addSpacing(44);
@@ -360,12 +395,14 @@ void AircraftTab::onAutopilotButtonClicked()
 
 void AircraftTab::sendTarget(int index, double value)
 {
+    if (isUnknown(m_apTargets[index]))
+        return;
     perform(SimOperation::target(autopilotTargets[index].target, value));
 }
 
 void AircraftTab::sendStandby(int radio, double mhz)
 {
-    if (!m_radios[radio].standby->hasFocus())
+    if (!m_radios[radio].standby->hasFocus() || isUnknown(m_radios[radio].standby))
         return;
     perform(SimOperation::standby(radios[radio].radio, mhz));
 }
@@ -386,11 +423,15 @@ void AircraftTab::swapRadio(int radio)
 
 void AircraftTab::sendAdf()
 {
+    if (isUnknown(m_adfBox))
+        return;
     perform(SimOperation::adf(m_adfBox->value()));
 }
 
 void AircraftTab::sendTransponder()
 {
+    if (isUnknown(m_xpdrBox))
+        return;
     perform(SimOperation::transponder(m_xpdrBox->value()));
 }
 
@@ -402,7 +443,8 @@ void AircraftTab::updateActiveFreqLabels()
 
 void AircraftTab::refreshAutopilotRadio(const AircraftData& d)
 {
-    showAutopilotRadio({{d.apMaster, d.apHeadingHold, d.apAltitudeHold, d.apNav, d.apApproach, d.apSpeedHold,
+    showAutopilotRadio({true,
+                        {d.apMaster, d.apHeadingHold, d.apAltitudeHold, d.apNav, d.apApproach, d.apSpeedHold,
                          d.apVerticalSpeedHold, d.apLnav, d.apVnav},
                         {d.apAltitude, d.apHeading, d.apSpeed, d.apVerticalSpeed},
                         {d.com1, d.com2, d.nav1, d.nav2},
@@ -416,7 +458,8 @@ void AircraftTab::refreshAutopilotRadio(const RemoteAircraft& a)
 {
     // An agent's simulator may only become known after the agent was chosen.
     updateAutopilotAvailability();
-    showAutopilotRadio({{a.ap_on, a.ap_hdg, a.ap_alt, a.ap_nav, a.ap_app, a.ap_spd, a.ap_vs, a.ap_lnav, a.ap_vnav},
+    showAutopilotRadio({a.has(RemoteAircraft::AutopilotTargets),
+                        {a.ap_on, a.ap_hdg, a.ap_alt, a.ap_nav, a.ap_app, a.ap_spd, a.ap_vs, a.ap_lnav, a.ap_vnav},
                         {a.ap_tgt_alt, a.ap_tgt_hdg, a.ap_tgt_spd, a.ap_tgt_vs},
                         {a.com1, a.com2, a.nav1, a.nav2},
                         {a.com1_stby, a.com2_stby, a.nav1_stby, a.nav2_stby},
@@ -426,25 +469,35 @@ void AircraftTab::refreshAutopilotRadio(const RemoteAircraft& a)
 }
 
 // A local ADF value goes into the box unblocked: the box sends only when editing finishes. An
-// agent's record holds 0 for a radio it does not report: its display shows "--", never the value
-// this simulator or an earlier aircraft left there.
+// agent's record holds 0 for a radio it does not report: its box and display show "--", never the
+// value this simulator or an earlier aircraft left there.
 void AircraftTab::showAutopilotRadio(const RadioValues& v, bool remote)
 {
     const QString none = QStringLiteral("--");
     if (v.adf > 0)
         setFromRecord(m_adfBox, v.adf, remote);
+    else if (remote && !m_adfBox->hasFocus())
+        showUnknown(m_adfBox);
     if (v.transponder > 0)
         setFromRecord(m_xpdrBox, wholeCode(v.transponder, 7777), remote);
+    else if (remote && !m_xpdrBox->hasFocus())
+        showUnknown(m_xpdrBox);
     for (int k = 0; k < 9; ++k)
         m_apButtons[k]->setStyleSheet(v.flags[k] ? litButtonStyle : buttonStyle);
-    for (int k = 0; k < 4; ++k)
-        setFromRecord(m_apTargets[k], v.targets[k], true);
+    for (int k = 0; k < 4; ++k) {
+        if (v.targetsKnown)
+            setFromRecord(m_apTargets[k], v.targets[k], true);
+        else if (!m_apTargets[k]->hasFocus())
+            showUnknown(m_apTargets[k]);
+    }
     for (int k = 0; k < 4; ++k) {
         const RadioRow& row = m_radios[k];
-        // A radio an agent does not report leaves the boxes as they are: 0 is no frequency.
+        // A radio an agent does not report is unknown: 0 is no frequency.
         if (!remote || v.active[k] > 0 || v.standby[k] > 0) {
             setFromRecord(row.active, v.active[k], true);
             setFromRecord(row.standby, v.standby[k], true);
+        } else if (!row.standby->hasFocus()) {
+            showUnknown(row.standby);
         }
         if (v.active[k] > 0)
             row.display->setText(QString::number(v.active[k], 'f', 3));
@@ -459,4 +512,20 @@ void AircraftTab::showAutopilotRadio(const RadioValues& v, bool remote)
         m_xpdrDisplay->setText(QStringLiteral("%1").arg(wholeCode(v.transponder, 2147483647.0), 4, 10, QLatin1Char('0')));
     else if (remote)
         m_xpdrDisplay->setText(none);
+}
+
+void AircraftTab::clearAutopilotRadio()
+{
+    for (QPushButton* button : m_apButtons)
+        button->setStyleSheet(buttonStyle);
+    for (QDoubleSpinBox* box : m_apTargets)
+        showUnknown(box);
+    for (const RadioRow& row : m_radios) {
+        showUnknown(row.standby);
+        row.display->setText(QStringLiteral("--"));
+    }
+    showUnknown(m_adfBox);
+    showUnknown(m_xpdrBox);
+    m_adfDisplay->setText(QStringLiteral("--"));
+    m_xpdrDisplay->setText(QStringLiteral("--"));
 }

@@ -149,12 +149,15 @@ void AircraftTab::updateData(const AircraftData& data)
     refreshFuel(data);
 }
 
+// Each value the agent has not reported shows "--": an unreported value is unknown, never 0.
 void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
 {
+    using R = RemoteAircraft;
+    const auto shown = [&aircraft](R::Reported what, const QString& text) { return aircraft.has(what) ? text : noValue; };
     m_typeLabel->setText(noValue);
     m_registrationLabel->setText(textOrDash(aircraft.callsign));
     m_icaoLabel->setText(noValue);
-    if (aircraft.eng_count < 1) {
+    if (!aircraft.has(R::Engines) || aircraft.eng_count < 1) {
         m_enginesLabel->setText(noValue);
     } else {
         QString type;
@@ -169,36 +172,43 @@ void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
     m_weightLabel->setText(aircraft.weight > 0 ? QStringLiteral("%1 kg").arg(number(aircraft.weight, 0)) : noValue);
     m_cgLabel->setText(aircraft.cg > 0 ? QStringLiteral("%1% MAC").arg(number(aircraft.cg, 1)) : noValue);
 
-    m_latLabel->setText(number(aircraft.lat, 5));
-    m_lonLabel->setText(number(aircraft.lon, 5));
-    m_altLabel->setText(QStringLiteral("%1 ft").arg(number(aircraft.alt, 0)));
-    m_hdgLabel->setText(QStringLiteral("%1°").arg(number(aircraft.hdg, 0)));
-    m_iasLabel->setText(QStringLiteral("%1 kt").arg(number(aircraft.ias, 0)));
-    m_vsLabel->setText(QStringLiteral("%1 fpm").arg(number(aircraft.vs, 0)));
-    m_gsLabel->setText(QStringLiteral("%1 kt").arg(number(aircraft.gs, 0)));
+    m_latLabel->setText(shown(R::Position, number(aircraft.lat, 5)));
+    m_lonLabel->setText(shown(R::Position, number(aircraft.lon, 5)));
+    m_altLabel->setText(shown(R::Altitude, QStringLiteral("%1 ft").arg(number(aircraft.alt, 0))));
+    m_hdgLabel->setText(shown(R::Heading, QStringLiteral("%1°").arg(number(aircraft.hdg, 0))));
+    m_iasLabel->setText(shown(R::Ias, QStringLiteral("%1 kt").arg(number(aircraft.ias, 0))));
+    m_vsLabel->setText(shown(R::VerticalSpeed, QStringLiteral("%1 fpm").arg(number(aircraft.vs, 0))));
+    m_gsLabel->setText(shown(R::GroundSpeed, QStringLiteral("%1 kt").arg(number(aircraft.gs, 0))));
     m_machLabel->setText(aircraft.mach > 0 ? number(aircraft.mach, 2) : noValue);
-    m_pitchLabel->setText(QStringLiteral("%1°").arg(number(aircraft.pitch, 1)));
-    m_bankLabel->setText(QStringLiteral("%1°").arg(number(aircraft.roll, 1)));
-    m_aglLabel->setText(QStringLiteral("%1 ft").arg(number(aircraft.agl, 0)));
-    m_tasLabel->setText(QStringLiteral("%1 kt").arg(number(aircraft.tas, 0)));
+    m_pitchLabel->setText(shown(R::Attitude, QStringLiteral("%1°").arg(number(aircraft.pitch, 1))));
+    m_bankLabel->setText(shown(R::Attitude, QStringLiteral("%1°").arg(number(aircraft.roll, 1))));
+    m_aglLabel->setText(shown(R::Agl, QStringLiteral("%1 ft").arg(number(aircraft.agl, 0))));
+    m_tasLabel->setText(shown(R::Tas, QStringLiteral("%1 kt").arg(number(aircraft.tas, 0))));
 
-    m_gearLabel->setText(aircraft.gear_down ? QStringLiteral("✅ ") + tr("放下") : QStringLiteral("❌ ") + tr("收起"));
-    m_flapsLabel->setText(QString::number(aircraft.flaps));
-    m_brakeLabel->setText(QStringLiteral("%1%").arg(aircraft.brake));
+    m_gearLabel->setStyleSheet(QString());
+    m_gearLabel->setText(shown(R::Gear, aircraft.gear_down ? QStringLiteral("✅ ") + tr("放下")
+                                                            : QStringLiteral("❌ ") + tr("收起")));
+    m_flapsLabel->setText(shown(R::Flaps, QString::number(aircraft.flaps)));
+    m_brakeLabel->setText(shown(R::Brake, QStringLiteral("%1%").arg(aircraft.brake)));
     // Truncated as a double: an agent's broken number is shown, never converted to an integer.
-    m_spoilerLabel->setText(QStringLiteral("%1%").arg(number(std::trunc(aircraft.spoiler * 100) + 0.0, 0)));
-    m_groundLabel->setText(aircraft.on_ground ? QStringLiteral("✅ ") + tr("地面") : QStringLiteral("🛠 ") + tr("空中"));
-    m_elevatorTrimLabel->setText(number(aircraft.trim_elv, 1));
-    m_rudderTrimLabel->setText(number(aircraft.trim_rud, 2));
-    m_aileronTrimLabel->setText(number(aircraft.trim_ail, 2));
+    m_spoilerLabel->setText(
+        shown(R::Spoiler, QStringLiteral("%1%").arg(number(std::trunc(aircraft.spoiler * 100) + 0.0, 0))));
+    m_groundLabel->setStyleSheet(QString());
+    m_groundLabel->setText(shown(R::OnGround, aircraft.on_ground ? QStringLiteral("✅ ") + tr("地面")
+                                                                  : QStringLiteral("🛠 ") + tr("空中")));
+    m_elevatorTrimLabel->setText(shown(R::Trim, number(aircraft.trim_elv, 1)));
+    m_rudderTrimLabel->setText(shown(R::Trim, number(aircraft.trim_rud, 2)));
+    m_aileronTrimLabel->setText(shown(R::Trim, number(aircraft.trim_ail, 2)));
 
+    const int engines = aircraft.has(R::Engines) ? aircraft.eng_count : 0;
     for (int k = 0; k < 4; ++k) {
-        const EngineRow* engine = engineRow(k, aircraft.eng_count);
+        const EngineRow* engine = engineRow(k, engines);
         if (!engine)
             continue;
         fillEngineValues(*engine, aircraft.eng_type != 0, aircraft.eng_n1[k], aircraft.eng_rpm[k],
                          aircraft.eng_egt[k], aircraft.eng_ff[k], aircraft.throttle[k]);
-        // An agent reports no fire state here, and the label keeps its last style.
+        // An agent reports no fire state here.
+        engine->state->setStyleSheet(QString());
         engine->state->setText(aircraft.eng_running[k] ? QStringLiteral("✅ ") + tr("运行")
                                                        : QStringLiteral("❌ ") + tr("停止"));
     }
@@ -211,4 +221,27 @@ void AircraftTab::updateDataFromRemote(const RemoteAircraft& aircraft)
     m_surface->update();
     refreshAutopilotRadio(aircraft);
     refreshRemoteFuel(aircraft);
+}
+
+void AircraftTab::clearShownValues()
+{
+    for (QLabel* label : {m_typeLabel, m_registrationLabel, m_icaoLabel, m_enginesLabel, m_weightLabel, m_cgLabel,
+                          m_latLabel, m_lonLabel, m_altLabel, m_hdgLabel, m_iasLabel, m_vsLabel, m_gsLabel,
+                          m_machLabel, m_pitchLabel, m_bankLabel, m_aglLabel, m_tasLabel, m_gearLabel, m_flapsLabel,
+                          m_brakeLabel, m_spoilerLabel, m_groundLabel, m_elevatorTrimLabel, m_rudderTrimLabel,
+                          m_aileronTrimLabel}) {
+        label->setText(noValue);
+        label->setStyleSheet(QString());
+    }
+    for (int k = 0; k < 4; ++k) {
+        const EngineRow& engine = m_engines[k];
+        for (QLabel* label : {engine.state, engine.n1, engine.egt, engine.fuelFlow})
+            label->setText(noValue);
+        engine.state->setStyleSheet(QString());
+        engine.throttle->hide();
+    }
+    m_surface->aileron = m_surface->elevator = m_surface->rudder = m_surface->spoiler = m_surface->flap = 0;
+    m_surface->update();
+    clearAutopilotRadio();
+    clearFuel();
 }

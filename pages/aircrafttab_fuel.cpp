@@ -278,8 +278,11 @@ void AircraftTab::rebuildTankUI()
     }
 }
 
+// The fuel manager's tanks are this simulator's: a student's page never shows them.
 void AircraftTab::onFuelLoaded(double gallons, int percent)
 {
+    if (m_remoteMode)
+        return;
     m_totalLabel->setText(tr("总计: %1 gal (%2%)").arg(QString::number(gallons, 'f', 1)).arg(percent));
     if (m_fuelManager) {
         const double emptyWeight = m_fuelManager->emptyWeight;
@@ -302,6 +305,8 @@ void AircraftTab::onFuelLoaded(double gallons, int percent)
 
 void AircraftTab::onWeightSummary(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg)
 {
+    if (m_remoteMode)
+        return;
     setWeightLabels(zeroFuelWeightKg, grossWeightKg, fuelWeightKg);
 }
 
@@ -377,7 +382,31 @@ void AircraftTab::updateFuelAvailability()
     // Either payload road will do: the stations, or one weight for them all.
     const bool payloadLacking = lacks(SimOperation::payloadTotal(0)) && lacks(SimOperation::payloadStation(0, 0));
     controls.show(m_loadPayloadButton, payloadLacking ? UnavailableControls::reasonFor(tr("载重")) : QString());
-    m_fuelUnavailable->setText(controls.note());
+    QString note = controls.note();
+    // A student's tanks are unknown here (its agent reports the fuel on board alone): a load by
+    // this simulator's tank layout would be another aircraft's.
+    const bool student = m_dispatcher && m_dispatcher->actedOn().isAgent;
+    QList<QWidget*> tankControls{m_uniformSlider, m_presetBox, m_saveButton, m_deleteButton};
+    for (QSlider* slider : std::as_const(m_tankSliders))
+        tankControls.append(slider);
+    for (QWidget* control : std::as_const(tankControls))
+        control->setEnabled(!student);
+    if (student)
+        note = note.isEmpty() ? tr("学员飞机的油箱未知，油量只能在学员的模拟器中加载")
+                              : note + QLatin1Char('\n') + tr("学员飞机的油箱未知，油量只能在学员的模拟器中加载");
+    m_fuelUnavailable->setText(note);
+}
+
+void AircraftTab::clearFuel()
+{
+    const QString none = QStringLiteral("--");
+    for (QLabel* label : std::as_const(m_tankLabels))
+        label->setText(none);
+    m_uniformLabel->setText(none);
+    m_totalLabel->setText(none);
+    m_fuelWeightLabel->setText(tr("燃油: %1 kg").arg(none));
+    m_grossWeightLabel->setText(tr("总重: %1 kg").arg(none));
+    m_zfwLabel->setText(QStringLiteral("ZFW: -- kg"));
 }
 
 // An agent reports no tanks: the page shows what it reports (the fuel on board, the weight) and
@@ -389,8 +418,9 @@ void AircraftTab::refreshRemoteFuel(const RemoteAircraft& aircraft)
     for (QLabel* label : std::as_const(m_tankLabels))
         label->setText(none);
     m_uniformLabel->setText(none);
-    m_totalLabel->setText(aircraft.fuel_total > 0 ? tr("燃油: %1 kg").arg(kg(aircraft.fuel_total)) : none);
-    m_fuelWeightLabel->setText(tr("燃油: %1 kg").arg(aircraft.fuel_total > 0 ? kg(aircraft.fuel_total) : none));
+    const bool fuelKnown = aircraft.has(RemoteAircraft::Fuel);
+    m_totalLabel->setText(fuelKnown ? tr("燃油: %1 kg").arg(kg(aircraft.fuel_total)) : none);
+    m_fuelWeightLabel->setText(tr("燃油: %1 kg").arg(fuelKnown ? kg(aircraft.fuel_total) : none));
     m_grossWeightLabel->setText(tr("总重: %1 kg").arg(aircraft.weight > 0 ? kg(aircraft.weight) : none));
     m_zfwLabel->setText(QStringLiteral("ZFW: -- kg"));
 }

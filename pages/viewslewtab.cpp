@@ -127,7 +127,16 @@ void ViewSlewTab::setDispatcher(SimOperationDispatcher* dispatcher)
 
 void ViewSlewTab::setSlewController(SlewController* slew)
 {
+    if (m_slew)
+        disconnect(m_slew, nullptr, this, nullptr);
     m_slew = slew;
+    if (!slew)
+        return;
+    connect(slew, &SlewController::slewRefused, m_slewRefusal, [this](const QString& reason) {
+        m_slewRefusal->setText(reason);
+        m_slewRefusal->show();
+    });
+    connect(slew, &SlewController::positionUpdated, m_slewRefusal, [this] { m_slewRefusal->hide(); });
 }
 
 QGroupBox* ViewSlewTab::addGroup(const char* title)
@@ -266,6 +275,12 @@ void ViewSlewTab::setupUI()
     stepRow->addWidget(m_stepSlider, 1);
     stepRow->addWidget(m_stepValue);
     slewGrid->addLayout(stepRow, 4, 0, 1, 3);
+    m_slewRefusal = new QLabel(slew);
+    m_slewRefusal->setObjectName(QStringLiteral("slewRefusal"));
+    m_slewRefusal->setWordWrap(true);
+    m_slewRefusal->setStyleSheet(QStringLiteral("color: #e67e22;"));
+    m_slewRefusal->hide();
+    slewGrid->addWidget(m_slewRefusal, 5, 0, 1, 3);
     connect(m_stepSlider, &QSlider::valueChanged, this,
             [this](int value) { m_stepValue->setText(QStringLiteral("%1 ft").arg(value * 10)); });
     right->addWidget(slew);

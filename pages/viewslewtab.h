@@ -92,6 +92,8 @@ private:
     QLabel* m_stepValue = nullptr;
     QLabel* m_stepCaption = nullptr;
     QLabel* m_hint = nullptr;
+    // Why the last slew step was not taken; hidden once a step is.
+    QLabel* m_slewRefusal = nullptr;
     QList<QPair<QGroupBox*, const char*>> m_groupTitles;
     QList<QPair<QAbstractButton*, const char*>> m_buttonTexts;
 };

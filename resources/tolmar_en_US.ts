@@ -511,6 +511,7 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
 </context>
 <context>
     <name>AircraftTab</name>
+    <message><source>学员飞机的油箱未知，油量只能在学员的模拟器中加载</source><translation>The student's tanks are unknown here: fuel is loaded in the student's own simulator</translation></message>
     <message><source>飞机信息</source><translation>Aircraft Info</translation></message>
     <message><source>机型:</source><translation>Type:</translation></message>
     <message><source>注册号:</source><translation>Registration:</translation></message>
@@ -694,6 +695,14 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <name>PushbackController</name>
     <message><source>飞机不在地面，无法推出</source><translation>The aircraft is not on the ground: no pushback</translation></message>
     <message><source>地速 %1 kt，需低于 %2 kt 才能推出</source><translation>Ground speed %1 kt: pushback needs under %2 kt</translation></message>
+    <message><source>学员飞机未报告是否在地面，无法推出</source><translation>The student's aircraft has not reported whether it is on the ground: no pushback</translation></message>
+    <message><source>学员飞机未报告地速，无法推出</source><translation>The student's aircraft has not reported its ground speed: no pushback</translation></message>
+</context>
+<context>
+    <name>SlewController</name>
+    <message><source>学员飞机未报告位置，无法微调</source><translation>The student's aircraft has not reported its position: no slew</translation></message>
+    <message><source>学员飞机未报告高度，无法微调</source><translation>The student's aircraft has not reported its altitude: no slew</translation></message>
+    <message><source>学员飞机未报告航向，无法微调</source><translation>The student's aircraft has not reported its heading: no slew</translation></message>
 </context>
 <context>
     <name>PushbackTab</name>

@@ -12,6 +12,13 @@ void FuelBackendLink::attach(const ISimBackend* backend, FuelManager* fuel, QObj
 {
     if (!backend || !fuel)
         return;
+    // Another link is another aircraft: nothing of the last one's layout may be written to it.
+    if (fuel->layoutLink != backend || !fuel->layoutLinked) {
+        if (fuel->layoutLinked)
+            fuel->forgetAircraft();
+        fuel->layoutLink = backend;
+        fuel->layoutLinked = true;
+    }
     QObject::connect(backend, &ISimBackend::fuelConfigChanged, fuel, &FuelManager::buildTanksFromSim);
     QObject::connect(backend, &ISimBackend::tankQuantitiesReceived, fuel, &FuelManager::updateTankQuantities);
 
@@ -41,6 +48,27 @@ void FuelBackendLink::attach(const ISimBackend* backend, FuelManager* fuel, QObj
                              applySimConnectConfig(guarded, capacities, levels, emptyWeightLbs, maxGrossWeightLbs,
                                                    fuelWeightPerGallonLbs, stationCount, stationWeightsLbs);
                      });
+    // Another aircraft loaded in the same simulator (its title or type changed): the record starts
+    // again from what the link announces of the new one.
+    QObject::connect(backend, &ISimBackend::aircraftDataChanged, context, [guarded, backend](const AircraftData& data) {
+        if (!guarded || (data.aircraftModel.isEmpty() && data.icaoType.isEmpty()))
+            return;
+        const QString aircraft = data.aircraftModel + QLatin1Char('|') + data.icaoType;
+        if (aircraft == guarded->layoutAircraft)
+            return;
+        const bool another = !guarded->layoutAircraft.isEmpty();
+        if (another) {
+            guarded->forgetAircraft();
+            double totalLbs = 0;
+            QList<double> ratios;
+            if (backend->announcedFuelConfig(&totalLbs, &ratios))
+                guarded->buildTanksFromSim(totalLbs, ratios);
+            QList<double> stationMaxima;
+            if (backend->announcedPayloadStations(&stationMaxima))
+                applyXPlaneStations(guarded, stationMaxima);
+        }
+        guarded->layoutAircraft = aircraft;
+    });
     QObject::connect(backend, &ISimBackend::tankLevelsReceived, context,
                      [guarded](const QList<double>& levels) {
                          if (guarded)

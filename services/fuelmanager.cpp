@@ -120,6 +120,17 @@ void FuelManager::updateTankLevels(const QList<double>& levelsPercent)
     emitWeightSummary();
 }
 
+void FuelManager::forgetAircraft()
+{
+    tanks.clear();
+    stations = ownPayloadStations();
+    m_stationsFromSim = false;
+    emptyWeight = DefaultEmptyWeightKg;
+    layoutAircraft.clear();
+    Q_EMIT tanksChanged();
+    Q_EMIT payloadChanged();
+}
+
 void FuelManager::loadFuel(int percent)
 {
     percent = std::clamp(percent, 0, 100);
@@ -176,14 +187,6 @@ void FuelManager::writeFuelToSim()
     }
     if (dispatcher)
         dispatcher->performFuelLoad(load);
-}
-
-void FuelManager::setFuelFreeze(bool on)
-{
-    m_fuelFrozen = on;
-    if (localConnected())
-        dispatcher->performLocally(SimOperation::fuelFreeze(on));
-    Q_EMIT fuelFrozenChanged(on);
 }
 
 template <typename Value>

@@ -13,7 +13,7 @@ class SimOperationDispatcher;
 // The aircraft's fuel tanks, payload stations and loading presets, and the one owner of the
 // payload: every payload write (the page's control, a preset) comes from the stations here, so a
 // fuel load never writes a payload other than the one shown. Fuel goes through the dispatcher to
-// the aircraft acted on; payload and the fuel freeze only ever go to this computer's simulator. The simulator's own reports (fuel
+// the aircraft acted on; payload only ever goes to this computer's simulator (the fuel freeze is the aircraft page's). The simulator's own reports (fuel
 // configuration, tank contents) arrive through the build and update calls and are never written
 // back. Nothing reports failure: writes without a connected back-end are skipped, memory still
 // changes and every signal is still emitted. GUI thread only.
@@ -70,6 +70,10 @@ public:
                          double fuelWeightPerGallon);
     void updateTankQuantities(const QList<double>& quantitiesLbs);
     void updateTankLevels(const QList<double>& levelsPercent);
+    // A new aircraft (another simulator, or another title or type in the same one) starts from an
+    // empty record: no tanks, the program's own stations without weight and the default empty
+    // weight, until its simulator reports its own layout. Nothing is written.
+    void forgetAircraft();
 
     void loadFuel(int percent);
     void loadTank(int index, int percent);
@@ -79,9 +83,6 @@ public:
     void setTanks(const QList<TankInfo>& newTanks);
     void addTank(const QString& name, double capacity);
     void writeFuelToSim();
-    // Always this computer's simulator, also while an agent is the target.
-    void setFuelFreeze(bool on);
-    bool isFuelFrozen() const { return m_fuelFrozen; }
 
     double totalCapacity() const;
     double totalCapacityLbs() const;
@@ -126,13 +127,17 @@ public:
     QList<PayloadStation> stations;
     QList<FuelPreset> presets;
     double emptyWeight = DefaultEmptyWeightKg;
+    // The simulator link the layout was read from, and the aircraft (title and type) it was read
+    // for; kept by the link that reads it (FuelBackendLink).
+    QPointer<const QObject> layoutLink;
+    bool layoutLinked = false;
+    QString layoutAircraft;
 
 Q_SIGNALS:
     void fuelLoaded(double totalGallons, int percent);
     void weightSummaryChanged(double zeroFuelWeightKg, double grossWeightKg, double fuelWeightKg);
     void tanksChanged();
     void fuelDrained();
-    void fuelFrozenChanged(bool frozen);
     void payloadChanged();
     void presetApplied(const QString& name);
 
@@ -148,5 +153,4 @@ private:
 
     // The stations are the simulator's own (reported by it), not the program's defaults.
     bool m_stationsFromSim = false;
-    bool m_fuelFrozen = false;
 };

@@ -4,19 +4,21 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class PushbackSequence;
+enum class PushTurn;
+struct ActedOnAircraft;
 class QTimer;
 class SimOperationDispatcher;
-struct SimOperation;
+class SimRoad;
 
 // Pushes the aircraft backwards, straight or turning, by writing velocities and rotation rates
-// every 50 ms while a pushback runs. Who receives them is looked at again at every call and every
-// tick: the target agent when the dispatcher has one, else this computer's simulator when it is
-// linked; an agent's lost command is made up for by repeating the stop. X-Plane (types 5 and 6) is
-// moved in its local frame; every other simulator along the body axes, with its own tug. The
-// writes are typed operations: the dispatcher puts them in the receiving simulator's names. GUI
-// thread only.
+// every 50 ms while a pushback runs. A push takes the road to the aircraft chosen when it starts,
+// and that aircraft alone receives its ticks and its stop, whatever is chosen meanwhile. What each
+// simulator takes (X-Plane's local frame, the SimConnect family's tug and body axes, an agent's
+// repeated stop) is the road's pushback sequence. GUI thread only.
 class PushbackController : public QObject
 {
     Q_OBJECT
@@ -34,18 +36,21 @@ public:
     void setDirection(Direction direction);
     void setSpeed(int percent);        // clamped to 0..100
     void setTurnRadius(int metres);    // clamped to 5..50
-    // Starts only on the ground and slow (under MaxStartGroundSpeedKt), else pushbackRefused().
+    // Starts only on the ground and slow (under MaxStartGroundSpeedKt), else pushbackRefused(); a
+    // student whose agent has not reported either is refused as well.
     void start(Direction direction);
     void stop();
 
     bool isRunning() const { return m_running; }
-    bool isTugEngaged() const { return m_tugEngaged; }
+    bool isTugEngaged() const;
     Direction direction() const { return m_direction; }
     int speed() const { return m_speed; }
     int turnRadius() const { return m_turnRadius; }
 
     // Tests drive the ticks themselves; a long interval keeps the timer out of their way.
     void setTickInterval(int ms);
+    // The road of the push that runs or ran last; null before the first start.
+    std::shared_ptr<SimRoad> road() const { return m_road; }
 
     // The quantities of one tick.
     static double xplaneGroundSpeed(int speedPercent);          // m/s; 100 % is 3 knots
@@ -72,20 +77,16 @@ private Q_SLOTS:
     void onTimerTick();
 
 private:
-    enum class Route { None, Agent, Local };
-    Route route() const;
-    bool isXPlane(Route route) const;
-    bool send(const SimOperation& op);
-    void writeXPlaneVelocity(double trueHeading);
-    void zeroVelocity(bool xplane);
-    void updateXPlaneVelocity();
-    void updateSimConnectVelocity();
-    void updateAgentVelocity();
+    static PushTurn turnOf(Direction direction);
+    static QString refusal(const ActedOnAircraft& acted);
 
     QTimer* m_timer;
     bool m_running = false;
-    bool m_tugEngaged = false;
     Direction m_direction = Idle;
     int m_speed = 50;
     int m_turnRadius = 15;
+    // The push's aircraft and its steps, kept after a stop until the next start: a tug a stop
+    // could not unhook is still owed to that aircraft.
+    std::shared_ptr<SimRoad> m_road;
+    std::unique_ptr<PushbackSequence> m_sequence;
 };

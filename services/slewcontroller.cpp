@@ -91,11 +91,29 @@ void SlewController::ensureTarget()
         return;
     const ActedOnAircraft acted = dispatcher->actedOn();
     if (acted.isAgent) {
+        // A student's position the agent has not reported is unknown: a step from it would put
+        // the aircraft at 0 ft off West Africa.
+        const QString missing = unreported(acted.agent);
+        if (!missing.isEmpty()) {
+            emit slewRefused(missing);
+            return;
+        }
         remember(acted.agent.lat, acted.agent.lon, acted.agent.alt, acted.agent.hdg);
     } else {
         const AircraftData& data = acted.local;
         remember(data.latitude, data.longitude, data.altitude, data.headingTrue);
     }
+}
+
+QString SlewController::unreported(const RemoteAircraft& aircraft)
+{
+    if (!aircraft.has(RemoteAircraft::Position))
+        return tr("学员飞机未报告位置，无法微调");
+    if (!aircraft.has(RemoteAircraft::Altitude))
+        return tr("学员飞机未报告高度，无法微调");
+    if (!aircraft.has(RemoteAircraft::Heading))
+        return tr("学员飞机未报告航向，无法微调");
+    return QString();
 }
 
 void SlewController::slewTo(double lat, double lon, double altFt, double hdg)

@@ -7,13 +7,15 @@
 #include <QString>
 
 class SimOperationDispatcher;
+struct RemoteAircraft;
 
 // Moves the aircraft in small steps by placing it anew each time, on the target agent when the
 // dispatcher has one, else in this computer's simulator. It keeps the position it last placed the
 // aircraft at, so that a burst of steps builds on itself without reading the simulator back; that
 // copy belongs to the route it was read for and goes stale after StaleAfterMs, so a step never
 // moves one aircraft to where another stood or to where this one stood long ago. Steps need this
-// computer's simulator link even when an agent is the target. GUI thread only.
+// computer's simulator link even when an agent is the target; a student whose agent has not
+// reported where it is gets no step, and the refusal says why. GUI thread only.
 class SlewController : public QObject
 {
     Q_OBJECT
@@ -54,12 +56,17 @@ Q_SIGNALS:
     void slewEnabled();
     void slewDisabled();
     void positionUpdated(double lat, double lon, double alt, double hdg);
+    // A step that was not taken, with the reason for the user (a student's position unknown).
+    void slewRefused(const QString& reason);
 
 private:
     // Whose position a kept one would be: the target agent's id, or this computer's link by its
     // serial (a replaced link drops the kept position).
     QString route() const;
     bool localConnected() const;
+    // What of a student's position its agent has not reported, as the refusal says it; empty
+    // when every part is known.
+    static QString unreported(const RemoteAircraft& aircraft);
     // One step along the bearing (degrees) from the kept position.
     void moveAlong(double bearingOffsetDeg, double feet);
     // Hands a step's result on, kept on the globe; a result that is no number is dropped.

@@ -96,6 +96,7 @@ void applyPositionTo(RemoteAircraft& a, const QJsonObject& message, const QStrin
     const auto number = [&message](const char* key) {
         return message.value(QLatin1StringView(key)).toDouble(0.0);
     };
+    const auto sent = [&message](const char* key) { return message.contains(QLatin1StringView(key)); };
     a.agentId = message.value(QLatin1StringView("agentId")).toString();
     a.callsign = registeredCallsign;
     a.lat = number("lat");
@@ -106,6 +107,15 @@ void applyPositionTo(RemoteAircraft& a, const QJsonObject& message, const QStrin
     a.vs = number("vs");
     a.pitch = number("pitch");
     a.roll = number("roll");
+    const struct { const char* key; RemoteAircraft::Reported what; } keys[] = {
+        {"lat", RemoteAircraft::Position}, {"alt", RemoteAircraft::Altitude}, {"hdg", RemoteAircraft::Heading},
+        {"gs", RemoteAircraft::GroundSpeed}, {"vs", RemoteAircraft::VerticalSpeed},
+        {"pitch", RemoteAircraft::Attitude},
+    };
+    for (const auto& k : keys) {
+        if (sent(k.key))
+            a.reported |= k.what;
+    }
     a.lastUpdate = nowMs;
 }
 

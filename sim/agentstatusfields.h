@@ -99,23 +99,50 @@ void apply(RemoteAircraft& a, const Source& s, qint64 nowMs)
 
     // Kinematics only when the agent sent them, so a status without a position keeps the last one.
     // A key that is there never reads as undefined.
-    const auto kinematic = [&s](Key key, double& field) {
+    const auto kinematic = [&s, &a](Key key, double& field, quint32 what) {
         const QJsonValue v = s.value(key);
-        if (!v.isUndefined())
+        if (!v.isUndefined()) {
             field = v.toDouble(0.0);
+            a.reported |= what;
+        }
     };
-    kinematic(Lat, a.lat);
-    kinematic(Lon, a.lon);
-    kinematic(Alt, a.alt);
-    kinematic(Hdg, a.hdg);
-    kinematic(HdgTrue, a.hdg_true);
-    kinematic(Gs, a.gs);
-    kinematic(Track, a.track);
-    kinematic(Vs, a.vs);
-    kinematic(Pitch, a.pitch);
-    kinematic(Roll, a.roll);
-    if (const QJsonValue onGround = s.value(OnGround); !onGround.isUndefined())
+    kinematic(Lat, a.lat, RemoteAircraft::Position);
+    kinematic(Lon, a.lon, 0);
+    kinematic(Alt, a.alt, RemoteAircraft::Altitude);
+    kinematic(Hdg, a.hdg, RemoteAircraft::Heading);
+    kinematic(HdgTrue, a.hdg_true, 0);
+    kinematic(Gs, a.gs, RemoteAircraft::GroundSpeed);
+    kinematic(Track, a.track, RemoteAircraft::Track);
+    kinematic(Vs, a.vs, RemoteAircraft::VerticalSpeed);
+    kinematic(Pitch, a.pitch, RemoteAircraft::Attitude);
+    kinematic(Roll, a.roll, 0);
+    if (const QJsonValue onGround = s.value(OnGround); !onGround.isUndefined()) {
         a.on_ground = onGround.toBool(false);
+        a.reported |= RemoteAircraft::OnGround;
+    }
+
+    // The other keys are as this status has them: a value the agent does not send is unknown.
+    quint32 reported = a.reported & RemoteAircraft::PositionKeys;
+    const struct {
+        Key key;
+        RemoteAircraft::Reported what;
+    } statusKeys[] = {
+        {Ias, RemoteAircraft::Ias},           {Tas, RemoteAircraft::Tas},
+        {Agl, RemoteAircraft::Agl},           {EngCount, RemoteAircraft::Engines},
+        {GearDown, RemoteAircraft::Gear},     {Flaps, RemoteAircraft::Flaps},
+        {Spoiler, RemoteAircraft::Spoiler},   {Brake, RemoteAircraft::Brake},
+        {TrimElv, RemoteAircraft::Trim},      {ApOn, RemoteAircraft::Autopilot},
+        {ApTgtAlt, RemoteAircraft::AutopilotTargets}, {Com1, RemoteAircraft::Com1},
+        {Com2, RemoteAircraft::Com2},         {Nav1, RemoteAircraft::Nav1},
+        {Nav2, RemoteAircraft::Nav2},         {Adf, RemoteAircraft::Adf},
+        {Xpdr, RemoteAircraft::Transponder},  {FuelTotal, RemoteAircraft::Fuel},
+        {Weight, RemoteAircraft::Weight},
+    };
+    for (const auto& k : statusKeys) {
+        if (!s.value(k.key).isUndefined())
+            reported |= k.what;
+    }
+    a.reported = reported;
 
     const auto flag = [&s](Key key) { return s.value(key).toBool(false); };
     const auto number = [&s](Key key) { return s.value(key).toDouble(0.0); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/flightplandelivery.h"
 #include "sim/simoperation.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/simtype.h"
@@ -9,6 +10,8 @@
 #include <QString>
 
 #include <cstdint>
+
+struct WeatherInjection;
 
 // What every simulator link offers: SimConnect (MSFS), X-Plane over UDP, and the bridge program
 // (Prepar3D, FSX). The back-end manager owns the one current back-end; everyone else borrows it until
@@ -48,6 +51,12 @@ public:
     // variables as setData with their unit, events as transmitEvent. Returns false, sending
     // nothing, when the link is down or the simulator has nothing that does the job.
     virtual bool perform(const SimOperation& op);
+    // Writes weather the way this simulator takes it: X-Plane field by field in its version's
+    // names, the others as one observation text. False when some of it found no way.
+    virtual bool writeWeather(const WeatherInjection& weather);
+    // Writes a plan into this simulator's own plan folder, in its own layout, and has it loaded
+    // where the simulator can be told to (Prepar3D, FSX).
+    virtual FlightPlanSent writeFlightPlan(const FlightPlanDelivery& plan);
     virtual void requestWeatherObservation(double lat, double lon);
     // The fuel configuration this link already announced through fuelConfigChanged, for a listener
     // that connects late; false when none was announced (the default).
@@ -55,6 +64,10 @@ public:
     // The payload stations this link already announced through payloadStationsChanged, for a
     // listener that connects late; false when none were announced (the default).
     virtual bool announcedPayloadStations(QList<double>* stationMaximaKg) const;
+
+private:
+    bool writeXPlaneWeather(const WeatherInjection& weather);
+    FlightPlanSent writeXPlaneFlightPlan(const FlightPlanDelivery& plan);
 
 Q_SIGNALS:
     void connected();

@@ -545,6 +545,7 @@ void SimConnectBackend::onRecvQuit()
     d->connected = false;
     d->simType = NoSim;
     d->fuelConfigRequested = false;
+    d->fuelConfigAircraft.clear();
     d->reopening = false;
     const QPointer<SimConnectBackend> self(this);
     Q_EMIT disconnected();
@@ -594,6 +595,13 @@ void SimConnectBackend::onRecvSimObjectData(const SimConnectMessage& message)
         if (data.valueCount() >= def.count) {
             for (int i = 0; i < def.count; ++i)
                 def.variables[i].store(d->aircraft, data.value(i), d->simType);
+        }
+        const QString aircraft = d->aircraft.aircraftModel + QLatin1Char('|') + d->aircraft.icaoType;
+        if (aircraft != QLatin1String("|") && aircraft != d->fuelConfigAircraft) {
+            const bool another = !d->fuelConfigAircraft.isEmpty();
+            d->fuelConfigAircraft = aircraft;
+            if (another && canSend())
+                makeFuelConfigRequest();
         }
         Q_EMIT aircraftDataChanged(d->aircraft);
         return;

@@ -38,6 +38,9 @@ struct SimConnectBackend::Private
     QTimer* reconnectTimer = nullptr;
     int reopenDelayMs = 2000;
     bool fuelConfigRequested = false;
+    // The aircraft the fuel configuration was read for (title and type): another one loaded in
+    // the same simulator has its own tanks and stations, read again.
+    QString fuelConfigAircraft;
 
     QHash<QString, quint32> eventNumbers;
     quint32 nextEventNumber = FirstEventNumber;

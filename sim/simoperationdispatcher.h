@@ -3,6 +3,7 @@
 #include "sim/flightplandelivery.h"
 #include "sim/simnames.h"
 #include "sim/simoperation.h"
+#include "sim/simroad.h"
 #include "simtypes/aircraftdata.h"
 #include "simtypes/remoteaircraft.h"
 #include "simtypes/simtype.h"
@@ -10,29 +11,24 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QString>
+
+#include <memory>
 
 class BridgeServer;
 class ISimBackend;
+namespace simroads {
+class LocalRoad;
+}
 struct WeatherInjection;
 
-// The aircraft the pages act on, as they show it: this simulator's record, or the target
-// student's record as its agent reported it (a page shows "--" for what an agent does not report:
-// a radio it sent as 0, the fuel tanks, payload stations and type names it never sends).
-struct ActedOnAircraft
-{
-    bool isAgent = false;
-    // The simulator is connected, or the agent has reported its aircraft.
-    bool known = false;
-    AircraftData local;   // with no target
-    RemoteAircraft agent; // with a target
-};
-
-// The one way pages and services reach an aircraft, and the only holder of the simulator link:
-// with no target, the simulator on this computer through the current back-end; with a target
-// agent, that agent's aircraft through the agent encoder's commands on the agent server (the local
-// simulator is then left alone). Payload and failures always act on this computer's simulator.
-// Neither the back-end nor the agent server is owned. GUI thread only.
+// The one way pages and services reach an aircraft, and the only holder of the simulator link. It
+// hands out roads (sim/simroad.h): this computer's simulator through the current back-end, and one
+// per student's agent on the agent server. The chosen aircraft (the target) picks the current
+// road, which the pages act on and show; an action that lasts takes a road when it starts and keeps
+// it. The operations below go along the current road. Payload and failures always act on this
+// computer's simulator. Neither the back-end nor the agent server is owned. GUI thread only.
 class SimOperationDispatcher : public QObject
 {
     Q_OBJECT
@@ -47,6 +43,11 @@ public:
     void setBridgeServer(BridgeServer* server);
 
     QString target() const;
+    // The road to the chosen aircraft, to this computer's simulator, or to one student's aircraft
+    // (the same road for the same agent while this dispatcher lives).
+    std::shared_ptr<SimRoad> road() const;
+    std::shared_ptr<SimRoad> localRoad() const;
+    std::shared_ptr<SimRoad> agentRoad(const QString& agentId) const;
     // Which aircraft the pages' actions reach, for the line they show beside their controls: this
     // simulator, or the target student's aircraft by callsign (the agent id while none is known).
     QString actingOn() const;
@@ -105,21 +106,15 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void targetChanged(const QString& agentId);
+    // A record of the chosen student's aircraft arrived.
+    void chosenAgentUpdated(const RemoteAircraft& aircraft);
     // This computer's simulator came up, went down or was replaced.
     void localLinkChanged();
 
 private:
-    // The local back-end when one is set and connected, else null.
-    ISimBackend* connectedBackend() const;
-    bool hasRemoteTarget() const;
-    // Sends one of the agent encoder's commands to the target agent; false without a target
-    // agent server.
-    bool sendToTarget(const QString& action, const QMap<QString, QVariant>& params);
-    bool writeXPlaneWeather(ISimBackend* backend, const WeatherInjection& weather);
-    FlightPlanSent writePlanLocally(ISimBackend* backend, const FlightPlanDelivery& plan);
-
-    QPointer<ISimBackend> m_backend;
-    BridgeServer* m_bridgeServer = nullptr;
+    std::shared_ptr<simroads::LocalRoad> m_local;
+    QPointer<BridgeServer> m_bridgeServer;
+    mutable QHash<QString, std::shared_ptr<SimRoad>> m_agentRoads;
     QString m_target;
     quint64 m_localLinkSerial = 0;
 };

@@ -5,9 +5,45 @@
 #include <QStringList>
 
 // The latest reported state of an agent's aircraft. Field names are the keys of the agent's
-// "position" and "status" messages; values are stored as the agent sends them, unconverted.
+// "position" and "status" messages; values are stored as the agent sends them, unconverted. A field
+// the agent has not sent holds 0 and is unknown: `reported` says which were sent.
 struct RemoteAircraft
 {
+    // What the agent sent: the position message's keys stay reported once sent, the status
+    // message's other keys are as the latest status had them.
+    enum Reported : quint32 {
+        Position = 1u << 0,      // lat and lon
+        Altitude = 1u << 1,
+        Heading = 1u << 2,
+        GroundSpeed = 1u << 3,
+        VerticalSpeed = 1u << 4,
+        Attitude = 1u << 5,      // pitch and roll
+        OnGround = 1u << 6,
+        Ias = 1u << 7,
+        Tas = 1u << 8,
+        Agl = 1u << 9,
+        Engines = 1u << 10,      // eng_count and the engine arrays
+        Gear = 1u << 11,
+        Flaps = 1u << 12,
+        Spoiler = 1u << 13,
+        Brake = 1u << 14,
+        Trim = 1u << 15,
+        Autopilot = 1u << 16,    // the mode flags
+        AutopilotTargets = 1u << 17,
+        Com1 = 1u << 18,
+        Com2 = 1u << 19,
+        Nav1 = 1u << 20,
+        Nav2 = 1u << 21,
+        Adf = 1u << 22,
+        Transponder = 1u << 23,
+        Fuel = 1u << 24,         // fuel_total
+        Weight = 1u << 25,
+        Track = 1u << 26,
+    };
+    static constexpr quint32 PositionKeys = Position | Altitude | Heading | GroundSpeed | VerticalSpeed | Attitude
+        | OnGround | Track;
+    bool has(Reported what) const { return (reported & what) == quint32(what); }
+
     QString agentId;
     QString callsign;
     double lat = 0;                 // degrees
@@ -81,6 +117,7 @@ struct RemoteAircraft
     QStringList failures;           // ids of the active failures
     qint64 lastUpdate = 0;          // station clock when last applied, ms since the epoch
     qint64 ts = 0;                  // the agent's own time stamp, unchanged
+    quint32 reported = 0;           // Reported flags
 };
 
 Q_DECLARE_METATYPE(RemoteAircraft)

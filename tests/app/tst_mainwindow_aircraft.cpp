@@ -78,11 +78,12 @@ private Q_SLOTS:
         QCOMPARE(page->navData(), w.navData());
         QCOMPARE(page->fuelManager(), w.fuelManager());
         QCOMPARE(page->positionAircraft(), w.positionAircraft());
-        // No dispatcher or agent server before a first back-end.
-        QVERIFY(!page->dispatcher());
-        QVERIFY(!page->bridgeServer());
+        // The dispatcher from the start: no simulator of this station's own has to connect first.
+        QCOMPARE(page->dispatcher(), w.dispatcher());
+        QCOMPARE(w.fuelManager()->dispatcher.data(), w.dispatcher());
+        QCOMPARE(w.positionAircraft()->dispatcher.data(), w.dispatcher());
         w.dispatcher()->setTarget(QStringLiteral("A1"));
-        QVERIFY(!page->remoteMode());
+        QVERIFY(page->remoteMode());
     }
 
     void followsTheXPlaneLink()
@@ -102,15 +103,13 @@ private Q_SLOTS:
         QCOMPARE(text(*page, "lonValue"), QStringLiteral("121.25000"));
         QCOMPARE(w.dispatcher()->localBackend(), w.backendManager()->backend());
         QCOMPARE(page->dispatcher(), w.dispatcher());
-        QCOMPARE(page->bridgeServer(), w.bridgeServer());
         QCOMPARE(w.positionAircraft()->dispatcher.data(), w.dispatcher());
         QCOMPARE(w.fuelManager()->dispatcher.data(), w.dispatcher());
 
-        // Lost: the dispatcher holds no back-end; the page keeps its dispatcher and agent server.
+        // Lost: the dispatcher holds no back-end; the page keeps its dispatcher.
         peer.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!w.dispatcher()->localBackend(), 3000);
         QCOMPARE(page->dispatcher(), w.dispatcher());
-        QCOMPARE(page->bridgeServer(), w.bridgeServer());
 
         // Locating centres the map on the last own-aircraft position.
         auto* map = qobject_cast<MapTab*>(w.tabWidget()->widget(MainWindow::MapPage));

@@ -3,6 +3,7 @@
 #include "core/settingskeys.h"
 #include "instructor/atcinstructionlog.h"
 #include "instructor/atcpanel.h"
+#include "instructor/targetpanel.h"
 #include "platform/processlist.h"
 #include "sim/bridgeserver.h"
 #include "sim/simbackendmanager.h"
@@ -12,6 +13,7 @@
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QListWidget>
 #include <QDir>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -159,8 +161,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, Timeout);
         QCOMPARE(targetIds(*panel), (QStringList{"", "A1", "B2"}));
 
-        // Whatever the target was, the instruction goes to the named agent, which stays the target.
-        window.dispatcher()->setTarget(agent == QLatin1String("A1") ? QStringLiteral("B2") : QStringLiteral("A1"));
+        // Whatever the station has chosen, the instruction goes to the named agent along its own
+        // road, and the station's choice stays as it was.
+        const QString chosen = agent == QLatin1String("A1") ? QStringLiteral("B2") : QStringLiteral("A1");
+        window.dispatcher()->setTarget(chosen);
         RecordingSimBackend local;
         local.up = true;
         window.dispatcher()->setLocalBackend(&local);
@@ -174,7 +178,7 @@ private Q_SLOTS:
             emit panel->atcSquawkSent(agent, value.toInt());
         else
             emit panel->atcDirectSent(agent, value.toString());
-        QCOMPARE(window.dispatcher()->target(), agent);
+        QCOMPARE(window.dispatcher()->target(), chosen);
 
         TlsAgentClient& addressed = agent == QLatin1String("A1") ? *a1 : *b2;
         TlsAgentClient& other = agent == QLatin1String("A1") ? *b2 : *a1;
@@ -207,10 +211,40 @@ private Q_SLOTS:
         QVERIFY(a1 && b2);
         auto* box = panel->findChild<QComboBox*>(QStringLiteral("atcTarget"));
         QCOMPARE(box->itemText(2), QStringLiteral("CES2"));
+        auto* list = window.findChild<QListWidget*>(QStringLiteral("targetList"));
+        QVERIFY(list);
+        const auto listed = [list] { return list->currentItem() ? list->currentItem()->data(Qt::UserRole).toString()
+                                                                : QStringLiteral("(none)"); };
+        const auto rowOf = [list](const QString& agentId) -> QListWidgetItem* {
+            for (int i = 0; i < list->count(); ++i) {
+                if (list->item(i)->data(Qt::UserRole).toString() == agentId)
+                    return list->item(i);
+            }
+            return nullptr;
+        };
+        auto* targets = window.findChild<TargetPanel*>();
+        QVERIFY(targets);
+        targets->refreshList();
         box->setCurrentIndex(1);
         QCOMPARE(window.dispatcher()->target(), QStringLiteral("A1"));
+        // The bar and the list show the one choice, whichever of them made it.
+        QCOMPARE(listed(), QStringLiteral("A1"));
+        QListWidgetItem* b2Row = rowOf(QStringLiteral("B2"));
+        QVERIFY(b2Row);
+        list->setCurrentItem(b2Row);
+        emit list->itemClicked(b2Row);
+        QCOMPARE(window.dispatcher()->target(), QStringLiteral("B2"));
+        QCOMPARE(box->currentData().toString(), QStringLiteral("B2"));
+        // Back to the first student from the list: picked in the bar before, it is not taken as
+        // the list's own standing choice.
+        QListWidgetItem* a1Row = rowOf(QStringLiteral("A1"));
+        list->setCurrentItem(a1Row);
+        emit list->itemClicked(a1Row);
+        QCOMPARE(window.dispatcher()->target(), QStringLiteral("A1"));
+        QCOMPARE(box->currentData().toString(), QStringLiteral("A1"));
         box->setCurrentIndex(0);
         QCOMPARE(window.dispatcher()->target(), QString());
+        QCOMPARE(listed(), QString());
 
         box->setCurrentIndex(2);
         QSignalSpy gone(server, &BridgeServer::agentDisconnected);

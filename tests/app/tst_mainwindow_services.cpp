@@ -35,9 +35,7 @@ private Q_SLOTS:
             w.backendManager()->connectTo(type);
             auto* backend = qobject_cast<RecordingSimBackend*>(w.backendManager()->backend());
             QVERIFY(backend);
-            // Written over by hand: the window must write the dispatcher again for the new link.
-            pushback->dispatcher = nullptr;
-            slew->dispatcher = nullptr;
+            // The services hold the dispatcher they were built with; a link changes nothing of it.
             backend->goUp();
             QTRY_VERIFY(w.dispatcher()->localConnected());
             QCOMPARE(w.dispatcher()->localBackend(), backend);

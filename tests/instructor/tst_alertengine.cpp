@@ -37,6 +37,7 @@ RemoteAircraft plane(const QString& id, const QString& callsign, double lat, dou
     a.hdg = hdg;
     a.agl = agl;
     a.on_ground = onGround;
+    a.reported = ~0u;
     return a;
 }
 

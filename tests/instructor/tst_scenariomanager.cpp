@@ -1,5 +1,6 @@
 #include "instructor/scenariomanager.h"
 #include "sim/bridgeserver.h"
+#include "sim/simoperationdispatcher.h"
 #include "support/agentseats.h"
 #include "support/testclock.h"
 #include "support/testenv.h"
@@ -397,7 +398,13 @@ private Q_SLOTS:
         ScenarioManager manager;
         QSignalSpy progress(&manager, &ScenarioManager::deploymentProgress);
         QSignalSpy completed(&manager, &ScenarioManager::deploymentCompleted);
-        manager.deploy(s.server.get(), scenario);
+        SimOperationDispatcher roads;
+        roads.setBridgeServer(s.server.get());
+        // The station's choice is neither used nor changed by a deployment.
+        roads.setTarget(QStringLiteral("B2"));
+        QSignalSpy retargeted(&roads, &SimOperationDispatcher::targetChanged);
+        manager.deploy(&roads, scenario);
+        QCOMPARE(retargeted.count(), 0);
         QCOMPARE(progress.count(), 3);
         QCOMPARE(progress.at(1), (QVariantList{2, 3, QStringLiteral("Z9")}));
         QCOMPARE(completed.count(), 1);
@@ -437,7 +444,7 @@ private Q_SLOTS:
         manager.deploy(nullptr, scenario);
         QCOMPARE(progress.count(), 0);
         QCOMPARE(completed.count(), 0);
-        BridgeServer idle;
+        SimOperationDispatcher idle;
         manager.deploy(&idle, Scenario());
         QCOMPARE(completed.count(), 1);
     }

@@ -37,10 +37,12 @@ AircraftData record(const Change& change)
     return d;
 }
 
+// A record whose every field the agent reported, unless the change says otherwise.
 RemoteAircraft remote(const RemoteChange& change)
 {
     RemoteAircraft a;
     a.agentId = QStringLiteral("A1");
+    a.reported = ~0u;
     change(a);
     return a;
 }
@@ -127,7 +129,6 @@ private Q_SLOTS:
         QCOMPARE(page.controlSurface()->minimumSize(), QSize(200, 140));
         QVERIFY(!page.remoteMode());
         QVERIFY(!page.dispatcher());
-        QVERIFY(!page.bridgeServer());
     }
 
     void localRecord_data()
@@ -271,6 +272,17 @@ private Q_SLOTS:
             "92.0%");
         row("egt", [](RemoteAircraft& a) { a.eng_count = 1; a.eng_egt[0] = 700; }, "engine1Egt", "700°C");
         row("fuel flow", [](RemoteAircraft& a) { a.eng_count = 1; a.eng_ff[0] = 900; }, "engine1FuelFlow", "900 kg/h");
+        // What the agent never sent is unknown, never 0.
+        const auto unreported = [](RemoteAircraft::Reported what) {
+            return [what](RemoteAircraft& a) { a.reported &= ~quint32(what); };
+        };
+        row("alt unreported", unreported(RemoteAircraft::Altitude), "altValue", "--");
+        row("position unreported", unreported(RemoteAircraft::Position), "latValue", "--");
+        row("ias unreported", unreported(RemoteAircraft::Ias), "iasValue", "--");
+        row("ground unreported", unreported(RemoteAircraft::OnGround), "groundValue", "--");
+        row("gear unreported", unreported(RemoteAircraft::Gear), "gearValue", "--");
+        row("engines unreported", [](RemoteAircraft& a) { a.eng_count = 2; a.reported &= ~quint32(RemoteAircraft::Engines); },
+            "enginesValue", "--");
     }
 
     void remoteRecord()
@@ -288,13 +300,14 @@ private Q_SLOTS:
         QCOMPARE(::text(page, label), text);
     }
 
-    void remoteKeepsLocalStyles()
+    // A student's record shows nothing of this simulator's: not even the colour of its gear.
+    void remoteReplacesLocalStyles()
     {
         AircraftTab page;
         page.updateData(record([](AircraftData& d) { d.gearDown = true; d.onGround = true; }));
         page.updateDataFromRemote(remote([](RemoteAircraft&) {}));
-        QCOMPARE(label(page, "gearValue")->styleSheet(), QStringLiteral("color: #2ecc71;"));
-        QCOMPARE(label(page, "groundValue")->styleSheet(), QStringLiteral("color: #2ecc71; font-weight: bold;"));
+        QCOMPARE(label(page, "gearValue")->styleSheet(), QString());
+        QCOMPARE(label(page, "groundValue")->styleSheet(), QString());
     }
 
     void engineRows_data()
@@ -450,11 +463,13 @@ private Q_SLOTS:
         QCOMPARE(page.positionAircraft(), &positioning);
         QCOMPARE(page.fuelManager(), &fuel);
 
-        // Remote mode follows every dispatcher handed in and changes nothing by itself.
+        // Remote mode follows the dispatcher handed in; the change of aircraft replaces every
+        // shown value at once.
         page.updateData(record([](AircraftData& d) { d.latitude = 10; }));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("10.00000"));
         second.setTarget(QStringLiteral("A1"));
         QVERIFY(page.remoteMode());
-        QCOMPARE(text(page, "latValue"), QStringLiteral("10.00000"));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("--"));
         first.setTarget(QStringLiteral("B2"));
         QVERIFY(page.remoteMode());
         second.setTarget(QString());
@@ -480,14 +495,13 @@ private Q_SLOTS:
             d.latitude = 12;
             d.registration = "B-LOCAL";
         }));
-        QCOMPARE(text(page, "latValue"), QStringLiteral("0.00000"));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("--"));
         QCOMPARE(text(page, "registrationValue"), QStringLiteral("--"));
 
         BridgeServer server;
         dispatcher.setBridgeServer(&server);
-        page.setBridgeServer(&server);
         page.updateData(record([](AircraftData& d) { d.latitude = 13; }));
-        QCOMPARE(text(page, "latValue"), QStringLiteral("0.00000"));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("--"));
         dispatcher.setTarget(QString());
         page.updateData(record([](AircraftData& d) { d.latitude = 13; }));
         QCOMPARE(text(page, "latValue"), QStringLiteral("13.00000"));
@@ -509,17 +523,16 @@ private Q_SLOTS:
         dispatcher.setBridgeServer(&server);
         AircraftTab page;
         page.setDispatcher(&dispatcher);
-        page.setBridgeServer(&server);
         const AircraftData local = record([](AircraftData& d) {
             d.latitude = 10;
             d.registration = "B-LOCAL";
         });
 
-        // Chosen before it has reported: the page shows the student's empty record, not the
-        // local aircraft.
+        // Chosen before it has reported: the page shows the student's empty record ("--"), not
+        // the local aircraft.
         dispatcher.setTarget(QStringLiteral("A1"));
         page.updateData(local);
-        QCOMPARE(text(page, "latValue"), QStringLiteral("0.00000"));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("--"));
         QCOMPARE(text(page, "registrationValue"), QStringLiteral("--"));
 
         QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
@@ -556,12 +569,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 3, AgentSeats::TimeoutMs);
         QCOMPARE(text(page, "registrationValue"), QStringLiteral("B-LOCAL"));
 
-        // A replaced server no longer feeds the page.
+        // A server the dispatcher no longer uses no longer feeds the page.
         dispatcher.setTarget(QStringLiteral("A1"));
-        page.setBridgeServer(nullptr);
+        QCOMPARE(text(page, "latValue"), QStringLiteral("32.00000"));
+        dispatcher.setBridgeServer(nullptr);
         first->send(status("A1", {{"lat", 33.0}}));
         QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 4, AgentSeats::TimeoutMs);
-        QCOMPARE(text(page, "latValue"), QStringLiteral("10.00000"));
+        QCOMPARE(text(page, "latValue"), QStringLiteral("32.00000"));
         server.stop();
     }
 

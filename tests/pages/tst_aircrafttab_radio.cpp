@@ -470,8 +470,9 @@ private slots:
         local.page.setDispatcher(&dispatcher);
         QVERIFY(act(local.page, QStringLiteral("AP")));
         QVERIFY(act(local.page, QStringLiteral("COM1 up")));
-        // This simulator's record does not fill the boxes of a student's aircraft.
-        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 118.025);
+        // This simulator's record does not fill the boxes of a student's aircraft: the box was
+        // unknown, one step up from there is its lowest frequency, never this simulator's.
+        QCOMPARE(box(local.page, QStringLiteral("com1Standby"))->value(), 118.0);
         QCOMPARE(local.backend.calls, QStringList());
     }
 
@@ -561,7 +562,8 @@ private slots:
         QCOMPARE(box(page, QStringLiteral("apVerticalSpeedBox"))->value(), -6000.0);
         QCOMPARE(box(page, QStringLiteral("com1Standby"))->value(), 136.975);
         QCOMPARE(box(page, QStringLiteral("com1Active"))->value(), 118.0);
-        QCOMPARE(text(page, QStringLiteral("com1Display")), QStringLiteral("---.---"));
+        // A radio the record has no frequency for shows none: "--", as after any change of aircraft.
+        QCOMPARE(text(page, QStringLiteral("com1Display")), QStringLiteral("--"));
         QCOMPARE(text(page, QStringLiteral("nav1Display")), QStringLiteral("110.500"));
         QCOMPARE(text(page, QStringLiteral("adfDisplay")), QStringLiteral("350.0"));
         QCOMPARE(text(page, QStringLiteral("xpdrDisplay")), QStringLiteral("0007"));
@@ -579,10 +581,10 @@ private slots:
         QTest::addColumn<double>("code");
         QTest::addColumn<QString>("display");
         QTest::addColumn<int>("box");
-        // An agent that does not report its code sends 0: the display says so, the box keeps its
-        // value for the next tuning.
-        QTest::newRow("0: not reported") << 0.0 << "--" << 1200;
-        QTest::newRow("negative: not reported") << -5.0 << "--" << 1200;
+        // An agent that does not report its code sends 0: the display and the box say it is not
+        // known ("--", the box's lowest value), never the code of the record before.
+        QTest::newRow("0: not reported") << 0.0 << "--" << -1;
+        QTest::newRow("negative: not reported") << -5.0 << "--" << -1;
         QTest::newRow("7") << 7.0 << "0007" << 7;
         QTest::newRow("7700.9") << 7700.9 << "7700" << 7700;
         QTest::newRow("beyond the box") << 9999.0 << "9999" << 7777;
@@ -612,6 +614,7 @@ private slots:
         AircraftTab& page = local.page;
         QSignalSpy adfChanges(box(page, QStringLiteral("adfBox")), &QDoubleSpinBox::valueChanged);
         RemoteAircraft a;
+        a.reported = RemoteAircraft::AutopilotTargets;
         a.ap_hdg = true;
         a.ap_tgt_alt = 12000;
         a.com2 = 124.35;

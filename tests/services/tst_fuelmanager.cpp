@@ -43,8 +43,6 @@ public:
         });
         QObject::connect(&f, &FuelManager::tanksChanged, [this] { lines << QStringLiteral("tanksChanged"); });
         QObject::connect(&f, &FuelManager::fuelDrained, [this] { lines << QStringLiteral("fuelDrained"); });
-        QObject::connect(&f, &FuelManager::fuelFrozenChanged,
-                         [this](bool on) { lines << QStringLiteral("frozen %1").arg(on); });
         QObject::connect(&f, &FuelManager::payloadChanged, [this] { lines << QStringLiteral("payloadChanged"); });
         QObject::connect(&f, &FuelManager::presetApplied,
                          [this](const QString& name) { lines << QStringLiteral("presetApplied ") + name; });
@@ -183,7 +181,6 @@ private Q_SLOTS:
         FuelManager f;
         QVERIFY(f.tanks.isEmpty());
         QCOMPARE(f.emptyWeight, 42000.0);
-        QCOMPARE(f.isFuelFrozen(), false);
         QVERIFY(!f.dispatcher);
         QStringList stations;
         QList<double> maxima;
@@ -539,44 +536,6 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(int, percent);
         QCOMPARE(FuelManager::wholePercent(value), percent);
-    }
-
-    void freeze_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<bool>("connected");
-        QTest::addColumn<bool>("on");
-        QTest::addColumn<QStringList>("expected");
-        // X-Plane burns nothing while its fuel flow is overridden; the SimConnect simulators publish
-        // no event that holds the fuel.
-        QTest::newRow("X-Plane on") << int(XPlane12) << true << true
-                                    << QStringList({"setData sim/operation/override/override_fuel_flow 1"});
-        QTest::newRow("X-Plane off") << int(XPlane11) << true << false
-                                     << QStringList({"setData sim/operation/override/override_fuel_flow 0"});
-        QTest::newRow("MSFS on") << int(MSFS2020) << true << true << QStringList();
-        QTest::newRow("Prepar3D off") << int(P3D) << true << false << QStringList();
-        QTest::newRow("not connected") << int(XPlane12) << false << true << QStringList();
-    }
-    void freeze()
-    {
-        QFETCH(int, type);
-        QFETCH(bool, connected);
-        QFETCH(bool, on);
-        QFETCH(QStringList, expected);
-        TargetedAgent target;
-        QVERIFY(target.agent);
-        FuelManager f;
-        f.dispatcher = &target.dispatcher;
-        RecordingSimBackend sim{SimType(type)};
-        sim.up = connected;
-        target.dispatcher.setLocalBackend(&sim);
-        SignalLog log(f);
-        f.setFuelFreeze(on);
-        QCOMPARE(sim.calls, expected);
-        QCOMPARE(f.isFuelFrozen(), on);
-        QCOMPARE(log.lines, QStringList({QStringLiteral("frozen %1").arg(on)}));
-        // The freeze never goes to the agent.
-        QVERIFY(target.drain().isEmpty());
     }
 
     void agentFuel_data()

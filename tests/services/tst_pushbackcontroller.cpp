@@ -517,7 +517,8 @@ private Q_SLOTS:
         QVERIFY(!c.isTugEngaged());
     }
 
-    // A target chosen mid-push gets the ticks and the stop; the local tug stays engaged.
+    // A target chosen mid-push changes nothing of it: the ticks and the stop go to the aircraft it
+    // started on, which gets its tug back; the student chosen meanwhile receives nothing.
     void targetChosenMidPush()
     {
         TlsAgentClient* agent = agentFor("A1");
@@ -533,22 +534,23 @@ private Q_SLOTS:
         c.dispatcher = &dispatcher;
         c.start(PushbackController::Right);
         QVERIFY(c.isTugEngaged());
+        QVERIFY(!c.road()->isAgent());
         local.calls.clear();
 
         dispatcher.setTarget("A1");
         AgentStation::drain(dispatcher, agent);
         tick(c);
-        QCOMPARE(rounded(AgentStation::drain(dispatcher, agent)), rounded(agentSimConnectTick(-0.506343, 0.001013)));
+        QVERIFY(local.calls.size() >= 6);
         c.stop();
-        QCOMPARE(rounded(AgentStation::drain(dispatcher, agent)), rounded(agentSimConnectStop()));
-        QVERIFY(local.calls.isEmpty());
-        QVERIFY(c.isTugEngaged());
+        QCOMPARE(local.calls.last(), QStringLiteral("event TOGGLE_PUSHBACK 1"));
+        QVERIFY(!c.isTugEngaged());
+        QCOMPARE(AgentStation::drain(dispatcher, agent), QList<QJsonObject>());
 
-        // The next local start toggles the still-engaged tug and engages it again.
-        dispatcher.setTarget(QString());
+        // The next start takes the road chosen now.
+        QVERIFY(m_station->reportPosition(agent, "A1", 31.0, 121.0, 10.0, 90.0, true));
         c.start(PushbackController::Straight);
-        QCOMPARE(local.calls, QStringList{"event TOGGLE_PUSHBACK 1"});
-        QVERIFY(c.isTugEngaged());
+        QVERIFY(c.road()->isAgent());
+        c.stop();
     }
 
     void withoutRoute_data()

@@ -56,9 +56,9 @@ bool AgentStation::reportPosition(TlsAgentClient* agent, const QString& agentId,
 {
     agent->send(QJsonObject{{"type", "position"}, {"agentId", agentId}, {"lat", lat},
                             {"lon", lon}, {"alt", altFt}, {"hdg", hdg}});
-    // The on-ground flag travels in the agent's status report.
+    // The on-ground flag travels in the agent's status report, with the parked aircraft's speed.
     if (onGround)
-        agent->send(QJsonObject{{"type", "status"}, {"agentId", agentId}, {"on_ground", true}});
+        agent->send(QJsonObject{{"type", "status"}, {"agentId", agentId}, {"on_ground", true}, {"gs", 0.0}});
     BridgeServer* server = m_server.get();
     return QTest::qWaitFor(
         [=] {
