@@ -56,6 +56,11 @@ bool ISimBackend::announcedPayloadStations(QList<double>*) const
     return false;
 }
 
+bool ISimBackend::announcedPayload(double*, QList<double>*) const
+{
+    return false;
+}
+
 bool ISimBackend::perform(const SimOperation& op)
 {
     if (!isConnected())
