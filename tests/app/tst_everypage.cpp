@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -260,6 +261,12 @@ private Q_SLOTS:
         QVERIFY(standby);
         const QRect shown(standby->mapTo(scroll->viewport(), QPoint(0, 0)), standby->size());
         QVERIFY(scroll->viewport()->rect().contains(QRect(shown.left(), 0, shown.width(), 1)));
+        // The payload slider keeps a length a hand can use, and its label room for a full reading.
+        auto* slider = aircraft->findChild<QSlider*>(QStringLiteral("payloadSlider"));
+        auto* label = aircraft->findChild<QLabel*>(QStringLiteral("payloadLabel"));
+        QVERIFY(slider && label);
+        QVERIFY2(slider->width() >= 100, qPrintable(QString::number(slider->width())));
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(QStringLiteral("100% (20000 kg)")));
     }
 };
 

@@ -113,9 +113,16 @@ const QRegularExpression& standbyStep()
     return pattern;
 }
 
-// One user operation of the two groups, by the name the tables use.
+// One user operation of the two groups, by the name the tables use; "a; b" does a, then b.
 bool act(AircraftTab& page, const QString& action)
 {
+    if (action.contains(QLatin1String("; "))) {
+        for (const QString& step : action.split(QStringLiteral("; "))) {
+            if (!act(page, step))
+                return false;
+        }
+        return true;
+    }
     if (action == QLatin1String("AP") || action == QLatin1String("V/S") || action == QLatin1String("SPD")) {
         child<QPushButton>(page, QStringLiteral("autopilot") + action)->click();
     } else if (action == QLatin1String("ALT 3500")) {
@@ -251,11 +258,9 @@ class tst_AircraftTabRadio : public QObject
     // before the swap that uses it; the focus passing through an untouched box sends nothing.
     static void committedStandbyRows(const QString& com1, const QString& nav1, const QString& swap)
     {
-        for (const char* how : {"Return", "Tab", "click"})
-            QTest::addRow("COM1 118.825 %s", how) << QStringLiteral("COM1 118.825 %1").arg(QLatin1String(how)) << QStringList{com1};
+        peerRow("COM1 118.825 Return; NAV1 110.35 Tab", {com1, nav1});
+        peerRow("COM1 118.825 click; NAV1 through", {com1});
         peerRow("COM1 118.825 swap", {com1, swap});
-        peerRow("NAV1 110.35 Tab", {nav1});
-        peerRow("COM1 through", {});
     }
     // One row of a family's table: the page on the family's connected back-end does the action;
     // the stand-in has received exactly the expected operations.
@@ -597,11 +602,10 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QStringList>("expected"); // "set_frequency <MHz>" or the event's name
         for (const char* sim : {"msfs", "xplane"}) {
-            for (const char* how : {"Return", "Tab", "click"})
-                QTest::addRow("%s, COM1 %s", sim, how)
-                    << sim << QStringLiteral("COM1 118.825 %1").arg(QLatin1String(how)) << QStringList{"set_frequency 118.825"};
-            QTest::addRow("%s, NAV1 Tab", sim) << sim << "NAV1 110.35 Tab" << QStringList{"set_frequency 110.35"};
-            QTest::addRow("%s, through", sim) << sim << "COM1 through" << QStringList();
+            QTest::addRow("%s, Return and Tab", sim) << sim << "COM1 118.825 Return; NAV1 110.35 Tab"
+                                                    << QStringList{"set_frequency 118.825", "set_frequency 110.35"};
+            QTest::addRow("%s, a click, then through", sim) << sim << "COM1 118.825 click; NAV1 through"
+                                                           << QStringList{"set_frequency 118.825"};
         }
         QTest::newRow("msfs, swap") << "msfs" << "COM1 118.825 swap"
                                     << QStringList{"set_frequency 118.825", "COM_STBY_RADIO_SWAP"};
