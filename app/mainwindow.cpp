@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "core/wheelguard.h"
 #include "instructor/alertengine.h"
 #include "instructor/alertpanel.h"
 #include "instructor/alertsound.h"
@@ -76,6 +77,8 @@ const PageTitle pageTitles[MainWindow::PageCount] = {
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
+    // Before any page is built: on no page does a wheel turned over an unfocused box change it.
+    WheelGuard::install();
     // Services, in the order later services may rely on.
     m_backendManager = new SimBackendManager(this);
     m_flightPlanService = new FlightPlanService(this);

@@ -96,14 +96,14 @@ void MainWindow::onAtcDirect(const QString& agentId, const QString& waypoint)
     logInstruction(agentId, QStringLiteral("direct"), waypoint);
 }
 
-// The panel's integer travels unchanged (its octal digits are the code); the log shows the code.
+// The code's digits as a decimal number, as the aircraft page sends it; the log shows the code.
 void MainWindow::onAtcSquawk(const QString& agentId, int code)
 {
     const std::shared_ptr<SimRoad> road = instructionRoad(agentId);
     if (!road)
         return;
     road->perform(SimOperation::atc(SimOperation::transponder(code)));
-    logInstruction(agentId, QStringLiteral("squawk"), QString::number(code, 8));
+    logInstruction(agentId, QStringLiteral("squawk"), QStringLiteral("%1").arg(code, 4, 10, QLatin1Char('0')));
 }
 
 void MainWindow::refreshAtcAgents()

@@ -2,6 +2,7 @@
 
 #include "core/appsettings.h"
 #include "core/settingskeys.h"
+#include "core/wheelguard.h"
 #include "app/languagemanager.h"
 #include "platform/userprompts.h"
 
@@ -70,6 +71,8 @@ const char* const p3dBrowseName = "p3dBrowseButton";
 SettingsTab::SettingsTab(QWidget* parent)
     : QWidget(parent)
 {
+    // A turn of the wheel over a box must scroll the page, never change a setting by accident.
+    WheelGuard::install();
     setupUI();
 }
 
@@ -98,10 +101,6 @@ void SettingsTab::setupUI()
 
     m_built = true;
     retranslateUi();
-
-    // A turn of the wheel over a box must scroll the page, never change a setting by accident.
-    for (QComboBox* box : findChildren<QComboBox*>())
-        box->installEventFilter(this);
 
     detectXPlanePaths();
     detectMsfsPaths();
@@ -529,17 +528,6 @@ void SettingsTab::onClearCache()
         return;
     emit clearCacheRequested();
     m_onlineInfoLabel->setText(tr("缓存已清除"));
-}
-
-bool SettingsTab::eventFilter(QObject* watched, QEvent* event)
-{
-    // Handled but not accepted: the box keeps its selection and the wheel travels on to the
-    // scroll area, which scrolls the page.
-    if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) {
-        event->ignore();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsTab::changeEvent(QEvent* event)

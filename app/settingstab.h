@@ -51,8 +51,6 @@ public:
     void loadDatasourceSettings();
     void saveDatasourceSettings();
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 Q_SIGNALS:
     void simConnectionChanged();
     void testConnectionRequested();

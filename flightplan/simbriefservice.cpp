@@ -159,7 +159,7 @@ SimBriefService::SimBriefService(QObject* parent)
 void SimBriefService::fetchOFP(const QString& userName)
 {
     if (userName.isEmpty()) {
-        Q_EMIT ofpError(QStringLiteral("用户名不能为空"));
+        Q_EMIT ofpError(tr("用户名不能为空"));
         return;
     }
     QUrl url;
@@ -382,5 +382,5 @@ void SimBriefService::parseOFPXml(const QByteArray& body)
     else if (!data.fetchStatus.isEmpty() && data.fetchStatus != QLatin1String("Success"))
         Q_EMIT ofpError(QStringLiteral("SimBrief: %1").arg(data.fetchStatus));
     else
-        Q_EMIT ofpError(QStringLiteral("解析 SimBrief XML 失败"));
+        Q_EMIT ofpError(tr("解析 SimBrief XML 失败"));
 }

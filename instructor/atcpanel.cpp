@@ -305,8 +305,12 @@ void AtcPanel::sendSquawk()
     const int code = m_squawkBox->value();
     if (refuseUnset(m_squawkBox, code, m_squawkButton))
         return;
-    instruct(m_squawkButton->text() + QLatin1Char(' ') + QStringLiteral("%1").arg(code, 4, 8, QLatin1Char('0')),
-             [&](const QString& agentId) { emit atcSquawkSent(agentId, code); });
+    // The code travels as its four digits read as a decimal number (7700), as from the aircraft
+    // page: one encoding for every receiver.
+    const QString digits = QStringLiteral("%1").arg(code, 4, 8, QLatin1Char('0'));
+    const int decimal = digits.toInt();
+    instruct(m_squawkButton->text() + QLatin1Char(' ') + digits,
+             [&](const QString& agentId) { emit atcSquawkSent(agentId, decimal); });
 }
 
 void AtcPanel::togglePanel()

@@ -46,7 +46,7 @@ Q_SIGNALS:
     void atcAltitudeSent(const QString& agentId, double altitude, const QString& mode);
     void atcSpeedSent(const QString& agentId, double speed);
     void atcDirectSent(const QString& agentId, const QString& waypoint);
-    // `code` is the box's integer; its base-8 digits are the transponder code (7700 travels as 4032).
+    // `code` is the transponder code's four digits read as a decimal number (7700 for 7700).
     void atcSquawkSent(const QString& agentId, int code);
     void targetChanged(const QString& agentId);
 

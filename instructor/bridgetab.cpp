@@ -42,7 +42,9 @@ void BridgeTab::setupUI()
     auto* layout = new QVBoxLayout(this);
 
     auto* serverRow = new QHBoxLayout;
-    serverRow->addWidget(new QLabel(tr("端口:"), this));
+    auto* portCaption = new QLabel(tr("端口:"), this);
+    portCaption->setObjectName(QStringLiteral("portCaption"));
+    serverRow->addWidget(portCaption);
     m_portSpin = new QSpinBox(this);
     m_portSpin->setObjectName(QStringLiteral("portSpin"));
     m_portSpin->setRange(1024, 65535);
@@ -60,7 +62,9 @@ void BridgeTab::setupUI()
     m_statusLabel->setTextFormat(Qt::PlainText);
     serverRow->addWidget(m_statusLabel);
     serverRow->addStretch();
-    serverRow->addWidget(new QLabel(tr("量程:"), this));
+    auto* rangeCaption = new QLabel(tr("量程:"), this);
+    rangeCaption->setObjectName(QStringLiteral("rangeCaption"));
+    serverRow->addWidget(rangeCaption);
     m_rangeCombo = new QComboBox(this);
     m_rangeCombo->setObjectName(QStringLiteral("rangeCombo"));
     for (double nm : ranges)
@@ -338,6 +342,8 @@ void BridgeTab::onSelectionChanged()
 void BridgeTab::retranslateUi()
 {
     setHeaderLabels();
+    findChild<QLabel*>(QStringLiteral("portCaption"))->setText(tr("端口:"));
+    findChild<QLabel*>(QStringLiteral("rangeCaption"))->setText(tr("量程:"));
     // Only the page's own server texts follow the language; a rejection text stays.
     const QString status = m_statusLabel->text();
     if (status.contains(QStringLiteral("服务器")) || status.contains(QStringLiteral("erver"))

@@ -28,10 +28,11 @@ int knots(int value, const QString& unit)
 
 constexpr double metresPerStatuteMile = 1609.344;
 
-// Statute miles to metres; 9999 stands for 10 km or more, as in the metric group.
+// Statute miles to metres, the value kept as reported: 9 miles are 14,484 m, more than the
+// metric group's 9999 can say.
 int visibilityFromMiles(double miles)
 {
-    return int(std::min<long>(9999, std::lround(miles * metresPerStatuteMile)));
+    return int(std::lround(miles * metresPerStatuteMile));
 }
 
 // "10SM", "1/2SM", "M1/4SM", "P6SM"; -1 when the token is none of them.

@@ -35,7 +35,7 @@ struct MetarData
     int windDirection = 0;     // degrees true; -1 for a variable wind
     int windSpeed = 0;         // kt
     int windGust = 0;          // kt; 0 without a gust
-    int visibility = 9999;     // m; 9999 means 10 km or more
+    int visibility = 9999;     // m; 9999 means 10 km or more, miles are converted as reported
     QList<CloudLayer> clouds;
     // The report said what the sky is: a sky group (a layer, vertical visibility or one of the
     // no-cloud words) or CAVOK. Without one the sky is unknown, which is not a clear sky.

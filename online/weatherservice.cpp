@@ -91,40 +91,6 @@ QString WeatherService::injectedCoverage(const QString& coverage)
     return coverage == QLatin1String("VV") ? QStringLiteral("OVC") : coverage;
 }
 
-// What the report could not tell keeps the injection's own default rather than a made-up
-// calm, 0 °C or a cloud on the ground.
-WeatherInjection WeatherService::injectionFromMetar(const MetarData& metar, int stationElevationFt) const
-{
-    WeatherInjection weather;
-    if (metar.windKnown) {
-        weather.windDirection = metar.windDirection < 0 ? 360 : metar.windDirection;
-        weather.windSpeed = metar.windSpeed;
-        weather.windGust = metar.windGust;
-        weather.turbulence = turbulenceFromGust(metar.windGust);
-    }
-    if (metar.visibilityKnown)
-        weather.visibility = metar.visibility;
-    if (metar.temperatureKnown)
-        weather.temperature = metar.temperature;
-    if (metar.dewPointKnown)
-        weather.dewPoint = metar.dewPoint;
-    if (metar.qnhKnown)
-        weather.qnh = metar.qnh;
-    weather.keepClouds = !metar.cloudsKnown;
-    weather.stationElevationFt = stationElevationFt;
-    for (const MetarData::CloudLayer& layer : metar.clouds) {
-        if (!layer.isLayer() || !layer.baseKnown)
-            continue;
-        WeatherInjection::Cloud cloud;
-        cloud.type = injectedCoverage(layer.coverage);
-        cloud.base = stationElevationFt + layer.base;
-        cloud.tops = cloud.base + 3000;
-        weather.clouds.append(cloud);
-    }
-    weather.precipitation = precipitationFromGroups(metar.weather);
-    return weather;
-}
-
 void WeatherService::setAutoRefresh(int seconds)
 {
     if (!m_refreshTimer) {

@@ -13,7 +13,7 @@ class QNetworkReply;
 class QTimer;
 
 // Fetches METAR reports from the VATSIM METAR service, decodes and caches them by station, and
-// turns a report into the weather to inject (the dispatcher writes it). GUI thread only.
+// reads a report's groups as the weather page injects them. GUI thread only.
 class WeatherService : public QObject
 {
     Q_OBJECT
@@ -33,11 +33,6 @@ public:
     // Starts one fetch for `icao` as given; the answer is exactly one of the two signals.
     void fetchMetar(const QString& icao);
     MetarData lastMetar(const QString& icao) const;
-
-    // The weather a report stands for. Its cloud heights are above the station; they become
-    // heights above sea level with the station's elevation (feet), when known. A report that
-    // says nothing of the sky leaves the simulator's clouds as they are.
-    WeatherInjection injectionFromMetar(const MetarData& metar, int stationElevationFt = 0) const;
 
     void setAutoRefresh(int seconds);
     void addWatchedAirport(const QString& icao);

@@ -1,5 +1,6 @@
 #include "online/weathertab.h"
 
+#include "core/wheelguard.h"
 #include "navdata/navdataprovider.h"
 #include "online/weatherservice.h"
 #include "sim/simoperationdispatcher.h"
@@ -61,6 +62,7 @@ const WeatherTab::Preset WeatherTab::presets[6] = {
 WeatherTab::WeatherTab(QWidget* parent)
     : QWidget(parent)
 {
+    WheelGuard::install();
     buildUi();
     m_simTimer = new QTimer(this);
     m_simTimer->setObjectName(QStringLiteral("simulatorWeatherTimer"));
@@ -181,7 +183,8 @@ void WeatherTab::buildUi()
     m_windDirection = spinBox("windDirection", 0, 360, 360, QStringLiteral(" °"));
     m_windSpeed = spinBox("windSpeed", 0, 200, 5, QStringLiteral(" kt"));
     m_windGust = spinBox("windGust", 0, 200, 0, QStringLiteral(" kt"));
-    m_visibility = spinBox("visibility", 0, 9999, 9999, QStringLiteral(" m"));
+    // As reported: 9 statute miles are 14,484 m, more than a metric report's 9999.
+    m_visibility = spinBox("visibility", 0, 99999, 9999, QStringLiteral(" m"));
     m_temperature = spinBox("temperature", -60, 60, 22, QStringLiteral(" °C"));
     m_dewPoint = spinBox("dewPoint", -60, 60, 15, QStringLiteral(" °C"));
     m_qnh = spinBox("qnh", 900, 1100, 1013, QStringLiteral(" hPa"));
@@ -342,8 +345,9 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
     if (!data.visibilityKnown)
         m_decodedVisibility->setText(unknown);
     else
-        m_decodedVisibility->setText(data.visibility < 9999 ? QStringLiteral("%1 m").arg(data.visibility)
-                                                            : QStringLiteral(">10 km"));
+        m_decodedVisibility->setText(data.visibility < 9999    ? QStringLiteral("%1 m").arg(data.visibility)
+                                     : data.visibility == 9999 ? QStringLiteral(">10 km")
+                                                               : QStringLiteral("%1 km").arg(data.visibility / 1000.0, 0, 'f', 1));
     // The heights as reported, above the station. A report without a sky group does not say
     // the sky is clear.
     QStringList clouds;
@@ -386,47 +390,60 @@ void WeatherTab::onMetarReceived(const QString& icao, const MetarData& data)
     if (data.qnhKnown)
         m_qnh->setValue(data.qnh);
     m_precipitation->setCurrentIndex(WeatherService::precipitationFromGroups(data.weather));
-    copyClouds(data);
+    copyClouds(data, lookUpStation(data.station));
+}
+
+// The report's station elevation from the navigation data, 0 when it does not know the station:
+// the report's cloud heights are above the station and its temperatures the station's.
+bool WeatherTab::lookUpStation(const QString& station)
+{
+    m_stationElevationFt = 0;
+    if (!m_navData || station.isEmpty())
+        return false;
+    const AirportRecord airport = m_navData->airport(station);
+    if (airport.icao != station)
+        return false;
+    m_stationElevationFt = airport.elevation;
+    return true;
 }
 
 // The rows take the report's layers at heights above sea level: the report's height above the
 // station plus the station's elevation. A station the navigation data does not know leaves the
-// heights as reported, and the note says so; a report without a sky group leaves the rows as
-// they are and the simulator's clouds too.
-void WeatherTab::copyClouds(const MetarData& data)
+// heights as reported, and the note says so. A layer without a height ("BKN///") takes no row:
+// it is never written at some other height. A report without a sky group, or whose layers all
+// lack a height, leaves the rows as they are and the simulator's clouds too.
+void WeatherTab::copyClouds(const MetarData& data, bool elevationKnown)
 {
     m_cloudStation = data.station;
-    m_stationElevationFt = 0;
     if (!data.cloudsKnown) {
         m_keepClouds = true;
         showCloudNote(CloudNote::KeptAsTheyAre);
         return;
     }
-    bool elevationKnown = false;
-    if (m_navData && !data.station.isEmpty()) {
-        const AirportRecord airport = m_navData->airport(data.station);
-        elevationKnown = airport.icao == data.station;
-        if (elevationKnown)
-            m_stationElevationFt = airport.elevation;
+    QList<MetarData::CloudLayer> layers;
+    bool heightless = false;
+    for (const MetarData::CloudLayer& layer : data.clouds) {
+        if (layer.isLayer() && layer.baseKnown)
+            layers.append(layer);
+        heightless = heightless || (layer.isLayer() && !layer.baseKnown);
     }
-    bool heights = false;
+    if (layers.isEmpty() && heightless) {
+        m_keepClouds = true;
+        showCloudNote(CloudNote::HeightsUnknown);
+        return;
+    }
     for (int n = 0; n < 3; ++n) {
         CloudRow& row = m_clouds[n];
-        if (n >= data.clouds.size()) {
+        if (n >= layers.size()) {
             row.type->setCurrentIndex(0);
             continue;
         }
-        const MetarData::CloudLayer& layer = data.clouds[n];
-        const QString coverage = WeatherService::injectedCoverage(layer.coverage);
+        const QString coverage = WeatherService::injectedCoverage(layers[n].coverage);
         row.type->setCurrentIndex(std::max(0, int(cloudTypes.indexOf(coverage))));
-        if (!layer.isLayer())
-            row.base->setValue(0);
-        else if (layer.baseKnown)
-            row.base->setValue(m_stationElevationFt + layer.base);
-        heights = heights || (layer.isLayer() && layer.baseKnown);
+        row.base->setValue(m_stationElevationFt + layers[n].base);
     }
     m_keepClouds = false;
-    if (!heights)
+    if (layers.isEmpty())
         showCloudNote(CloudNote::None);
     else
         showCloudNote(elevationKnown ? CloudNote::AboveStation : CloudNote::ElevationUnknown);
@@ -436,7 +453,7 @@ void WeatherTab::copyClouds(const MetarData& data)
 void WeatherTab::cloudRowSet()
 {
     m_keepClouds = false;
-    if (m_cloudNote == CloudNote::KeptAsTheyAre)
+    if (m_cloudNote == CloudNote::KeptAsTheyAre || m_cloudNote == CloudNote::HeightsUnknown)
         showCloudNote(CloudNote::None);
 }
 
@@ -454,6 +471,9 @@ void WeatherTab::refreshCloudNote()
     case CloudNote::None: break;
     case CloudNote::KeptAsTheyAre:
         text = tr("报告未给出云况：云层未知，注入时不写入任何云层数据");
+        break;
+    case CloudNote::HeightsUnknown:
+        text = tr("报告的云层没有高度：注入时不写入任何云层数据");
         break;
     case CloudNote::AboveStation:
         text = tr("云底高为海拔高度：报告的云高加 %1 的标高 %2 ft").arg(station).arg(m_stationElevationFt);

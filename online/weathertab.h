@@ -55,7 +55,7 @@ protected:
 private:
     enum class Injection { NoDispatcher, Sent, NotConnected };
     // What the line under the cloud rows says about them.
-    enum class CloudNote { None, KeptAsTheyAre, AboveStation, ElevationUnknown };
+    enum class CloudNote { None, KeptAsTheyAre, HeightsUnknown, AboveStation, ElevationUnknown };
 
     struct CloudRow
     {
@@ -79,7 +79,8 @@ private:
     Injection inject();
     void applyPreset(const Preset& preset);
     void fillPrecipitationItems();
-    void copyClouds(const MetarData& data);
+    bool lookUpStation(const QString& station);
+    void copyClouds(const MetarData& data, bool elevationKnown);
     void cloudRowSet();
     void showCloudNote(CloudNote note);
     void refreshCloudNote();
@@ -92,7 +93,8 @@ private:
     // The last report left the sky unknown and nobody set the cloud rows since: an injection
     // writes no clouds, so the simulator keeps its own.
     bool m_keepClouds = false;
-    // The elevation (ft) of the station whose report filled the cloud rows, 0 when unknown.
+    // The elevation (ft) of the station whose report filled the rows, 0 when unknown or when the
+    // values are a preset's.
     int m_stationElevationFt = 0;
     QString m_cloudStation;
     CloudNote m_cloudNote = CloudNote::None;

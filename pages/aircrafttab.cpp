@@ -2,6 +2,7 @@
 // refreshes from a local or remote record are in aircrafttab_display.cpp.
 #include "pages/aircrafttab.h"
 
+#include "core/wheelguard.h"
 #include "pages/controlsurfacewidget.h"
 #include "services/fuelmanager.h"
 #include "services/positionaircraft.h"
@@ -48,6 +49,7 @@ QLabel* named(QLabel* label, const char* name)
 AircraftTab::AircraftTab(QWidget* parent)
     : QWidget(parent)
 {
+    WheelGuard::install();
     buildPage();
 }
 
@@ -78,6 +80,9 @@ void AircraftTab::buildPage()
     outer->addWidget(scroll);
 
     auto* content = new QWidget;
+    // A click on the page's background takes the focus: a value typed into a box is committed
+    // when the user clicks elsewhere, as it is when Tab leaves the box.
+    content->setFocusPolicy(Qt::ClickFocus);
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(12, 8, 12, 8);
     m_actingOn = new QLabel(content);
@@ -323,6 +328,19 @@ void AircraftTab::retranslateUi()
         caption.first->setText(tr(caption.second));
     m_locateButton->setText(QStringLiteral("📍 ") + tr("定位"));
     m_freezeBox->setText(tr("冻结油量"));
+    if (auto* apply = findChild<QPushButton*>(QStringLiteral("applyPresetButton")))
+        apply->setText(tr("应用"));
+    m_deleteButton->setText(tr("删除"));
+    m_loadPayloadButton->setText(tr("加载载重"));
+    // The fuel lines again in the new language: the fuel manager's figures, or "--" before any.
+    if (m_fuelManager && !m_fuelManager->tanks.isEmpty()) {
+        onFuelLoaded(m_fuelManager->totalCurrent(), m_fuelManager->fuelPercent());
+    } else {
+        m_totalLabel->setText(tr("总计: --"));
+        m_emptyWeightLabel->setText(tr("空重: -- kg"));
+        m_fuelWeightLabel->setText(tr("燃油: -- kg"));
+        m_grossWeightLabel->setText(tr("总重: -- kg"));
+    }
     m_payloadActsLocally->setText(SimOperationDispatcher::actingLocally());
     // Created as "保存"; after a language change the button names what it saves.
     m_saveButton->setText(tr("保存预设"));

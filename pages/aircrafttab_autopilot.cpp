@@ -151,14 +151,15 @@ void showNote(QLabel* note, const QString& text)
     note->setHidden(text.isEmpty());
 }
 
-// Sets a box from a record unless the user is editing it. A value below what the box takes is held
-// to its lowest real value, never to the one that stands for "not known".
+// Sets a box from a record unless the user is editing it. Never sent back: a box sends only what
+// the user commits. A value below what the box takes is held to its lowest real value, never to the
+// one that stands for "not known".
 template<typename Box, typename Value>
-void setFromRecord(Box* box, Value value, bool block)
+void setFromRecord(Box* box, Value value)
 {
     if (box->hasFocus())
         return;
-    const QSignalBlocker blocker(block ? box : nullptr);
+    const QSignalBlocker blocker(box);
     if (!box->wrapping() && !box->specialValueText().isEmpty() && !(value > box->minimum()))
         value = Value(box->minimum() + box->singleStep());
     box->setValue(value);
@@ -290,7 +291,8 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
         row.standby->setFont(displayFont);
         row.standby->setMinimumHeight(32);
         row.standby->setSingleStep(0.025);
-        row.standby->setKeyboardTracking(false); // tuned once the frequency is typed in full
+        // Tuned once the frequency is committed (Enter, leaving the box, the swap), never per keystroke.
+        row.standby->setKeyboardTracking(false);
         for (QDoubleSpinBox* box : {row.active, row.standby}) {
             box->setDecimals(3);
             box->setRange(r.minimum, r.maximum);
@@ -322,7 +324,10 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
     adfLine->addSpacing(44);
     adfLine->addWidget(m_adfBox, 1);
     rows->addLayout(adfLine);
-    connect(m_adfBox, &QDoubleSpinBox::editingFinished, this, &AircraftTab::sendAdf);
+    // Like every box of the page: sent when a changed value is committed, never when the focus
+    // only passes through.
+    m_adfBox->setKeyboardTracking(false);
+    connect(m_adfBox, &QDoubleSpinBox::valueChanged, this, &AircraftTab::sendAdf);
 
     auto* xpdrLine = new QHBoxLayout;
     xpdrLine->setSpacing(4);
@@ -338,7 +343,8 @@ void AircraftTab::buildRadioGroup(QVBoxLayout* rows)
     xpdrLine->addSpacing(44);
     xpdrLine->addWidget(m_xpdrBox, 1);
     rows->addLayout(xpdrLine);
-    connect(m_xpdrBox, &QSpinBox::editingFinished, this, &AircraftTab::sendTransponder);
+    m_xpdrBox->setKeyboardTracking(false);
+    connect(m_xpdrBox, &QSpinBox::valueChanged, this, &AircraftTab::sendTransponder);
     m_radioUnavailable = unavailableNote(QStringLiteral("radioUnavailableLabel"));
     rows->addWidget(m_radioUnavailable);
 }
@@ -400,9 +406,11 @@ void AircraftTab::sendTarget(int index, double value)
     perform(SimOperation::target(autopilotTargets[index].target, value));
 }
 
+// Called for a committed value only: the records fill the box with its signals blocked. The
+// focus has often left the box by then (Tab, a click elsewhere, the swap button).
 void AircraftTab::sendStandby(int radio, double mhz)
 {
-    if (!m_radios[radio].standby->hasFocus() || isUnknown(m_radios[radio].standby))
+    if (isUnknown(m_radios[radio].standby))
         return;
     perform(SimOperation::standby(radios[radio].radio, mhz));
 }
@@ -410,6 +418,9 @@ void AircraftTab::sendStandby(int radio, double mhz)
 void AircraftTab::swapRadio(int radio)
 {
     RadioRow& row = m_radios[radio];
+    // The swap uses the standby box: a frequency typed there and not yet committed goes out
+    // first, so that the simulator swaps in what the page shows.
+    row.standby->interpretText();
     const double oldActive = row.active->value();
     {
         const QSignalBlocker blockActive(row.active);
@@ -468,25 +479,24 @@ void AircraftTab::refreshAutopilotRadio(const RemoteAircraft& a)
                        true);
 }
 
-// A local ADF value goes into the box unblocked: the box sends only when editing finishes. An
-// agent's record holds 0 for a radio it does not report: its box and display show "--", never the
+// An agent's record holds 0 for a radio it does not report: its box and display show "--", never the
 // value this simulator or an earlier aircraft left there.
 void AircraftTab::showAutopilotRadio(const RadioValues& v, bool remote)
 {
     const QString none = QStringLiteral("--");
     if (v.adf > 0)
-        setFromRecord(m_adfBox, v.adf, remote);
+        setFromRecord(m_adfBox, v.adf);
     else if (remote && !m_adfBox->hasFocus())
         showUnknown(m_adfBox);
     if (v.transponder > 0)
-        setFromRecord(m_xpdrBox, wholeCode(v.transponder, 7777), remote);
+        setFromRecord(m_xpdrBox, wholeCode(v.transponder, 7777));
     else if (remote && !m_xpdrBox->hasFocus())
         showUnknown(m_xpdrBox);
     for (int k = 0; k < 9; ++k)
         m_apButtons[k]->setStyleSheet(v.flags[k] ? litButtonStyle : buttonStyle);
     for (int k = 0; k < 4; ++k) {
         if (v.targetsKnown)
-            setFromRecord(m_apTargets[k], v.targets[k], true);
+            setFromRecord(m_apTargets[k], v.targets[k]);
         else if (!m_apTargets[k]->hasFocus())
             showUnknown(m_apTargets[k]);
     }
@@ -494,8 +504,8 @@ void AircraftTab::showAutopilotRadio(const RadioValues& v, bool remote)
         const RadioRow& row = m_radios[k];
         // A radio an agent does not report is unknown: 0 is no frequency.
         if (!remote || v.active[k] > 0 || v.standby[k] > 0) {
-            setFromRecord(row.active, v.active[k], true);
-            setFromRecord(row.standby, v.standby[k], true);
+            setFromRecord(row.active, v.active[k]);
+            setFromRecord(row.standby, v.standby[k]);
         } else if (!row.standby->hasFocus()) {
             showUnknown(row.standby);
         }

@@ -54,9 +54,6 @@ const struct
     {"B777-300ER", 160000},
 };
 
-// The payload slider's full scale.
-constexpr double MaxPayloadKg = 20000;
-
 int tankPercent(const FuelManager::TankInfo& tank)
 {
     return tank.capacity > 0 ? FuelManager::wholePercent(tank.current / tank.capacity * 100.0) : 0;
@@ -145,32 +142,37 @@ void AircraftTab::buildFuelGroup(QVBoxLayout* column)
     presets->addStretch();
     column->addLayout(presets);
 
+    // The slider and its value on a line of their own, the notes and the freeze on the next: on
+    // a 1280-pixel screen the slider keeps a usable length and its label its whole text.
     auto* payload = new QHBoxLayout;
     payload->addWidget(addCaption(QT_TR_NOOP("载重:")));
     QSlider* payloadSlider = percentSlider(50);
     payloadSlider->setObjectName(QStringLiteral("payloadSlider"));
+    payloadSlider->setMinimumWidth(120);
     m_payloadSlider = payloadSlider;
-    payload->addWidget(payloadSlider);
-    auto* payloadLabel = new QLabel(QStringLiteral("50%"));
+    payload->addWidget(payloadSlider, 1);
+    auto* payloadLabel = new QLabel(QStringLiteral("--"));
     payloadLabel->setObjectName(QStringLiteral("payloadLabel"));
-    payloadLabel->setMinimumWidth(40);
+    payloadLabel->setMinimumWidth(payloadLabel->fontMetrics().horizontalAdvance(QStringLiteral("100% (88888 kg)")));
     m_payloadLabel = payloadLabel;
     payload->addWidget(payloadLabel);
     m_loadPayloadButton = new QPushButton(tr("加载载重"));
     QPushButton* loadPayloadButton = m_loadPayloadButton;
     loadPayloadButton->setObjectName(QStringLiteral("loadPayloadButton"));
     payload->addWidget(loadPayloadButton);
+    column->addLayout(payload);
+    auto* payloadNotes = new QHBoxLayout;
     m_payloadActsLocally = new QLabel(SimOperationDispatcher::actingLocally());
     m_payloadActsLocally->setObjectName(QStringLiteral("payloadActsLocallyLabel"));
-    payload->addWidget(m_payloadActsLocally);
+    payloadNotes->addWidget(m_payloadActsLocally);
     m_freezeBox = new QCheckBox(tr("冻结油量"));
     m_freezeBox->setObjectName(QStringLiteral("fuelFreezeBox"));
-    payload->addWidget(m_freezeBox);
+    payloadNotes->addWidget(m_freezeBox);
     m_fuelUnavailable = new QLabel;
     m_fuelUnavailable->setObjectName(QStringLiteral("fuelUnavailableLabel"));
-    payload->addWidget(m_fuelUnavailable);
-    payload->addStretch();
-    column->addLayout(payload);
+    payloadNotes->addWidget(m_fuelUnavailable);
+    payloadNotes->addStretch();
+    column->addLayout(payloadNotes);
 
     auto* weights = new QHBoxLayout;
     m_emptyWeightLabel = new QLabel(tr("空重: -- kg"));
@@ -199,8 +201,12 @@ void AircraftTab::buildFuelGroup(QVBoxLayout* column)
     });
     connect(m_saveButton, &QPushButton::clicked, this, &AircraftTab::savePreset);
     connect(m_deleteButton, &QPushButton::clicked, this, &AircraftTab::deletePreset);
-    connect(payloadSlider, &QSlider::valueChanged, payloadLabel,
-            [payloadLabel](int value) { payloadLabel->setText(percentText(value)); });
+    connect(payloadSlider, &QSlider::valueChanged, this, [this, payloadLabel](int value) {
+        // The weight the load would write, on the aircraft's own scale.
+        const double capacity = m_fuelManager ? m_fuelManager->payloadCapacityKg() : 0;
+        payloadLabel->setText(capacity > 0 ? QStringLiteral("%1% (%2 kg)").arg(value).arg(kg(value * capacity / 100))
+                                           : percentText(value));
+    });
     connect(loadPayloadButton, &QPushButton::clicked, this,
             [this, payloadSlider, payloadLabel] { loadPayload(payloadSlider, payloadLabel); });
     connect(m_freezeBox, &QCheckBox::toggled, this, &AircraftTab::setFuelFreeze);
@@ -224,6 +230,7 @@ void AircraftTab::setFuelManager(FuelManager* fuelManager)
     fillPresetBox();
     if (!fuelManager->tanks.isEmpty())
         rebuildTankUI();
+    showPayload();
     updateFuelAvailability();
 }
 
@@ -347,16 +354,23 @@ void AircraftTab::loadPayload(const QSlider* slider, QLabel* label)
     Q_UNUSED(label)
     if (!m_fuelManager || !m_dispatcher || !m_dispatcher->localConnected())
         return;
-    m_fuelManager->loadPayloadTotal(slider->value() * MaxPayloadKg / 100);
+    m_fuelManager->loadPayloadTotal(slider->value() * m_fuelManager->payloadCapacityKg() / 100);
 }
 
-// The control shows the payload the fuel manager holds, as a share of the slider's full scale.
+// The control shows the payload the fuel manager holds (what the simulator reported, or what
+// was loaded since), as a share of the aircraft's own maximum.
 void AircraftTab::showPayload()
 {
     if (!m_fuelManager || !m_payloadSlider)
         return;
+    if (!m_fuelManager->payloadKnown()) {
+        m_payloadLabel->setText(QStringLiteral("--"));
+        return;
+    }
     const double payloadKg = m_fuelManager->totalPayloadWeight();
-    const int percent = std::clamp(FuelManager::wholePercent(payloadKg / MaxPayloadKg * 100.0 + 0.5), 0, 100);
+    const double capacity = m_fuelManager->payloadCapacityKg();
+    const int percent =
+        capacity > 0 ? std::clamp(FuelManager::wholePercent(payloadKg / capacity * 100.0 + 0.5), 0, 100) : 0;
     setQuietly(m_payloadSlider, percent);
     m_payloadLabel->setText(QStringLiteral("%1% (%2 kg)").arg(percent).arg(kg(payloadKg)));
 }

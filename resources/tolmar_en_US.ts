@@ -459,6 +459,11 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>飞行计划已导入，但请注意：</source><translation>The flight plan was imported, but note:</translation></message>
 </context>
 <context>
+    <name>SimBriefService</name>
+    <message><source>用户名不能为空</source><translation>The user name must not be empty</translation></message>
+    <message><source>解析 SimBrief XML 失败</source><translation>Could not read the SimBrief XML</translation></message>
+</context>
+<context>
     <name>FlightPlanService</name>
     <message><source>只能导入 .pln 或 .fms 文件：%1</source><translation>Only .pln and .fms files can be imported: %1</translation></message>
     <message><source>无法打开文件：%1</source><translation>The file could not be opened: %1</translation></message>
@@ -692,6 +697,15 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>CCA1234</source><translation>CCA1234</translation></message>
 </context>
 <context>
+    <name>PositionAircraft</name>
+    <message><source>位置无效</source><translation>Invalid position</translation></message>
+    <message><source>模拟器未连接</source><translation>Simulator not connected</translation></message>
+    <message><source>%1 跑道 %2° @ %3ft</source><translation>%1 runway %2° @ %3ft</translation></message>
+    <message><source>导航数据未加载</source><translation>Navigation data not loaded</translation></message>
+    <message><source>%1 无停机位数据</source><translation>No parking data for %1</translation></message>
+    <message><source>未找到停机位 %1</source><translation>Parking position %1 not found</translation></message>
+</context>
+<context>
     <name>PushbackController</name>
     <message><source>飞机不在地面，无法推出</source><translation>The aircraft is not on the ground: no pushback</translation></message>
     <message><source>地速 %1 kt，需低于 %2 kt 才能推出</source><translation>Ground speed %1 kt: pushback needs under %2 kt</translation></message>
@@ -812,6 +826,7 @@ Waypoints: %5 | Distance: %6 nm | Cruise altitude: %7 ft</translation></message>
     <message><source>模拟器未连接</source><translation>Simulator not connected</translation></message>
     <message><source>已注入: %1</source><translation>Injected: %1</translation></message>
     <message><source>报告未给出云况：云层未知，注入时不写入任何云层数据</source><translation>The report gives no sky condition: the clouds are unknown, and injecting sends no cloud data</translation></message>
+    <message><source>报告的云层没有高度：注入时不写入任何云层数据</source><translation>The report's cloud layers have no height: injecting sends no cloud data</translation></message>
     <message><source>云底高为海拔高度：报告的云高加 %1 的标高 %2 ft</source><translation>Cloud bases are heights above sea level: the report's heights plus the elevation of %1, %2 ft</translation></message>
     <message><source>导航数据中没有 %1，其标高未知：报告的云高（离场站高度）按海拔高度注入</source><translation>%1 is not in the navigation data, so its elevation is unknown: the report's cloud heights (above the station) are injected as heights above sea level</translation></message>
 </context>

@@ -30,6 +30,11 @@ void FuelBackendLink::attach(const ISimBackend* backend, FuelManager* fuel, QObj
     QList<double> stationMaxima;
     if (backend->announcedPayloadStations(&stationMaxima))
         applyXPlaneStations(fuel, stationMaxima);
+    double payloadKg = 0;
+    QList<double> stationKg;
+    if (backend->announcedPayload(&payloadKg, &stationKg))
+        fuel->updatePayloadFromSim(payloadKg, stationKg);
+    QObject::connect(backend, &ISimBackend::payloadReceived, fuel, &FuelManager::updatePayloadFromSim);
 
     // The handlers end with their context; the fuel manager may still go first.
     const QPointer<FuelManager> guarded(fuel);
@@ -121,5 +126,6 @@ void FuelBackendLink::applyXPlaneStations(FuelManager* fuel, const QList<double>
     if (fuel->payloadStationsFromSim()
         && std::equal(stations.cbegin(), stations.cend(), fuel->stations.cbegin(), fuel->stations.cend(), sameMaximum))
         return;
-    fuel->setPayloadStationsFromSim(stations);
+    // Weighed by the next reply (the payload read from the simulator).
+    fuel->setPayloadStationsFromSim(stations, false);
 }

@@ -12,7 +12,8 @@ class QObject;
 // (no concrete back-end, nothing written): the shared fuel signals of every back-end; the fuel
 // configuration and payload stations a back-end already announced (X-Plane's, emitted before
 // these connections existed) at once; the SimConnect simulators' fuel configuration and tank
-// levels; X-Plane 12's payload stations. The connections are never removed and end with the
+// levels; X-Plane 12's payload stations; the payload X-Plane reports on board (also one already
+// announced), which the fuel manager takes before it writes any. The connections are never removed and end with the
 // back-end: a back-end handed over again is attached again and delivers its fuel signals once per
 // attachment. The SimConnect and X-Plane 12 handlers live as long as `context` too.
 class FuelBackendLink

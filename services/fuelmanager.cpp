@@ -83,8 +83,8 @@ void FuelManager::buildTanksFromSim(double totalPounds, const QList<double>& rat
 void FuelManager::setTanksFromSim(const QList<TankInfo>& simTanks, double emptyWeightKg, double maxGrossWeightKg,
                                   double fuelWeightPerGallon)
 {
-    Q_UNUSED(maxGrossWeightKg)
     Q_UNUSED(fuelWeightPerGallon)
+    m_maxGrossWeightKg = std::isfinite(maxGrossWeightKg) ? maxGrossWeightKg : 0;
     tanks.clear();
     const int count = std::min<int>(int(simTanks.size()), MaxSimTanks);
     for (int i = 0; i < count; ++i) {

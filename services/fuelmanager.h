@@ -11,9 +11,10 @@ class QSettings;
 class SimOperationDispatcher;
 
 // The aircraft's fuel tanks, payload stations and loading presets, and the one owner of the
-// payload: every payload write (the page's control, a preset) comes from the stations here, so a
-// fuel load never writes a payload other than the one shown. Fuel goes through the dispatcher to
-// the aircraft acted on; payload only ever goes to this computer's simulator (the fuel freeze is the aircraft page's). The simulator's own reports (fuel
+// payload: every payload write (the page's control, a preset that saved one) comes from the
+// stations here, which hold what the simulator reported it carries, so a fuel load never writes a
+// payload other than the one shown. Fuel goes through the dispatcher to the aircraft acted on;
+// payload only ever goes to this computer's simulator (the fuel freeze is the aircraft page's). The simulator's own reports (fuel
 // configuration, tank contents) arrive through the build and update calls and are never written
 // back. Nothing reports failure: writes without a connected back-end are skipped, memory still
 // changes and every signal is still emitted. GUI thread only.
@@ -58,6 +59,7 @@ public:
     static constexpr int MaxXPlaneStations = 9;
     static constexpr int MaxSimConnectStations = 20;
     static constexpr double DefaultEmptyWeightKg = 42000;
+    static constexpr double DefaultPayloadCapacityKg = 20000;
 
     explicit FuelManager(QObject* parent = nullptr);
     ~FuelManager() override;
@@ -91,12 +93,27 @@ public:
     double totalFuelWeightKg() const;
 
     // Payload (fuelmanager_payload.cpp); never sent to an agent.
-    void setPayloadStationsFromSim(const QList<PayloadStation>& simStations);
+    // `weighed`: the stations come with their weights (SimConnect); X-Plane 12 names its
+    // stations first and weighs them afterwards (updatePayloadFromSim).
+    void setPayloadStationsFromSim(const QList<PayloadStation>& simStations, bool weighed = true);
     // The aircraft has no stations of its own: the program's stations again (their weights at 0),
     // whose sum goes out as one weight. Nothing changes while the program's stations are in use.
     void useOwnPayloadStations();
     bool payloadStationsFromSim() const { return m_stationsFromSim; }
     void setPayloadStations(const QList<PayloadStation>& newStations);
+    // What the simulator reports its aircraft carries, before anything is written: the weight
+    // on board and, where the simulator weighs its stations one by one (X-Plane 12), each
+    // station's. The simulator's own stations take their weights; the program's stations share
+    // the total by their maxima. Nothing is written back.
+    void updatePayloadFromSim(double totalKg, const QList<double>& stationKg);
+    // The payload control's full scale: the aircraft's own maximum payload. The maxima of the
+    // simulator's stations summed where it gives each (X-Plane 12), else the maximum gross weight
+    // less the empty weight where the simulator reported both (SimConnect), else
+    // DefaultPayloadCapacityKg, since the aircraft said nothing of its maximum.
+    double payloadCapacityKg() const;
+    // Whether the stations hold a payload the simulator reported or the user loaded; until then
+    // the payload is unknown, never 0.
+    bool payloadKnown() const { return m_payloadKnown; }
     // Spreads the total over the stations by their maxima (evenly where no maximum is known);
     // false when there is no station to take it or this computer's simulator did not.
     bool loadPayloadTotal(double totalKg);
@@ -143,6 +160,9 @@ Q_SIGNALS:
 
 private:
     static QList<PayloadStation> ownPayloadStations();
+    // Shares a total over the stations by their maxima (evenly without maxima); nothing is written.
+    void spreadPayload(double totalKg);
+    QList<double> stationWeights() const;
     bool localConnected() const;
     int effectiveSimIndex(int position) const;
     void emitFuelStatus();
@@ -153,4 +173,7 @@ private:
 
     // The stations are the simulator's own (reported by it), not the program's defaults.
     bool m_stationsFromSim = false;
+    bool m_payloadKnown = false;
+    // The simulator's maximum gross weight (kg), 0 while unknown.
+    double m_maxGrossWeightKg = 0;
 };

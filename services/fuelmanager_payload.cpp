@@ -18,10 +18,11 @@ double FuelManager::clampStationWeight(const PayloadStation& station, double kg)
     return std::isfinite(kg) ? std::max(0.0, kg) : 0.0;
 }
 
-void FuelManager::setPayloadStationsFromSim(const QList<PayloadStation>& simStations)
+void FuelManager::setPayloadStationsFromSim(const QList<PayloadStation>& simStations, bool weighed)
 {
     stations = simStations;
     m_stationsFromSim = !simStations.isEmpty();
+    m_payloadKnown = weighed;
     Q_EMIT payloadChanged();
     emitWeightSummary();
 }
@@ -45,6 +46,7 @@ void FuelManager::useOwnPayloadStations()
         return;
     stations = ownPayloadStations();
     m_stationsFromSim = false;
+    m_payloadKnown = false;
     Q_EMIT payloadChanged();
     emitWeightSummary();
 }
@@ -55,10 +57,8 @@ void FuelManager::setPayloadStations(const QList<PayloadStation>& newStations)
     m_stationsFromSim = false;
 }
 
-bool FuelManager::loadPayloadTotal(double totalKg)
+void FuelManager::spreadPayload(double totalKg)
 {
-    if (stations.isEmpty())
-        return false;
     double maxSum = 0;
     for (const PayloadStation& station : stations)
         maxSum += std::max(0.0, station.maxKg);
@@ -68,6 +68,59 @@ bool FuelManager::loadPayloadTotal(double totalKg)
         const double share = byMaximum ? std::max(0.0, station.maxKg) / maxSum : 1.0 / double(stations.size());
         station.currentKg = clampStationWeight(station, share * totalKg);
     }
+}
+
+QList<double> FuelManager::stationWeights() const
+{
+    QList<double> weights;
+    for (const PayloadStation& station : stations)
+        weights.append(station.currentKg);
+    return weights;
+}
+
+void FuelManager::updatePayloadFromSim(double totalKg, const QList<double>& stationKg)
+{
+    const QList<double> before = stationWeights();
+    if (m_stationsFromSim) {
+        // The simulator's stations are weighed one by one or not at all: a lone total says
+        // nothing of how it is shared.
+        if (stationKg.isEmpty())
+            return;
+        const int count = std::min<int>(int(stations.size()), int(stationKg.size()));
+        for (int i = 0; i < count; ++i)
+            stations[i].currentKg = clampStationWeight(stations.at(i), stationKg.at(i));
+    } else if (!stations.isEmpty()) {
+        spreadPayload(totalKg);
+    }
+    const bool news = !m_payloadKnown || stationWeights() != before;
+    m_payloadKnown = true;
+    if (!news)
+        return;
+    Q_EMIT payloadChanged();
+    emitWeightSummary();
+}
+
+double FuelManager::payloadCapacityKg() const
+{
+    double maxSum = 0;
+    bool allKnown = !stations.isEmpty();
+    for (const PayloadStation& station : stations) {
+        allKnown = allKnown && station.maxKg > 0;
+        maxSum += std::max(0.0, station.maxKg);
+    }
+    if (m_stationsFromSim && allKnown)
+        return maxSum;
+    if (m_maxGrossWeightKg > emptyWeight && emptyWeight > 0)
+        return m_maxGrossWeightKg - emptyWeight;
+    return DefaultPayloadCapacityKg;
+}
+
+bool FuelManager::loadPayloadTotal(double totalKg)
+{
+    if (stations.isEmpty())
+        return false;
+    spreadPayload(totalKg);
+    m_payloadKnown = true;
     const bool written = writePayloadToSim();
     Q_EMIT payloadChanged();
     emitWeightSummary();
@@ -79,6 +132,7 @@ void FuelManager::loadPayloadStation(int index, double kg)
     if (index < 0 || index >= stations.size())
         return;
     stations[index].currentKg = clampStationWeight(stations.at(index), kg);
+    m_payloadKnown = true;
     writePayloadToSim();
     Q_EMIT payloadChanged();
     emitWeightSummary();

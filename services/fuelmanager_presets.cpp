@@ -113,15 +113,21 @@ void FuelManager::applyPreset(const QString& name)
         const int percent = std::clamp(preset.tankPercents.at(i), 0, 100);
         tanks[i].current = percent * tanks.at(i).capacity / 100.0;
     }
+    // A fuel preset writes fuel only. A preset saved with a payload writes that payload, which
+    // the page then shows; the stations it names nothing for keep what the simulator reported.
     const int stationCount = std::min<int>(int(stations.size()), int(preset.payloadKg.size()));
     for (int j = 0; j < stationCount; ++j)
         stations[j].currentKg = clampStationWeight(stations.at(j), preset.payloadKg.at(j));
     writeFuelToSim();
-    writePayloadToSim();
+    if (stationCount > 0) {
+        m_payloadKnown = true;
+        writePayloadToSim();
+    }
     emitFuelStatus();
     Q_EMIT presetApplied(name);
     emitWeightSummary();
-    Q_EMIT payloadChanged();
+    if (stationCount > 0)
+        Q_EMIT payloadChanged();
 }
 
 void FuelManager::saveUserPreset(const QString& name)

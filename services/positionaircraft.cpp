@@ -9,9 +9,6 @@
 
 namespace {
 
-const QString NotConnected = QStringLiteral("模拟器未连接");
-const QString InvalidPosition = QStringLiteral("位置无效");
-
 // The texts show coordinates with 4 decimals, distances with 1, altitudes and headings with none.
 QString coord(double value)
 {
@@ -141,12 +138,12 @@ void PositionAircraft::place(const QString& kind, const PositionResult& target, 
 {
     // NaN or infinity from the caller or the spherical formulas must never reach a simulator.
     if (!isFinite(target)) {
-        emit positionFailed(InvalidPosition);
+        emit positionFailed(tr("位置无效"));
         return;
     }
     const SimPlacement where{kind, target.lat, target.lon, target.alt, target.hdg, onGround, speed, agentAltitude};
     if (!dispatcher || !dispatcher->place(where)) {
-        emit positionFailed(NotConnected);
+        emit positionFailed(tr("模拟器未连接"));
         return;
     }
     emit positionSet(message);
@@ -156,7 +153,7 @@ void PositionAircraft::positionAtRunway(const QString& icao, double lat, double 
                                         double heading, double altitudeFt)
 {
     place(QStringLiteral("runway"), {lat, lon, altitudeFt, heading}, true, 0,
-          QStringLiteral("%1 跑道 %2° @ %3ft").arg(icao, whole(heading), whole(altitudeFt)));
+          tr("%1 跑道 %2° @ %3ft").arg(icao, whole(heading), whole(altitudeFt)));
 }
 
 void PositionAircraft::positionAt(double lat, double lon, double altitudeFt, double heading)
@@ -203,16 +200,16 @@ void PositionAircraft::positionAtVectors(const QString& icao, double lat, double
 void PositionAircraft::positionAtGate(const QString& icao, const QString& parkingName)
 {
     if (!dispatcher || !dispatcher->localConnected()) {
-        emit positionFailed(NotConnected);
+        emit positionFailed(tr("模拟器未连接"));
         return;
     }
     if (!m_navData) {
-        emit positionFailed(QStringLiteral("导航数据未加载"));
+        emit positionFailed(tr("导航数据未加载"));
         return;
     }
     const QList<ParkingRecord> parkings = m_navData->parkings(icao);
     if (parkings.isEmpty()) {
-        emit positionFailed(QStringLiteral("%1 无停机位数据").arg(icao));
+        emit positionFailed(tr("%1 无停机位数据").arg(icao));
         return;
     }
     const ParkingRecord* chosen = nullptr;
@@ -227,7 +224,7 @@ void PositionAircraft::positionAtGate(const QString& icao, const QString& parkin
         }
     }
     if (!chosen) {
-        emit positionFailed(QStringLiteral("未找到停机位 %1").arg(parkingName));
+        emit positionFailed(tr("未找到停机位 %1").arg(parkingName));
         return;
     }
     // The gate's agent command carries the altitude as the integer 0: on the ground at the stand.

@@ -260,7 +260,8 @@ Command placement(const SimPlacement& where)
 }
 
 // An unknown sky goes without "clouds", which agents read as no word on the clouds; an empty
-// list is a clear sky.
+// list is a clear sky. A base is above the station, as the report gives it: the command carries
+// no elevation, and agents build their own report from it.
 Command weather(const WeatherInjection& weather)
 {
     Command command{QStringLiteral("weather"),
@@ -277,7 +278,8 @@ Command weather(const WeatherInjection& weather)
         return command;
     QVariantList clouds;
     for (const WeatherInjection::Cloud& cloud : weather.clouds)
-        clouds.append(QVariantMap{{QStringLiteral("type"), cloud.type}, {QStringLiteral("base"), cloud.base}});
+        clouds.append(QVariantMap{{QStringLiteral("type"), cloud.type},
+                                  {QStringLiteral("base"), weather.baseAboveStation(cloud)}});
     command.params.insert(QStringLiteral("clouds"), clouds);
     return command;
 }

@@ -65,18 +65,23 @@ bool ISimBackend::writeWeather(const WeatherInjection& weather)
 // back-end's table); cover is written in eighths, the gust as its gain over the wind. A known sky
 // sets all three layers (those it does not name are cleared); an unknown one is not touched.
 // Where the version publishes a way to take the weather at once, it is asked to, after the rest.
+// The temperature datarefs of both versions, and X-Plane 11's dew point, hold sea-level values:
+// the station's are reduced to sea level (X-Plane 12's dew point is its lowest level's own).
 bool ISimBackend::writeXPlaneWeather(const WeatherInjection& weather)
 {
     bool all = true;
     const auto write = [this, &all](SimOperation::WeatherFields field, double value, int layer = 0) {
         all = perform(SimOperation::weather(field, value, layer)) && all;
     };
+    const auto seaLevel = [&weather](int celsius) {
+        return WeatherInjection::seaLevelCelsius(celsius, weather.stationElevationFt);
+    };
     write(SimOperation::WindDirection, weather.windDirection);
     write(SimOperation::WindSpeed, weather.windSpeed);
     write(SimOperation::WindGust, weather.windGust > weather.windSpeed ? weather.windGust - weather.windSpeed : 0);
     write(SimOperation::Visibility, weather.visibility);
-    write(SimOperation::Temperature, weather.temperature);
-    write(SimOperation::DewPoint, weather.dewPoint);
+    write(SimOperation::Temperature, seaLevel(weather.temperature));
+    write(SimOperation::DewPoint, simType() == XPlane11 ? seaLevel(weather.dewPoint) : weather.dewPoint);
     write(SimOperation::SeaLevelPressure, weather.qnh);
     constexpr int Layers = 3;
     for (int n = 0; n < Layers && !weather.keepClouds; ++n) {
@@ -158,6 +163,11 @@ bool ISimBackend::announcedFuelConfig(double*, QList<double>*) const
 }
 
 bool ISimBackend::announcedPayloadStations(QList<double>*) const
+{
+    return false;
+}
+
+bool ISimBackend::announcedPayload(double*, QList<double>*) const
 {
     return false;
 }

@@ -64,6 +64,9 @@ public:
     // The payload stations this link already announced through payloadStationsChanged, for a
     // listener that connects late; false when none were announced (the default).
     virtual bool announcedPayloadStations(QList<double>* stationMaximaKg) const;
+    // The payload this link already announced through payloadReceived, for a listener that
+    // connects late; false when none was announced (the default).
+    virtual bool announcedPayload(double* totalKg, QList<double>* stationKg) const;
 
 private:
     bool writeXPlaneWeather(const WeatherInjection& weather);
@@ -86,6 +89,10 @@ Q_SIGNALS:
     // X-Plane 12's payload stations, slot by slot, by the maximum (kg) the aircraft's author gave
     // each; 0 where there is no station, so all 0 for an aircraft without stations.
     void payloadStationsChanged(QList<double> stationMaximaKg);
+    // What X-Plane's aircraft carries: the payload on board (kg) and, for X-Plane 12's stations,
+    // each station's weight slot by slot (empty where the version publishes none). Sent once
+    // read and again whenever it changes, so nothing is written over a payload never read.
+    void payloadReceived(double totalKg, QList<double> stationKg);
     void tankQuantitiesReceived(QList<double> quantities);
     void simVarValueReceived(int requestId, double value);
 };

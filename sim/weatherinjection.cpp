@@ -22,12 +22,16 @@ QString WeatherInjection::observationText(const WeatherInjection& weather)
     text += QStringLiteral(" %1/%2").arg(celsius(weather.temperature), celsius(weather.dewPoint));
     text += QStringLiteral(" Q%1").arg(weather.qnh, 4, 10, QLatin1Char('0'));
     // A METAR cannot say "keep the clouds": an unknown sky is left out, as the report left it out.
+    // A known sky without a layer says so, or a reader could not tell it from an unknown one.
+    bool layer = false;
     for (const WeatherInjection::Cloud& cloud : weather.clouds) {
         if (weather.keepClouds || cloud.type.isEmpty())
             continue;
-        const int height = std::max(0, cloud.base - weather.stationElevationFt);
-        text += QStringLiteral(" %1%2").arg(cloud.type).arg(height / 100, 3, 10, QLatin1Char('0'));
+        layer = true;
+        text += QStringLiteral(" %1%2").arg(cloud.type).arg(weather.baseAboveStation(cloud) / 100, 3, 10, QLatin1Char('0'));
     }
+    if (!weather.keepClouds && !layer)
+        text += QStringLiteral(" SKC");
     switch (weather.precipitation) {
     case 1: text += QStringLiteral(" RA"); break;
     case 2: text += QStringLiteral(" SN"); break;
@@ -35,4 +39,15 @@ QString WeatherInjection::observationText(const WeatherInjection& weather)
     default: break;
     }
     return text;
+}
+
+double WeatherInjection::seaLevelCelsius(double stationCelsius, int stationElevationFt)
+{
+    constexpr double StandardLapsePerFoot = 0.0065 * 0.3048; // 6.5 °C per kilometre
+    return stationCelsius + StandardLapsePerFoot * stationElevationFt;
+}
+
+int WeatherInjection::baseAboveStation(const Cloud& cloud) const
+{
+    return std::max(0, cloud.base - stationElevationFt);
 }

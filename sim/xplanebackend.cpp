@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 
@@ -20,6 +21,7 @@ constexpr int SubscriptionFrequency = 5;
 constexpr int TicksPerResubscription = 5;
 constexpr quint32 AllTankRatios = 0x1FF;
 constexpr quint32 AllStationMaxima = 0x1FF;
+constexpr quint32 AllStationWeights = 0x1FF;
 constexpr int ReceiveBufferBytes = 1024 * 1024;
 
 } // namespace
@@ -124,6 +126,11 @@ void XPlaneBackend::forgetPayloadStations()
     m_stationMask = 0;
     std::fill(std::begin(m_stationMaxima), std::end(m_stationMaxima), 0.0);
     m_announcedStations.clear();
+    m_payload = qQNaN();
+    m_stationWeightMask = 0;
+    std::fill(std::begin(m_stationWeights), std::end(m_stationWeights), 0.0);
+    m_payloadAnnounced = false;
+    m_announcedStationWeights.clear();
 }
 
 bool XPlaneBackend::isConnected() const
@@ -302,6 +309,7 @@ void XPlaneBackend::finishDatagram()
     processTankQuantities();
     processFuelConfig();
     processPayloadStations();
+    processPayload();
     if (!m_connected) {
         m_connected = true;
         m_announcedVersion = majorVersion();
@@ -361,6 +369,35 @@ void XPlaneBackend::processPayloadStations()
     Q_EMIT payloadStationsChanged(maxima);
 }
 
+bool XPlaneBackend::announcedPayload(double* totalKg, QList<double>* stationKg) const
+{
+    if (!m_payloadAnnounced)
+        return false;
+    *totalKg = m_announcedPayload;
+    *stationKg = m_announcedStationWeights;
+    return true;
+}
+
+// Announced once the payload has arrived (and, for an X-Plane 12 aircraft whose stations are
+// known, every station's weight), and again whenever it changes.
+void XPlaneBackend::processPayload()
+{
+    if (std::isnan(m_payload))
+        return;
+    QList<double> stations;
+    if (m_xplane12Subscribed) {
+        if (m_stationWeightMask != AllStationWeights)
+            return;
+        stations = QList<double>(std::begin(m_stationWeights), std::end(m_stationWeights));
+    }
+    if (m_payloadAnnounced && m_payload == m_announcedPayload && stations == m_announcedStationWeights)
+        return;
+    m_payloadAnnounced = true;
+    m_announcedPayload = m_payload;
+    m_announcedStationWeights = stations;
+    Q_EMIT payloadReceived(m_payload, stations);
+}
+
 void XPlaneBackend::applyValue(quint32 index, float value)
 {
     // Indexes nobody subscribed to are ignored.
@@ -369,6 +406,7 @@ void XPlaneBackend::applyValue(quint32 index, float value)
         return;
     XPlaneReceived into{m_data,      m_tankQuantities, m_localState,     totalFuelCapacity,
                         tankRatios,  m_ratioMask,      fuelConfigSent, m_icao,
-                        m_tailNumber, m_versioned,     m_stationMaxima, m_stationMask};
+                        m_tailNumber, m_versioned,     m_stationMaxima, m_stationMask,
+                        m_payload,   m_stationWeights, m_stationWeightMask};
     row->store(into, value);
 }

@@ -20,7 +20,8 @@ class QUdpSocket;
 // the last one on the same port. A reply from another version than the one announced is a new
 // simulator: the link announces itself lost and connected again, so that everyone asks simType()
 // afresh. Only an X-Plane that said it is 12 is asked for what only 12 publishes (the payload
-// stations' maxima, announced through payloadStationsChanged).
+// stations' maxima, announced through payloadStationsChanged, and their weights). The payload on
+// board is read from both and announced through payloadReceived.
 class XPlaneBackend : public ISimBackend
 {
     Q_OBJECT
@@ -47,6 +48,7 @@ public:
                      bool onGround, double speed) override;
     bool announcedFuelConfig(double* totalCapacityLbs, QList<double>* tankRatios) const override;
     bool announcedPayloadStations(QList<double>* stationMaximaKg) const override;
+    bool announcedPayload(double* totalKg, QList<double>* stationKg) const override;
 
     void sendPosi(double a, double b, double c, double d, double e, double f);
 
@@ -78,6 +80,7 @@ private:
     void processTankQuantities();
     void processFuelConfig();
     void processPayloadStations();
+    void processPayload();
     void forgetPayloadStations();
     void finishDatagram();
     void forgetSimulator();
@@ -105,6 +108,14 @@ private:
     quint32 m_stationMask = 0;
     bool m_xplane12Subscribed = false;
     QList<double> m_announcedStations;
+    // The payload on board (m_fixed; NaN until read) and X-Plane 12's station weights, as
+    // received and as last announced (payloadAnnounced false: none yet).
+    double m_payload = qQNaN();
+    double m_stationWeights[9] = {};
+    quint32 m_stationWeightMask = 0;
+    bool m_payloadAnnounced = false;
+    double m_announcedPayload = 0;
+    QList<double> m_announcedStationWeights;
     char m_icao[XPlaneTextBytes] = {};
     char m_tailNumber[XPlaneTextBytes] = {};
     // local x, y, z, ground speed, heading, velocity x, y, z (indices 112-119)

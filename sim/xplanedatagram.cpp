@@ -78,6 +78,18 @@ void stationMaximum(XPlaneReceived& r, int station, double v)
     r.stationMask |= 1u << station;
 }
 
+// A weight the simulator reports as carried; anything but a finite weight of at least 0 is none.
+double carried(double v)
+{
+    return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+void stationWeight(XPlaneReceived& r, int station, double v)
+{
+    r.stationWeights[station] = carried(v);
+    r.stationWeightMask |= 1u << station;
+}
+
 // The type designator and the tail number are byte arrays; each subscribed element arrives as
 // its byte's value. Anything but printable ASCII ends the text there.
 void textByte(char* text, int at, double v)
@@ -209,6 +221,7 @@ const XPlaneDataref s_datarefs[XPlaneDatarefCount] = {
     {120, "sim/flightmodel/forces/g_nrml", STORE(r.aircraft.gForce = v)},
     {121, "sim/cockpit2/radios/indicators/nav1_display_horizontal", STORE(r.aircraft.cdi = v)},
     {122, "sim/cockpit2/radios/indicators/nav1_display_vertical", STORE(r.aircraft.gsi = v)},
+    {123, "sim/flightmodel/weight/m_fixed", STORE(r.payload = carried(v))},
     {130, "sim/aircraft/weight/acf_m_fuel_tot", STORE(fuelCapacity(r, v))},
     {131, "sim/aircraft/overflow/acf_tank_rat[0]", STORE(tankRatio(r, 0, v))},
     {132, "sim/aircraft/overflow/acf_tank_rat[1]", STORE(tankRatio(r, 1, v))},
@@ -238,6 +251,15 @@ const XPlaneDataref s_xplane12Datarefs[XPlane12DatarefCount] = {
     {186, "sim/aircraft/weight/acf_m_station_max[6]", STORE(stationMaximum(r, 6, v))},
     {187, "sim/aircraft/weight/acf_m_station_max[7]", STORE(stationMaximum(r, 7, v))},
     {188, "sim/aircraft/weight/acf_m_station_max[8]", STORE(stationMaximum(r, 8, v))},
+    {190, "sim/flightmodel/weight/m_stations[0]", STORE(stationWeight(r, 0, v))},
+    {191, "sim/flightmodel/weight/m_stations[1]", STORE(stationWeight(r, 1, v))},
+    {192, "sim/flightmodel/weight/m_stations[2]", STORE(stationWeight(r, 2, v))},
+    {193, "sim/flightmodel/weight/m_stations[3]", STORE(stationWeight(r, 3, v))},
+    {194, "sim/flightmodel/weight/m_stations[4]", STORE(stationWeight(r, 4, v))},
+    {195, "sim/flightmodel/weight/m_stations[5]", STORE(stationWeight(r, 5, v))},
+    {196, "sim/flightmodel/weight/m_stations[6]", STORE(stationWeight(r, 6, v))},
+    {197, "sim/flightmodel/weight/m_stations[7]", STORE(stationWeight(r, 7, v))},
+    {198, "sim/flightmodel/weight/m_stations[8]", STORE(stationWeight(r, 8, v))},
 };
 
 #undef STORE

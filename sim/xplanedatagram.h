@@ -46,6 +46,9 @@ struct XPlaneReceived
     XPlaneVersioned& versioned;
     double (&stationMaxima)[9]; // kilograms per payload station; 0 where the aircraft has none
     quint32& stationMask;       // bit n: the maximum of station n arrived
+    double& payload;            // kilograms on board (m_fixed, the stations' sum); NaN until it arrived
+    double (&stationWeights)[9]; // kilograms per payload station (X-Plane 12)
+    quint32& stationWeightMask; // bit n: the weight of station n arrived
 };
 
 struct XPlaneDataref
@@ -58,11 +61,11 @@ struct XPlaneDataref
 };
 
 // The datarefs the back-end subscribes to, in the order they are sent.
-constexpr int XPlaneDatarefCount = 125;
+constexpr int XPlaneDatarefCount = 126;
 extern const XPlaneDataref s_datarefs[XPlaneDatarefCount];
 // What only X-Plane 12 publishes, subscribed besides once the simulator has said it is 12: the
-// payload stations' maxima.
-constexpr int XPlane12DatarefCount = 9;
+// payload stations' maxima and weights.
+constexpr int XPlane12DatarefCount = 18;
 extern const XPlaneDataref s_xplane12Datarefs[XPlane12DatarefCount];
 // The row whose index X-Plane echoed, or null for an index nobody subscribed to.
 const XPlaneDataref* xplaneDatarefFor(quint32 index);

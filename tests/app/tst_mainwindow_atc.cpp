@@ -121,9 +121,9 @@ private Q_SLOTS:
                                                     {"dataRef", "AUTOPILOT AIRSPEED HOLD VAR"},
                                                     {"value", 250.5}}
                                      << "B2|CES2|speed|250.5|auto";
-        QTest::newRow("squawk 7700") << "B2" << "squawk" << QVariant(4032)
+        QTest::newRow("squawk 7700") << "B2" << "squawk" << QVariant(7700)
                                      << QJsonObject{{"action", "transmit_event"}, {"eventId", "XPNDR_SET"},
-                                                    {"data", 4032}}
+                                                    {"data", 7700}}
                                      << "B2|CES2|squawk|7700|auto";
         QTest::newRow("direct") << "B2" << "direct" << QVariant(QStringLiteral("ABC12"))
                                 << QJsonObject{{"action", "direct"}, {"waypoint", "ABC12"}}

@@ -198,7 +198,7 @@ private Q_SLOTS:
         QTest::newRow("ALT 12000 DES") << "atcAltitudeButton" << QVariantList{12000.0, QStringLiteral("DES")};
         QTest::newRow("SPD 250") << "atcSpeedButton" << QVariantList{250.0};
         QTest::newRow("DIR trimmed, upper case") << "atcDirectButton" << QVariantList{QStringLiteral("ABC12")};
-        QTest::newRow("XPDR 7700 as its integer") << "atcSquawkButton" << QVariantList{4032};
+        QTest::newRow("XPDR 7700 as its four digits") << "atcSquawkButton" << QVariantList{7700};
     }
 
     void sends()

@@ -98,8 +98,10 @@ private Q_SLOTS:
                                            << true;
         QTest::newRow("0800") << "ZSPD 141200Z 0800" << "ZSPD" << calm << 800 << QStringList() << "" << zero
                               << 1013 << true;
-        QTest::newRow("10SM is 10 km or more") << "KJFK 141200Z 10SM Q1013" << "KJFK" << calm << 9999
-                                               << QStringList() << "" << zero << 1013 << true;
+        QTest::newRow("10SM as reported") << "KJFK 141200Z 10SM Q1013" << "KJFK" << calm << 16093
+                                          << QStringList() << "" << zero << 1013 << true;
+        QTest::newRow("9SM is 14.5 km, not 9999 m") << "KDEN 141200Z 9SM Q1013" << "KDEN" << calm << 14484
+                                                    << QStringList() << "" << zero << 1013 << true;
         QTest::newRow("time group first") << "141200Z 24015KT 9999 Q1013" << "" << QList<int>{240, 15, 0} << 9999
                                           << QStringList() << "" << zero << 1013 << false;
         QTest::newRow("lower-case station") << "zspd 141200Z 24015KT" << "" << QList<int>{240, 15, 0} << 9999 << QStringList()

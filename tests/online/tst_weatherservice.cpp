@@ -357,7 +357,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
 
         QTest::newRow("thunderstorm") << thunderstorm() << "TOLMR AUTO 24035G45KT 1SM 08/03 Q0998 OVC005 RA";
-        QTest::newRow("defaults") << WeatherInjection() << "TOLMR AUTO 36005KT 6SM 22/15 Q1013";
+        QTest::newRow("defaults: a clear sky") << WeatherInjection() << "TOLMR AUTO 36005KT 6SM 22/15 Q1013 SKC";
         WeatherInjection w;
         w.visibility = 800;
         w.temperature = -5;
@@ -365,7 +365,7 @@ private Q_SLOTS:
         w.windSpeed = 20;
         w.windGust = 20;
         w.precipitation = 2;
-        QTest::newRow("800 m, M05, gust equal") << w << "TOLMR AUTO 36020KT 0SM M05/00 Q1013 SN";
+        QTest::newRow("800 m, M05, gust equal") << w << "TOLMR AUTO 36020KT 0SM M05/00 Q1013 SKC SN";
         w = WeatherInjection();
         w.windDirection = 90;
         w.windSpeed = 3;
@@ -381,7 +381,7 @@ private Q_SLOTS:
         w.visibility = 0;
         w.qnh = 950;
         w.precipitation = 7;
-        QTest::newRow("three-digit wind, unknown precipitation") << w << "TOLMR AUTO 360120G150KT 0SM 22/15 Q0950";
+        QTest::newRow("three-digit wind, unknown precipitation") << w << "TOLMR AUTO 360120G150KT 0SM 22/15 Q0950 SKC";
         // A METAR gives its heights above the station: the bases above sea level less its elevation.
         w = WeatherInjection();
         w.stationElevationFt = 7316;
@@ -450,79 +450,6 @@ private Q_SLOTS:
         dispatcher.setLocalBackend(&backend);
         QVERIFY(!dispatcher.injectWeather(thunderstorm()));
         QVERIFY(fake.callsOf("WeatherSetObservation").isEmpty());
-    }
-
-    void injectionFromMetar_data()
-    {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<int>("direction");
-        QTest::addColumn<int>("precipitation");
-        QTest::addColumn<double>("turbulence");
-        QTest::newRow("-SHSN") << "ZSPD 141200Z VRB03KT 9999 -SHSN" << 360 << 2 << 0.0;
-        QTest::newRow("-RA BR") << "ZSPD 141200Z 24015G35KT 9999 -RA BR" << 240 << 1 << 0.5;
-        QTest::newRow("FZRA") << "ZSPD 141200Z 24015G60KT 9999 FZRA" << 240 << 3 << 1.0;
-        QTest::newRow("-SN then RA") << "ZSPD 141200Z 24015G20KT 9999 -SN RA" << 240 << 1 << 0.0;
-        QTest::newRow("DZ") << "ZSPD 141200Z 24015KT 9999 DZ HZ" << 240 << 1 << 0.0;
-    }
-
-    void injectionFromMetar()
-    {
-        QFETCH(QString, report);
-        QFETCH(int, direction);
-        QFETCH(int, precipitation);
-        QFETCH(double, turbulence);
-        WeatherService service;
-        const MetarData metar = MetarDecoder().decode(report + QStringLiteral(" OVC005 M05/M10 Q0998"));
-        const WeatherInjection w = service.injectionFromMetar(metar);
-        QCOMPARE(w.windDirection, direction);
-        QCOMPARE(w.windSpeed, metar.windSpeed);
-        QCOMPARE(w.windGust, metar.windGust);
-        QCOMPARE(w.precipitation, precipitation);
-        QCOMPARE(w.turbulence, turbulence);
-        QCOMPARE(w.temperature, -5);
-        QCOMPARE(w.dewPoint, -10);
-        QCOMPARE(w.qnh, 998);
-        QCOMPARE(w.clouds.size(), 1);
-        QCOMPARE(w.clouds.first().type, QStringLiteral("OVC"));
-        QCOMPARE(w.clouds.first().base, 500);
-        QCOMPARE(w.clouds.first().tops, 3500);
-    }
-
-    // Heights in a report are above its station: with the station's elevation they become
-    // heights above sea level. No-cloud words are a clear sky, not a layer; a report without a
-    // sky group leaves the clouds alone.
-    void injectionClouds_data()
-    {
-        QTest::addColumn<QString>("report");
-        QTest::addColumn<int>("elevation");
-        QTest::addColumn<QStringList>("clouds"); // type@base/tops
-        QTest::addColumn<bool>("keep");
-        QTest::newRow("high field") << "METAR MMMX 171242Z 02005KT 7SM SCT020 BKN080 14/09 A3032" << 7316
-                                    << QStringList{"SCT@9316/12316", "BKN@15316/18316"} << false;
-        QTest::newRow("elevation unknown") << "METAR MMMX 171242Z 02005KT 7SM SCT020 14/09 A3032" << 0
-                                           << QStringList{"SCT@2000/5000"} << false;
-        QTest::newRow("no sky group") << "METAR MMMX 171242Z 02005KT 7SM 14/09 A3032" << 7316 << QStringList()
-                                      << true;
-        QTest::newRow("CAVOK") << "METAR LOWI 170820Z 26005KT CAVOK 18/04 Q1021" << 1906 << QStringList() << false;
-        QTest::newRow("sky clear is no overcast") << "METAR UTTT 170800Z 27036KMH 9999 SKC 30/05 Q1010" << 1417
-                                                  << QStringList() << false;
-        QTest::newRow("no cloud detected") << "METAR EDDM 170820Z AUTO 24008KT 9999 NCD 14/08 Q1018" << 1487
-                                           << QStringList() << false;
-    }
-
-    void injectionClouds()
-    {
-        QFETCH(QString, report);
-        QFETCH(int, elevation);
-        QFETCH(QStringList, clouds);
-        QFETCH(bool, keep);
-        const WeatherInjection w = WeatherService().injectionFromMetar(MetarDecoder().decode(report), elevation);
-        QStringList written;
-        for (const WeatherInjection::Cloud& c : w.clouds)
-            written << QStringLiteral("%1@%2/%3").arg(c.type).arg(c.base).arg(c.tops);
-        QCOMPARE(written, clouds);
-        QCOMPARE(w.keepClouds, keep);
-        QCOMPARE(w.stationElevationFt, elevation);
     }
 
     void watchedAirportsRefresh()

@@ -8,6 +8,7 @@
 #include "support/localhttpserver.h"
 #include "support/navfixturedb.h"
 #include "support/recordingsimbackend.h"
+#include "support/simpeerlink.h"
 #include "support/testenv.h"
 #include "support/xplanepeer.h"
 
@@ -67,31 +68,45 @@ MetarData decode(const QString& report)
 
 using Dref = QPair<QByteArray, float>;
 
+// Navigation data that knows Mexico City (7,316 ft) and Denver (5,431 ft), for the pages that
+// need station elevations.
+struct Stations
+{
+    QTemporaryDir dir;
+    NavDataProvider nav;
+
+    bool load()
+    {
+        const QString db = NavFixtureDb::create(
+            dir.filePath(QStringLiteral("nav.db")),
+            {QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) "
+                            "VALUES ('MMMX','Mexico City',19.4363,-99.0721,7316)"),
+             QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) "
+                            "VALUES ('KDEN','Denver',39.8617,-104.6732,5431)")});
+        return !db.isEmpty() && nav.loadFromDatabase(db);
+    }
+};
+
 // The page on a real X-Plane link (a loopback peer that answers the version asked at connect)
-// with navigation data that knows Mexico City (7,316 ft).
+// with navigation data that knows Mexico City and Denver.
 struct XPlanePage : Page
 {
     TestEnv env;
-    QTemporaryDir dir;
-    NavDataProvider nav;
+    Stations stations;
     XPlanePeer peer;
     XPlaneBackend xplane;
     SimOperationDispatcher dispatcher;
 
     bool bringUp(int version)
     {
-        const QString db = NavFixtureDb::create(
-            dir.filePath(QStringLiteral("nav.db")),
-            {QStringLiteral("INSERT INTO airports (icao, name, lat, lon, elevation) "
-                            "VALUES ('MMMX','Mexico City',19.4363,-99.0721,7316)")});
-        if (db.isEmpty() || !nav.loadFromDatabase(db))
+        if (!stations.load())
             return false;
         peer.setVersion(version == 12 ? 120105 : 115501);
         if (!peer.bringUp(xplane, {{8, 90.0f}}))
             return false;
         dispatcher.setLocalBackend(&xplane);
         tab.setDispatcher(&dispatcher);
-        tab.setNavData(&nav);
+        tab.setNavData(&stations.nav);
         const SimType type = version == 12 ? XPlane12 : XPlane11;
         return QTest::qWaitFor([this, type] { return dispatcher.simType() == type; }, 5000);
     }
@@ -135,6 +150,21 @@ struct XPlanePage : Page
         return out;
     }
 };
+
+
+// The reports the receivers are tried with: a clear sky, an unknown sky, layers without a
+// height, a high field reporting in statute miles.
+const QString ClearReport = QStringLiteral("METAR KPHX 171451Z 09005KT 10SM CLR 25/M02 A2998");
+const QString UnknownSkyReport = QStringLiteral("METAR MMMX 171242Z 02005KT 7SM 14/09 A3032");
+const QString HeightlessReport = QStringLiteral("METAR EGLL 170820Z 27004KT 9999 BKN/// 15/09 Q1021");
+const QString HeightlessAboveLayerReport = QStringLiteral("METAR EGLL 170820Z 27004KT 9999 FEW020 BKN/// 15/09 Q1021");
+const QString DenverReport = QStringLiteral("METAR KDEN 171453Z 35006KT 9SM FEW080 M08/M09 A2995");
+
+// The standard lapse rate from a field of `elevationFt`, as a float dataref carries it.
+float seaLevel(double celsius, int elevationFt)
+{
+    return float(celsius + 0.0065 * 0.3048 * elevationFt);
+}
 
 } // namespace
 
@@ -263,7 +293,7 @@ private Q_SLOTS:
         QTest::newRow("freezing rain")
             << "ZSPD 141200Z 09005KT 3000 FZRA OVC005 NSC SCT100 OVC200 M02/M03 Q1030" << "90° 5 kt" << "3000 m"
             << "OVC 500 ft\nNSC 0 ft\nSCT 10000 ft\nOVC 20000 ft" << "FZRA" << 90 << 3 << 0.0
-            << QList<int>{4, 0, 2} << QList<int>{500, 0, 10000};
+            << QList<int>{4, 2, 4} << QList<int>{500, 10000, 20000};
         // No sky group: the sky is unknown, and the cloud rows keep what they held.
         QTest::newRow("snow then rain, gust 60, sky not reported")
             << "ZSPD 141200Z 36030G60KT 9999 -SN RA 01/00 Q0990" << "360° 30 kt G 60 kt" << ">10 km" << "未知"
@@ -322,7 +352,7 @@ private Q_SLOTS:
         QTest::newRow("automatic station, sensors out")
             << "METAR LFPG 170830Z AUTO /////KT //// // BKN/// 12/// Q////"
             << QStringList{"未知", "未知", "BKN 未知", "12°C / 露点 未知", "未知"}
-            << QList<int>{360, 5, 0, 9999, 12, 15, 1013} << QList<int>{3, 5000};
+            << QList<int>{360, 5, 0, 9999, 12, 15, 1013} << QList<int>{1, 5000};
         QTest::newRow("wind in metres per second")
             << "METAR ZBAA 170800Z 35002MPS 9999 24/M08 Q1014"
             << QStringList{"350° 4 kt", ">10 km", "未知", "24°C / 露点 -8°C", "1014 hPa"}
@@ -364,7 +394,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("cloudBase");
         QTest::addColumn<QString>("observation");
         QTest::newRow("VFR") << 0 << "VFR" << QList<int>{360, 5, 0, 9999, 22, 17, 1013} << 0 << 0.0 << 0 << 5000
-                             << "TOLMR AUTO 36005KT 6SM 22/17 Q1013";
+                             << "TOLMR AUTO 36005KT 6SM 22/17 Q1013 SKC";
         QTest::newRow("MVFR") << 1 << "MVFR" << QList<int>{270, 12, 0, 8000, 18, 13, 1010} << 0 << 0.0 << 2 << 2500
                               << "TOLMR AUTO 27012KT 5SM 18/13 Q1010 SCT025";
         QTest::newRow("IFR") << 2 << "IFR" << QList<int>{310, 18, 0, 2500, 14, 9, 1005} << 1 << 0.2 << 4 << 800
@@ -661,6 +691,183 @@ private Q_SLOTS:
                  (QStringList{"coverage[0]=1", QStringLiteral("base[0]=%1").arg(float(3000 * 0.3048)),
                               QStringLiteral("tops[0]=%1").arg(float(6000 * 0.3048)), "coverage[1]=0",
                               "coverage[2]=0"}));
+    }
+
+    // A report as MSFS and Prepar3D read it, from the page to the wire of each: a clear sky has
+    // its sky group (SKC), an unknown sky none, so the two differ; a layer without a height is
+    // never written; heights are the report's, above the station; visibility keeps its value
+    // (9 miles stay 9, never 9999 m).
+    void observationOnTheWire_data()
+    {
+        QTest::addColumn<int>("family");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("observation");
+        const struct
+        {
+            const char* name;
+            SimPeerLink::Family family;
+        } families[] = {{"MSFS", SimPeerLink::SimConnect}, {"Prepar3D", SimPeerLink::Bridge}};
+        for (const auto& f : families) {
+            const auto row = [&f](const char* what, const QString& report, const char* observation) {
+                QTest::addRow("%s, %s", f.name, what) << int(f.family) << report << QString::fromLatin1(observation);
+            };
+            row("clear", ClearReport, "TOLMR AUTO 09005KT 10SM 25/M02 Q1015 SKC");
+            row("sky unknown", UnknownSkyReport, "TOLMR AUTO 02005KT 7SM 14/09 Q1027");
+            row("BKN///", HeightlessReport, "TOLMR AUTO 27004KT 6SM 15/09 Q1021");
+            row("FEW020 BKN///", HeightlessAboveLayerReport, "TOLMR AUTO 27004KT 6SM 15/09 Q1021 FEW020");
+            row("Denver, 9 miles", DenverReport, "TOLMR AUTO 35006KT 9SM M08/M09 Q1014 FEW080");
+        }
+    }
+    void observationOnTheWire()
+    {
+        QFETCH(int, family);
+        QFETCH(QString, report);
+        QFETCH(QString, observation);
+        TestEnv env;
+        Stations stations;
+        QVERIFY(stations.load());
+        QStringList received;
+        const auto drive = [&](WeatherTab& tab) {
+            tab.setNavData(&stations.nav);
+            tab.onMetarReceived(QString(), decode(report));
+            tab.findChild<QPushButton*>(QStringLiteral("injectButton"))->click();
+            return true;
+        };
+        QVERIFY(SimPeerLink::receivedFromPage<WeatherTab>(SimPeerLink::Family(family), drive, &received));
+        QCOMPARE(received, QStringList{QStringLiteral("weather ") + observation});
+    }
+
+    // The same reports on X-Plane 11 and 12: a clear sky clears every layer, an unknown sky and
+    // layers that all lack a height write no cloud at all; the sea-level temperature (and X-Plane
+    // 11's sea-level dew point) is the station's reduced by the standard lapse rate from Denver's
+    // 5,431 ft; 9 miles stay 9 miles (14,484 m).
+    void xplaneDatarefs_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("clouds");
+        QTest::addColumn<QList<Dref>>("fields"); // visibility, temperature, dew point
+        const QStringList clear{"coverage[0]=0", "coverage[1]=0", "coverage[2]=0"};
+        const QList<Dref> kphx11{{"sim/weather/visibility_reported_m", float(16093)},
+                                 {"sim/weather/temperature_sealevel_c", 25.0f},
+                                 {"sim/weather/dewpoi_sealevel_c", -2.0f}};
+        QTest::newRow("clear, X-Plane 11") << 11 << ClearReport << clear << kphx11;
+        QTest::newRow("clear, X-Plane 12")
+            << 12 << ClearReport << clear
+            << QList<Dref>{{"sim/weather/region/visibility_reported_sm", float(16093 / 1609.344)},
+                           {"sim/weather/region/sealevel_temperature_c", 25.0f},
+                           {"sim/weather/region/dewpoint_deg_c[0]", -2.0f}};
+        const QList<Dref> mmmx12{{"sim/weather/region/visibility_reported_sm", float(11265 / 1609.344)},
+                                 {"sim/weather/region/sealevel_temperature_c", seaLevel(14, 7316)},
+                                 {"sim/weather/region/dewpoint_deg_c[0]", 9.0f}};
+        QTest::newRow("sky unknown, X-Plane 12") << 12 << UnknownSkyReport << QStringList() << mmmx12;
+        const QList<Dref> egll11{{"sim/weather/visibility_reported_m", 9999.0f},
+                                 {"sim/weather/temperature_sealevel_c", 15.0f},
+                                 {"sim/weather/dewpoi_sealevel_c", 9.0f}};
+        QTest::newRow("BKN///, X-Plane 11") << 11 << HeightlessReport << QStringList() << egll11;
+        QTest::newRow("FEW020 BKN///, X-Plane 11")
+            << 11 << HeightlessAboveLayerReport
+            << QStringList{"coverage[0]=1.5", QStringLiteral("base[0]=%1").arg(float(2000 * 0.3048)),
+                           QStringLiteral("tops[0]=%1").arg(float(5000 * 0.3048)), "coverage[1]=0", "coverage[2]=0"}
+            << egll11;
+        const QStringList denverClouds{"coverage[0]=0.25", QStringLiteral("base[0]=%1").arg(float(13431 * 0.3048)),
+                                       QStringLiteral("tops[0]=%1").arg(float(16431 * 0.3048)), "coverage[1]=0",
+                                       "coverage[2]=0"};
+        QTest::newRow("Denver, X-Plane 12")
+            << 12 << DenverReport << denverClouds
+            << QList<Dref>{{"sim/weather/region/visibility_reported_sm", float(14484 / 1609.344)},
+                           {"sim/weather/region/sealevel_temperature_c", seaLevel(-8, 5431)},
+                           {"sim/weather/region/dewpoint_deg_c[0]", -9.0f}};
+        QTest::newRow("Denver, X-Plane 11")
+            << 11 << DenverReport
+            << QStringList{"coverage[0]=1.5", QStringLiteral("base[0]=%1").arg(float(13431 * 0.3048)),
+                           QStringLiteral("tops[0]=%1").arg(float(16431 * 0.3048)), "coverage[1]=0", "coverage[2]=0"}
+            << QList<Dref>{{"sim/weather/visibility_reported_m", 14484.0f},
+                           {"sim/weather/temperature_sealevel_c", seaLevel(-8, 5431)},
+                           {"sim/weather/dewpoi_sealevel_c", seaLevel(-9, 5431)}};
+    }
+    void xplaneDatarefs()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, report);
+        QFETCH(QStringList, clouds);
+        QFETCH(QList<Dref>, fields);
+        XPlanePage page;
+        QVERIFY(page.bringUp(version));
+        // Rows set earlier by hand: a report that cannot say where its clouds are never writes these.
+        page.find<QComboBox>("cloud1Type")->setCurrentIndex(3);
+        page.find<QSpinBox>("cloud1Base")->setValue(5000);
+        page.tab.onMetarReceived(QString(), decode(report));
+        const QList<Dref> written = page.inject();
+        QCOMPARE(XPlanePage::clouds(written), clouds);
+        QList<Dref> shown;
+        for (const Dref& d : written) {
+            if (d.first.contains("visibility") || d.first.contains("temperature") || d.first.contains("dewpoi"))
+                shown << d;
+        }
+        QCOMPARE(shown, fields);
+    }
+
+    // A student's agent gets the report as it was given: cloud bases above the station (Mexico
+    // City's SCT020 is 2,000 ft, whatever the field's elevation), a clear sky as an empty list,
+    // an unknown sky or heightless layers without "clouds", the station's own temperature, the
+    // visibility as reported; the gust's turbulence and the weather groups' precipitation as the
+    // page reads them.
+    void agentGetsTheReport_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QJsonObject>("expected"); // the fields compared; "clouds": null for none
+        const auto fields = [](const char* json) { return QJsonDocument::fromJson(json).object(); };
+        QTest::newRow("clear") << ClearReport
+                               << fields(R"({"visibility":16093,"temperature":25,"clouds":[]})");
+        QTest::newRow("sky unknown") << UnknownSkyReport << fields(R"({"temperature":14,"clouds":null})");
+        QTest::newRow("BKN///") << HeightlessReport << fields(R"({"clouds":null})");
+        QTest::newRow("FEW020 BKN///") << HeightlessAboveLayerReport
+                                       << fields(R"({"clouds":[{"type":"FEW","base":2000}]})");
+        QTest::newRow("Mexico City") << QStringLiteral("METAR MMMX 171242Z 02005KT 7SM SCT020 BKN080 14/09 A3032")
+                                     << fields(R"({"temperature":14,"clouds":[{"type":"SCT","base":2000},
+                                                   {"type":"BKN","base":8000}]})");
+        QTest::newRow("Denver") << DenverReport
+                                << fields(R"({"visibility":14484,"temperature":-8,"dewpoint":-9,
+                                              "clouds":[{"type":"FEW","base":8000}]})");
+        QTest::newRow("-SHSN") << QStringLiteral("ZSPD 141200Z VRB03KT 9999 -SHSN OVC005 M05/M10 Q0998")
+                               << fields(R"({"windDir":360,"precipitation":2,"turbulence":0,"qnh":998,
+                                             "clouds":[{"type":"OVC","base":500}]})");
+        QTest::newRow("-RA BR, gust 35") << QStringLiteral("ZSPD 141200Z 24015G35KT 9999 -RA BR OVC005 M05/M10 Q0998")
+                                         << fields(R"({"windDir":240,"windGust":35,"precipitation":1,"turbulence":0.5})");
+        QTest::newRow("FZRA, gust 60") << QStringLiteral("ZSPD 141200Z 24015G60KT 9999 FZRA OVC005 M05/M10 Q0998")
+                                       << fields(R"({"precipitation":3,"turbulence":1})");
+        QTest::newRow("-SN then RA") << QStringLiteral("ZSPD 141200Z 24015G20KT 9999 -SN RA OVC005 M05/M10 Q0998")
+                                     << fields(R"({"precipitation":1,"turbulence":0})");
+        QTest::newRow("DZ") << QStringLiteral("ZSPD 141200Z 24015KT 9999 DZ HZ OVC005 M05/M10 Q0998")
+                            << fields(R"({"precipitation":1})");
+    }
+    void agentGetsTheReport()
+    {
+        QFETCH(QString, report);
+        QFETCH(QJsonObject, expected);
+        AgentStation station;
+        QVERIFY(station.isRunning());
+        SimOperationDispatcher dispatcher;
+        TlsAgentClient* agent = station.addTarget(dispatcher, QStringLiteral("A1"), QStringLiteral("msfs"));
+        QVERIFY(agent);
+        Stations stations;
+        QVERIFY(stations.load());
+        Page page;
+        page.tab.setDispatcher(&dispatcher);
+        page.tab.setNavData(&stations.nav);
+        page.tab.onMetarReceived(QString(), decode(report));
+        page.click("injectButton");
+        const QList<QJsonObject> commands = AgentStation::drain(dispatcher, agent);
+        QCOMPARE(commands.size(), 1);
+        const QJsonObject command = commands.first();
+        QCOMPARE(command.value(QStringLiteral("action")).toString(), QStringLiteral("weather"));
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it) {
+            if (it.value().isNull())
+                QVERIFY2(!command.contains(it.key()), qPrintable(it.key()));
+            else
+                QCOMPARE(command.value(it.key()), it.value());
+        }
     }
 
     void languageChangeKeepsPrecipitation()

@@ -155,6 +155,22 @@ struct Rig
         return out;
     }
 
+    // Two tanks of 100 gallons with the built-in presets for them, shown by the page.
+    void twoTanks()
+    {
+        fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
+        fuel.rebuildDefaultPresets();
+        page.setFuelManager(&fuel);
+    }
+
+    // The preset stored under `name`, chosen in the page's box and applied with its button.
+    void applyPreset(const QString& name)
+    {
+        auto* box = page.findChild<QComboBox*>(QStringLiteral("presetBox"));
+        box->setCurrentIndex(box->findData(name));
+        page.findChild<QPushButton*>(QStringLiteral("applyPresetButton"))->click();
+    }
+
     Sim kind;
     TestEnv env;
     FakeSimConnect fake;
@@ -182,7 +198,8 @@ private Q_SLOTS:
         QCOMPARE(text(page, "fuelTotalLabel"), QStringLiteral("总计: --"));
         QCOMPARE(text(page, "tankWaitingLabel"), QStringLiteral("等待模拟器连接..."));
         QCOMPARE(text(page, "uniformLabel"), QStringLiteral("50%"));
-        QCOMPARE(text(page, "payloadLabel"), QStringLiteral("50%"));
+        // No payload read or loaded yet: unknown, not 0 and not the slider's position.
+        QCOMPARE(text(page, "payloadLabel"), QStringLiteral("--"));
         QCOMPARE(text(page, "zfwLabel"), QStringLiteral("ZFW: -- kg"));
         QCOMPARE(text(page, "grossWeightLabel"), QStringLiteral("总重: -- kg"));
         QCOMPARE(child<QPushButton>(page, QStringLiteral("savePresetButton"))->text(), QStringLiteral("保存"));
@@ -191,7 +208,7 @@ private Q_SLOTS:
         child<QSlider>(page, QStringLiteral("uniformSlider"))->setValue(20);
         QCOMPARE(text(page, "uniformLabel"), QStringLiteral("20%"));
         child<QPushButton>(page, QStringLiteral("loadPayloadButton"))->click();
-        QCOMPARE(text(page, "payloadLabel"), QStringLiteral("50%"));
+        QCOMPARE(text(page, "payloadLabel"), QStringLiteral("--"));
     }
 
     // Built-in presets show without their marker and are applied under their full name; a user
@@ -403,8 +420,9 @@ private Q_SLOTS:
                                              "PAYLOAD STATION WEIGHT:3 7258.02", "PAYLOAD STATION WEIGHT:4 7258.02",
                                              "PAYLOAD STATION WEIGHT:5 272.176"}
                               << "50% (10000 kg)";
-        QTest::newRow("agent only") << int(Sim::AgentMsfs) << QStringList() << "50%";
-        QTest::newRow("nothing connected") << int(Sim::None) << QStringList() << "50%";
+        // Nothing loaded and nothing read: the payload is unknown.
+        QTest::newRow("agent only") << int(Sim::AgentMsfs) << QStringList() << "--";
+        QTest::newRow("nothing connected") << int(Sim::None) << QStringList() << "--";
     }
     void payload()
     {
@@ -418,29 +436,22 @@ private Q_SLOTS:
         QCOMPARE(text(rig.page, "payloadLabel"), label);
     }
 
-    // The payload belongs to the fuel manager: a preset applied after a payload change writes that
-    // same payload again (never the manager's own zero), and the control keeps showing it.
+    // The payload belongs to the fuel manager: a fuel preset applied after a payload change writes
+    // fuel only (never the manager's own zero), and the control keeps showing the payload.
     void presetKeepsPayload()
     {
         Rig rig(Sim::XPlane);
         QVERIFY(rig.up);
-        rig.fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
-        rig.fuel.rebuildDefaultPresets();
-        rig.page.setFuelManager(&rig.fuel);
+        rig.twoTanks();
         child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->setValue(30);
         child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
         QCOMPARE(rig.received(), QStringList{"sim/flightmodel/weight/m_fixed 6000"});
         QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("30% (6000 kg)"));
 
-        auto* box = child<QComboBox>(rig.page, QStringLiteral("presetBox"));
-        box->setCurrentIndex(box->findData(QStringLiteral("__half")));
-        child<QPushButton>(rig.page, QStringLiteral("applyPresetButton"))->click();
+        rig.applyPreset(QStringLiteral("__half"));
         const QStringList sent = rig.received();
-        QVERIFY2(sent.contains(QStringLiteral("sim/flightmodel/weight/m_fixed 6000")), qPrintable(sent.join('|')));
-        for (const QString& line : sent) {
-            if (line.startsWith(QLatin1String("sim/flightmodel/weight/m_fixed")))
-                QCOMPARE(line, QStringLiteral("sim/flightmodel/weight/m_fixed 6000"));
-        }
+        QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_fuel[")).size(), 2);
+        QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_fixed")), QStringList());
         QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("30% (6000 kg)"));
         QCOMPARE(child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->value(), 30);
     }
@@ -448,7 +459,7 @@ private Q_SLOTS:
     // X-Plane 12 takes the payload station by station where the aircraft has stations (the maxima
     // it publishes), spread by their maxima and summing to the payload shown, never as one weight;
     // an X-Plane 12 aircraft without stations and X-Plane 11 take it as one weight. A fuel preset
-    // applied afterwards writes that same payload again on the same road.
+    // applied afterwards writes fuel only, and the payload shown stays.
     void xplanePayload_data()
     {
         QTest::addColumn<int>("version");
@@ -470,9 +481,7 @@ private Q_SLOTS:
         Rig rig(Sim::XPlane, version);
         QVERIFY(rig.up);
         FuelBackendLink::attach(rig.xplane.get(), &rig.fuel, nullptr);
-        rig.fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
-        rig.fuel.rebuildDefaultPresets();
-        rig.page.setFuelManager(&rig.fuel);
+        rig.twoTanks();
         const auto index = [&rig](int station) {
             return rig.peer.subscribedIndex(QByteArray("sim/aircraft/weight/acf_m_station_max[")
                                             + QByteArray::number(station) + ']');
@@ -499,35 +508,93 @@ private Q_SLOTS:
             sum += line.section(QLatin1Char(' '), 1).toDouble();
         QCOMPARE(sum, 10000.0);
 
-        auto* box = child<QComboBox>(rig.page, QStringLiteral("presetBox"));
-        box->setCurrentIndex(box->findData(QStringLiteral("__half")));
-        child<QPushButton>(rig.page, QStringLiteral("applyPresetButton"))->click();
+        rig.applyPreset(QStringLiteral("__half"));
         const QStringList sent = rig.received();
         QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_fuel[")).size(), 2);
         QStringList payloadSent = sent.filter(QStringLiteral("sim/flightmodel/weight/m_stations["));
         payloadSent += sent.filter(QStringLiteral("sim/flightmodel/weight/m_fixed"));
-        QCOMPARE(payloadSent, payload);
+        QCOMPARE(payloadSent, QStringList());
         QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("50% (10000 kg)"));
     }
 
+    // A fresh connection to an aircraft that carries 300 kg: the page shows that payload as the
+    // simulator reports it, and a fuel preset applied without touching the payload writes the
+    // tanks only, never a payload of 0 (X-Plane 11 and 12 keep one weight; 12 with stations
+    // weighs each). On the aircraft whose stations hold 380 kg at most, that is the slider's full
+    // scale: half of it is 190 kg spread over the stations by their maxima.
+    void payloadReadBeforeWritten_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QList<double>>("maxima");
+        QTest::addColumn<QList<double>>("weights");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("half");
+        QTest::newRow("11") << 115501 << QList<double>() << QList<double>() << "2% (300 kg)"
+                            << QStringList{"sim/flightmodel/weight/m_fixed 10000"};
+        QTest::newRow("12 without stations") << 120105 << QList<double>(9, 0.0) << QList<double>(9, 0.0)
+                                             << "2% (300 kg)" << QStringList{"sim/flightmodel/weight/m_fixed 10000"};
+        QTest::newRow("12, stations of 380 kg")
+            << 120105 << QList<double>{100, 180, 100, 0, 0, 0, 0, 0, 0} << QList<double>{100, 180, 20, 0, 0, 0, 0, 0, 0}
+            << "79% (300 kg)"
+            << QStringList{"sim/flightmodel/weight/m_stations[0] 50", "sim/flightmodel/weight/m_stations[1] 90",
+                           "sim/flightmodel/weight/m_stations[2] 50"};
+    }
+    void payloadReadBeforeWritten()
+    {
+        QFETCH(int, version);
+        QFETCH(QList<double>, maxima);
+        QFETCH(QList<double>, weights);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, half);
+        Rig rig(Sim::XPlane, version);
+        QVERIFY(rig.up);
+        FuelBackendLink::attach(rig.xplane.get(), &rig.fuel, nullptr);
+        rig.twoTanks();
+        const auto index = [&rig](const QByteArray& path) { return rig.peer.subscribedIndex(path); };
+        const QByteArray fixed("sim/flightmodel/weight/m_fixed");
+        QTRY_VERIFY_WITH_TIMEOUT(index(fixed) >= 0, Timeout);
+        QList<XPlanePeer::Record> records{{quint32(index(fixed)), 300.0f}};
+        if (!maxima.isEmpty()) {
+            const auto slot = [](const char* name, int station) {
+                return QByteArray(name) + '[' + QByteArray::number(station) + ']';
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(index(slot("sim/flightmodel/weight/m_stations", 8)) >= 0, Timeout);
+            for (int station = 0; station < 9; ++station) {
+                records.append({quint32(index(slot("sim/aircraft/weight/acf_m_station_max", station))),
+                                float(maxima.at(station))});
+                records.append({quint32(index(slot("sim/flightmodel/weight/m_stations", station))),
+                                float(weights.at(station))});
+            }
+        }
+        rig.peer.sendReply(records);
+        QTRY_COMPARE_WITH_TIMEOUT(text(rig.page, "payloadLabel"), shown, Timeout);
+
+        rig.applyPreset(QStringLiteral("__half"));
+        const QStringList sent = rig.received();
+        QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_fuel[")).size(), 2);
+        QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_fixed")), QStringList());
+        QCOMPARE(sent.filter(QStringLiteral("sim/flightmodel/weight/m_stations")), QStringList());
+        QCOMPARE(text(rig.page, "payloadLabel"), shown);
+
+        child<QSlider>(rig.page, QStringLiteral("payloadSlider"))->setValue(50);
+        child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
+        QCOMPARE(rig.received(), half);
+    }
+
     // With a student chosen the fuel goes to the student's agent; the payload acts on this
-    // computer's X-Plane, says so beside its control, and a later fuel load writes the payload
-    // shown there, not another.
+    // computer's X-Plane, says so beside its control, and a later fuel preset writes fuel only
+    // while the payload shown stays.
     void studentChosen()
     {
         Rig rig(Sim::XPlaneWithAgent);
         QVERIFY(rig.up);
-        rig.fuel.setTanks({Tank{"Left Main", 100, 0, 0}, Tank{"Right Main", 100, 0, 1}});
-        rig.fuel.rebuildDefaultPresets();
-        rig.page.setFuelManager(&rig.fuel);
+        rig.twoTanks();
         QCOMPARE(text(rig.page, "payloadActsLocallyLabel"), QStringLiteral("始终作用于本机模拟器"));
         child<QPushButton>(rig.page, QStringLiteral("loadPayloadButton"))->click();
         QCOMPARE(rig.received(), QStringList{"sim/flightmodel/weight/m_fixed 10000"});
 
-        auto* box = child<QComboBox>(rig.page, QStringLiteral("presetBox"));
-        box->setCurrentIndex(box->findData(QStringLiteral("__full")));
-        child<QPushButton>(rig.page, QStringLiteral("applyPresetButton"))->click();
-        QCOMPARE(rig.received(), (QStringList{"sim/flightmodel/weight/m_fixed 10000", "set_fuel"}));
+        rig.applyPreset(QStringLiteral("__full"));
+        QCOMPARE(rig.received(), QStringList{"set_fuel"});
         QCOMPARE(text(rig.page, "payloadLabel"), QStringLiteral("50% (10000 kg)"));
     }
 

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -50,17 +51,60 @@ QString text(const AircraftTab& page, const QString& name)
 
 // Gives the box keyboard focus in the shown page and steps it once with the up arrow, as a user
 // does.
+bool focusIn(AircraftTab& page, QAbstractSpinBox* spin);
+
 bool arrowUp(AircraftTab& page, QAbstractSpinBox* spin)
+{
+    if (!focusIn(page, spin))
+        return false;
+    QTest::keyClick(spin, Qt::Key_Up);
+    return true;
+}
+
+// The page shown and active with the box holding the keyboard focus, as after a user's click.
+bool focusIn(AircraftTab& page, QAbstractSpinBox* spin)
 {
     page.show();
     page.activateWindow();
     if (!QTest::qWaitForWindowActive(&page))
         return false;
     spin->setFocus();
-    if (!QTest::qWaitFor([spin] { return spin->hasFocus(); }, 2000))
+    return QTest::qWaitFor([spin] { return spin->hasFocus(); }, 2000);
+}
+
+// "<radio> <MHz> <commit>" (or "<radio> through" for the focus passing through untouched): the
+// user types the frequency over the standby box's text and commits it the way named, with real
+// keys and clicks: Return, Tab, a click on the page's background, a click on the swap button.
+const QRegularExpression& typedStandby()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(COM1|COM2|NAV1|NAV2) (?:([0-9.]+) (Return|Tab|click|swap)|(through))$"));
+    return pattern;
+}
+
+bool typeAndCommit(AircraftTab& page, const QRegularExpressionMatch& m)
+{
+    const QString radio = m.captured(1).toLower();
+    QDoubleSpinBox* spin = box(page, radio + QStringLiteral("Standby"));
+    if (!focusIn(page, spin))
         return false;
-    QTest::keyClick(spin, Qt::Key_Up);
-    return true;
+    if (!m.captured(4).isEmpty()) {
+        QTest::keyClick(spin, Qt::Key_Tab);
+        return !spin->hasFocus();
+    }
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Delete);
+    QTest::keyClicks(spin, m.captured(2));
+    const QString how = m.captured(3);
+    if (how == QLatin1String("Return"))
+        QTest::keyClick(spin, Qt::Key_Return);
+    else if (how == QLatin1String("Tab"))
+        QTest::keyClick(spin, Qt::Key_Tab);
+    else if (how == QLatin1String("click"))
+        QTest::mouseClick(child<QLabel>(page, radio + QStringLiteral("Display")), Qt::LeftButton);
+    else
+        QTest::mouseClick(child<QPushButton>(page, radio + QStringLiteral("Swap")), Qt::LeftButton);
+    return how == QLatin1String("Return") || !spin->hasFocus();
 }
 
 const QRegularExpression& standbyStep()
@@ -69,9 +113,16 @@ const QRegularExpression& standbyStep()
     return pattern;
 }
 
-// One user operation of the two groups, by the name the tables use.
+// One user operation of the two groups, by the name the tables use; "a; b" does a, then b.
 bool act(AircraftTab& page, const QString& action)
 {
+    if (action.contains(QLatin1String("; "))) {
+        for (const QString& step : action.split(QStringLiteral("; "))) {
+            if (!act(page, step))
+                return false;
+        }
+        return true;
+    }
     if (action == QLatin1String("AP") || action == QLatin1String("V/S") || action == QLatin1String("SPD")) {
         child<QPushButton>(page, QStringLiteral("autopilot") + action)->click();
     } else if (action == QLatin1String("ALT 3500")) {
@@ -113,6 +164,8 @@ bool act(AircraftTab& page, const QString& action)
         d.adf = 415;
         d.transponder = 7700;
         page.updateData(d);
+    } else if (const QRegularExpressionMatch typed = typedStandby().match(action); typed.hasMatch()) {
+        return typeAndCommit(page, typed);
     } else if (action == QLatin1String("COM1 up")) {
         return act(page, QStringLiteral("COM1 up from 122.8"));
     } else if (const QRegularExpressionMatch m = standbyStep().match(action); m.hasMatch()) {
@@ -149,6 +202,43 @@ struct LocalPage
     AircraftTab page;
 };
 
+// A page acting on student A1, a TLS seat registered with `sim` on a real agent server through
+// the real dispatcher. The student's own standby frequency fills the box a step starts from; a
+// connected local simulator stands beside it, to be passed over while the target is reachable.
+struct StudentPage
+{
+    explicit StudentPage(const QString& sim)
+        : seats(env.appDir())
+    {
+        local.up = true;
+        if (!seats.isValid() || !server.start(0))
+            return;
+        agent = seats.registered(quint16(server.port()), QStringLiteral("A1"), QStringLiteral("CCA101"), sim);
+        if (!agent)
+            return;
+        QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
+        agent->send(status(QStringLiteral("A1"), {{"callsign", "CCA101"}, {"com1_stby", 122.8}}));
+        if (!QTest::qWaitFor([&updates] { return updates.size() == 1; }, AgentSeats::TimeoutMs))
+            return;
+        dispatcher.setBridgeServer(&server);
+        dispatcher.setTarget(QStringLiteral("A1"));
+        dispatcher.setLocalBackend(&local);
+        page.setDispatcher(&dispatcher);
+        agent->clearMessages();
+        ready = true;
+    }
+    ~StudentPage() { server.stop(); }
+
+    TestEnv env;
+    AgentSeats seats;
+    BridgeServer server;
+    std::unique_ptr<TlsAgentClient> agent;
+    RecordingSimBackend local{P3D};
+    SimOperationDispatcher dispatcher;
+    AircraftTab page;
+    bool ready = false;
+};
+
 } // namespace
 
 class tst_AircraftTabRadio : public QObject
@@ -163,6 +253,14 @@ class tst_AircraftTabRadio : public QObject
     static void peerRow(const char* action, const QStringList& expected)
     {
         QTest::newRow(action) << QString::fromLatin1(action) << expected;
+    }
+    // A frequency typed into a standby box goes out once, however the user commits it, and
+    // before the swap that uses it; the focus passing through an untouched box sends nothing.
+    static void committedStandbyRows(const QString& com1, const QString& nav1, const QString& swap)
+    {
+        peerRow("COM1 118.825 Return; NAV1 110.35 Tab", {com1, nav1});
+        peerRow("COM1 118.825 click; NAV1 through", {com1});
+        peerRow("COM1 118.825 swap", {com1, swap});
     }
     // One row of a family's table: the page on the family's connected back-end does the action;
     // the stand-in has received exactly the expected operations.
@@ -268,6 +366,9 @@ private slots:
         peerRow("COM1 up", {"DREF sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 122825"});
         peerRow("NAV2 up from 110.3", {"DREF sim/cockpit/radios/nav2_stdby_freq_hz 11032.5"});
         peerRow("record", {});
+        const QString com1 = QStringLiteral("DREF sim/cockpit2/radios/actuators/com1_standby_frequency_hz_833 118825");
+        committedStandbyRows(com1, QStringLiteral("DREF sim/cockpit/radios/nav1_stdby_freq_hz 11035"),
+                             QStringLiteral("CMND sim/radios/com1_standy_flip"));
     }
     void xplaneRoad() { peerRoad(SimPeerLink::XPlane); }
 
@@ -289,6 +390,9 @@ private slots:
         peerRow("COM1 up from 122.775", {QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x2280)});
         peerRow("COM2 up from 118", {QStringLiteral("event COM2_STBY_RADIO_SET %1").arg(0x1802)});
         peerRow("record", {});
+        committedStandbyRows(QStringLiteral("event COM_STBY_RADIO_SET %1").arg(0x1882),
+                             QStringLiteral("event NAV1_STBY_SET %1").arg(0x1035),
+                             QStringLiteral("event COM_STBY_RADIO_SWAP 0"));
     }
     void bridgeRoad() { peerRoad(SimPeerLink::Bridge); }
 
@@ -309,6 +413,8 @@ private slots:
         peerRow("COM1 swap", {"event COM1_RADIO_SWAP 0"});
         peerRow("COM1 up", {"event COM_STBY_RADIO_SET_HZ 122825000"});
         peerRow("record", {});
+        committedStandbyRows(QStringLiteral("event COM_STBY_RADIO_SET_HZ 118825000"),
+                             QStringLiteral("event NAV1_STBY_SET_HZ 110350000"), QStringLiteral("event COM1_RADIO_SWAP 0"));
     }
     void simConnectRoad() { peerRoad(SimPeerLink::SimConnect); }
 
@@ -375,29 +481,10 @@ private slots:
         QFETCH(QString, sim);
         QFETCH(QString, action);
         QFETCH(QJsonObject, expected);
-        TestEnv env;
-        AgentSeats seats(env.appDir());
-        QVERIFY(seats.isValid());
-        BridgeServer server;
-        QVERIFY(server.start(0));
-        std::unique_ptr<TlsAgentClient> agent = seats.registered(quint16(server.port()), "A1", "CCA101", sim);
-        QVERIFY(agent);
-        QSignalSpy updates(&server, &BridgeServer::aircraftUpdated);
-        // The student's own standby frequency fills the box a step starts from.
-        agent->send(status("A1", {{"callsign", "CCA101"}, {"com1_stby", 122.8}}));
-        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, AgentSeats::TimeoutMs);
-
-        // A connected local simulator is passed over while the target is reachable.
-        RecordingSimBackend local(P3D);
-        local.up = true;
-        SimOperationDispatcher dispatcher;
-        dispatcher.setBridgeServer(&server);
-        dispatcher.setTarget(QStringLiteral("A1"));
-        dispatcher.setLocalBackend(&local);
-        AircraftTab page;
-        page.setDispatcher(&dispatcher);
-        agent->clearMessages();
-        QVERIFY(act(page, action));
+        StudentPage student(sim);
+        QVERIFY(student.ready);
+        TlsAgentClient* agent = student.agent.get();
+        QVERIFY(act(student.page, action));
         QTRY_VERIFY_WITH_TIMEOUT(!agent->last(QStringLiteral("command")).isEmpty(), AgentSeats::TimeoutMs);
         const QJsonObject command = agent->last(QStringLiteral("command"));
         for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
@@ -407,8 +494,7 @@ private slots:
         for (const QJsonObject& message : agent->messages())
             commands += message.value(QStringLiteral("type")).toString() == QLatin1String("command") ? 1 : 0;
         QCOMPARE(commands, 1);
-        QCOMPARE(local.calls, QStringList());
-        server.stop();
+        QCOMPARE(student.local.calls, QStringList());
     }
 
     // With a student chosen the radio displays show the student's values, "--" for the radios its
@@ -507,6 +593,82 @@ private slots:
         QCOMPARE(local.backend.calls, QStringList());
         QTest::keyClick(spin, Qt::Key_Return);
         QCOMPARE(local.backend.calls, expected);
+    }
+
+    // A student's standby box committed by each of the user's ways: one "set_frequency" for the
+    // typed value, before the swap that uses it; nothing for the focus passing through.
+    void studentStandbyCommitted_data()
+    {
+        QTest::addColumn<QString>("sim");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected"); // "set_frequency <MHz>" or the event's name
+        for (const char* sim : {"msfs", "xplane"}) {
+            QTest::addRow("%s, Return and Tab", sim) << sim << "COM1 118.825 Return; NAV1 110.35 Tab"
+                                                    << QStringList{"set_frequency 118.825", "set_frequency 110.35"};
+            QTest::addRow("%s, a click, then through", sim) << sim << "COM1 118.825 click; NAV1 through"
+                                                           << QStringList{"set_frequency 118.825"};
+        }
+        QTest::newRow("msfs, swap") << "msfs" << "COM1 118.825 swap"
+                                    << QStringList{"set_frequency 118.825", "COM_STBY_RADIO_SWAP"};
+        QTest::newRow("xplane, swap") << "xplane" << "COM1 118.825 swap"
+                                      << QStringList{"set_frequency 118.825", "sim/radios/com1_standy_flip"};
+    }
+    void studentStandbyCommitted()
+    {
+        QFETCH(QString, sim);
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        StudentPage student(sim);
+        QVERIFY(student.ready);
+        TlsAgentClient* agent = student.agent.get();
+        QVERIFY(act(student.page, action));
+        QVERIFY(AgentSeats::roundTrip(*agent, QStringLiteral("A1")));
+        QStringList received;
+        for (const QJsonObject& message : agent->messages()) {
+            if (message.value(QStringLiteral("type")).toString() != QLatin1String("command"))
+                continue;
+            if (message.value(QStringLiteral("action")).toString() == QLatin1String("set_frequency"))
+                received << QStringLiteral("set_frequency %1").arg(message.value(QStringLiteral("freqMHz")).toDouble());
+            else
+                received << message.value(QStringLiteral("eventId")).toString();
+        }
+        QCOMPARE(received, expected);
+        QCOMPARE(student.local.calls, QStringList());
+    }
+
+    // One wheel notch over a box nobody clicked changes nothing and sends nothing: the wheel
+    // scrolls the page. The box the user is working in still takes it.
+    void wheelOverUnfocusedBox_data()
+    {
+        QTest::addColumn<QString>("boxName");
+        QTest::newRow("ALT") << "apAltitudeBox";
+        QTest::newRow("COM1 standby") << "com1Standby";
+        QTest::newRow("ADF") << "adfBox";
+        QTest::newRow("XPDR") << "xpdrBox";
+    }
+    void wheelOverUnfocusedBox()
+    {
+        QFETCH(QString, boxName);
+        LocalPage local(XPlane12);
+        auto* spin = child<QAbstractSpinBox>(local.page, boxName);
+        auto* other = child<QAbstractSpinBox>(local.page, boxName == QLatin1String("apHeadingBox") ? "apSpeedBox" : "apHeadingBox");
+        QVERIFY(focusIn(local.page, other));
+        const QString before = spin->text();
+        const auto notch = [spin] {
+            const QPointF at(spin->width() / 2.0, spin->height() / 2.0);
+            QWheelEvent wheel(at, spin->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(spin, &wheel);
+        };
+        notch();
+        QCOMPARE(spin->text(), before);
+        QCOMPARE(local.backend.calls, QStringList());
+        QVERIFY(spin->focusPolicy() != Qt::WheelFocus);
+
+        QVERIFY(focusIn(local.page, spin));
+        notch();
+        QVERIFY(spin->text() != before);
+        QCOMPARE(local.backend.calls.size(), 1);
     }
 
     void clickWithoutPushButtonSendsNothing()

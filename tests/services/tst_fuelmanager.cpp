@@ -894,7 +894,7 @@ private Q_SLOTS:
         QCOMPARE(f.presets.at(0).tankPercents, QList<int>({100}));
         QCOMPARE(f.presets.last().name, QStringLiteral("mine"));
 
-        // A built-in preset fills the tanks and leaves the stations, yet writes them all.
+        // A built-in preset fills the tanks and leaves the stations, and writes fuel only.
         f.buildTanksFromSim(1980, {1, 1, 1});
         f.loadPayloadStation(2, 700);
         LocalRoad local(f, MSFS2020);
@@ -902,7 +902,7 @@ private Q_SLOTS:
         f.applyPreset(QStringLiteral("__3/4"));
         QCOMPARE(currents(f), QList<double>({225, 225, 225}));
         QCOMPARE(stationWeights(f), QList<double>({0, 0, 700, 0, 0}));
-        QCOMPARE(sim.calls.size(), 3 + 5);
+        QCOMPARE(sim.calls.size(), 3);
 
         // Deleting a built-in one lasts until the next rebuild and leaves no trace in the file.
         f.deleteUserPreset(QStringLiteral("__full"));

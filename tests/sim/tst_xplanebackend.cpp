@@ -84,7 +84,7 @@ QList<int> expectedIndexes()
     range(91, 100);
     range(160, 167);
     range(170, 177);
-    range(112, 122);
+    range(112, 123);
     range(130, 145);
     return out;
 }
@@ -146,7 +146,7 @@ private Q_SLOTS:
         start();
         const QList<XPlanePeer::Datagram>& got = m_peer->datagrams();
         const QList<int> indexes = expectedIndexes();
-        QCOMPARE(indexes.size(), 125);
+        QCOMPARE(indexes.size(), 126);
         for (int row = 0; row < got.size(); ++row) {
             const QByteArray& d = got.at(row).data;
             QCOMPARE(d.size(), 413);
@@ -162,7 +162,8 @@ private Q_SLOTS:
         QCOMPARE(got.at(0).data.mid(13).constData(), "sim/flightmodel/position/latitude");
         QCOMPARE(got.at(42).data.mid(13).constData(),
                  "sim/cockpit2/engine/indicators/engine_speed_rpm[0]");
-        QCOMPARE(got.at(124).data.mid(13).constData(),
+        QCOMPARE(got.at(109).data.mid(13).constData(), "sim/flightmodel/weight/m_fixed");
+        QCOMPARE(got.at(125).data.mid(13).constData(),
                  "sim/cockpit2/gauges/actuators/barometer_setting_in_hg_pilot");
         QVERIFY(!m_backend->isConnected());
     }
@@ -551,7 +552,7 @@ private Q_SLOTS:
         m_peer->clear();
         for (int tick = 0; tick < 5; ++tick)
             m_backend->onRequestData();
-        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagramsTagged("RREF").size(), XPlaneDatarefCount + 9, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_peer->datagramsTagged("RREF").size(), XPlaneDatarefCount + XPlane12DatarefCount, 2000);
         // Lost: a new link announces afresh.
         m_backend->disconnect();
         QVERIFY(!m_backend->announcedPayloadStations(&none));

@@ -56,6 +56,8 @@ QString bridgeLine(const QJsonObject& o, const QByteArray& raw)
     if (cmd == QLatin1String("set"))
         return QStringLiteral("set %1 %2 %3")
             .arg(o.value(QStringLiteral("var")).toString(), n("value"), o.value(QStringLiteral("units")).toString());
+    if (cmd == QLatin1String("weather"))
+        return QStringLiteral("weather ") + o.value(QStringLiteral("metar")).toString();
     if (cmd == QLatin1String("camera")) {
         QList<double> values;
         for (const char* key : {"dx", "dy", "dz", "pitch", "bank", "heading"})
@@ -123,6 +125,8 @@ struct SimPeerLink::Private
                                  .arg(QString::fromUtf8(variables.first().first),
                                       figure(qFromLittleEndian<double>(call.data.constData()), 10),
                                       QString::fromUtf8(variables.first().second)));
+            } else if (call.function == "WeatherSetObservation") {
+                lines.append(QStringLiteral("weather ") + QString::fromUtf8(call.args.at(1).toByteArray()));
             } else if (call.function == "CameraSetRelative6DOF") {
                 QList<double> values;
                 for (const QVariant& arg : call.args)

@@ -17,9 +17,10 @@ class ISimBackend;
 // simulator's own terms, with a table:
 //   X-Plane:    "CMND <command>", "DREF <dataref> <value>"
 //   bridge:     "event <name> <data>", "set <variable> <value> <units>",
-//               "camera <dx> <dy> <dz> <pitch> <bank> <heading>", any other line as it came
+//               "camera <dx> <dy> <dz> <pitch> <bank> <heading>", "weather <observation>",
+//               any other line as it came
 //   SimConnect: "event <name> <data>", "set <variable> <value> <unit>",
-//               "camera <dx> <dy> <dz> <pitch> <bank> <heading>"
+//               "camera <dx> <dy> <dz> <pitch> <bank> <heading>", "weather <observation>"
 // Lines of the link itself (X-Plane subscriptions, SimConnect reads) are left out.
 class SimPeerLink
 {
