@@ -125,6 +125,8 @@ void FuelManager::forgetAircraft()
     tanks.clear();
     stations = ownPayloadStations();
     m_stationsFromSim = false;
+    m_payloadKnown = false;
+    m_maxGrossWeightKg = 0;
     emptyWeight = DefaultEmptyWeightKg;
     layoutAircraft.clear();
     Q_EMIT tanksChanged();
