@@ -103,9 +103,22 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 if (!firstSeen(legKeys, legKey))
                     continue;
                 // CIFP legs carry no position of their own.
-                legWriter.write({airportUtf8, row.name, row.type, row.runway, row.seq, row.fixIdent, row.fixRegion,
-                                 row.fixType1, row.fixType2, row.fixType3, row.legType, 0.0, 0.0, row.altitude,
-                                 row.speedLimit});
+                navdb::ProcedureLegWriter::Row leg{airportUtf8, row.name, row.type, row.runway, row.seq,
+                                                   row.fixIdent, row.fixRegion, row.fixType1, row.fixType2,
+                                                   row.fixType3, row.legType};
+                leg.altitude = row.altitude1;
+                leg.altitude2 = row.altitude2;
+                if (row.altitude1 || row.altitude2)
+                    leg.altitudeDescriptor = row.altitudeDescriptor;
+                if (row.speedLimit)
+                    leg.speedLimit = *row.speedLimit;
+                leg.course = row.course;
+                leg.theta = row.theta;
+                leg.rho = row.rho;
+                leg.distance = row.distance;
+                if (!row.recommendedNavaid.isEmpty())
+                    leg.recommendedNavaid = row.recommendedNavaid;
+                legWriter.write(leg);
                 ++legCount;
             }
         }
