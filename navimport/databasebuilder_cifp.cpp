@@ -70,6 +70,8 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
         QByteArray legKey;
         int fileNumber = 0;
         for (const QFileInfo& info : files) {
+            if (cancelRequested())
+                return importFailed(kStageProcedures);
             ++fileNumber;
             const QString airport = info.completeBaseName().toUpper();
             if (!airports.contains(airport))
