@@ -105,9 +105,18 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 if (!firstSeen(legKeys, legKey))
                     continue;
                 // CIFP legs carry no position of their own.
-                navdb::ProcedureLegWriter::Row leg{airportUtf8, row.name, row.type, row.runway, row.seq,
-                                                   row.fixIdent, row.fixRegion, row.fixType1, row.fixType2,
-                                                   row.fixType3, row.legType};
+                navdb::ProcedureLegWriter::Row leg;
+                leg.airport = airportUtf8;
+                leg.procName = row.name;
+                leg.procType = row.type;
+                leg.runway = row.runway;
+                leg.seq = row.seq;
+                leg.fixIdent = row.fixIdent;
+                leg.fixRegion = row.fixRegion;
+                leg.fixType1 = row.fixType1;
+                leg.fixType2 = row.fixType2;
+                leg.fixType3 = row.fixType3;
+                leg.legType = row.legType;
                 leg.altitude = row.altitude1;
                 leg.altitude2 = row.altitude2;
                 if (row.altitude1 || row.altitude2)
