@@ -5,6 +5,7 @@
 
 #include "flightplan/flightplan.h"
 #include "flightplan/flightplanservice.h"
+#include "flightplan/procedureconstraint.h"
 #include "flightplan/simbriefservice.h"
 #include "map/maproutepoint.h"
 #include "map/maptab.h"
@@ -109,8 +110,10 @@ void MainWindow::onFlightPlanChanged(const FlightPlan& plan)
     }
     QList<MapRoutePoint> route;
     QList<QPointF> profile;
+    QList<ElevationProfileWidget::AltitudeLimit> limits;
     route.reserve(plan.waypoints.size());
     profile.reserve(plan.waypoints.size());
+    limits.reserve(plan.waypoints.size());
     for (const FlightWaypoint& waypoint : plan.waypoints) {
         MapRoutePoint point;
         point.lat = waypoint.lat;
@@ -119,9 +122,12 @@ void MainWindow::onFlightPlanChanged(const FlightPlan& plan)
         point.type = routeKind(waypoint.type);
         route.append(point);
         profile.append(QPointF(waypoint.lat, waypoint.lon));
+        ElevationProfileWidget::AltitudeLimit limit;
+        procedureconstraint::altitudeBand(waypoint, &limit.lowest, &limit.highest);
+        limits.append(limit);
     }
     map->setRoutePoints(route);
-    map->setElevationProfileData(profile, plan.cruiseAltitude);
+    map->setElevationProfileData(profile, plan.cruiseAltitude, limits);
 }
 
 void MainWindow::onAddToFlightPlan(const QString& ident, double lat, double lon, const QString& kind)

@@ -9,6 +9,7 @@
 #include "navimport/importrunner.h"
 #include "platform/userprompts.h"
 
+#include <QEventLoop>
 #include <QProgressDialog>
 
 using platform::UserPrompts;
@@ -67,7 +68,9 @@ void MainWindow::onImportNavData(const QString& folder)
     importXPlaneChain(folder);
 }
 
-// Runs one import behind its progress dialog; an overlay goes on in the same dialog.
+// Runs one import behind its progress dialog; an overlay goes on in the same dialog. The import
+// runs on a thread of its own while this one keeps the window painted and answering; the dialog's
+// Cancel stops it.
 ImportRunner::Result MainWindow::runInDialog(ImportRunner& runner, QProgressDialog* dialog)
 {
     QObject::connect(&runner, &ImportRunner::progress, dialog, &QProgressDialog::setValue);
@@ -76,7 +79,18 @@ ImportRunner::Result MainWindow::runInDialog(ImportRunner& runner, QProgressDial
         dialog->setRange(0, 100);
         dialog->show();
     });
-    const ImportRunner::Result result = runner.run();
+    // MSFS 2024 runs on this thread and closes the dialog itself once the facilities are in, which
+    // the dialog reports as a cancel; its run is not stopped halfway.
+    if (runner.kind() != ImportRunner::Kind::Msfs2024)
+        QObject::connect(dialog, &QProgressDialog::canceled, &runner, &ImportRunner::cancel);
+    ImportRunner::Result result;
+    QEventLoop loop;
+    QObject::connect(&runner, &ImportRunner::finished, &loop, [&result, &loop](const ImportRunner::Result& r) {
+        result = r;
+        loop.quit();
+    });
+    runner.start();
+    loop.exec();
     dialog->close();
     return result;
 }
@@ -86,6 +100,13 @@ ImportRunner::Result MainWindow::runInDialog(ImportRunner& runner, QProgressDial
 bool MainWindow::runImport(ImportRunner& runner, const QString& label, ImportRunner::Result* result)
 {
     *result = runInDialog(runner, createImportDialog(label));
+    if (result->cancelled) {
+        // The steps done before the cancel are in the file: the window shows what it now holds.
+        reloadImportedDatabase(runner.databasePath());
+        UserPrompts::information(this, tr("导入已取消"),
+                                 tr("导入已取消，数据库未更新为启动数据库。\n数据库: %1").arg(runner.databasePath()));
+        return false;
+    }
     return finishImport(result->finalStage, result->success, runner.databasePath());
 }
 
@@ -102,9 +123,10 @@ void MainWindow::importXPlaneChain(const QString& folder)
 {
     ImportRunner runner(ImportRunner::Kind::XPlane, folder, importTargetPath());
     if (!runner.hasSources()) {
+        const bool xplane11 = m_settingsTab && m_settingsTab->currentNavDataSource() == NavDataXPlane11;
         UserPrompts::warning(this, tr("导入失败"),
-                             tr("未找到 apt.dat，请确认选择了正确的 X-Plane 目录。\n"
-                                "期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat"));
+                             tr("未找到 apt.dat，请确认选择了正确的 X-Plane 目录。\n期望路径: %1")
+                                 .arg(scenery::xplaneAirportFile(!xplane11)));
         return;
     }
     ImportRunner::Result result;

@@ -20,12 +20,17 @@ struct FlightWaypoint
         Custom = 6
     };
 
+    // How `altitude` binds when it comes from a procedure's published constraint.
+    enum AltitudeRule { AtAltitude = 0, AtOrAbove = 1, AtOrBelow = 2, Between = 3 };
+
     QString ident;
     int type = Enroute;
     double lat = 0;          // degrees, north positive
     double lon = 0;          // degrees, east positive
-    double altitude = 0;     // feet
-    int speed = 0;           // knots
+    double altitude = 0;     // feet; 0 for none (Between: the upper limit)
+    int speed = 0;           // knots; 0 for none
+    int altitudeRule = AtAltitude;
+    double altitudeLow = 0;  // feet: the lower limit of a Between window
     double legDistance = 0;  // NM from the previous waypoint (computed)
     double bearing = 0;      // initial true course from the previous waypoint, [0, 360) (computed)
     double cumulativeDistance = 0; // NM from the first waypoint (computed)

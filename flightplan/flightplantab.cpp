@@ -2,6 +2,7 @@
 
 #include "flightplan/flightplanservice.h"
 #include "flightplan/identresolver.h"
+#include "flightplan/procedureconstraint.h"
 #include "platform/userprompts.h"
 
 #include <QComboBox>
@@ -310,7 +311,7 @@ void FlightPlanTab::refreshWaypointTable()
             kindCell(wp.type),
             row == 0 ? QStringLiteral("--") : QStringLiteral("%1 nm").arg(wp.legDistance, 0, 'f', 1),
             row == 0 ? QStringLiteral("--") : QStringLiteral("%1°").arg(wp.bearing, 0, 'f', 0),
-            wp.altitude > 0 ? QStringLiteral("%1 ft").arg(qint64(wp.altitude)) : QStringLiteral("--"),
+            procedureconstraint::altitudeText(wp),
             wp.airway.isEmpty() ? QStringLiteral("--") : wp.airway,
             wp.remarks,
         };

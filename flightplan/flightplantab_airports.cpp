@@ -5,6 +5,7 @@
 #include "flightplan/flightplantab.h"
 
 #include "flightplan/flightplanservice.h"
+#include "flightplan/procedureconstraint.h"
 #include "navdata/navdataprovider.h"
 
 #include <QComboBox>
@@ -28,11 +29,11 @@ QString leadingDigits(const QString& text)
 }
 
 // A procedure of runway "09B" serves both 09L and 09R, one of "09" every runway 09; a procedure
-// without a runway is never taken for a given runway.
+// without a runway (X-Plane writes "ALL") serves every runway of its airport.
 bool procedureFitsRunway(const QString& procedureRunway, const QString& runway)
 {
-    if (procedureRunway.isEmpty())
-        return false;
+    if (procedureRunway.isEmpty() || procedureRunway == QLatin1String("ALL"))
+        return true;
     if (procedureRunway == runway)
         return true;
     const bool sameNumber = leadingDigits(procedureRunway) == leadingDigits(runway);
@@ -347,8 +348,7 @@ QList<FlightWaypoint> FlightPlanTab::placeProcedureLegs(Side side, const QString
             continue;
         FlightWaypoint waypoint;
         waypoint.ident = leg.fixIdent;
-        waypoint.altitude = leg.altitude;
-        waypoint.speed = leg.speedLimit;
+        procedureconstraint::apply(leg, waypoint);
         waypoint.lat = leg.lat;
         waypoint.lon = leg.lon;
         if (leg.lat == 0 && leg.lon == 0) {

@@ -2,6 +2,7 @@
 
 #include "core/geo.h"
 #include "flightplan/airwaypathfinder.h"
+#include "flightplan/procedureconstraint.h"
 #include "navdata/navdataprovider.h"
 
 #include <cmath>
@@ -213,8 +214,7 @@ QList<FlightWaypoint> RoutePlanner::resolveLegs(const QString& icao, const QStri
         w.type = FlightWaypoint::Enroute;
         w.lat = lat;
         w.lon = lon;
-        w.altitude = leg.altitude;
-        w.speed = leg.speedLimit;
+        procedureconstraint::apply(leg, w);
         result.append(w);
         refLat = lat;
         refLon = lon;

@@ -50,7 +50,8 @@ double ElevationProfileWidget::profileAltitude(double x, double total, double cr
 }
 
 bool ElevationProfileWidget::computeProfile(const QList<QPointF>& points, QList<double>* outDistances,
-                                            QList<double>* outAltitudes, double cruiseFt)
+                                            QList<double>* outAltitudes, double cruiseFt,
+                                            const QList<AltitudeLimit>& limits)
 {
     if (!std::isfinite(cruiseFt) || cruiseFt <= 0)
         cruiseFt = defaultCruiseFt;
@@ -70,6 +71,11 @@ bool ElevationProfileWidget::computeProfile(const QList<QPointF>& points, QList<
         cumulative += legNm(points.at(k - 1), points.at(k));
         d.append(cumulative);
         a.append(profileAltitude(cumulative, total, cruiseFt));
+    }
+    for (qsizetype k = 0; k < a.size() && k < limits.size(); ++k) {
+        const AltitudeLimit& limit = limits.at(k);
+        if (limit.lowest <= limit.highest)
+            a[k] = std::clamp(a.at(k), limit.lowest, limit.highest);
     }
     *outDistances = d;
     *outAltitudes = a;

@@ -388,11 +388,12 @@ QMap<QString, QList<QPointF>> MapTab::remoteTrackMap() const
     return m_map->remoteTrackMap();
 }
 
-void MapTab::setElevationProfileData(const QList<QPointF>& points, double cruiseFt)
+void MapTab::setElevationProfileData(const QList<QPointF>& points, double cruiseFt,
+                                     const QList<ElevationProfileWidget::AltitudeLimit>& limits)
 {
     QList<double> distances;
     QList<double> altitudes;
-    if (m_profile && ElevationProfileWidget::computeProfile(points, &distances, &altitudes, cruiseFt))
+    if (m_profile && ElevationProfileWidget::computeProfile(points, &distances, &altitudes, cruiseFt, limits))
         m_profile->setProfile(distances, altitudes);
 }
 

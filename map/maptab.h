@@ -53,9 +53,11 @@ public:
     QMap<QString, QList<QPointF>> remoteTrackMap() const;
 
     // Route points (x = latitude, y = longitude) to the profile strip, flown at the cruise altitude
-    // (feet); fewer than two points, or a point that is not finite, leave the profile as it was.
+    // (feet) and within each point's published constraint (`limits`, by index); fewer than two
+    // points, or a point that is not finite, leave the profile as it was.
     void setElevationProfileData(const QList<QPointF>& points,
-                                 double cruiseFt = ElevationProfileWidget::defaultCruiseFt);
+                                 double cruiseFt = ElevationProfileWidget::defaultCruiseFt,
+                                 const QList<ElevationProfileWidget::AltitudeLimit>& limits = {});
     // Empties the profile strip, which then shows its placeholder again: for a plan left without
     // waypoints, whose old profile would describe a route that no longer exists.
     void clearElevationProfile();

@@ -37,8 +37,13 @@ public:
         QString legType;
         double lat = 0.0;
         double lon = 0.0;
+        // The published constraint: 0 where the leg has none. altitude is the constraint's first
+        // altitude; altitudeDescriptor says how it binds, with ARINC 424's altitude description
+        // ("+" at or above, "-" at or below, "B" between altitude and altitude2, empty for "at").
         double altitude = 0.0;
         int speedLimit = 0;
+        QString altitudeDescriptor;
+        double altitude2 = 0.0;
     };
 
     struct CycleInfo

@@ -211,10 +211,13 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
         return l;
     };
     if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
+        // Databases written before the constraint's description was kept have neither column.
+        const bool described =
+            columns.contains(QStringLiteral("alt_descriptor")) && columns.contains(QStringLiteral("altitude2"));
         SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, "
                                         "fix_region, fix_type1, fix_type2, fix_type3, leg_type, lat, lon, altitude, "
-                                        "speed_limit FROM procedure_legs")
-                             + where)
+                                        "speed_limit")
+                             + (described ? ", alt_descriptor, altitude2" : "") + " FROM procedure_legs" + where)
                                 .constData());
         while (legs.next()) {
             ProcedureLeg& l = legHeader(legs);
@@ -226,6 +229,10 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
             l.lon = legs.real(12);
             l.altitude = legs.real(13);
             l.speedLimit = legs.integer(14);
+            if (described) {
+                l.altitudeDescriptor = pooled(legs, 15);
+                l.altitude2 = legs.real(16);
+            }
         }
         return result;
     }

@@ -6,18 +6,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 class BglReader;
+class QFile;
 class NavDbConnection;
 class QSqlDatabase;
 
 // Builds the navigation database: one SQLite file per simulator that the offline provider loads.
-// The object holds no state; every operation takes the database path first, opens its own named
-// connection, does its whole work on the calling thread and closes the connection before it
-// returns. Imports report through importProgress and importFinished only. An import is one
-// transaction: a database error on any of its deletes or inserts rolls it back and the import
-// reports false (navimport/navdbconnection.h); rows a table's key refuses are skipped.
+// The object holds no state but the cancel flag it may be given; every operation takes the
+// database path first, opens its own named connection, does its whole work on the calling thread
+// and closes the connection before it returns. Imports report through importProgress and
+// importFinished only. An import is one transaction: a database error on any of its deletes or
+// inserts rolls it back and the import reports false (navimport/navdbconnection.h); rows a
+// table's key refuses are skipped.
 //
 // The definition is split by concern: databasebuilder.cpp (schema, statement runner, counts,
 // geodesy, cycle information), databasebuilder_xplane.cpp (X-Plane airport, navaid, fix, airway
@@ -120,11 +123,21 @@ public:
     bool importNavigraphMsfs(const QString& dbPath, const QString& navigraphDir);
     bool importNavigraphMsfsRecords(const QString& dbPath, const BglReader& reader);
 
+    // A flag another thread may set to stop a running import of X-Plane's files (airports,
+    // navaids, fixes, airways, procedures): the importer looks at it between rows, leaves its
+    // transaction uncommitted and reports its stage as failed. Without one nothing stops.
+    void setCancelFlag(const std::atomic_bool* flag) { m_cancel = flag; }
+    bool cancelRequested() const { return m_cancel && m_cancel->load(std::memory_order_relaxed); }
+
 Q_SIGNALS:
     void importProgress(const QString& stage, int current, int total);
     void importFinished(const QString& stage, bool success);
 
 private:
+    // Every 10,000th line of a file being read: reports how far into the file the reader is (in
+    // KiB, so a file of any size fits) and answers whether the import goes on.
+    bool lineRead(const QString& stage, const QFile& file, int line, qint64 doneBefore = 0, qint64 passes = 1);
+
     int countRows(const QString& dbPath, const QString& connection, const QString& table) const;
 
     // The opening of an import written in one transaction: conn is opened, its transaction begun
@@ -135,4 +148,6 @@ private:
     bool importFailed(const QString& stage);
     // The idents of the airports the database holds; procedure imports keep only their files.
     static QSet<QString> airportIdents(QSqlDatabase& db);
+
+    const std::atomic_bool* m_cancel = nullptr;
 };

@@ -70,6 +70,8 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
         QByteArray legKey;
         int fileNumber = 0;
         for (const QFileInfo& info : files) {
+            if (cancelRequested())
+                return importFailed(kStageProcedures);
             ++fileNumber;
             const QString airport = info.completeBaseName().toUpper();
             if (!airports.contains(airport))
@@ -103,9 +105,31 @@ bool DatabaseBuilder::importXPlaneCifp(const QString& dbPath, const QString& cif
                 if (!firstSeen(legKeys, legKey))
                     continue;
                 // CIFP legs carry no position of their own.
-                legWriter.write({airportUtf8, row.name, row.type, row.runway, row.seq, row.fixIdent, row.fixRegion,
-                                 row.fixType1, row.fixType2, row.fixType3, row.legType, 0.0, 0.0, row.altitude,
-                                 row.speedLimit});
+                navdb::ProcedureLegWriter::Row leg;
+                leg.airport = airportUtf8;
+                leg.procName = row.name;
+                leg.procType = row.type;
+                leg.runway = row.runway;
+                leg.seq = row.seq;
+                leg.fixIdent = row.fixIdent;
+                leg.fixRegion = row.fixRegion;
+                leg.fixType1 = row.fixType1;
+                leg.fixType2 = row.fixType2;
+                leg.fixType3 = row.fixType3;
+                leg.legType = row.legType;
+                leg.altitude = row.altitude1;
+                leg.altitude2 = row.altitude2;
+                if (row.altitude1 || row.altitude2)
+                    leg.altitudeDescriptor = row.altitudeDescriptor;
+                if (row.speedLimit)
+                    leg.speedLimit = *row.speedLimit;
+                leg.course = row.course;
+                leg.theta = row.theta;
+                leg.rho = row.rho;
+                leg.distance = row.distance;
+                if (!row.recommendedNavaid.isEmpty())
+                    leg.recommendedNavaid = row.recommendedNavaid;
+                legWriter.write(leg);
                 ++legCount;
             }
         }

@@ -28,14 +28,21 @@ bool DatabaseBuilder::importNavigraphNative(const QString& dbPath, const QString
 
     // The navaids come first and always run: when the database refuses them, it takes none of the
     // other parts either, and the run is not reported as done.
-    if (!importXPlaneNavData(dbPath, navPath))
+    // A cancel stops the run between parts; the parts already done keep what they wrote.
+    if (!importXPlaneNavData(dbPath, navPath) || cancelRequested())
         return importFailed(kStageNative);
     if (QFileInfo::exists(fixPath))
         importXPlaneWaypoints(dbPath, fixPath);
+    if (cancelRequested())
+        return importFailed(kStageNative);
     if (QFileInfo::exists(awyPath))
         importXPlaneAirways(dbPath, awyPath);
+    if (cancelRequested())
+        return importFailed(kStageNative);
     if (QFileInfo(cifpPath).isDir())
         importXPlaneCifp(dbPath, cifpPath);
+    if (cancelRequested())
+        return importFailed(kStageNative);
     if (QFileInfo::exists(aptMetaPath))
         importAptMeta(dbPath, aptMetaPath);
     if (QFileInfo(airspacePath).isDir())

@@ -421,8 +421,23 @@ bool DatabaseBuilder::importRouteFinderData(const QString& dbPath, const QString
                     if (name.isEmpty() || !routefinder::isStoredLeg(record))
                         continue;
                     ++seq;
-                    legWriter.write({airportUtf8, name, type, runway, seq, record.fixIdent, "", "", "", "",
-                                     record.legType, record.lat, record.lon, record.altitude, 0});
+                    navdb::ProcedureLegWriter::Row leg;
+                    leg.airport = airportUtf8;
+                    leg.procName = name;
+                    leg.procType = type;
+                    leg.runway = runway;
+                    leg.seq = seq;
+                    leg.fixIdent = record.fixIdent;
+                    leg.fixRegion = "";
+                    leg.fixType1 = "";
+                    leg.fixType2 = "";
+                    leg.fixType3 = "";
+                    leg.legType = record.legType;
+                    leg.lat = record.lat;
+                    leg.lon = record.lon;
+                    leg.altitude = record.altitude;
+                    leg.speedLimit = 0;
+                    legWriter.write(leg);
                     ++legs;
                 }
             }

@@ -24,6 +24,7 @@ const QString kStageAirports = QStringLiteral("airports");
 const QString kStageNavaids = QStringLiteral("navaids");
 const QString kStageWaypoints = QStringLiteral("waypoints");
 const QString kStageAptMeta = QStringLiteral("aptmeta");
+const QString kStageAirways = QStringLiteral("airways");
 
 // Hands what the apt.dat reader describes to the writers of the airport tables.
 class AptTableSink : public xplane::AptDatSink
@@ -143,6 +144,14 @@ qint64 lastRunwayId(QSqlDatabase& db)
 
 } // namespace
 
+bool DatabaseBuilder::lineRead(const QString& stage, const QFile& file, int line, qint64 doneBefore, qint64 passes)
+{
+    if (line % 10000 != 0)
+        return true;
+    emit importProgress(stage, int((doneBefore + file.pos()) >> 10), int((file.size() >> 10) * passes));
+    return !cancelRequested();
+}
+
 bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& aptDatPath, bool clearFirst,
                                           bool emitFinished)
 {
@@ -181,8 +190,11 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
         int lineCount = 0;
         while (lines.next(line)) {
             ++lineCount;
-            if (lineCount % 10000 == 0)
+            if (lineCount % 10000 == 0) {
                 emit importProgress(kStageAirports, lineCount, totalLines);
+                if (cancelRequested())
+                    return finish(false);
+            }
             reader.readLine(line);
         }
         reader.finish();
@@ -200,8 +212,9 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
 namespace {
 
 // The common frame of the navaid and fix imports: replace the table's rows with the file's.
-template <typename Writer, typename Row, typename Parse, typename Write>
-int importRows(QFile& file, NavDbConnection& conn, const QString& table, Parse parse, Write write)
+// `step(line)` is asked after every line; false stops the import, which then returns -1.
+template <typename Writer, typename Row, typename Parse, typename Write, typename Step>
+int importRows(QFile& file, NavDbConnection& conn, const QString& table, Parse parse, Write write, Step step)
 {
     conn.exec(QStringLiteral("DELETE FROM %1").arg(table));
     const QByteArray tableName = table.toUtf8();
@@ -212,7 +225,10 @@ int importRows(QFile& file, NavDbConnection& conn, const QString& table, Parse p
     Row row;
     QByteArrayView line;
     int count = 0;
+    int lineNumber = 0;
     while (lines.next(line)) {
+        if (!step(++lineNumber))
+            return -1;
         if (!parse(line, row, fields))
             continue;
         write(writer, row);
@@ -251,7 +267,10 @@ bool DatabaseBuilder::importXPlaneNavData(const QString& dbPath, const QString& 
         // The version line comes before the first row; a file without one has today's layout.
         xplane::NavLayout layout = xplane::NavLayout::WithRegions;
         bool header = true;
+        int lineNumber = 0;
         while (lines.next(line)) {
+            if (!lineRead(kStageNavaids, file, ++lineNumber))
+                return importFailed(kStageNavaids);
             if (header && xplane::parseNavVersionLine(line, layout))
                 header = false;
             if (xplane::parseNavaidLine(line, row, fields, layout)) {
@@ -286,8 +305,9 @@ bool DatabaseBuilder::importXPlaneWaypoints(const QString& dbPath, const QString
         file, conn, QStringLiteral("waypoints"), xplane::parseFixLine,
         [](navdb::WaypointWriter& writer, const xplane::FixRow& r) {
             writer.write({r.ident, r.lat, r.lon, "FIX"});
-        });
-    if (!conn.commit())
+        },
+        [this, &file](int line) { return lineRead(kStageWaypoints, file, line); });
+    if (count < 0 || !conn.commit())
         return importFailed(kStageWaypoints);
     conn.close();
     qInfo() << "Imported" << count << "waypoints";
@@ -324,9 +344,14 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
         airwayends::AirwayNetwork network;
         // Published rows run to about 45 bytes; the bound keeps a strange file from reserving much.
         network.reserve(qMin(file.size() / 45, qint64(1) << 22));
-        for (AirwayRows rows(file); rows.next(row);)
+        // Two passes over the file, each half of the stage's progress.
+        int rowNumber = 0;
+        for (AirwayRows rows(file); rows.next(row);) {
+            if (!lineRead(kStageAirways, file, ++rowNumber, 0, 2))
+                return false;
             network.addSegment(row.name, row.fromIdent, row.fromRegion, row.fromType, row.toIdent, row.toRegion,
                                row.toType);
+        }
         network.finish();
         QVector<airwayends::Candidates> candidates(network.pointCount());
         {
@@ -352,6 +377,8 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
         qsizetype index = 0;
         AirwayRows rows(file);
         for (; index < segments.size() && rows.next(row); ++index) {
+            if (!lineRead(kStageAirways, file, int(index) + 1, file.size(), 2))
+                return false;
             const airwayends::Segment& s = segments.at(index);
             if (chosen.at(s.from) < 0 || chosen.at(s.to) < 0) {
                 ++skipped;

@@ -5,6 +5,9 @@
 #include "navimport/navdbconnection.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
 
 namespace {
 
@@ -57,6 +60,26 @@ ImportRunner::ImportRunner(Kind kind, const QString& folder, const QString& data
         m_xplane = scenery::xplaneSources(folder);
 }
 
+ImportRunner::~ImportRunner()
+{
+    if (m_thread) {
+        cancel();
+        m_thread->wait();
+    }
+}
+
+void ImportRunner::start()
+{
+    if (m_kind == Kind::Msfs2024) {
+        m_result = run();
+        QMetaObject::invokeMethod(this, [this] { emit finished(m_result); }, Qt::QueuedConnection);
+        return;
+    }
+    m_thread.reset(QThread::create([this] { m_result = run(); }));
+    connect(m_thread.get(), &QThread::finished, this, [this] { emit finished(m_result); });
+    m_thread->start();
+}
+
 ImportRunner::Kind ImportRunner::xplaneFolderKind(const QString& folder)
 {
     return scenery::isNavigraphDataFolder(folder) ? Kind::NavigraphFolder : Kind::XPlane;
@@ -77,12 +100,16 @@ ImportRunner::Result ImportRunner::run()
     }
     result.started = true;
     m_lastPercent = -1;
+    setProgressSpan(0, 100);
 
     // The final stage may in principle be reported more than once; one failure fails the run.
     bool reported = false;
     DatabaseBuilder builder;
-    QObject::connect(&builder, &DatabaseBuilder::importProgress, this,
-                     [this](const QString&, int current, int total) { reportProgress(current, total); });
+    builder.setCancelFlag(&m_cancel);
+    // Direct: the builder reports on the thread that runs it, into this run's own variables.
+    QObject::connect(
+        &builder, &DatabaseBuilder::importProgress, this,
+        [this](const QString&, int current, int total) { reportProgress(current, total); }, Qt::DirectConnection);
     QObject::connect(&builder, &DatabaseBuilder::importFinished, this,
                      [this, &result, &reported](const QString& stage, bool success) {
                          if (!success) {
@@ -94,7 +121,8 @@ ImportRunner::Result ImportRunner::run()
                              reported = true;
                          }
                          emit stageFinished(stage, success);
-                     });
+                     },
+                     Qt::DirectConnection);
 
     switch (m_kind) {
     case Kind::XPlane:
@@ -119,6 +147,12 @@ ImportRunner::Result ImportRunner::run()
         break;
     }
 
+    if (cancelRequested()) {
+        qInfo() << "Import cancelled:" << m_folder;
+        result.cancelled = true;
+        result.success = false;
+        return result;
+    }
     // One overlay road for both MSFS versions: Navigraph's packages over what the run wrote.
     if ((m_kind == Kind::Msfs2020 || m_kind == Kind::Msfs2024) && reported && result.success && m_overlayAllowed) {
         const QString folder = navigraphOverlayFolder();
@@ -156,8 +190,9 @@ bool ImportRunner::importMsfs2024Facilities()
     }
     Msfs2024NavImporter importer;
     importer.setSimConnectHandle(m_connection);
-    QObject::connect(&importer, &Msfs2024NavImporter::progress, this,
-                     [this](const QString&, int current, int total) { reportProgress(current, total); });
+    QObject::connect(
+        &importer, &Msfs2024NavImporter::progress, this,
+        [this](const QString&, int current, int total) { reportProgress(current, total); }, Qt::DirectConnection);
     return importer.importToDatabase(m_databasePath);
 }
 
@@ -177,27 +212,58 @@ QString ImportRunner::navigraphOverlayFolder() const
 // the airports, whose idents decide which procedure files are kept.
 void ImportRunner::runXPlane(DatabaseBuilder& builder)
 {
-    if (!m_xplane.navaids.isEmpty())
-        builder.importXPlaneNavData(m_databasePath, m_xplane.navaids);
-    if (!m_xplane.fixes.isEmpty())
-        builder.importXPlaneWaypoints(m_databasePath, m_xplane.fixes);
-    if (!m_xplane.airways.isEmpty())
-        builder.importXPlaneAirways(m_databasePath, m_xplane.airways);
+    // Each step with the bytes it reads, which decide its share of the progress bar.
+    QList<std::pair<qint64, std::function<void()>>> steps;
+    const auto fileStep = [&steps](const QString& path, std::function<void()> step) {
+        if (!path.isEmpty())
+            steps.append({QFileInfo(path).size(), std::move(step)});
+    };
+    fileStep(m_xplane.navaids, [&] { builder.importXPlaneNavData(m_databasePath, m_xplane.navaids); });
+    fileStep(m_xplane.fixes, [&] { builder.importXPlaneWaypoints(m_databasePath, m_xplane.fixes); });
+    fileStep(m_xplane.airways, [&] { builder.importXPlaneAirways(m_databasePath, m_xplane.airways); });
     // Only the last airport import reports "airports", and only when no procedures follow.
     const bool airportsEnd = m_xplane.procedures.isEmpty();
     const QStringList& custom = m_xplane.customAirports;
-    builder.importXPlaneScenery(m_databasePath, m_xplane.airports, true, airportsEnd && custom.isEmpty());
-    for (qsizetype i = 0; i < custom.size(); ++i)
-        builder.importXPlaneScenery(m_databasePath, custom.at(i), false, airportsEnd && i == custom.size() - 1);
-    if (!m_xplane.procedures.isEmpty())
-        builder.importXPlaneCifp(m_databasePath, m_xplane.procedures);
+    fileStep(m_xplane.airports, [&] {
+        builder.importXPlaneScenery(m_databasePath, m_xplane.airports, true, airportsEnd && custom.isEmpty());
+    });
+    for (qsizetype i = 0; i < custom.size(); ++i) {
+        fileStep(custom.at(i), [&, i] {
+            builder.importXPlaneScenery(m_databasePath, custom.at(i), false, airportsEnd && i == custom.size() - 1);
+        });
+    }
+    if (!m_xplane.procedures.isEmpty()) {
+        qint64 bytes = 0;
+        for (const QFileInfo& info :
+             QDir(m_xplane.procedures).entryInfoList({QStringLiteral("*.dat")}, QDir::Files))
+            bytes += info.size();
+        steps.append({bytes, [&] { builder.importXPlaneCifp(m_databasePath, m_xplane.procedures); }});
+    }
+    qint64 total = 0;
+    for (const auto& step : steps)
+        total += step.first;
+    qint64 done = 0;
+    for (const auto& step : steps) {
+        if (cancelRequested())
+            return;
+        if (total > 0)
+            setProgressSpan(100.0 * double(done) / double(total), 100.0 * double(step.first) / double(total));
+        step.second();
+        done += step.first;
+    }
+}
+
+void ImportRunner::setProgressSpan(double startPercent, double spanPercent)
+{
+    m_spanStart = startPercent;
+    m_spanWidth = spanPercent;
 }
 
 void ImportRunner::reportProgress(int current, int total)
 {
     if (total <= 0)
         return;
-    const int percent = int(qint64(current) * 100 / total);
+    const int percent = int(m_spanStart + m_spanWidth * double(current) / double(total));
     if (m_kind == Kind::XPlane && percent <= m_lastPercent)
         return;
     m_lastPercent = percent;

@@ -6,9 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class DatabaseBuilder;
+
+class QThread;
 
 namespace platform {
 class SimConnectConnection;
@@ -36,7 +40,11 @@ class SimConnectConnection;
 //   chooser names (when it names one that holds them). The connection is not read after
 //   "msfs2024" is reported, so the caller may take it back then.
 //
-// Everything runs on the calling thread inside run(); the signals are emitted from within it.
+// run() does everything on the calling thread and emits the signals from within it. start() runs
+// the same on a thread of its own, so the caller's thread (the window's) stays free; the signals
+// then come from that thread and finished() brings the result back to the runner's own thread.
+// cancel() stops an X-Plane or navigation-data folder run between its rows: the stage that was
+// running keeps its old rows, the stages after it do not run, and the result says so.
 class ImportRunner : public QObject
 {
     Q_OBJECT
@@ -68,11 +76,15 @@ public:
         bool navigraphOverlay = false;
         // Every stage that reported failure, in order, the final one included.
         QStringList failedStages;
+        // cancel() stopped the run; success is then false.
+        bool cancelled = false;
         // Read only after a successful run; zeros otherwise.
         Counts counts;
     };
 
     ImportRunner(Kind kind, const QString& folder, const QString& databasePath, QObject* parent = nullptr);
+    // A run started and not yet over is cancelled and waited for.
+    ~ImportRunner() override;
 
     // The kind of an X-Plane import folder: a Navigraph data folder ("earth_nav.dat" beside a
     // "CIFP" folder) or an X-Plane installation.
@@ -95,20 +107,33 @@ public:
     // The files the X-Plane run reads, found when the runner was made (empty for the other kinds).
     const scenery::XPlaneSources& xplaneSources() const { return m_xplane; }
 
-    // Runs the whole import and returns when it is over. Call once.
+    // Runs the whole import and returns when it is over. Call once (this or start()).
     Result run();
+    // Runs the whole import on a thread of its own and returns at once; finished() follows on the
+    // runner's thread. MSFS 2024 reads through a connection that belongs to the caller's thread,
+    // so that kind runs through run() only.
+    void start();
+    // From any thread; the run stops at its next look at the flag.
+    void cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    bool cancelRequested() const { return m_cancel.load(std::memory_order_relaxed); }
 
 Q_SIGNALS:
-    // Percent of the running importer, 0 to 100. The X-Plane chain's importers each count from
-    // zero; there the value only ever grows, so a bar never moves back.
+    // Percent, 0 to 100: of the running importer, or for the X-Plane chain of the whole chain
+    // (each step its share, by the size of what it reads); there the value only ever grows, so a
+    // bar never moves back.
     void progress(int percent);
     // Every report of the builder, on the way and at the end.
     void stageFinished(const QString& stage, bool success);
     // The MSFS 2020 run goes on with the Navigraph overlay; progress starts from zero again.
     void overlayStarted();
+    // The run start() began is over.
+    void finished(const ImportRunner::Result& result);
 
 private:
     void reportProgress(int current, int total);
+    // The X-Plane chain's steps share the bar by the size of what each reads: the next step's
+    // reports fill the part [startPercent, startPercent + spanPercent).
+    void setProgressSpan(double startPercent, double spanPercent);
     void runXPlane(DatabaseBuilder& builder);
     bool importMsfs2024Facilities();
     QString navigraphOverlayFolder() const;
@@ -121,4 +146,9 @@ private:
     platform::SimConnectConnection* m_connection = nullptr;
     std::function<QString()> m_chooseFolder;
     int m_lastPercent = -1;
+    double m_spanStart = 0;
+    double m_spanWidth = 100;
+    std::atomic_bool m_cancel{false};
+    std::unique_ptr<QThread> m_thread;
+    Result m_result;
 };

@@ -50,7 +50,9 @@ const char* const kProcedureLegs =
     "CREATE TABLE IF NOT EXISTS procedure_legs ("
     "id INTEGER PRIMARY KEY AUTOINCREMENT, airport_icao TEXT, proc_name TEXT, proc_type TEXT, "
     "runway TEXT, seq INTEGER, fix_ident TEXT, fix_region TEXT, fix_type1 TEXT, fix_type2 TEXT, "
-    "fix_type3 TEXT, leg_type TEXT, lat REAL, lon REAL, altitude REAL, speed_limit INTEGER)";
+    "fix_type3 TEXT, leg_type TEXT, lat REAL, lon REAL, altitude REAL, speed_limit INTEGER, "
+    "alt_descriptor TEXT, altitude2 REAL, course REAL, theta REAL, rho REAL, distance REAL, "
+    "rec_navaid TEXT)";
 
 const char* const kTaxiwayNodes =
     "CREATE TABLE IF NOT EXISTS taxiway_nodes ("

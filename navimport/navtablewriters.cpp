@@ -210,7 +210,7 @@ enum LegColumn {
     LgAirport, LgProcName, LgProcType, LgRunway, LgTransition, LgSeq, LgFixIdent, LgFixRegion,
     LgFixType1, LgFixType2, LgFixType3, LgLegType, LgLat, LgLon, LgAltitude, LgSpeedLimit,
     LgFixType, LgCourse, LgDistOrTime, LgAltitude1, LgAltitude2, LgAltDescriptor, LgTurnDirection,
-    LgFlyover
+    LgFlyover, LgTheta, LgRho, LgDistance, LgRecNavaid
 };
 
 quint32 legMask(ProcedureLegWriter::Shape shape)
@@ -220,7 +220,8 @@ quint32 legMask(ProcedureLegWriter::Shape shape)
     switch (shape) {
     case ProcedureLegWriter::Shape::Base:
         return common | bit(LgFixType1) | bit(LgFixType2) | bit(LgFixType3) | bit(LgLat) | bit(LgLon)
-            | bit(LgAltitude);
+            | bit(LgAltitude) | bit(LgAltDescriptor) | bit(LgAltitude2) | bit(LgCourse) | bit(LgTheta) | bit(LgRho)
+            | bit(LgDistance) | bit(LgRecNavaid);
     case ProcedureLegWriter::Shape::BaseWithoutPosition:
         return common | bit(LgFixType1) | bit(LgAltitude);
     case ProcedureLegWriter::Shape::Bgl:
@@ -236,7 +237,7 @@ ProcedureLegWriter::ProcedureLegWriter(NavDbConnection& conn, Shape shape)
                   {"airport_icao", "proc_name", "proc_type", "runway", "transition", "seq", "fix_ident",
                    "fix_region", "fix_type1", "fix_type2", "fix_type3", "leg_type", "lat", "lon", "altitude",
                    "speed_limit", "fix_type", "course", "dist_or_time", "altitude1", "altitude2",
-                   "alt_descriptor", "turn_direction", "flyover"},
+                   "alt_descriptor", "turn_direction", "flyover", "theta", "rho", "distance", "rec_navaid"},
                   legMask(shape))
 {
 }
@@ -245,7 +246,8 @@ bool ProcedureLegWriter::write(const Row& row)
 {
     return values(row.airport, row.procName, row.procType, row.runway, Text(), row.seq, row.fixIdent, row.fixRegion,
                   row.fixType1, row.fixType2, row.fixType3, row.legType, row.lat, row.lon, row.altitude,
-                  row.speedLimit);
+                  row.speedLimit, qint64(0), row.course, 0.0, 0.0, row.altitude2, row.altitudeDescriptor, qint64(0),
+                  false, row.theta, row.rho, row.distance, row.recommendedNavaid);
 }
 
 bool ProcedureLegWriter::write(const BglRow& row)
@@ -254,7 +256,7 @@ bool ProcedureLegWriter::write(const BglRow& row)
     return values(row.airport, row.procName, row.procType, row.runway, row.transition, row.seq, row.fixIdent,
                   row.fixRegion, Text(), Text(), Text(), row.legType, 0.0, 0.0, 0.0, row.speedLimit, row.fixType,
                   row.course, row.distanceOrTime, row.altitude1, row.altitude2, row.altitudeDescriptor,
-                  row.turnDirection, row.flyover);
+                  row.turnDirection, row.flyover, 0.0, 0.0, 0.0, Text());
 }
 
 // ---- airport frequencies, towers, parkings -------------------------------------------------

@@ -107,6 +107,15 @@ protected:
     void bind(int column, const std::optional<qint64>& value);
     void bind(int column, int value) { bind(column, qint64(value)); }
     void bind(int column, bool value) { bind(column, qint64(value ? 1 : 0)); }
+    // An empty value is NULL.
+    template <typename T>
+    void bind(int column, const std::optional<T>& value)
+    {
+        if (value)
+            bind(column, *value);
+        else
+            bind(column, Text());
+    }
 
 private:
     QByteArray m_sql;
@@ -268,8 +277,17 @@ public:
         Text legType;
         double lat = 0.0;
         double lon = 0.0;
-        double altitude = 0.0;
-        qint64 speedLimit = 0;
+        // A constraint the data does not give is NULL, never 0.
+        std::optional<double> altitude; // feet, the first altitude of the constraint
+        std::optional<qint64> speedLimit; // knots
+        // Base shape only: the rest of the published constraint and the leg's geometry.
+        Text altitudeDescriptor; // ARINC 424 altitude description; '' for "at"
+        std::optional<double> altitude2;  // feet
+        std::optional<double> course;     // degrees, magnetic
+        std::optional<double> theta;      // degrees from the recommended navaid
+        std::optional<double> rho;        // nautical miles from the recommended navaid
+        std::optional<double> distance;   // nautical miles
+        Text recommendedNavaid;
     };
     // A leg of the legacy BGL shape.
     struct BglRow

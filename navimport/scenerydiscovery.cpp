@@ -294,12 +294,24 @@ QString firstExistingFolder(const QString& root, std::initializer_list<const cha
 
 } // namespace
 
+const char* const kXPlane12Airports = "Global Scenery/Global Airports/Earth nav data/apt.dat";
+const char* const kXPlane11Airports = "Resources/default scenery/default apt dat/Earth nav data/apt.dat";
+
+QString xplaneAirportFile(bool xplane12)
+{
+    return QLatin1String(xplane12 ? kXPlane12Airports : kXPlane11Airports);
+}
+
 XPlaneSources xplaneSources(const QString& xplaneFolder)
 {
     XPlaneSources sources;
-    sources.airports = firstExistingFile(xplaneFolder, {
-        "/Global Scenery/Global Airports/Earth nav data/apt.dat",
-        "/Resources/default scenery/default apt dat/Earth nav data/apt.dat"});
+    for (bool xplane12 : {true, false}) {
+        const QString path = xplaneFolder + QLatin1Char('/') + xplaneAirportFile(xplane12);
+        if (QFile::exists(path)) {
+            sources.airports = path;
+            break;
+        }
+    }
     sources.navaids = firstExistingFile(xplaneFolder, {
         "/Custom Data/earth_nav.dat", "/Resources/default data/earth_nav.dat",
         "/Resources/default scenery/default nav_dat/Earth nav data/earth_nav.dat",

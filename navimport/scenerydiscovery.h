@@ -88,6 +88,9 @@ struct XPlaneSources
     QStringList customAirports;
 };
 XPlaneSources xplaneSources(const QString& xplaneFolder);
+// Where an X-Plane installation keeps its global airport file, relative to its folder: X-Plane 12
+// under "Global Scenery", X-Plane 11 under "Resources/default scenery".
+QString xplaneAirportFile(bool xplane12);
 // The apt.dat files of the enabled packs of the folder's Custom Scenery/scenery_packs.ini.
 QStringList customAirportFiles(const QString& xplaneFolder);
 // A Navigraph data folder in X-Plane's layout: "earth_nav.dat" and a "CIFP" folder side by side.

@@ -111,6 +111,18 @@ void splitRuns(QByteArrayView line, char separator, Fields& out)
     }
 }
 
+void splitEvery(QByteArrayView line, char separator, Fields& out)
+{
+    out.clear();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == separator) {
+            out.append(line.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
 void splitBlanksAndTabs(QByteArrayView line, Fields& out)
 {
     out.clear();

@@ -41,6 +41,8 @@ QByteArrayView trimmed(QByteArrayView text);
 
 // Splits at runs of the separator: empty fields are dropped, so no field is empty.
 void splitRuns(QByteArrayView line, char separator, Fields& out);
+// Splits at every separator: empty fields are kept, so a field's number is its position.
+void splitEvery(QByteArrayView line, char separator, Fields& out);
 // Splits at blanks and tabs alike, runs counting as one separator.
 void splitBlanksAndTabs(QByteArrayView line, Fields& out);
 

@@ -254,6 +254,69 @@ int trailingNumber(QByteArrayView field)
     return toInt(field.sliced(start));
 }
 
+// Positions of the fields of a SID or STAR line, as X-Plane's CIFP layout orders them.
+enum CifpField {
+    CfSequence = 0,
+    CfIdent = 2,
+    CfTransition = 3,
+    CfFix = 4,
+    CfFixRegion = 5,
+    CfFixSection = 6,
+    CfFixSubsection = 7,
+    CfDescription = 8,
+    CfPathTerminator = 11,
+    CfRecommendedNavaid = 13,
+    CfTheta = 18,
+    CfRho = 19,
+    CfCourse = 20,
+    CfDistance = 21,
+    CfAltitudeDescription = 22,
+    CfAltitude1 = 23,
+    CfAltitude2 = 24,
+    CfSpeedLimit = 27,
+};
+
+// An unsigned run of digits, nothing else; empty for a blank or any other text.
+std::optional<qint64> digitsValue(QByteArrayView field)
+{
+    if (field.isEmpty() || field.size() > 9)
+        return std::nullopt;
+    qint64 value = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// A field written in tenths without a point ("1985" is 198.5).
+std::optional<double> tenths(const Fields& f, int index)
+{
+    if (index >= f.size())
+        return std::nullopt;
+    const std::optional<qint64> value = digitsValue(trimmed(f[index]));
+    return value ? std::optional<double>(double(*value) / 10.0) : std::nullopt;
+}
+
+// Feet ("04000", "-0100" below sea level) or a flight level ("FL100", hundreds of feet).
+std::optional<double> altitudeFeet(const Fields& f, int index)
+{
+    if (index >= f.size())
+        return std::nullopt;
+    const QByteArrayView field = trimmed(f[index]);
+    if (field.startsWith(QByteArrayView("FL"))) {
+        const std::optional<qint64> level = digitsValue(field.sliced(2));
+        return level ? std::optional<double>(double(*level) * 100.0) : std::nullopt;
+    }
+    if (field.startsWith('-')) {
+        const std::optional<qint64> below = digitsValue(field.sliced(1));
+        return below ? std::optional<double>(-double(*below)) : std::nullopt;
+    }
+    const std::optional<qint64> feet = digitsValue(field);
+    return feet ? std::optional<double>(double(*feet)) : std::nullopt;
+}
+
 } // namespace
 
 bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
@@ -262,42 +325,47 @@ bool parseCifpLine(QByteArrayView line, CifpLine& row, Fields& f)
     const bool sid = startsWith(line, "SID");
     if (!sid && !startsWith(line, "STAR"))
         return false;
-    splitRuns(line, ',', f);
-    if (f.size() < 4)
+    splitEvery(line, ',', f);
+    if (f.size() <= CfTransition)
         return false;
+    row = CifpLine();
     row.type = sid ? "SID" : "STAR";
-    row.name = trimmed(f[2]);
-    QByteArrayView runway = trimmed(f[3]);
+    row.name = trimmed(f[CfIdent]);
+    QByteArrayView runway = trimmed(f[CfTransition]);
     if (runway.startsWith(QByteArrayView("RW")))
         runway = runway.sliced(2);
+    // "ALL": the procedure serves every runway of the airport, stored as no runway.
     row.runway = runway == "ALL" ? QByteArrayView() : runway;
 
-    row.hasLeg = false;
-    if (f.size() < 12)
+    if (f.size() <= CfPathTerminator)
         return true;
-    const QByteArrayView fixIdent = trimmed(f[4]);
-    const QByteArrayView legType = trimmed(f[11]);
+    const QByteArrayView fixIdent = trimmed(f[CfFix]);
+    const QByteArrayView legType = trimmed(f[CfPathTerminator]);
     if (fixIdent.isEmpty() || legType.isEmpty())
         return true;
     row.hasLeg = true;
-    row.seq = trailingNumber(f[0]);
+    row.seq = trailingNumber(f[CfSequence]);
     row.fixIdent = fixIdent;
-    row.fixRegion = trimmed(f[5]);
-    row.fixType1 = trimmed(f[6]);
-    row.fixType2 = trimmed(f[7]);
-    row.fixType3 = trimmed(f[8]);
+    row.fixRegion = trimmed(f[CfFixRegion]);
+    row.fixType1 = trimmed(f[CfFixSection]);
+    row.fixType2 = trimmed(f[CfFixSubsection]);
+    row.fixType3 = trimmed(f[CfDescription]);
     row.legType = legType;
-    row.altitude = 0.0;
-    if (f.size() >= 19) {
-        const QByteArrayView alt = trimmed(f[18]);
-        if (!alt.isEmpty())
-            row.altitude = toDouble(alt) / 10.0;
-    }
-    row.speedLimit = 0;
-    if (f.size() >= 21) {
-        const QByteArrayView speed = trimmed(f[20]);
-        if (!speed.isEmpty())
-            row.speedLimit = truncatedInt(toDouble(speed) / 10.0);
+    if (f.size() > CfRecommendedNavaid)
+        row.recommendedNavaid = trimmed(f[CfRecommendedNavaid]);
+    row.theta = tenths(f, CfTheta);
+    row.rho = tenths(f, CfRho);
+    // A true course is written with a "T" in place of the tenths; only magnetic courses are kept.
+    row.course = tenths(f, CfCourse);
+    row.distance = tenths(f, CfDistance);
+    row.altitude1 = altitudeFeet(f, CfAltitude1);
+    row.altitude2 = altitudeFeet(f, CfAltitude2);
+    if ((row.altitude1 || row.altitude2) && f.size() > CfAltitudeDescription)
+        row.altitudeDescriptor = trimmed(f[CfAltitudeDescription]);
+    if (f.size() > CfSpeedLimit) {
+        const std::optional<qint64> knots = digitsValue(trimmed(f[CfSpeedLimit]));
+        if (knots && *knots > 0)
+            row.speedLimit = int(*knots);
     }
     return true;
 }

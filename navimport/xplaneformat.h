@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 // Row formats of X-Plane's text navigation files, read without any database: each function takes
 // one raw line and fills a plain record, returning false for lines that carry no row. Text fields
 // are views into the line (UTF-8 or whatever the file holds) and stay valid until the line's
@@ -138,7 +140,10 @@ struct AptMetaRow
 bool parseAptMetaLine(QByteArrayView line, AptMetaRow& row, textlines::Fields& scratch);
 
 // One SID or STAR line of a CIFP airport file: a procedure, and a leg when the line is long
-// enough and names both a fix and a leg type.
+// enough and names both a fix and a leg type. X-Plane writes the fields of ARINC 424 in a fixed
+// order, comma-separated, blank-padded and never left out, so a field is found by its position.
+// A value the line leaves blank (or writes in a way not read here) stays empty: no constraint,
+// never 0.
 struct CifpLine
 {
     QByteArrayView type; // "SID" or "STAR"
@@ -148,12 +153,20 @@ struct CifpLine
     int seq = 0;
     QByteArrayView fixIdent;
     QByteArrayView fixRegion;
-    QByteArrayView fixType1;
-    QByteArrayView fixType2;
-    QByteArrayView fixType3;
-    QByteArrayView legType;
-    double altitude = 0.0;
-    int speedLimit = 0;
+    QByteArrayView fixType1; // section code
+    QByteArrayView fixType2; // subsection code
+    QByteArrayView fixType3; // waypoint description code
+    QByteArrayView legType;  // path terminator
+    QByteArrayView recommendedNavaid;
+    std::optional<double> theta;    // degrees, bearing from the recommended navaid
+    std::optional<double> rho;      // nautical miles from the recommended navaid
+    std::optional<double> course;   // degrees, magnetic
+    std::optional<double> distance; // nautical miles (a hold's time is not read)
+    // The altitude description ("+", "-", "B", ...; empty for "at") given only with an altitude.
+    QByteArrayView altitudeDescriptor;
+    std::optional<double> altitude1; // feet; "FL100" reads 10000
+    std::optional<double> altitude2;
+    std::optional<int> speedLimit; // knots
 };
 bool parseCifpLine(QByteArrayView line, CifpLine& row, textlines::Fields& scratch);
 

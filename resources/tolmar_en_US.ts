@@ -61,8 +61,12 @@ Database: %2</translation></message>
     <message><source>导入完成</source><translation>Import complete</translation></message>
     <message><source>导入导航数据中...</source><translation>Importing navigation data...</translation></message>
     <message><source>未找到 apt.dat，请确认选择了正确的 X-Plane 目录。
-期望路径: Resources/default scenery/default apt dat/Earth nav data/apt.dat</source><translation>apt.dat not found; please make sure you chose the right X-Plane folder.
-Expected path: Resources/default scenery/default apt dat/Earth nav data/apt.dat</translation></message>
+期望路径: %1</source><translation>apt.dat not found; please make sure you chose the right X-Plane folder.
+Expected path: %1</translation></message>
+    <message><source>导入已取消</source><translation>Import cancelled</translation></message>
+    <message><source>导入已取消，数据库未更新为启动数据库。
+数据库: %1</source><translation>The import was cancelled; the database was not made the start-up database.
+Database: %1</translation></message>
     <message><source>已导入 %1 个机场, %2 个导航设施, %3 个航路点, %4 个航路段, %5 个离场/进场程序
 数据库: %6</source><translation>Imported %1 airports, %2 navaids, %3 waypoints, %4 airway segments, %5 departure/arrival procedures
 Database: %6</translation></message>

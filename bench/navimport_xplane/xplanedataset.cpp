@@ -415,9 +415,10 @@ bool writeXPlaneDataSet(const QString& folderPath, const XPlaneDataSetSize& size
             auto leg = [&](const char* kind, int seq, const QByteArray& proc, const QByteArray& rwy, const Point& p,
                            const char* legType) {
                 f << kind << ":" << QByteArray::number(seq).rightJustified(3, '0') << "," << (kind[0] == 'S' && kind[1] == 'I' ? "5" : "6")
-                  << "," << proc << "," << rwy << "," << p.ident << "," << p.region << ",E,A,E, , ," << legType
-                  << ", , , , , ,+," << QByteArray::number(2000 + 1000 * g.below(14)).rightJustified(5, '0')
-                  << ", ," << (seq % 30 == 0 ? "2300" : " ") << ", , , , ;";
+                  << "," << proc << "," << rwy << "," << p.ident << "," << p.region << ",E,A,E   , ,   ," << legType
+                  << ", , , , , ,      ,    ,    ,    ,    ,+,"
+                  << QByteArray::number(2000 + 1000 * g.below(14)).rightJustified(5, '0') << ",     ,     , ,"
+                  << (seq % 30 == 0 ? "230" : "   ") << ",    ,   , , , , , , , , ;";
                 f.endLine();
             };
             for (int p = 0; p < 3; ++p) {

@@ -4,14 +4,17 @@
 #include "support/processliststandin.h"
 #include "support/sceneryfixture.h"
 #include "support/scriptedprompts.h"
+#include "support/sqlitefilelock.h"
 #include "support/testenv.h"
 #include "support/xplanefixture.h"
 
 #include <QDir>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -88,17 +91,95 @@ private Q_SLOTS:
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
     }
 
+    // The message names where the chosen simulator keeps its airport file.
+    void missingAptDatWarns_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("X-Plane 11") << 0 << "tolmar_navdata_xp11.db"
+                                    << "Resources/default scenery/default apt dat/Earth nav data/apt.dat";
+        QTest::newRow("X-Plane 12") << 1 << "tolmar_navdata_xp12.db"
+                                    << "Global Scenery/Global Airports/Earth nav data/apt.dat";
+    }
     void missingAptDatWarns()
     {
+        QFETCH(int, source);
+        QFETCH(QString, database);
+        QFETCH(QString, path);
         TestEnv env(true);
         appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("importTargetSource"), source);
         ScriptedPrompts prompts;
         MainWindow w;
         w.onImportNavData(env.workPath(QStringLiteral("empty")));
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入失败"));
         QVERIFY(prompts.asked.at(0).text.startsWith(QStringLiteral("未找到 apt.dat")));
-        QVERIFY(!QFile::exists(env.appPath(QStringLiteral("tolmar_navdata_xp11.db"))));
+        QCOMPARE(prompts.asked.at(0).text.section(QLatin1Char('\n'), 1), QStringLiteral("期望路径: ") + path);
+        QVERIFY(!QFile::exists(env.appPath(database)));
+    }
+
+    // The import runs beside the window. It starts while the test holds the database file, so it
+    // waits for the file; meanwhile the window's thread runs a timer, which lets the file go, and
+    // the import then goes through.
+    void windowRunsDuringImport()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        const QString root = env.workPath(QStringLiteral("X-Plane 12"));
+        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
+        SqliteFileLock lock(db);
+        QVERIFY(lock.locked());
+        ScriptedPrompts prompts;
+        MainWindow w;
+        bool ticked = false;
+        QTimer::singleShot(0, &w, [&] {
+            ticked = true;
+            lock.release();
+        });
+        w.onImportNavData(root);
+        QVERIFY(ticked);
+        QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+    }
+
+    // Cancel in the progress dialog, pressed while the import waits for the file: the steps after
+    // the running one do not run, and the database is not remembered for the next start.
+    void cancelStopsImport()
+    {
+        TestEnv env(true);
+        appSettings().setValue(QStringLiteral("autoConnect"), false);
+        appSettings().setValue(QStringLiteral("navDbPath"), QStringLiteral("previous.db"));
+        const QString root = env.workPath(QStringLiteral("X-Plane 12"));
+        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
+        const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
+        SqliteFileLock lock(db);
+        QVERIFY(lock.locked());
+        ScriptedPrompts prompts;
+        MainWindow w;
+        bool pressed = false;
+        QTimer::singleShot(0, &w, [&] {
+            const QList<QProgressDialog*> dialogs = w.findChildren<QProgressDialog*>();
+            if (dialogs.size() == 1) {
+                if (auto* cancel = dialogs.first()->findChild<QPushButton*>()) {
+                    cancel->click();
+                    pressed = true;
+                }
+            }
+            lock.release();
+        });
+        w.onImportNavData(root);
+        QVERIFY(pressed);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入已取消"));
+        // Whether or not the first step had begun, no airport and no procedure was written.
+        QVERIFY(column(db, "SELECT icao FROM airports").isEmpty());
+        QVERIFY(column(db, "SELECT name FROM procedures").isEmpty());
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), QStringLiteral("previous.db"));
     }
 
     void sceneryImports_data()

@@ -244,6 +244,59 @@ private Q_SLOTS:
                  QStringLiteral("%1ft").arg(cruise * 1.1, 0, 'f', 0));
     }
 
+    // A SID or STAR point's published constraint holds the profile there: "at" pins it, "at or
+    // above" lifts a lower climb, "at or below" caps it, a window keeps it inside; an en-route
+    // point's altitude is no constraint.
+    void profileHoldsConstraints_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<double>("altitude");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("expected"); // at the second point; -1: the plain climb
+        QTest::newRow("SID at 4000") << 3 << int(FlightWaypoint::AtAltitude) << 4000.0 << 0.0 << 4000.0;
+        QTest::newRow("SID at or above 8000") << 3 << int(FlightWaypoint::AtOrAbove) << 8000.0 << 0.0 << 8000.0;
+        QTest::newRow("SID at or above 1000") << 3 << int(FlightWaypoint::AtOrAbove) << 1000.0 << 0.0 << -1.0;
+        QTest::newRow("STAR at or below 3000") << 4 << int(FlightWaypoint::AtOrBelow) << 3000.0 << 0.0 << 3000.0;
+        QTest::newRow("STAR between 6000 and 7000")
+            << 4 << int(FlightWaypoint::Between) << 7000.0 << 6000.0 << 6000.0;
+        QTest::newRow("en-route 3000") << 2 << int(FlightWaypoint::AtAltitude) << 3000.0 << 0.0 << -1.0;
+    }
+    void profileHoldsConstraints()
+    {
+        QFETCH(int, type);
+        QFETCH(int, rule);
+        QFETCH(double, altitude);
+        QFETCH(double, low);
+        QFETCH(double, expected);
+        Window w;
+        w.plans()->setCruiseAltitude(10000);
+        QList<QPointF> points;
+        for (int i = 0; i < 21; ++i) {
+            const int kind = i == 0    ? FlightWaypoint::Origin
+                             : i == 20 ? FlightWaypoint::Destination
+                                       : FlightWaypoint::Enroute;
+            FlightWaypoint point = waypoint(QStringLiteral("P%1").arg(i), kind, 30.0 + 0.2 * i, 120.0);
+            if (i == 1) {
+                point.type = type;
+                point.altitude = altitude;
+                point.altitudeRule = rule;
+                point.altitudeLow = low;
+            }
+            points.append(QPointF(point.lat, point.lon));
+            w.plans()->addWaypoint(point);
+        }
+        QList<double> distances;
+        QList<double> plain;
+        QVERIFY(ElevationProfileWidget::computeProfile(points, &distances, &plain, 10000));
+        // The plain climb passes the second point at about 5,000 ft.
+        QVERIFY(plain.at(1) > 4500 && plain.at(1) < 5500);
+        const QList<double> altitudes = w.map()->profileWidget()->profileAltitudes();
+        QCOMPARE(altitudes.size(), 21);
+        QCOMPARE(altitudes.at(1), expected < 0 ? plain.at(1) : expected);
+        QCOMPARE(altitudes.mid(2), plain.mid(2));
+    }
+
     void moveRoutePoint_data()
     {
         QTest::addColumn<int>("index");

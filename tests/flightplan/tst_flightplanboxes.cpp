@@ -381,15 +381,16 @@ private Q_SLOTS:
     }
 
     // Runway 09L takes 09L, 09B and the runways of its number without a side (09, 09C); runway 09
-    // takes 09B, 09 and 09C; "ALL" and no runway never fit. Without a runway every name comes once.
+    // takes 09B, 09 and 09C; "ALL" and no runway serve every runway. Without a runway every name
+    // comes once.
     // The first entry is shown, not applied.
     void procedureFilter_data()
     {
         QTest::addColumn<QString>("icao");
         QTest::addColumn<QString>("runway");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("09L") << "ZZZZ" << "09L" << QStringList{"P09L", "P09B", "P09", "P09C"};
-        QTest::newRow("09") << "ZZZZ" << "09" << QStringList{"P09B", "P09", "P09C"};
+        QTest::newRow("09L") << "ZZZZ" << "09L" << QStringList{"P09L", "P09B", "P09", "P09C", "PALL", "PNONE"};
+        QTest::newRow("09") << "ZZZZ" << "09" << QStringList{"P09B", "P09", "P09C", "PALL", "PNONE"};
         QTest::newRow("no runway") << "ZZZY" << "" << QStringList{"A", "B"};
     }
     void procedureFilter()

@@ -51,7 +51,8 @@ private Q_SLOTS:
         QCOMPARE(columns(path, "procedure_legs"),
                  QStringList({"id", "airport_icao", "proc_name", "proc_type", "runway", "seq", "fix_ident",
                               "fix_region", "fix_type1", "fix_type2", "fix_type3", "leg_type", "lat", "lon",
-                              "altitude", "speed_limit"}));
+                              "altitude", "speed_limit", "alt_descriptor", "altitude2", "course", "theta", "rho",
+                              "distance", "rec_navaid"}));
         QCOMPARE(columns(path, "airways"),
                  QStringList({"id", "name", "level", "from_waypoint_id", "to_waypoint_id", "from_lat", "from_lon",
                               "to_lat", "to_lon", "from_ident", "to_ident", "distance", "direction"}));

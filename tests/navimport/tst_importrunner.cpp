@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using navdbtest::count;
 using navdbtest::firstColumn;
@@ -162,7 +165,8 @@ private Q_SLOTS:
         verifyCounts(result, db);
     }
 
-    // The chain's airport imports each count from zero; the reported value never goes back.
+    // The chain reports for the whole chain, each file its share by size: two airport files of
+    // about one size fill the bar's two halves in turn, and the value never goes back.
     void xplaneProgressNeverGoesBack()
     {
         const QString root = path("xp");
@@ -174,11 +178,53 @@ private Q_SLOTS:
         ImportRunner runner(ImportRunner::Kind::XPlane, root, path("xp.db"));
         QSignalSpy progress(&runner, &ImportRunner::progress);
         QVERIFY(runner.run().success);
-        // 10000 and 20000 of about 25000 lines in the first file; the second file's same
-        // values are not reported again.
-        QCOMPARE(progress.size(), 2);
-        QCOMPARE(progress.at(0).at(0).toInt(), 39);
-        QCOMPARE(progress.at(1).at(0).toInt(), 79);
+        // 10000 and 20000 of about 25000 lines in each file.
+        QCOMPARE(progress.size(), 4);
+        QList<int> values;
+        for (const QList<QVariant>& report : progress)
+            values << report.at(0).toInt();
+        QVERIFY(values.at(0) < values.at(1) && values.at(1) < 50);
+        QVERIFY(50 <= values.at(2) && values.at(2) < values.at(3) && values.at(3) < 100);
+        QCOMPARE(values.at(2) - values.at(0), values.at(3) - values.at(1));
+    }
+
+    // start() runs the import on a thread of its own and brings the result back; a run cancelled
+    // before it starts writes nothing after the step it is in (the navaids of a Navigraph folder,
+    // the first step of its own, are done before the run looks).
+    void startedRun_data()
+    {
+        QTest::addColumn<ImportRunner::Kind>("kind");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("X-Plane") << ImportRunner::Kind::XPlane << false;
+        QTest::newRow("X-Plane cancelled") << ImportRunner::Kind::XPlane << true;
+        QTest::newRow("Navigraph folder cancelled") << ImportRunner::Kind::NavigraphFolder << true;
+    }
+    void startedRun()
+    {
+        QFETCH(ImportRunner::Kind, kind);
+        QFETCH(bool, cancel);
+        const QString db = path("started.db");
+        ImportRunner runner(kind, writeSource(kind), db);
+        QSet<QThread*> reporting;
+        connect(
+            &runner, &ImportRunner::stageFinished, this, [&reporting] { reporting.insert(QThread::currentThread()); },
+            Qt::DirectConnection);
+        std::optional<ImportRunner::Result> result;
+        connect(&runner, &ImportRunner::finished, this, [&result](const ImportRunner::Result& r) { result = r; });
+        if (cancel)
+            runner.cancel();
+        runner.start();
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 20000);
+        QCOMPARE(result->cancelled, cancel);
+        QCOMPARE(result->success, !cancel);
+        QVERIFY(!reporting.contains(QThread::currentThread()));
+        if (cancel) {
+            QVERIFY(firstColumn(db, QStringLiteral("SELECT ident FROM waypoints")).isEmpty());
+            QVERIFY(firstColumn(db, QStringLiteral("SELECT name FROM procedures")).isEmpty());
+        } else {
+            QCOMPARE(result->counts.airports, qint64(3));
+            verifyCounts(*result, db);
+        }
     }
 
     // Exactly one "airports" report, from the last airport import; the procedures, when there

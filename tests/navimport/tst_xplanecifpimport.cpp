@@ -2,6 +2,7 @@
 
 #include "navdbtestutil.h"
 #include "support/testenv.h"
+#include "support/xplanefixture.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -17,14 +18,11 @@ using navdbtest::value;
 
 namespace {
 
-// A CIFP leg line with the fields the import reads: sequence, procedure, runway, fix, region,
-// the three description codes, the leg type, altitude (field 18) and speed (field 20).
 QByteArray leg(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& runway,
-               const QByteArray& fix, const QByteArray& legType = "TF", const QByteArray& altitude = " ",
-               const QByteArray& speed = " ")
+               const QByteArray& fix, const QByteArray& legType = "TF", const QByteArray& altitude = "     ",
+               const QByteArray& speed = "   ")
 {
-    return kind + ":" + QByteArray::number(seq).rightJustified(3, '0') + ",5," + proc + "," + runway + "," + fix
-        + ",ED,E,A,E, , ," + legType + ", , , , , , ," + altitude + ", ," + speed + ", , , ;";
+    return xplanefixture::cifpLine(kind, seq, proc, runway, fix, legType, altitude, speed);
 }
 
 } // namespace
@@ -61,8 +59,8 @@ private Q_SLOTS:
         for (int seq = 10; seq <= 100; seq += 10)
             eddf << leg("SID", seq, "TOBAK1A", "RW25C", "FIX" + QByteArray::number(seq));
         eddf << leg("SID", 10, "TOBAK1A", "RW25C", "FIX10");                         // repeated leg
-        eddf << leg("SID", 10, "TOBAK1A", "ALL", "ANY", "IF", "05000", "2300");      // all runways
-        eddf << leg("STAR", 20, "ROKIL1B", "ROKIL", "ROKIL", "IF", "12000", "2500"); // transition
+        eddf << leg("SID", 10, "TOBAK1A", "ALL", "ANY", "IF", "05000", "230");       // all runways
+        eddf << leg("STAR", 20, "ROKIL1B", "ROKIL", "ROKIL", "IF", "FL120", "250");  // transition
         eddf << "STAR:010,5,SHORT1A,RW07,FIX,ED,E,A,E,1,2";                          // eleven fields
         eddf << "STAR:020,5,BLANK1A,RW07,FIX,ED,E,A,E, , , ,X";                      // blank leg type
         eddf << leg("APPCH", 10, "I25C", "RW25C", "FINAL") << "RWY:RW25C,,,,N50,E008" << "";
@@ -88,17 +86,71 @@ private Q_SLOTS:
             seqs << QVariantList({seq});
         QCOMPARE(rows(db, "SELECT seq FROM procedure_legs WHERE airport_icao='EDDF' AND runway='25C' ORDER BY seq"),
                  seqs);
+        // A leg without a constraint stores none.
         QCOMPARE(rows(db, "SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, fix_type1, "
-                          "fix_type2, fix_type3, leg_type, lat, lon, altitude, speed_limit FROM procedure_legs "
-                          "WHERE fix_ident IN ('ANY', 'ROKIL', 'FIX20') ORDER BY id"),
+                          "fix_type2, fix_type3, leg_type, lat, lon, quote(altitude), quote(speed_limit) "
+                          "FROM procedure_legs WHERE fix_ident IN ('ANY', 'ROKIL', 'FIX20') ORDER BY id"),
                  QList<QVariantList>({{"EDDF", "TOBAK1A", "SID", "25C", 20, "FIX20", "ED", "E", "A", "E", "TF", 0.0,
-                                       0.0, 0.0, 0},
+                                       0.0, "NULL", "NULL"},
                                       {"EDDF", "TOBAK1A", "SID", "", 10, "ANY", "ED", "E", "A", "E", "IF", 0.0, 0.0,
-                                       500.0, 230},
+                                       "5000.0", "230"},
                                       {"EDDF", "ROKIL1B", "STAR", "ROKIL", 20, "ROKIL", "ED", "E", "A", "E", "IF",
-                                       0.0, 0.0, 1200.0, 250}}));
+                                       0.0, 0.0, "12000.0", "250"}}));
         QCOMPARE(count(db, "procedure_legs"), 13);
         QCOMPARE(builder.procedureCount(db), 6);
+    }
+
+    // Lines as X-Plane writes them: the constraint, the leg's geometry and the navaid it refers to
+    // each come from their own field, and a blank field stores nothing.
+    void constraints_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected"); // quote()d: altitude, description, altitude 2, speed,
+                                               // course, theta, rho, distance, recommended navaid
+        QTest::newRow("at, no speed limit")
+            << QByteArray("SID:010,5,OBVER1A,RW16L,OBVER,OT,P,C,E   , ,   ,CF, ,DOH,OT,D, ,      ,0010,0010,1710,"
+                          "0160, ,04000,     ,18000, ,   ,    ,   , , , , , , , , ;")
+            << "4000.0|''|NULL|NULL|171.0|1.0|1.0|16.0|'DOH'";
+        QTest::newRow("at or above, referenced to a navaid")
+            << QByteArray("SID:030,2,RID1A,RW16L,RID,OT,D, ,V  Y, ,   ,CF, ,RID,OT,D, ,      ,1985,0160,1820,0158,+,"
+                          "04000,     ,18000, ,   ,    ,   , , , , , , , , ;")
+            << "4000.0|'+'|NULL|NULL|182.0|198.5|16.0|15.8|'RID'";
+        QTest::newRow("between flight levels, speed limit")
+            << QByteArray("STAR:040,5,LOWW1A,ALL,BALAD,LO,P,C,E   , ,   ,TF, , , , , ,      ,    ,    ,    ,    ,B,"
+                          "FL140,FL100,     ,-,250,    ,   , , , , , , , , ;")
+            << "14000.0|'B'|10000.0|250|NULL|NULL|NULL|NULL|NULL";
+        QTest::newRow("at or below, speed limit")
+            << QByteArray("STAR:050,5,LOWW1A,ALL,MASUR,LO,P,C,E   , ,   ,TF, , , , , ,      ,    ,    ,    ,    ,-,"
+                          "08000,     ,     , ,210,    ,   , , , , , , , , ;")
+            << "8000.0|'-'|NULL|210|NULL|NULL|NULL|NULL|NULL";
+        QTest::newRow("speed limit alone")
+            << QByteArray("SID:040,5,OBVER1A,RW16L,DAVOR,OT,E,A,E   , ,   ,TF, , , , , ,      ,    ,    ,    ,    , ,"
+                          "     ,     ,18000,-,230,    ,   , , , , , , , , ;")
+            << "NULL|NULL|NULL|230|NULL|NULL|NULL|NULL|NULL";
+        QTest::newRow("no constraint")
+            << QByteArray("SID:050,5,OBVER1A,RW16L,PEKOS,OT,E,A,E   , ,   ,TF, , , , , ,      ,    ,    ,    ,    , ,"
+                          "     ,     ,     , ,   ,    ,   , , , , , , , , ;")
+            << "NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL";
+        QTest::newRow("true course, unknown altitude")
+            << QByteArray("SID:060,5,OBVER1A,RW16L,KAPAX,OT,E,A,E   , ,   ,CF, , , , , ,      ,    ,    ,182T,0050, ,"
+                          "UNKNN,     ,     , ,   ,    ,   , , , , , , , , ;")
+            << "NULL|NULL|NULL|NULL|NULL|NULL|NULL|5.0|NULL";
+    }
+    void constraints()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        const QString db = freshDb({"OTHH"});
+        DatabaseBuilder builder;
+        QVERIFY(builder.importXPlaneCifp(db, cifpFolder({{"OTHH.dat", {line}}})));
+        const QList<QVariantList> legs =
+            rows(db, "SELECT quote(altitude), quote(alt_descriptor), quote(altitude2), quote(speed_limit), "
+                     "quote(course), quote(theta), quote(rho), quote(distance), quote(rec_navaid) FROM procedure_legs");
+        QCOMPARE(legs.size(), 1);
+        QStringList got;
+        for (const QVariant& value : legs.first())
+            got << value.toString();
+        QCOMPARE(got.join(QLatin1Char('|')), expected);
     }
 
     void emptyAirportsImportsNothing()

@@ -422,6 +422,9 @@ private Q_SLOTS:
         QVERIFY(!xplane::parseAirwayLine("99", row, f));
     }
 
+    // Lines in X-Plane's CIFP layout: every field written, blank-padded, in ARINC 424's order, so
+    // a value is found by its position. An altitude or speed the line leaves blank, or writes as
+    // no number of feet or knots, is none (-1 below), never 0.
     void cifpLine_data()
     {
         QTest::addColumn<QByteArray>("line");
@@ -431,28 +434,34 @@ private Q_SLOTS:
         QTest::addColumn<int>("seq");
         QTest::addColumn<double>("altitude");
         QTest::addColumn<int>("speed");
-        const QByteArray legTail = ",TOBAK,ED,E,A,E, , ,TF, , , , , , ,05000, ,2300";
+        const auto legTail = [](const QByteArray& altitude, const QByteArray& speed) {
+            return ",TOBAK,ED,E,A,E   , ,   ,TF, , , , , ,      ,    ,    ,    ,    , ," + altitude
+                + ",     ,     , ," + speed + ",    ,   , , , , , , , , ;";
+        };
+        const QByteArray tail = legTail("05000", "230");
         QTest::newRow("leg with altitude and speed")
-            << ("SID:010,5,TOBAK1A,RW25C" + legTail) << true << "25C" << true << 10 << 500.0 << 230;
-        QTest::newRow("all runways") << ("STAR:020,5,ABC1B,ALL" + legTail) << true << "" << true << 20 << 500.0
-                                     << 230;
-        QTest::newRow("transition") << ("STAR:030,6,ABC1B,ROKIL" + legTail) << true << "ROKIL" << true << 30
-                                    << 500.0 << 230;
+            << ("SID:010,5,TOBAK1A,RW25C" + tail) << true << "25C" << true << 10 << 5000.0 << 230;
+        QTest::newRow("all runways") << ("STAR:020,5,ABC1B,ALL" + tail) << true << "" << true << 20 << 5000.0 << 230;
+        QTest::newRow("transition") << ("STAR:030,6,ABC1B,ROKIL" + tail) << true << "ROKIL" << true << 30 << 5000.0
+                                    << 230;
+        QTest::newRow("flight level") << ("SID:010,5,X1,RW07" + legTail("FL100", "   ")) << true << "07" << true
+                                      << 10 << 10000.0 << -1;
         QTest::newRow("eleven fields") << QByteArray("SID:010,5,X1,RW07,FIX,ED,E,A,E,1,2") << true << "07" << false
                                        << 0 << 0.0 << 0;
         QTest::newRow("blank leg type")
             << QByteArray("SID:010,5,X1,RW07,FIX,ED,E,A,E, , , ,X") << true << "07" << false << 0 << 0.0 << 0;
-        QTest::newRow("speed beyond int") << QByteArray("SID:050,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , ,05000, ,1e300")
-                                          << true << "07" << true << 50 << 500.0 << INT_MAX;
-        QTest::newRow("speed NaN") << QByteArray("SID:060,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , ,05000, ,nan")
-                                   << true << "07" << true << 60 << 500.0 << 0;
-        QTest::newRow("speed far below int") << QByteArray("SID:070,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , , , ,-1e20")
-                                             << true << "07" << true << 70 << 0.0 << INT_MIN;
+        QTest::newRow("speed beyond int") << ("SID:050,5,X1,RW07" + legTail("05000", "1e300")) << true << "07"
+                                          << true << 50 << 5000.0 << -1;
+        QTest::newRow("speed NaN") << ("SID:060,5,X1,RW07" + legTail("05000", "nan")) << true << "07" << true << 60
+                                   << 5000.0 << -1;
+        QTest::newRow("speed far below int") << ("SID:070,5,X1,RW07" + legTail("     ", "-1e20")) << true << "07"
+                                             << true << 70 << -1.0 << -1;
+        QTest::newRow("altitude not in feet") << ("SID:080,5,X1,RW07" + legTail("UNKNN", "250")) << true << "07"
+                                              << true << 80 << -1.0 << 250;
         QTest::newRow("blank altitude and speed")
-            << QByteArray("SID:040,5,X1,RW07,FIX,ED,E,A,E, , ,CF, , , , , , , , , ") << true << "07" << true << 40
-            << 0.0 << 0;
+            << ("SID:040,5,X1,RW07" + legTail("     ", "   ")) << true << "07" << true << 40 << -1.0 << -1;
         QTest::newRow("three fields") << QByteArray("SID:010,5,X1") << false << "" << false << 0 << 0.0 << 0;
-        QTest::newRow("approach") << ("APPCH:010,5,I25C,RW25C" + legTail) << false << "" << false << 0 << 0.0 << 0;
+        QTest::newRow("approach") << ("APPCH:010,5,I25C,RW25C" + tail) << false << "" << false << 0 << 0.0 << 0;
         QTest::newRow("runway record") << QByteArray("RWY:RW25C,,,,N50,E008") << false << "" << false << 0 << 0.0
                                        << 0;
     }
@@ -475,8 +484,8 @@ private Q_SLOTS:
         if (!leg)
             return;
         QCOMPARE(row.seq, seq);
-        QCOMPARE(row.altitude, altitude);
-        QCOMPARE(row.speedLimit, speed);
+        QCOMPARE(row.altitude1.value_or(-1.0), altitude);
+        QCOMPARE(row.speedLimit.value_or(-1), speed);
     }
 };
 

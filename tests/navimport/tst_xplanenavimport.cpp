@@ -244,6 +244,62 @@ private Q_SLOTS:
                  ends.isEmpty() ? QList<QVariantList>() : QList<QVariantList>({ends}));
     }
 
+    // Long files report how far the reader is under the stage's name, and stop when asked to,
+    // keeping the rows the table had.
+    void longFiles_data()
+    {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("navaids") << "navaids" << "navaids";
+        QTest::newRow("fixes") << "waypoints" << "waypoints";
+        QTest::newRow("airways") << "airways" << "airways";
+    }
+    void longFiles()
+    {
+        QFETCH(QString, stage);
+        QFETCH(QString, table);
+        const int rowCount = 25000;
+        QByteArray content = stage == QLatin1String("navaids")     ? "I\n1150 Version\n"
+                             : stage == QLatin1String("waypoints") ? "I\n1101 Version\n"
+                                                                   : "I\n1100 Version\n\n";
+        for (int i = 0; i < rowCount; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (stage == QLatin1String("navaids"))
+                content += "3 50.1 8.1 0 11480 130 1.0 V" + n + " ENRT ED NAME " + n + " VOR\n";
+            else if (stage == QLatin1String("waypoints"))
+                content += "50.0 8.0 F" + n + " ENRT ED\n";
+            else
+                content += "ABC ED 11 FFM ED 3 N 1 0 180 A" + n + "\n";
+        }
+        content += "99\n";
+        const QString file = write(content);
+        const QString db = stage == QLatin1String("airways") ? airwayDatabase() : freshDb();
+        DatabaseBuilder builder;
+        const auto run = [&] {
+            if (stage == QLatin1String("navaids"))
+                return builder.importXPlaneNavData(db, file);
+            if (stage == QLatin1String("waypoints"))
+                return builder.importXPlaneWaypoints(db, file);
+            return builder.importXPlaneAirways(db, file);
+        };
+        QSignalSpy progress(&builder, &DatabaseBuilder::importProgress);
+        QVERIFY(run());
+        QCOMPARE(count(db, table), rowCount);
+        QVERIFY(progress.count() >= 2);
+        int last = 0;
+        for (const QVariantList& report : progress) {
+            QCOMPARE(report.at(0).toString(), stage);
+            QVERIFY(report.at(1).toInt() >= last);
+            QVERIFY(report.at(1).toInt() <= report.at(2).toInt());
+            last = report.at(1).toInt();
+        }
+
+        std::atomic_bool stop{true};
+        builder.setCancelFlag(&stop);
+        QVERIFY(!run());
+        QCOMPARE(count(db, table), rowCount);
+    }
+
     void airwayRows()
     {
         const QString db = airwayDatabase();

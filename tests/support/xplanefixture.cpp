@@ -21,10 +21,18 @@ QByteArray aptFile(const QByteArray& icao, double lat, double lon)
         + runwayRow("07", lat, lon, "25", lat + 0.01, lon + 0.05) + "\n99\n";
 }
 
+QByteArray cifpLine(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& transition,
+                    const QByteArray& fix, const QByteArray& legType, const QByteArray& altitude,
+                    const QByteArray& speed)
+{
+    return kind + ":" + QByteArray::number(seq).rightJustified(3, '0') + ",5," + proc + "," + transition + ","
+        + fix + ",ED,E,A,E   , ,   ," + legType + ", , , , , ,      ,    ,    ,    ,    , ," + altitude
+        + ",     ,     , ," + speed + ",    ,   , , , , , , , , ;";
+}
+
 QByteArray cifpLeg(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& fix)
 {
-    return kind + ":" + QByteArray::number(seq).rightJustified(3, '0') + ",5," + proc + ",RW25," + fix
-        + ",ED,E,A,E, , ,TF, , , , , , , , , , , , ;\n";
+    return cifpLine(kind, seq, proc, "RW25", fix) + '\n';
 }
 
 QByteArray navaidFile()

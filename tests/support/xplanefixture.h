@@ -10,7 +10,13 @@ namespace xplanefixture {
 // An apt.dat holding one land airport (icao, named "<icao> Field") with runway 07/25 from
 // lat/lon.
 QByteArray aptFile(const QByteArray& icao, double lat, double lon);
-// One CIFP procedure leg of procedure proc for runway 25 to fix (a TF leg).
+// A SID or STAR line in X-Plane's CIFP layout (ARINC 424's fields in their order, every one
+// written, blank-padded): sequence, procedure, runway or transition ("RW25C", "ALL", a fix), fix,
+// leg type, first altitude ("04000", "FL120") and speed limit; no line break.
+QByteArray cifpLine(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& transition,
+                    const QByteArray& fix, const QByteArray& legType = "TF", const QByteArray& altitude = "     ",
+                    const QByteArray& speed = "   ");
+// One CIFP procedure leg of procedure proc for runway 25 to fix (a TF leg), with its line break.
 QByteArray cifpLeg(const QByteArray& kind, int seq, const QByteArray& proc, const QByteArray& fix);
 // earth_nav.dat with the VOR/DME "FFM" and the NDB "ROD".
 QByteArray navaidFile();
