@@ -1,5 +1,6 @@
 #include "map/airspacepainter.h"
 
+#include "map/navhittest.h"
 #include "instructor/sectormanager.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/navrecords.h"
@@ -37,8 +38,11 @@ Qt::PenStyle AirspacePainter::penStyleForType(const QString& type) const
 
 QString AirspacePainter::labelText(const QString& name, int lower, int upper)
 {
-    if (lower > 0 || upper > 0)
+    const bool known = lower != AirspaceRecord::UnknownAlt && upper != AirspaceRecord::UnknownAlt;
+    if (known && (lower > 0 || upper > 0))
         return name + QStringLiteral(" %1-%2ft").arg(lower).arg(upper);
+    if (!known && (lower > 0 || upper > 0))
+        return name + QLatin1Char(' ') + NavHitTest::limitsText(lower, upper);
     return name;
 }
 

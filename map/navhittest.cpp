@@ -76,7 +76,18 @@ QString NavHitTest::navaidText(const QString& type, double frequency)
 
 QString NavHitTest::airspaceText(const QString& type, int lower, int upper)
 {
-    return QStringLiteral("%1 %2-%3ft").arg(type).arg(lower).arg(upper);
+    return type + QLatin1Char(' ') + limitsText(lower, upper);
+}
+
+// A limit the data do not give reads "--", never 0 ft.
+QString NavHitTest::limitsText(int lower, int upper)
+{
+    if (lower != AirspaceRecord::UnknownAlt && upper != AirspaceRecord::UnknownAlt)
+        return QStringLiteral("%1-%2ft").arg(lower).arg(upper);
+    const auto piece = [](int alt) {
+        return alt == AirspaceRecord::UnknownAlt ? QStringLiteral("--") : QStringLiteral("%1ft").arg(alt);
+    };
+    return piece(lower) + QStringLiteral(" / ") + piece(upper);
 }
 
 // Only what the map shows can be clicked: a switched-off layer, and the fixes and airspaces at

@@ -36,4 +36,5 @@ public:
     // The second texts: "NDB 352 kHz", "VOR 113.90 MHz", "D 0-2500ft".
     static QString navaidText(const QString& type, double frequency);
     static QString airspaceText(const QString& type, int lower, int upper);
+    static QString limitsText(int lower, int upper);
 };

@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <QString>
 
+#include <limits>
+
 // Plain value records in which navigation data travels through the program. Every field starts at
 // 0, false or empty (the runway beam width excepted), so a query that finds nothing hands out a
 // default record. Positions are decimal degrees, north and east positive; altitudes are feet.
@@ -93,11 +95,14 @@ struct AirwaySegment
 
 struct AirspaceRecord
 {
+    // A limit its source does not give (stored as NULL): unknown, never shown or used as 0 ft.
+    static constexpr int UnknownAlt = std::numeric_limits<int>::min();
+
     int id = 0;
     QString name;
     QString type;
-    int bottomAlt = 0;
-    int topAlt = 0;
+    int bottomAlt = 0; // feet, or UnknownAlt
+    int topAlt = 0;    // feet, or UnknownAlt
     QList<QPointF> boundary; // x = latitude, y = longitude
 };
 

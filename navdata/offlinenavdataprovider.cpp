@@ -595,8 +595,8 @@ void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)
         r.id = integer(a, 0);
         r.name = text(a, 1);
         r.type = text(a, 2);
-        r.bottomAlt = integer(a, 3);
-        r.topAlt = integer(a, 4);
+        r.bottomAlt = a.isNull(3) ? AirspaceRecord::UnknownAlt : integer(a, 3);
+        r.topAlt = a.isNull(4) ? AirspaceRecord::UnknownAlt : integer(a, 4);
         r.boundary = parseBoundary(text(a, 5));
         c.airspaces.append(r);
     }

@@ -84,8 +84,12 @@ AirspaceRecord airspaceFromJson(const QJsonValue& value)
     r.id = o.value(QLatin1String("id")).toInt();
     r.name = o.value(QLatin1String("name")).toString();
     r.type = o.value(QLatin1String("type")).toString();
-    r.bottomAlt = o.value(QLatin1String("bottom_alt")).toInt();
-    r.topAlt = o.value(QLatin1String("top_alt")).toInt();
+    const auto limit = [&o](const char* key) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return v.isDouble() ? v.toInt() : AirspaceRecord::UnknownAlt;
+    };
+    r.bottomAlt = limit("bottom_alt");
+    r.topAlt = limit("top_alt");
     const QJsonArray boundary = o.value(QLatin1String("boundary")).toArray();
     r.boundary.reserve(boundary.size());
     for (const QJsonValue& p : boundary) {

@@ -99,6 +99,11 @@ private slots:
                                                      << "ZSPD field" << 19.0;
         QTest::newRow("first of two airspaces") << "ASP R1 D 0 2500 30; ASP R2 C 1000 9000 40" << 100.0 << 5 << "R1"
                                                 << "D 0-2500ft" << 0.0;
+        // Limits the data do not give are unknown: "--", never 0 ft.
+        QTest::newRow("airspace without limits") << "ASP R1 D NULL NULL 30" << 100.0 << 5 << "R1"
+                                                 << "D -- / --" << 0.0;
+        QTest::newRow("airspace without an upper limit") << "ASP R1 D 0 NULL 30" << 100.0 << 5 << "R1"
+                                                         << "D 0ft / --" << 0.0;
         QTest::newRow("airspace of two points") << "ASP2 R1 D 0 2500 30" << 100.0 << 0 << "" << "" << 0.0;
         QTest::newRow("nothing") << "" << 100.0 << 0 << "" << "" << 0.0;
     }
