@@ -59,6 +59,12 @@ QString kindCell(int type)
     return text.isEmpty() ? QStringLiteral("??") : text;
 }
 
+// The altitude the files write for the row, "--" where they write none.
+QString altitudeCell(double feet)
+{
+    return feet > 0 ? QStringLiteral("%1 ft").arg(qint64(feet)) : QStringLiteral("--");
+}
+
 } // namespace
 
 FlightPlanTab::FlightPlanTab(QWidget* parent)
@@ -310,7 +316,7 @@ void FlightPlanTab::refreshWaypointTable()
             kindCell(wp.type),
             row == 0 ? QStringLiteral("--") : QStringLiteral("%1 nm").arg(wp.legDistance, 0, 'f', 1),
             row == 0 ? QStringLiteral("--") : QStringLiteral("%1°").arg(wp.bearing, 0, 'f', 0),
-            wp.altitude > 0 ? QStringLiteral("%1 ft").arg(qint64(wp.altitude)) : QStringLiteral("--"),
+            altitudeCell(plan.plannedAltitude(wp)),
             wp.airway.isEmpty() ? QStringLiteral("--") : wp.airway,
             wp.remarks,
         };
