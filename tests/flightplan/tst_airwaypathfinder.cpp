@@ -289,7 +289,7 @@ private Q_SLOTS:
     // The limit bounds the nodes that are expanded, not the goal.
     // With an altitude the route keeps to legs whose levels hold it, a leg without limits holding
     // every altitude; where those legs do not join the ends it takes any leg. Two ways lead from A
-    // to D: the short one over B (FL0 to FL180), the long one over C (FL180 to FL450, or no
+    // to D (away from 0, 0, where no leg is kept): the short one over B (FL0 to FL180), the long one over C (FL180 to FL450, or no
     // limits at all).
     void levels_data()
     {
@@ -312,7 +312,7 @@ private Q_SLOTS:
         QFETCH(int, highMax);
         QFETCH(int, altitude);
         QFETCH(QString, route);
-        Segments segments = legs(QStringLiteral("A 0 0 B 0 1 V1; B 0 1 D 0 2 V1; A 0 0 C 1 1 J1; C 1 1 D 0 2 J1"));
+        Segments segments = legs(QStringLiteral("A 10 0 B 10 1 V1; B 10 1 D 10 2 V1; A 10 0 C 11 1 J1; C 11 1 D 10 2 J1"));
         for (Segment& leg : segments) {
             const bool high = leg.airway == QLatin1String("J1");
             leg.minAltitudeFt = high ? highMin : 0;
@@ -320,7 +320,7 @@ private Q_SLOTS:
         }
         AirwayPathfinder finder;
         finder.setSegments(segments);
-        QCOMPARE(describe(finder.findPath(QStringLiteral("A"), 0, 0, QStringLiteral("D"), 0, 2, 0, altitude)), route);
+        QCOMPARE(describe(finder.findPath(QStringLiteral("A"), 10, 0, QStringLiteral("D"), 10, 2, 0, altitude)), route);
     }
 
     void distanceLimit_data()
