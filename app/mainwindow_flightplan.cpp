@@ -139,7 +139,7 @@ void MainWindow::onAddToFlightPlan(const QString& ident, double lat, double lon,
     waypoint.lat = lat;
     waypoint.lon = lon;
     waypoint.type = waypointTypeForKind(kind);
-    m_flightPlanService->addBeforeArrival(waypoint);
+    m_flightPlanService->addIntoNearestLeg(waypoint);
     statusBar()->showMessage(tr("已添加 %1 到飞行计划").arg(ident), addedMessageMs);
 }
 

@@ -15,7 +15,7 @@ class NavDataProvider;
 // Keeps the route finder's airway graph describing the current navigation data: it rebuilds the
 // graph from the facade's airway segments whenever the data changes (every online answer) and
 // whenever the session replaced the data (a database load, the demonstration set, a switch).
-// Only the idents, the positions and the airway name go into the graph.
+// Only the idents, the positions, the airway name and its published levels go into the graph.
 //
 // An empty airway list is handed on as well, so data without airways never leaves the graph of
 // older data behind; the same list as before gives the same graph and is not built again (online

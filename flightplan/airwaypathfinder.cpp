@@ -73,6 +73,10 @@ public:
     std::vector<double> adjLon;
     // Each edge's length, measured once here exactly as a search would measure it.
     std::vector<double> adjLength;
+    // Each edge's published levels, feet (0: no limit); held only when some leg has a limit.
+    std::vector<int> adjMinFt;
+    std::vector<int> adjMaxFt;
+    bool hasLevels = false;
     QVector<QString> airways;
     // Sines and cosines of each node's position, for the nearest-node search's second pass.
     struct NodeTrig
@@ -274,7 +278,8 @@ QList<AirwayPathfinder::AirwaySegment> AirwayPathfinder::segmentsOf(const QList<
     QList<AirwaySegment> segments;
     segments.reserve(airways.size());
     for (const ::AirwaySegment& a : airways)
-        segments.append({a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name});
+        segments.append(
+            {a.fromIdent, a.toIdent, a.fromLat, a.fromLon, a.toLat, a.toLon, a.name, a.minAltitude, a.maxAltitude});
     return segments;
 }
 
@@ -442,6 +447,20 @@ std::shared_ptr<const AirwayPathfinder::Graph> AirwayPathfinder::buildGraph(cons
         const int airway = airwayId(s.airway);
         append(from, to, airway, s.toLat, s.toLon);
         append(to, from, airway, s.fromLat, s.fromLon);
+        g.hasLevels = g.hasLevels || s.minAltitudeFt > 0 || s.maxAltitudeFt > 0;
+    }
+    if (g.hasLevels) {
+        g.adjMinFt.assign(edges, 0);
+        g.adjMaxFt.assign(edges, 0);
+        std::vector<int> at(g.adjStart.begin(), g.adjStart.end() - 1);
+        for (size_t i = 0; i < legs.size(); ++i) {
+            const AirwaySegment& s = segments.at(legSegment[i]);
+            for (int end : {finalId[size_t(legs[i].first)], finalId[size_t(legs[i].second)]}) {
+                const size_t e = size_t(at[size_t(end)]++);
+                g.adjMinFt[e] = std::max(0, s.minAltitudeFt);
+                g.adjMaxFt[e] = std::max(0, s.maxAltitudeFt);
+            }
+        }
     }
     g.part = connectedParts(g.adjStart, g.adjTarget);
     placeLandmarks(g.adjStart, g.adjTarget, g.adjLength, g.part, &g.landmarks, &g.landmarkDistance);
@@ -541,7 +560,7 @@ QString AirwayPathfinder::findNearestNode(const QString& ident, double lat, doub
 
 QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fromIdent, double fromLat,
                                                               double fromLon, const QString& toIdent, double toLat,
-                                                              double toLon, double maxDistNm) const
+                                                              double toLon, double maxDistNm, int altitudeFt) const
 {
     const Graph& g = *m_graph;
     m_lastStats = {};
@@ -559,7 +578,25 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
     // No search could reach a goal in another part of the network.
     if (g.part[size_t(start)] != g.part[size_t(goal)])
         return result;
+    // The airways flown at the altitude first; any airway when they do not join the two.
+    if (altitudeFt > 0 && g.hasLevels) {
+        if (search(start, goal, fromLat, fromLon, maxDistNm, altitudeFt, result))
+            return result;
+        const SearchStats held = m_lastStats;
+        search(start, goal, fromLat, fromLon, maxDistNm, 0, result);
+        m_lastStats = {held.pops + m_lastStats.pops, held.expanded + m_lastStats.expanded};
+        return result;
+    }
+    search(start, goal, fromLat, fromLon, maxDistNm, 0, result);
+    return result;
+}
 
+bool AirwayPathfinder::search(int start, int goal, double fromLat, double fromLon, double maxDistNm,
+                              int altitudeFt, QList<PathPoint>& result) const
+{
+    const Graph& g = *m_graph;
+    result.clear();
+    const bool levelled = altitudeFt > 0 && g.hasLevels;
     const double goalLat = g.nodes[size_t(goal)].lat;
     const double goalLon = g.nodes[size_t(goal)].lon;
     const double* goalLandmarks =
@@ -604,6 +641,10 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
             const size_t next = size_t(g.adjTarget[size_t(e)]);
             if (s.closed(next))
                 continue;
+            if (levelled
+                && ((g.adjMinFt[size_t(e)] > 0 && altitudeFt < g.adjMinFt[size_t(e)])
+                    || (g.adjMaxFt[size_t(e)] > 0 && altitudeFt > g.adjMaxFt[size_t(e)])))
+                continue;
             const double t = current.g + g.adjLength[size_t(e)];
             const bool known = s.hasCost(next);
             if (!known || t < cost[next]) {
@@ -631,7 +672,7 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
     }
     m_lastStats = {pops, expanded};
     if (!reached)
-        return result;
+        return false;
 
     // The chain of predecessors is a tree rooted at the start; the bound only guards the walk.
     std::vector<int> chain;
@@ -642,5 +683,5 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
         const WaypointInfo& w = g.nodes[size_t(*it)];
         result.append({w.ident, w.lat, w.lon, g.airways.at(arrivalAirway[size_t(*it)])});
     }
-    return result;
+    return true;
 }

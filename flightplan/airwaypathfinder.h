@@ -33,11 +33,15 @@ public:
         double toLat = 0;
         double toLon = 0;
         QString airway;
+        // The levels the airway is published for, feet; 0 where the data gives no limit.
+        int minAltitudeFt = 0;
+        int maxAltitudeFt = 0;
 
         bool operator==(const AirwaySegment& o) const
         {
             return fromIdent == o.fromIdent && toIdent == o.toIdent && fromLat == o.fromLat && fromLon == o.fromLon
-                && toLat == o.toLat && toLon == o.toLon && airway == o.airway;
+                && toLat == o.toLat && toLon == o.toLon && airway == o.airway && minAltitudeFt == o.minAltitudeFt
+                && maxAltitudeFt == o.maxAltitudeFt;
         }
         bool operator!=(const AirwaySegment& o) const { return !(*this == o); }
     };
@@ -85,9 +89,11 @@ public:
 
     // The route from the node standing for the start to the node standing for the destination,
     // the start node left out; empty when there is none. maxDistNm <= 0 means no limit; nodes whose
-    // cost exceeds the limit are not expanded.
+    // cost exceeds the limit are not expanded. With an altitude (feet, above 0) the route keeps to
+    // legs whose published levels hold it (a leg without limits holds every altitude) where such
+    // legs join the two; else it takes any leg.
     QList<PathPoint> findPath(const QString& fromIdent, double fromLat, double fromLon, const QString& toIdent,
-                              double toLat, double toLon, double maxDistNm) const;
+                              double toLat, double toLon, double maxDistNm, int altitudeFt = 0) const;
 
     // The node of that ident nearest to the position (at any distance); without one, the nearest
     // node of any ident within max(200, maxDistNm) NM. Empty when none qualifies.
@@ -126,6 +132,10 @@ private:
     // goes on answering searches from the graph it holds.
     static std::shared_ptr<const Graph> buildGraph(const QList<AirwaySegment>& segments);
     int nearestNodeId(const QString& ident, double lat, double lon, double maxDistNm) const;
+    // One A* search from start to goal over the legs that hold the altitude (every leg for 0);
+    // fills `result` and tells whether the goal was reached.
+    bool search(int start, int goal, double fromLat, double fromLon, double maxDistNm, int altitudeFt,
+                QList<PathPoint>& result) const;
 
     // Never null; replaced whole by setSegments.
     std::shared_ptr<const Graph> m_graph;

@@ -2,6 +2,8 @@
 
 #include "flightplan/flightplanfiles.h"
 
+#include <cmath>
+
 QString FlightWaypoint::kindText(int type)
 {
     switch (type) {
@@ -34,6 +36,13 @@ int FlightPlan::estimatedFuel() const
     if (cruiseSpeed <= 0)
         return 0;
     return flightplanfiles::truncatedOrZero(estimatedTime() * 33.3);
+}
+
+double FlightPlan::plannedAltitude(const FlightWaypoint& waypoint) const
+{
+    if (std::isfinite(waypoint.altitude) && waypoint.altitude > 0)
+        return waypoint.altitude;
+    return waypoint.type == FlightWaypoint::Enroute ? cruiseAltitude : 0;
 }
 
 void FlightPlan::clear()

@@ -67,6 +67,10 @@ struct FlightPlan
     int estimatedTime() const;
     // Kilograms at a fixed 33.3 kg per minute of the estimated time; 0 when the speed is 0 or less.
     int estimatedFuel() const;
+    // The altitude a waypoint is flown at as the plan alone says it, feet: its own altitude, else
+    // the cruise altitude for an en-route point; 0 where the plan says nothing. The page shows it
+    // and the files write it, so the two never differ.
+    double plannedAltitude(const FlightWaypoint& waypoint) const;
     // Empties the names, airports, runways, procedures and waypoints; the aircraft, cruise values
     // and time stamps stay.
     void clear();

@@ -6,6 +6,7 @@
 #include <QIODevice>
 
 #include <cmath>
+#include <limits>
 
 FlightPlanService::FlightPlanService(QObject* parent)
     : QObject(parent)
@@ -122,22 +123,39 @@ void FlightPlanService::addWaypoint(const FlightWaypoint& waypoint)
     finishWaypointEdit();
 }
 
-void FlightPlanService::addBeforeArrival(const FlightWaypoint& waypoint)
+void FlightPlanService::addIntoNearestLeg(const FlightWaypoint& waypoint)
 {
     const QList<FlightWaypoint>& wps = m_plan.waypoints;
-    int index = int(wps.size()) - 1;
-    while (index >= 0 && wps.at(index).type != FlightWaypoint::Destination)
-        --index;
-    if (index < 0) {
-        addWaypoint(waypoint);
-        return;
+    const int count = int(wps.size());
+    auto procedureKind = [](int type) {
+        // STAR and approach points are one arrival: a point between them splits it alike.
+        if (type == FlightWaypoint::Star || type == FlightWaypoint::Approach)
+            return int(FlightWaypoint::Star);
+        return type == FlightWaypoint::Sid ? int(FlightWaypoint::Sid) : -1;
+    };
+    auto distance = [](const FlightWaypoint& a, const FlightWaypoint& b) {
+        return distanceNm(a.lat, a.lon, b.lat, b.lon);
+    };
+    int best = count; // appending, where the plan has no destination to keep last
+    double bestAdded = std::numeric_limits<double>::infinity();
+    if (count > 0 && wps.constLast().type != FlightWaypoint::Destination)
+        bestAdded = distance(wps.constLast(), waypoint);
+    for (int i = 1; i < count; ++i) {
+        const FlightWaypoint& from = wps.at(i - 1);
+        const FlightWaypoint& to = wps.at(i);
+        const int inside = procedureKind(from.type);
+        if (inside >= 0 && inside == procedureKind(to.type) && inside != procedureKind(waypoint.type))
+            continue;
+        const double added = distance(from, waypoint) + distance(waypoint, to) - distance(from, to);
+        // The first of equal legs wins, so a point on the route's line goes where it lies first.
+        if (added < bestAdded) {
+            bestAdded = added;
+            best = i;
+        }
     }
-    auto arrival = [](int type) { return type == FlightWaypoint::Star || type == FlightWaypoint::Approach; };
-    if (!arrival(waypoint.type)) {
-        while (index > 0 && arrival(wps.at(index - 1).type))
-            --index;
-    }
-    insertWaypoint(index, waypoint);
+    if (best == count && count > 0 && wps.constLast().type == FlightWaypoint::Destination)
+        best = count - 1; // every leg was inside a procedure: the point still comes before the end
+    insertWaypoint(best, waypoint);
 }
 
 void FlightPlanService::setEnroute(const QList<FlightWaypoint>& waypoints)

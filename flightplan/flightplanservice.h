@@ -57,10 +57,11 @@ public:
     void insertWaypoint(int index, const FlightWaypoint& waypoint);
     // Appends at the end, after the destination if there is one.
     void addWaypoint(const FlightWaypoint& waypoint);
-    // Inserts where a point added to a route belongs: before the destination and, unless it is a
-    // STAR or approach point itself, before the STAR and approach legs that lead to it. Appends to
-    // a plan without a destination.
-    void addBeforeArrival(const FlightWaypoint& waypoint);
+    // Inserts a point added on the map into the leg where it lengthens the route least: never
+    // before the first waypoint nor after the destination, and never between two points of one
+    // procedure unless it is a point of that kind itself. A plan without a destination may also
+    // end with it; an empty plan gets it as its only point.
+    void addIntoNearestLeg(const FlightWaypoint& waypoint);
 
     // Each replaces the waypoints of its own kind: en-route points after the SID, SID points after
     // the origin, STAR and approach points before the destination.

@@ -60,6 +60,19 @@ QString kindCell(int type)
     return text.isEmpty() ? QStringLiteral("??") : text;
 }
 
+// The altitude the files write for the row, "--" where they write none.
+QString altitudeCell(double feet)
+{
+    return feet > 0 ? QStringLiteral("%1 ft").arg(qint64(feet)) : QStringLiteral("--");
+}
+
+// A procedure leg shows its published constraint; any other point the altitude its file gets.
+QString rowAltitude(const FlightPlan& plan, const FlightWaypoint& wp)
+{
+    const QString constraint = procedureconstraint::altitudeText(wp);
+    return constraint != QLatin1String("--") ? constraint : altitudeCell(plan.plannedAltitude(wp));
+}
+
 } // namespace
 
 FlightPlanTab::FlightPlanTab(QWidget* parent)
@@ -311,7 +324,7 @@ void FlightPlanTab::refreshWaypointTable()
             kindCell(wp.type),
             row == 0 ? QStringLiteral("--") : QStringLiteral("%1 nm").arg(wp.legDistance, 0, 'f', 1),
             row == 0 ? QStringLiteral("--") : QStringLiteral("%1°").arg(wp.bearing, 0, 'f', 0),
-            procedureconstraint::altitudeText(wp),
+            rowAltitude(plan, wp),
             wp.airway.isEmpty() ? QStringLiteral("--") : wp.airway,
             wp.remarks,
         };

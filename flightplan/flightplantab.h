@@ -106,6 +106,10 @@ private:
     void onNavDataChanged();
 
     void replanEnroute();
+    // Writes the plan's own en-route text into the route box.
+    void showPlanRoute();
+    // Whether the route box holds what the page last wrote there from the plan, unchanged since.
+    bool routeBoxFromPlan() const;
 
     // Tells the user what became of the plan handed to the dispatcher.
     void reportSent(const FlightPlan& plan, const FlightPlanSent& sent);
@@ -165,6 +169,11 @@ private:
     std::optional<ImportedChoice>& importedChoice(Side side) { return m_importedChoice[side == Side::Origin ? 0 : 1]; }
 
     bool m_completersInitialized = false;
+    // Whether the plan's en-route part is the route planner's (planned again when a runway or
+    // procedure changes) rather than typed, imported or fetched (kept then).
+    bool m_enrouteAuto = true;
+    // The text the page last wrote into the route box from the plan.
+    QString m_planRouteText;
     // Counts the user's requests for a new plan (imports, New plan, an OFP): a file read on a
     // worker is taken only while its import is still the newest of them.
     quint64 m_planTicket = 0;

@@ -155,6 +155,11 @@ void FlightPlanTab::onAirportTextChanged(Side side, const QString& text)
         QString& field = side == Side::Origin ? plan.origin : plan.destination;
         if (field != code) {
             field = code;
+            // Route text the page wrote for the other airport is no route for this one.
+            if (routeBoxFromPlan()) {
+                m_routeEdit->clear();
+                m_planRouteText.clear();
+            }
             const int type = side == Side::Origin ? FlightWaypoint::Origin : FlightWaypoint::Destination;
             for (FlightWaypoint& waypoint : plan.waypoints) {
                 if (waypoint.type != type)
@@ -279,7 +284,9 @@ void FlightPlanTab::fillProcedures(QComboBox* box, const QString& icao, const QS
     }
 }
 
-// A filled procedure box shows its first entry without applying it; the user's choice applies.
+// What the procedure box shows is what the plan flies. Offline a new runway keeps the plan's
+// procedure where the runway has it (its legs for this runway), else the first one it has; the
+// plan is then planned again. Online the first procedure is applied when the list arrives.
 void FlightPlanTab::onRunwayTextChanged(Side side, const QString& text)
 {
     importedChoice(side).reset();
@@ -299,7 +306,29 @@ void FlightPlanTab::onRunwayTextChanged(Side side, const QString& text)
     procedures->blockSignals(true);
     procedures->clear();
     populateProcedures(procedures, code, procedureType(side == Side::Origin), runway);
+    const bool offline = m_navData->isOffline();
+    const QString applied = m_planService && offline
+        ? (side == Side::Origin ? m_planService->currentPlan().sid : m_planService->currentPlan().star)
+        : QString();
+    int shown = -1;
+    if (offline && procedures->count() > 0) {
+        shown = applied.isEmpty() ? -1 : procedures->findText(applied);
+        if (shown < 0)
+            shown = 0;
+        procedures->setCurrentIndex(shown);
+    }
     procedures->blockSignals(false);
+    if (shown >= 0) {
+        onProcedureIndexChanged(side, shown);
+        return;
+    }
+    // A runway without procedures flies none.
+    if (!applied.isEmpty()) {
+        if (side == Side::Origin)
+            m_planService->setSid(QString(), {});
+        else
+            m_planService->setStar(QString(), {});
+    }
     if (procedures->count() == 0)
         replanEnroute();
 }

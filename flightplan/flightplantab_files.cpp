@@ -92,6 +92,8 @@ void FlightPlanTab::finishImport(const QString& path, const FlightPlanService::R
         return;
     }
     showImportedChoices(m_planService->currentPlan(), file.details.hasCruiseAltitude);
+    m_enrouteAuto = false;
+    showPlanRoute();
     if (!file.details.warnings.isEmpty())
         UserPrompts::information(this, tr("导入飞行计划"),
                                  tr("飞行计划已导入，但请注意：") + QLatin1Char('\n')
@@ -104,10 +106,15 @@ void FlightPlanTab::onExport()
         UserPrompts::warning(this, tr("提示"), tr("没有可导出的飞行计划"));
         return;
     }
-    const QString path = UserPrompts::instance()->saveFileName(this, tr("导出飞行计划"), QString(),
-                                                               QStringLiteral("PLN (*.pln);;FMS (*.fms)"));
+    QString chosenType;
+    QString path = UserPrompts::instance()->saveFileName(this, tr("导出飞行计划"), QString(),
+                                                         QStringLiteral("PLN (*.pln);;FMS (*.fms)"), &chosenType);
     if (path.isEmpty())
         return;
+    // A name typed without a plan extension is written as the type chosen in the dialog.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("pln") && suffix != QLatin1String("fms"))
+        path += chosenType.contains(QLatin1String("*.fms")) ? QStringLiteral(".fms") : QStringLiteral(".pln");
     // The file is the one sending writes: a PLN in the simulators' own layout, so that FSX,
     // Prepar3D and MSFS load it; an FMS whose entries say what each waypoint is and at what
     // altitude it is flown, so that X-Plane's FMS finds its navaids and vertical profile.
@@ -175,7 +182,14 @@ void FlightPlanTab::onOfpReceived(const SimBriefService::OFPData& ofp)
     if (ofp.originPlace.known || ofp.destinationPlace.known)
         m_planService->setAirportPositions(ofp.originPlace.lat, ofp.originPlace.lon, ofp.destinationPlace.lat,
                                            ofp.destinationPlace.lon);
-    m_routeEdit->setText(ofp.route);
+    // The OFP's own route text where it has one, else the text of the fixes it placed.
+    m_enrouteAuto = false;
+    if (ofp.route.trimmed().isEmpty()) {
+        showPlanRoute();
+    } else {
+        m_planRouteText = ofp.route;
+        m_routeEdit->setText(ofp.route);
+    }
 }
 
 // Every failed fetch reaches the user: a wrong name, a network or server error, a reply that is

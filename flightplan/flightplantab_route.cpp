@@ -92,6 +92,17 @@ QList<FlightWaypoint> enrouteWaypoints(const QJsonObject& enroute)
     return list;
 }
 
+// Where the en-route part meets the procedures the point is the procedure's: an en-route point
+// of the SID's last fix or of the STAR's first would be flown twice, with a leg of no length.
+void dropProcedureEnds(QList<FlightWaypoint>& enroute, const QList<FlightWaypoint>& sid,
+                       const QList<FlightWaypoint>& star)
+{
+    if (!enroute.isEmpty() && !sid.isEmpty() && enroute.constFirst().ident == sid.constLast().ident)
+        enroute.removeFirst();
+    if (!enroute.isEmpty() && !star.isEmpty() && enroute.constLast().ident == star.constFirst().ident)
+        enroute.removeLast();
+}
+
 int lastOfType(const QList<FlightWaypoint>& waypoints, int type)
 {
     for (int i = int(waypoints.size()) - 1; i >= 0; --i) {
@@ -128,15 +139,22 @@ void FlightPlanTab::onNewPlan()
     // The route line is read before anything changes: a line that cannot be read leaves the plan
     // as it was and says which word it could not place.
     QList<FlightWaypoint> typed;
-    const QString routeLine = m_routeEdit->text().trimmed();
-    if (!routeLine.isEmpty()) {
+    QString routeLine = m_routeEdit->text().trimmed();
+    // The page's own text of a planned route is no route the user asked for: it is planned anew
+    // for the airports and procedures now chosen.
+    if (m_enrouteAuto && routeBoxFromPlan())
+        routeLine.clear();
+    const bool typedRoute = !routeLine.isEmpty();
+    if (typedRoute) {
         const RouteText::Result route =
-            RouteText::expand(routeLine, m_navData, m_routePlanner ? m_routePlanner->pathfinder() : nullptr);
+            RouteText::expand(routeLine, m_navData, m_routePlanner ? m_routePlanner->pathfinder() : nullptr,
+                              sidLegs.isEmpty() ? nullptr : &sidLegs.constLast());
         if (!route.ok) {
             platform::UserPrompts::warning(this, tr("提示"), route.error);
             return;
         }
         typed = route.waypoints;
+        dropProcedureEnds(typed, sidLegs, starLegs);
     }
 
     ++m_planTicket; // a plan file still being read is older than this
@@ -175,7 +193,7 @@ void FlightPlanTab::onNewPlan()
     }
     // The typed route is the en-route part, between the SID and the STAR; the planner finds one
     // only when nothing was typed.
-    if (!typed.isEmpty()) {
+    if (typedRoute) {
         m_planService->setEnroute(typed);
     } else if (m_routePlanner) {
         const RoutePlanResult result = m_routePlanner->planRoute(origin, destination, sidName, sidLegs, starName,
@@ -184,10 +202,28 @@ void FlightPlanTab::onNewPlan()
         if (result.success && !enroute.isEmpty())
             m_planService->setEnroute(enroute);
     }
+    m_enrouteAuto = !typedRoute;
+    showPlanRoute();
 }
 
-// Every en-route waypoint is replaced, also those added by hand: the new route starts where the
-// new SID ends.
+void FlightPlanTab::showPlanRoute()
+{
+    if (!m_planService)
+        return;
+    const FlightPlan plan = m_planService->currentPlan();
+    const QList<FlightWaypoint> sid = ofType(plan.waypoints, FlightWaypoint::Sid);
+    m_planRouteText =
+        RouteText::describe(ofType(plan.waypoints, FlightWaypoint::Enroute), sid.isEmpty() ? nullptr : &sid.constLast());
+    m_routeEdit->setText(m_planRouteText);
+}
+
+bool FlightPlanTab::routeBoxFromPlan() const
+{
+    return !m_planRouteText.isEmpty() && m_routeEdit->text() == m_planRouteText;
+}
+
+// A planned en-route part is planned again, every waypoint replaced, also those added by hand: the
+// new route starts where the new SID ends. A route of the user's (typed, imported, fetched) stays.
 void FlightPlanTab::replanEnroute()
 {
     if (!m_navData || !m_planService)
@@ -201,13 +237,27 @@ void FlightPlanTab::replanEnroute()
                                     runwayIdent(m_destRunwayCombo->currentText()), plan.star);
         return;
     }
-    if (!m_routePlanner)
+    // The box follows the plan unless it holds words the user typed and has not applied yet.
+    const bool showRoute = routeBoxFromPlan() || m_routeEdit->text().trimmed().isEmpty();
+    const QList<FlightWaypoint> sid = ofType(plan.waypoints, FlightWaypoint::Sid);
+    const QList<FlightWaypoint> star = ofType(plan.waypoints, FlightWaypoint::Star);
+    if (!m_enrouteAuto) {
+        // A typed, imported or fetched route stays; only its ends give way to the procedures'.
+        QList<FlightWaypoint> enroute = ofType(plan.waypoints, FlightWaypoint::Enroute);
+        const qsizetype count = enroute.size();
+        dropProcedureEnds(enroute, sid, star);
+        if (enroute.size() != count)
+            m_planService->setEnroute(enroute);
+    } else if (m_routePlanner) {
+        const RoutePlanResult result =
+            m_routePlanner->planRoute(origin, destination, plan.sid, sid, plan.star, star, m_cruiseAltSpin->value());
+        m_planService->setEnroute(result.success ? ofType(result.waypoints, FlightWaypoint::Enroute)
+                                                 : QList<FlightWaypoint>());
+    } else {
         return;
-    const RoutePlanResult result = m_routePlanner->planRoute(
-        origin, destination, plan.sid, ofType(plan.waypoints, FlightWaypoint::Sid), plan.star,
-        ofType(plan.waypoints, FlightWaypoint::Star), m_cruiseAltSpin->value());
-    m_planService->setEnroute(result.success ? ofType(result.waypoints, FlightWaypoint::Enroute)
-                                             : QList<FlightWaypoint>());
+    }
+    if (showRoute && m_planService->hasPlan())
+        showPlanRoute();
 }
 
 // The last answer wins: answers carry no request identity. The airport positions the service

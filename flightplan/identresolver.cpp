@@ -303,12 +303,8 @@ QList<flightplanfiles::FmsEntry> fmsEntries(const NavDataProvider* navData, cons
             else
                 entry.kind = FmsKind::Position;
         }
-        if (std::isfinite(wp.altitude) && wp.altitude > 0)
-            entry.altitude = wp.altitude;
-        else if (entry.kind == FmsKind::Airport)
-            entry.altitude = elevation;
-        else if (wp.type == FlightWaypoint::Enroute)
-            entry.altitude = plan.cruiseAltitude;
+        const double planned = plan.plannedAltitude(wp);
+        entry.altitude = planned <= 0 && entry.kind == FmsKind::Airport ? elevation : planned;
         entries.append(entry);
     }
     return entries;

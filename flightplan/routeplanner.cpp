@@ -78,7 +78,8 @@ RoutePlanResult RoutePlanner::planRoute(const QString& originIcao, const QString
     if (!m_pathfinder->isEmpty() && entryLat != 0 && entryLon != 0 && exitLat != 0 && exitLon != 0) {
         const double direct = distanceNm(entryLat, entryLon, exitLat, exitLon);
         QList<AirwayPathfinder::PathPoint> path =
-            m_pathfinder->findPath(entryIdent, entryLat, entryLon, exitIdent, exitLat, exitLon, 3 * direct);
+            m_pathfinder->findPath(entryIdent, entryLat, entryLon, exitIdent, exitLat, exitLon, 3 * direct,
+                                   cruiseAltitude);
         // A procedure fix within 1 NM of the path's first or last point already stands for it.
         // Both rules look at the path as found; a one-point path is only the first rule's.
         const int n = path.size();

@@ -60,10 +60,17 @@ bool airwayPasses(const AirwayPathfinder& graph, const FlightWaypoint& at, const
 } // namespace
 
 RouteText::Result RouteText::expand(const QString& text, const NavDataProvider* navData,
-                                    const AirwayPathfinder* airways)
+                                    const AirwayPathfinder* airways, const FlightWaypoint* start)
 {
     Result result;
-    const QStringList tokens = text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList tokens = text.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The start stands in the list while the text is read, so an airway after it leads on from
+    // it; it is taken out again at the end.
+    const bool anchored = start && !tokens.isEmpty() && tokens.constFirst() == start->ident.toUpper();
+    if (anchored) {
+        tokens.removeFirst();
+        result.waypoints.append(*start);
+    }
     auto refuse = [&](const QString& token) {
         result.waypoints.clear();
         result.refused = token;
@@ -103,6 +110,32 @@ RouteText::Result RouteText::expand(const QString& text, const NavDataProvider* 
         }
         result.waypoints.append(identresolver::enrouteWaypoint(token, position));
     }
+    if (anchored)
+        result.waypoints.removeFirst();
     result.ok = true;
     return result;
+}
+
+QString RouteText::describe(const QList<FlightWaypoint>& enroute, const FlightWaypoint* before)
+{
+    const bool hasBefore = before && !before->ident.isEmpty();
+    QStringList words;
+    for (int i = 0; i < enroute.size(); ++i) {
+        const FlightWaypoint& wp = enroute.at(i);
+        // The first point's airway counts only when there is a point it leads from.
+        const bool alongAirway =
+            !wp.airway.isEmpty() && wp.airway != QLatin1String("DCT") && (i > 0 || hasBefore);
+        if (!alongAirway) {
+            words << wp.ident;
+            continue;
+        }
+        // A fix inside a stretch of one airway is the airway's to find again.
+        if (i + 1 < enroute.size() && enroute.at(i + 1).airway == wp.airway)
+            continue;
+        // Nothing written yet: the stretch leads from the point before the part.
+        if (words.isEmpty())
+            words << before->ident;
+        words << wp.airway << wp.ident;
+    }
+    return words.join(QLatin1Char(' '));
 }

@@ -27,5 +27,14 @@ public:
     };
 
     // Either source may be null: without the graph no airway is known, without the data no point.
-    static Result expand(const QString& text, const NavDataProvider* navData, const AirwayPathfinder* airways);
+    // A text that starts with the ident of `start` (the SID's last fix) starts there: the point
+    // is not repeated in the result, and an airway after it leads on from where the SID ends.
+    static Result expand(const QString& text, const NavDataProvider* navData, const AirwayPathfinder* airways,
+                         const FlightWaypoint* start = nullptr);
+
+    // The text of an en-route part as expand() reads it back: each point by its ident, the fixes
+    // between the two ends of a stretch along one airway left to the airway's name. `before` is the
+    // point the part starts from (the SID's last fix, or null): an airway that leads from it
+    // starts the text with its ident.
+    static QString describe(const QList<FlightWaypoint>& enroute, const FlightWaypoint* before);
 };

@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr int kResultListHeight = 150;
@@ -26,6 +29,28 @@ void addResult(QListWidget* list, const QString& text, double lat, double lon)
     auto* item = new QListWidgetItem(text, list);
     item->setData(Qt::UserRole, lat);
     item->setData(Qt::UserRole + 1, lon);
+}
+
+// How well a result's ident answers the search: the ident itself, an ident it begins, or only a
+// name or a city that holds the text. Lower comes first in the list.
+int identRank(const QString& ident, const QString& query)
+{
+    if (ident.compare(query, Qt::CaseInsensitive) == 0)
+        return 0;
+    return ident.startsWith(query, Qt::CaseInsensitive) ? 1 : 2;
+}
+
+// A VOR/DME is one station the data lists twice, as a VOR and as a DME of the same ident at the
+// same place: the list shows it once, as the VOR/DME it is.
+bool pairedWith(const NavaidRecord& navaid, const char* otherType, const QList<NavaidRecord>& navaids)
+{
+    constexpr double sameStationDeg = 0.02; // about a mile: the two antennas of one station
+    for (const NavaidRecord& other : navaids) {
+        if (other.type == QLatin1String(otherType) && other.ident == navaid.ident
+            && std::abs(other.lat - navaid.lat) < sameStationDeg && std::abs(other.lon - navaid.lon) < sameStationDeg)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -61,19 +86,38 @@ void MapTab::runSearch(bool userStarted)
         return;
     }
     m_searchResults->clear();
+    // The list reads airports, waypoints, navaids; within that order, exact idents first, then
+    // idents that begin with the text, then names and cities that hold it.
+    struct Result
+    {
+        int rank;
+        QString text;
+        double lat;
+        double lon;
+    };
+    QList<Result> results;
     const QList<AirportRecord> airports = m_navData->searchAirports(query);
     for (const AirportRecord& a : airports) {
         // Many sources give no city: the brackets go with it.
         const QString text = a.city.isEmpty() ? tr("[机场] %1 - %2").arg(a.icao, a.name)
                                               : tr("[机场] %1 - %2 (%3)").arg(a.icao, a.name, a.city);
-        addResult(m_searchResults, text, a.lat, a.lon);
+        results.append({identRank(a.icao, query), text, a.lat, a.lon});
     }
     const QList<WaypointRecord> waypoints = m_navData->searchWaypoints(query);
     for (const WaypointRecord& w : waypoints)
-        addResult(m_searchResults, tr("[航路点] %1").arg(w.ident), w.lat, w.lon);
+        results.append({identRank(w.ident, query), tr("[航路点] %1").arg(w.ident), w.lat, w.lon});
     const QList<NavaidRecord> navaids = m_navData->searchNavaids(query);
-    for (const NavaidRecord& n : navaids)
-        addResult(m_searchResults, navaidItemText(n), n.lat, n.lon);
+    for (NavaidRecord n : navaids) {
+        if (n.type == QLatin1String("DME") && pairedWith(n, "VOR", navaids))
+            continue;
+        if (n.type == QLatin1String("VOR") && pairedWith(n, "DME", navaids))
+            n.type = QStringLiteral("VOR/DME");
+        results.append({identRank(n.ident, query), navaidItemText(n), n.lat, n.lon});
+    }
+    std::stable_sort(results.begin(), results.end(),
+                     [](const Result& a, const Result& b) { return a.rank < b.rank; });
+    for (const Result& r : results)
+        addResult(m_searchResults, r.text, r.lat, r.lon);
 
     if (airports.isEmpty() && waypoints.isEmpty() && navaids.isEmpty()) {
         if (userStarted && !m_navData->isOffline())

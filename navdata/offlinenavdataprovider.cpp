@@ -560,6 +560,20 @@ void loadAirportFacilities(Content& c, QSqlDatabase& db, NavTextPool& texts)
     frequencies.flush();
 }
 
+// An airway's published level limit as the imports store it: "FL180" or a number of feet; 0
+// (no limit known) for anything else.
+int airwayLevelFeet(const QString& stored)
+{
+    const QString text = stored.trimmed();
+    bool ok = false;
+    if (text.startsWith(QLatin1String("FL"), Qt::CaseInsensitive)) {
+        const int level = text.mid(2).toInt(&ok);
+        return ok && level > 0 && level < 1000 ? level * 100 : 0;
+    }
+    const int feet = text.toInt(&ok);
+    return ok && feet > 0 && feet < 100000 ? feet : 0;
+}
+
 void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
     c.airways.clear();
@@ -570,8 +584,18 @@ void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)
     if (check.next()) {
         check.finish();
         c.airways.reserve(rowIdSpan(db, "airways"));
-        SqliteRows q(db, "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, distance "
-                         "FROM airways");
+        // The level limits, where the import stored them (not every source gives them).
+        QSet<QString> columns;
+        {
+            QSqlQuery info = selectRows(db, QStringLiteral("PRAGMA table_info(airways)"));
+            while (info.next())
+                columns.insert(text(info, 1).toLower());
+        }
+        const bool levels = columns.contains(QStringLiteral("min_alt")) && columns.contains(QStringLiteral("max_alt"));
+        SqliteRows q(db, levels ? "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, "
+                                  "distance, min_alt, max_alt FROM airways"
+                                : "SELECT name, level, from_lat, from_lon, to_lat, to_lon, from_ident, to_ident, "
+                                  "distance FROM airways");
         while (q.next()) {
             AirwaySegment s;
             s.name = texts(q, 0);
@@ -583,6 +607,10 @@ void loadAirwaysAndAirspaces(Content& c, QSqlDatabase& db, NavTextPool& texts)
             s.fromIdent = texts(q, 6);
             s.toIdent = texts(q, 7);
             s.distance = q.real(8);
+            if (levels) {
+                s.minAltitude = airwayLevelFeet(q.text(9));
+                s.maxAltitude = airwayLevelFeet(q.text(10));
+            }
             c.airways.append(std::move(s));
         }
     }

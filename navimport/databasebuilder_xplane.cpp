@@ -211,6 +211,19 @@ bool DatabaseBuilder::importXPlaneScenery(const QString& dbPath, const QString& 
 
 namespace {
 
+// X-Plane gives an airway's levels as bare flight levels ("180"); stored as "FL180". A field that
+// is no level of at most three digits is stored as no limit (NULL).
+navdb::Text flightLevelText(QByteArrayView level)
+{
+    if (level.isEmpty() || level.size() > 3)
+        return {};
+    for (char c : level) {
+        if (c < '0' || c > '9')
+            return {};
+    }
+    return navdb::Text(QByteArray("FL") + QByteArray(level.data(), level.size()));
+}
+
 // The common frame of the navaid and fix imports: replace the table's rows with the file's.
 // `step(line)` is asked after every line; false stops the import, which then returns -1.
 template <typename Writer, typename Row, typename Parse, typename Write, typename Step>
@@ -328,7 +341,8 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     // of these fails harmlessly.
     for (const char* column : {"from_lat REAL DEFAULT 0", "from_lon REAL DEFAULT 0", "to_lat REAL DEFAULT 0",
                                "to_lon REAL DEFAULT 0", "from_ident TEXT DEFAULT ''", "to_ident TEXT DEFAULT ''",
-                               "distance REAL DEFAULT 0", "direction TEXT DEFAULT 'B'"})
+                               "distance REAL DEFAULT 0", "direction TEXT DEFAULT 'B'", "min_alt TEXT DEFAULT ''",
+                               "max_alt TEXT DEFAULT ''"})
         conn.execTolerant(QStringLiteral("ALTER TABLE airways ADD COLUMN %1").arg(QLatin1String(column)));
 
     int imported = 0;
@@ -336,7 +350,7 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
     {
         conn.exec(QStringLiteral("DELETE FROM airways"));
         DeferredIndexes indexes(conn, {"airways"});
-        navdb::AirwayWriter writer(conn, navdb::AirwayWriter::WaypointIds);
+        navdb::AirwayWriter writer(conn, navdb::AirwayWriter::WaypointIds | navdb::AirwayWriter::AltitudeLimits);
 
         // First pass: the chains of the whole file, so each end is chosen along its airway; the
         // rows are read again for writing rather than held in memory.
@@ -386,8 +400,9 @@ bool DatabaseBuilder::importXPlaneAirways(const QString& dbPath, const QString& 
             }
             const airwayends::Position& from = candidates.at(s.from).at(chosen.at(s.from));
             const airwayends::Position& to = candidates.at(s.to).at(chosen.at(s.to));
-            writer.write({row.name, row.level, row.fromIdent, from.lat, from.lon, row.toIdent, to.lat, to.lon, {}, {},
-                          0.0, row.direction});
+            // The published levels as flight levels, as the other airway imports store them.
+            writer.write({row.name, row.level, row.fromIdent, from.lat, from.lon, row.toIdent, to.lat, to.lon,
+                          flightLevelText(row.baseLevel), flightLevelText(row.topLevel), 0.0, row.direction});
             ++imported;
         }
         if (index != segments.size() || rows.next(row)) {

@@ -218,6 +218,8 @@ bool parseAirwayLine(QByteArrayView line, AirwayRow& row, Fields& f)
     row.toType = toInt(f[5]);
     row.direction = f[6] == "F" ? "F" : "B";
     row.level = f[7] == "1" ? "LOW" : "HIGH";
+    row.baseLevel = f[8];
+    row.topLevel = f[9];
     row.name = f[10];
     return true;
 }

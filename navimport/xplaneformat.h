@@ -120,6 +120,8 @@ struct AirwayRow
     int toType = 0;
     QByteArrayView direction; // "F" one way, "B" both ways
     QByteArrayView level;     // "LOW" or "HIGH"
+    QByteArrayView baseLevel; // the lowest flight level the airway is published for ("180")
+    QByteArrayView topLevel;  // the highest ("450")
     QByteArrayView name;
 };
 // For lines after the file's three header lines.

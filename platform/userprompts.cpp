@@ -53,9 +53,10 @@ public:
         return QFileDialog::getOpenFileName(parent, title, dir, filter);
     }
 
-    QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override
+    QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
+                         QString* selectedFilter) override
     {
-        return QFileDialog::getSaveFileName(parent, title, dir, filter);
+        return QFileDialog::getSaveFileName(parent, title, dir, filter, selectedFilter);
     }
 
     QString text(QWidget* parent, const QString& title, const QString& label, const QString& initial,

@@ -28,11 +28,12 @@ public:
                                                 QMessageBox::StandardButton defaultButton) = 0;
     // Directory chooser showing directories only; empty when cancelled.
     virtual QString existingDirectory(QWidget* parent, const QString& title, const QString& startDir) = 0;
-    // File choosers; empty when cancelled.
+    // File choosers; empty when cancelled. A save dialog names the filter the user left chosen in
+    // `selectedFilter` when one is given.
     virtual QString openFileName(QWidget* parent, const QString& title, const QString& dir,
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& dir,
-                                 const QString& filter) = 0;
+                                 const QString& filter, QString* selectedFilter = nullptr) = 0;
     // A one-line text input with normal echo; `ok` tells whether it was accepted.
     virtual QString text(QWidget* parent, const QString& title, const QString& label,
                          const QString& initial, bool* ok) = 0;

@@ -191,9 +191,9 @@ private Q_SLOTS:
         QCOMPARE(w.window->statusBar()->currentMessage(), MainWindow::tr("已添加 %1 到飞行计划").arg("PIKAS"));
     }
 
-    // On a routed plan a point added on the map ends the en-route part: after the fixes, before
-    // the arrival legs and the destination; an arrival point itself goes last before the
-    // destination. A plan without a destination gets it at its end.
+    // On a routed plan a point added on the map goes into the leg it lengthens least (here the
+    // one it lies in the middle of); a plan without a destination gets it at its end when that is
+    // shorter.
     void addFromMapOnARoutedPlan_data()
     {
         QTest::addColumn<QList<int>>("types");

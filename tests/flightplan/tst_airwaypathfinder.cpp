@@ -287,6 +287,42 @@ private Q_SLOTS:
     }
 
     // The limit bounds the nodes that are expanded, not the goal.
+    // With an altitude the route keeps to legs whose levels hold it, a leg without limits holding
+    // every altitude; where those legs do not join the ends it takes any leg. Two ways lead from A
+    // to D (away from 0, 0, where no leg is kept): the short one over B (FL0 to FL180), the long one over C (FL180 to FL450, or no
+    // limits at all).
+    void levels_data()
+    {
+        QTest::addColumn<int>("highMin");
+        QTest::addColumn<int>("highMax");
+        QTest::addColumn<int>("altitude");
+        QTest::addColumn<QString>("route");
+        const QString low = QStringLiteral("B/V1 D/V1");
+        const QString high = QStringLiteral("C/J1 D/J1");
+        QTest::newRow("no altitude: the shorter") << 18000 << 45000 << 0 << low;
+        QTest::newRow("FL250: the high airway") << 18000 << 45000 << 25000 << high;
+        QTest::newRow("8,000 ft: the low airway") << 18000 << 45000 << 8000 << low;
+        QTest::newRow("FL180 both hold it: the shorter") << 18000 << 45000 << 18000 << low;
+        QTest::newRow("FL500 above both: any airway") << 18000 << 45000 << 50000 << low;
+        QTest::newRow("FL250, high legs without limits") << 0 << 0 << 25000 << high;
+    }
+    void levels()
+    {
+        QFETCH(int, highMin);
+        QFETCH(int, highMax);
+        QFETCH(int, altitude);
+        QFETCH(QString, route);
+        Segments segments = legs(QStringLiteral("A 10 0 B 10 1 V1; B 10 1 D 10 2 V1; A 10 0 C 11 1 J1; C 11 1 D 10 2 J1"));
+        for (Segment& leg : segments) {
+            const bool high = leg.airway == QLatin1String("J1");
+            leg.minAltitudeFt = high ? highMin : 0;
+            leg.maxAltitudeFt = high ? highMax : 18000;
+        }
+        AirwayPathfinder finder;
+        finder.setSegments(segments);
+        QCOMPARE(describe(finder.findPath(QStringLiteral("A"), 10, 0, QStringLiteral("D"), 10, 2, 0, altitude)), route);
+    }
+
     void distanceLimit_data()
     {
         QTest::addColumn<double>("first");

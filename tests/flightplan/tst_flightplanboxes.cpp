@@ -3,6 +3,7 @@
 #include "core/workerpool.h"
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/flightplanservice.h"
+#include "flightplan/identresolver.h"
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
 #include "navdata/onlinenavdataprovider.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -382,8 +384,7 @@ private Q_SLOTS:
 
     // Runway 09L takes 09L, 09B and the runways of its number without a side (09, 09C); runway 09
     // takes 09B, 09 and 09C; "ALL" and no runway serve every runway. Without a runway every name
-    // comes once.
-    // The first entry is shown, not applied.
+    // comes once. The entry shown is the one the plan flies: the first, applied at once.
     void procedureFilter_data()
     {
         QTest::addColumn<QString>("icao");
@@ -405,7 +406,7 @@ private Q_SLOTS:
             pickRunway(f.page, "originRunwayCombo", runway);
         QCOMPARE(items(box(f.page, "sidCombo")), expected);
         QCOMPARE(box(f.page, "sidCombo")->currentText(), expected.first());
-        QCOMPARE(f.service.currentPlan().sid, QString());
+        QCOMPARE(f.service.currentPlan().sid, expected.first());
         QCOMPARE(f.service.currentPlan().runwayOrigin, runway);
     }
 
@@ -424,10 +425,9 @@ private Q_SLOTS:
         pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
         QComboBox* sid = box(f.page, "sidCombo");
         QCOMPARE(items(sid), (QStringList{"SIDX", "SID1"}));
-        QCOMPARE(f.service.currentPlan().sid, QString());
-        // The shown entry chosen again changes nothing.
-        sid->setCurrentIndex(0);
-        QCOMPARE(f.service.currentPlan().sid, QString());
+        // The shown entry is the one applied.
+        QCOMPARE(sid->currentIndex(), 0);
+        QCOMPARE(f.service.currentPlan().sid, QStringLiteral("SIDX"));
 
         sid->setCurrentIndex(1);
         FlightPlan plan = f.service.currentPlan();
@@ -435,17 +435,19 @@ private Q_SLOTS:
         const QStringList sidPart = details(plan).filter(QStringLiteral(":3:"));
         QCOMPARE(sidPart, (QStringList{"DUMET:3:31:121.5:0:0:SID1", "PD:3:31.1:121.8:0:0:SID1",
                                        "ABC:3:30.9:121.9:5000:210:SID1"}));
-        // Re-planning replaced every en-route waypoint, the one added by hand too.
+        // Re-planning replaced every en-route waypoint, the one added by hand too, between the SID
+        // and the STAR the destination's box shows (and the plan flies).
+        QCOMPARE(plan.star, QStringLiteral("STAR1"));
+        const auto legsOf = [&plan](int type) {
+            QList<FlightWaypoint> legs;
+            for (const FlightWaypoint& wp : plan.waypoints)
+                if (wp.type == type)
+                    legs << wp;
+            return legs;
+        };
         const RoutePlanResult expected =
             f.planner.planRoute(QStringLiteral("ZSSS"), QStringLiteral("ZBAA"), QStringLiteral("SID1"),
-                                [&] {
-                                    QList<FlightWaypoint> legs;
-                                    for (const FlightWaypoint& wp : plan.waypoints)
-                                        if (wp.type == FlightWaypoint::Sid)
-                                            legs << wp;
-                                    return legs;
-                                }(),
-                                QString(), {}, 35000);
+                                legsOf(FlightWaypoint::Sid), plan.star, legsOf(FlightWaypoint::Star), 35000);
         QVERIFY(expected.success);
         QVERIFY(!kinds(expected.waypoints, FlightWaypoint::Enroute).isEmpty());
         QCOMPARE(kinds(plan.waypoints, FlightWaypoint::Enroute), kinds(expected.waypoints, FlightWaypoint::Enroute));
@@ -781,6 +783,119 @@ private Q_SLOTS:
         QCOMPARE(kinds(plan),
                  QStringList({"ZSSS:0", "DUMET:3", "PD:3", "ABC:3", "SHA:2", "PIKAS:2", "ZBAA:1"}));
         QVERIFY(plan.totalDistance() < 800);
+    }
+
+    // The route box follows the plan: an import fills it with the file's own route, so New
+    // afterwards builds the imported route again, not a route typed for the plan before it.
+    void importAfterATypedRoute()
+    {
+        RouteFromZsss f;
+        ScriptedPrompts prompts;
+        box(f.page, "sidCombo")->clear();
+        box(f.page, "starCombo")->clear();
+        auto* route = f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"));
+        auto* newButton = f.page.findChild<QPushButton*>(QStringLiteral("newButton"));
+        route->setText(QStringLiteral("SHA DCT PIKAS"));
+        newButton->click();
+        QCOMPARE(kinds(f.service.currentPlan()), QStringList({"ZSSS:0", "SHA:2", "PIKAS:2", "ZBAA:1"}));
+
+        const QString path = f.dir.filePath(QStringLiteral("plan.fms"));
+        QVERIFY(writeFile(path, "I\n1100 Version\nCYCLE 2401\nADEP ZSSS\nADES ZBAA\nNUMENR 4\n"
+                                "1 ZSSS ADEP 10.000000 31.200000 121.300000\n"
+                                "11 AAA DRCT 0.000000 31.490000 121.000000\n"
+                                "11 CCC DRCT 0.000000 37.000000 118.000000\n"
+                                "1 ZBAA ADES 116.000000 40.000000 116.600000\n"));
+        importThroughPage(f.page, prompts, path);
+        QCOMPARE(route->text(), QStringLiteral("AAA CCC"));
+        newButton->click();
+        QVERIFY(prompts.asked.size() == 1);
+        QCOMPARE(kinds(f.service.currentPlan()), QStringList({"ZSSS:0", "AAA:2", "CCC:2", "ZBAA:1"}));
+    }
+
+    // A runway, SID or STAR chosen on a routed plan applies at once: the procedure box shows what
+    // the plan flies, and the en-route part is planned again from the SID's end. The route box
+    // shows the new route, and New builds from it the plan it shows.
+    void sidChosenOnARoutedPlan()
+    {
+        RouteFromZsss f;
+        box(f.page, "starCombo")->clear();
+        auto* newButton = f.page.findChild<QPushButton*>(QStringLiteral("newButton"));
+        newButton->click();
+        QVERIFY(!kinds(f.service.currentPlan().waypoints, FlightWaypoint::Enroute).isEmpty());
+        QCOMPARE(f.service.currentPlan().sid, QString());
+
+        pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
+        QComboBox* sid = box(f.page, "sidCombo");
+        QCOMPARE(f.service.currentPlan().runwayOrigin, QStringLiteral("36L"));
+        QVERIFY(!sid->currentText().isEmpty());
+        QCOMPARE(f.service.currentPlan().sid, sid->currentText());
+
+        sid->setCurrentIndex(sid->findText(QStringLiteral("SID1")));
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(plan.sid, QStringLiteral("SID1"));
+        QCOMPARE(kinds(plan.waypoints, FlightWaypoint::Sid), QStringList({"DUMET:3", "PD:3", "ABC:3"}));
+        const RoutePlanResult expected = f.planner.planRoute(
+            QStringLiteral("ZSSS"), QStringLiteral("ZBAA"), QStringLiteral("SID1"),
+            f.planner.resolveSidLegs(QStringLiteral("ZSSS"), QStringLiteral("SID1"), QStringLiteral("36L")), QString(),
+            {}, 35000);
+        QCOMPARE(kinds(plan.waypoints, FlightWaypoint::Enroute), kinds(expected.waypoints, FlightWaypoint::Enroute));
+
+        newButton->click();
+        QCOMPARE(kinds(f.service.currentPlan()), kinds(plan));
+    }
+
+    // Typed route text that starts with the SID's last fix or ends with the STAR's first flies
+    // that fix once, as the procedure's; typed points show the altitude the FMS file gets.
+    void typedTextMeetsTheProcedures_data()
+    {
+        QTest::addColumn<bool>("sid");
+        QTest::addColumn<bool>("star");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("starts with the SID's last fix")
+            << true << false << "ABC W1 SHA DCT PIKAS"
+            << QStringList{"ZSSS:0", "DUMET:3", "PD:3", "ABC:3", "SHA:2", "PIKAS:2", "ZBAA:1"};
+        QTest::newRow("ends with the STAR's first fix")
+            << false << true << "SHA DCT DDD" << QStringList{"ZSSS:0", "SHA:2", "DDD:4", "ZBAA:1"};
+        QTest::newRow("both") << true << true << "ABC W1 SHA DDD"
+                              << QStringList{"ZSSS:0", "DUMET:3", "PD:3", "ABC:3", "SHA:2", "DDD:4", "ZBAA:1"};
+    }
+    void typedTextMeetsTheProcedures()
+    {
+        QFETCH(bool, sid);
+        QFETCH(bool, star);
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        Offline f({place("navaids", "ABC", 30.9, 121.9), place("waypoints", "DDD", 39.5, 117),
+                   airwayLeg("W1", "ABC", 30.9, 121.9, "SHA", 31.15, 121.4)});
+        f.page.setRoutePlanner(&f.planner);
+        ScriptedPrompts prompts;
+        type(f.page, "originCombo", QStringLiteral("ZSSS"));
+        type(f.page, "destCombo", QStringLiteral("ZBAA"));
+        if (sid) {
+            pickRunway(f.page, "originRunwayCombo", QStringLiteral("36L"));
+            box(f.page, "sidCombo")->setCurrentIndex(box(f.page, "sidCombo")->findText(QStringLiteral("SID1")));
+        } else {
+            box(f.page, "sidCombo")->clear();
+        }
+        if (!star)
+            box(f.page, "starCombo")->clear();
+        f.page.findChild<QLineEdit*>(QStringLiteral("routeEdit"))->setText(text);
+        f.page.findChild<QPushButton*>(QStringLiteral("newButton"))->click();
+        QVERIFY(prompts.asked.isEmpty());
+
+        const FlightPlan plan = f.service.currentPlan();
+        QCOMPARE(kinds(plan), expected);
+        for (int i = 1; i < plan.waypoints.size(); ++i)
+            QVERIFY2(plan.waypoints.at(i).legDistance > 0.1, qPrintable(plan.waypoints.at(i).ident));
+        const int sha = int(kinds(plan).indexOf(QStringLiteral("SHA:2")));
+        if (sid)
+            QCOMPARE(plan.waypoints.at(sha).airway, QStringLiteral("W1"));
+        // The row shows what the file gets: the cruise altitude of a typed point.
+        const QList<flightplanfiles::FmsEntry> entries = identresolver::fmsEntries(&f.nav, plan);
+        QCOMPARE(entries.at(sha).altitude, 35000.0);
+        auto* table = f.page.findChild<QTableWidget*>(QStringLiteral("waypointTable"));
+        QCOMPARE(table->item(sha, 5)->text(), QStringLiteral("35000 ft"));
     }
 
     // An MSFS 2024 plan names its waypoints without positions: the page places them through the

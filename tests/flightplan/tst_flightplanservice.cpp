@@ -392,6 +392,49 @@ private Q_SLOTS:
                      + FlightPlanService::distanceNm(1, 1, plan.waypoints.at(2).lat, plan.waypoints.at(2).lon));
     }
 
+    // A point added on the map goes into the leg it lengthens least, wherever that leg is; it
+    // never splits a procedure of another kind, and a plan without a destination may end with it.
+    // The routed plan runs east along the equator: ORIG, SID A, SID B, ENR C, ENR D, STAR E, DEST.
+    void addIntoNearestLeg_data()
+    {
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("expected");
+        const QString routed = QStringLiteral("ORIG:0 A:3 B:3 C:2 D:2 E:4 DEST:1");
+        QTest::newRow("beside the third leg")
+            << routed << 0.2 << 2.5 << 6 << "ORIG:0 A:3 B:3 P:6 C:2 D:2 E:4 DEST:1";
+        QTest::newRow("beside the fourth leg")
+            << routed << -0.2 << 3.5 << 6 << "ORIG:0 A:3 B:3 C:2 P:6 D:2 E:4 DEST:1";
+        QTest::newRow("inside the SID: after it")
+            << routed << 0.2 << 1.8 << 6 << "ORIG:0 A:3 B:3 P:6 C:2 D:2 E:4 DEST:1";
+        QTest::newRow("a SID point inside the SID")
+            << routed << 0.2 << 1.8 << 3 << "ORIG:0 A:3 P:3 B:3 C:2 D:2 E:4 DEST:1";
+        QTest::newRow("past the destination: before it")
+            << routed << 0.0 << 9.0 << 6 << "ORIG:0 A:3 B:3 C:2 D:2 E:4 P:6 DEST:1";
+        QTest::newRow("past the end without a destination") << QStringLiteral("ORIG:0 A:2 B:2") << 0.0 << 5.0 << 6
+                                                            << "ORIG:0 A:2 B:2 P:6";
+        QTest::newRow("empty plan") << QString() << 1.0 << 1.0 << 6 << "P:6";
+    }
+    void addIntoNearestLeg()
+    {
+        QFETCH(QString, plan);
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(int, type);
+        QFETCH(QString, expected);
+        FlightPlanService service;
+        QList<FlightWaypoint> points = pointsFrom(plan);
+        for (int i = 0; i < points.size(); ++i)
+            points[i].lon = i;
+        service.plan().waypoints = points;
+        QSignalSpy changed(&service, &FlightPlanService::planChanged);
+        service.addIntoNearestLeg(point(QStringLiteral("P"), type, lat, lon));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(describe(service.currentPlan().waypoints), expected);
+    }
+
     void kindTexts_data()
     {
         QTest::addColumn<int>("type");

@@ -112,6 +112,17 @@ void fetchThroughPage(FlightPlanTab& page, SimBriefService& simBrief, const Loca
     page.findChild<QPushButton*>(QStringLiteral("simBriefButton"))->click();
 }
 
+// The page said where it wrote, and the file there begins as its format does.
+void checkExported(const ScriptedPrompts& prompts, const QString& path, const QByteArray& starts)
+{
+    QCOMPARE(prompts.asked.size(), 2);
+    QCOMPARE(prompts.asked.last().title, QStringLiteral("导出成功"));
+    QCOMPARE(prompts.asked.last().text, QStringLiteral("飞行计划已导出到:\n%1").arg(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(starts));
+}
+
 } // namespace
 
 class tst_FlightPlanTab : public QObject
@@ -146,7 +157,12 @@ private Q_SLOTS:
         FlightWaypoint below = leg;
         below.altitude = -20;
         below.airway.clear();
-        QTest::newRow("altitude below 0") << below << 1 << 5 << "--";
+        // The page shows what the files write: an en-route point without an altitude of its own
+        // is flown at the cruise altitude, any other point has none.
+        QTest::newRow("altitude below 0: the cruise altitude") << below << 1 << 5 << "35000 ft";
+        FlightWaypoint customBelow = below;
+        customBelow.type = FlightWaypoint::Custom;
+        QTest::newRow("custom point without altitude") << customBelow << 1 << 5 << "--";
         QTest::newRow("airway empty") << below << 1 << 6 << "--";
         for (int type : {7, -1, 99}) {
             FlightWaypoint odd = leg;
@@ -466,13 +482,39 @@ private Q_SLOTS:
             QCOMPARE(prompts.asked.size(), 1);
             return;
         }
-        // The page says where it wrote.
-        QCOMPARE(prompts.asked.size(), 2);
-        QCOMPARE(prompts.asked.last().title, QStringLiteral("导出成功"));
-        QCOMPARE(prompts.asked.last().text, QStringLiteral("飞行计划已导出到:\n%1").arg(path));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith(starts));
+        checkExported(prompts, path, starts);
+    }
+
+    // A name typed without a plan extension is written as the type chosen in the dialog, and the
+    // page names the file it wrote; a name with its own extension keeps it.
+    void exportAddsTheChosenExtension_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("chosenType");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("starts");
+        const QByteArray pln("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        QTest::newRow("FMS chosen, no extension") << "plan" << "FMS (*.fms)" << "plan.fms" << QByteArray("I\n");
+        QTest::newRow("PLN chosen, no extension") << "plan" << "PLN (*.pln)" << "plan.pln" << pln;
+        QTest::newRow("FMS chosen, a dot in the name") << "EDDF.LOWW" << "FMS (*.fms)" << "EDDF.LOWW.fms"
+                                                       << QByteArray("I\n");
+        QTest::newRow("own extension kept") << "plan.PLN" << "FMS (*.fms)" << "plan.PLN" << pln;
+    }
+    void exportAddsTheChosenExtension()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, chosenType);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, starts);
+        Fixture f;
+        f.service.newPlan(QStringLiteral("ZSPD"), QStringLiteral("ZBAA"));
+        ScriptedPrompts prompts;
+        prompts.textAnswers = {f.dir.filePath(fileName)};
+        prompts.filterAnswers = {chosenType};
+        button(f.page, "exportButton")->click();
+        checkExported(prompts, f.dir.filePath(written), starts);
+        if (written != fileName)
+            QVERIFY(!QFile::exists(f.dir.filePath(fileName)));
     }
 
     // Without a plan service only the export and the sending answer, each with its notice.

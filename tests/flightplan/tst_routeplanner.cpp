@@ -1,7 +1,9 @@
 #include "flightplan/airwaypathfinder.h"
 #include "flightplan/routeplanner.h"
 #include "navdata/navdataprovider.h"
+#include "navimport/databasebuilder.h"
 #include "support/navfixturedb.h"
+#include "support/testenv.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -296,6 +298,72 @@ private Q_SLOTS:
         QTest::newRow("type mismatch") << false << "ZSSS" << "SIDA" << "";
         QTest::newRow("unknown airport") << true << "ZZZZ" << "SIDA" << "";
     }
+    // From X-Plane's published files to the route: the airway file's base and top flight levels
+    // are stored, loaded and handed to the graph, and the route keeps to the airways flown at the
+    // cruise altitude where they join the airports, whichever of them is shorter; with none
+    // joining, it takes those there are. A low airway V25 (FL0 to FL180) and a high one J1 (FL180
+    // to FL450) both lead from ALPHA near KSFO to CHARL near KLAX.
+    void routeAtTheCruiseLevel_data()
+    {
+        QTest::addColumn<bool>("lowShorter");
+        QTest::addColumn<bool>("highPublished");
+        QTest::addColumn<int>("altitude");
+        QTest::addColumn<QString>("airway");
+        QTest::newRow("FL250, the low airway shorter") << true << true << 25000 << "J1";
+        QTest::newRow("8,000 ft, the high airway shorter") << false << true << 8000 << "V25";
+        QTest::newRow("FL180 holds both: the shorter") << true << true << 18000 << "V25";
+        QTest::newRow("FL250 with only low airways joining") << true << false << 25000 << "V25";
+    }
+    void routeAtTheCruiseLevel()
+    {
+        QFETCH(bool, lowShorter);
+        QFETCH(bool, highPublished);
+        QFETCH(int, altitude);
+        QFETCH(QString, airway);
+        QTemporaryDir dir;
+        // The middle fix on the straight line between the ends makes its airway the shorter.
+        const QByteArray straight = " 35.500000000 -120.300000000";
+        const QByteArray aside = " 36.500000000 -118.000000000";
+        const QString fixFile = TestEnv::writeFile(
+            dir.filePath(QStringLiteral("earth_fix.dat")),
+            "I\n1101 Version - data cycle 2401, build 20240101, metadata FixXP1101.\n\n"
+            " 37.200000000 -122.000000000 ALPHA ENRT K2 0\n"
+            + (lowShorter ? straight : aside) + " BRAVO ENRT K2 0\n"
+            + " 34.200000000 -118.600000000 CHARL ENRT K2 0\n"
+            + (lowShorter ? aside : straight) + " DELTA ENRT K2 0\n99\n");
+        QByteArray airways = "I\n1100 Version - data cycle 2401, build 20240101, metadata AwyXP1100.\n\n"
+                             "ALPHA K2 11 BRAVO K2 11 N 1   0 180 V25\n"
+                             "BRAVO K2 11 CHARL K2 11 N 1   0 180 V25\n";
+        if (highPublished)
+            airways += "ALPHA K2 11 DELTA K2 11 N 2 180 450 J1\n"
+                       "CHARL K2 11 DELTA K2 11 N 2 180 450 J1\n";
+        const QString awyFile = TestEnv::writeFile(dir.filePath(QStringLiteral("earth_awy.dat")), airways + "99\n");
+        const QString db = dir.filePath(QStringLiteral("nav.db"));
+        QVERIFY(NavFixtureDb::createBaseSchema(db));
+        DatabaseBuilder builder;
+        QVERIFY(builder.importXPlaneWaypoints(db, fixFile));
+        QVERIFY(builder.importXPlaneAirways(db, awyFile));
+        QVERIFY(NavFixtureDb::exec(db, {airport("KSFO", 37.62, -122.38, 13), airport("KLAX", 33.94, -118.41, 125)}));
+        NavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(db));
+        AirwayPathfinder finder;
+        finder.setSegments(AirwayPathfinder::segmentsOf(nav.airways()));
+        RoutePlanner planner;
+        planner.setNavData(&nav);
+        planner.setPathfinder(&finder);
+
+        const RoutePlanResult route =
+            planner.planRoute(QStringLiteral("KSFO"), QStringLiteral("KLAX"), QString(), {}, QString(), {}, altitude);
+        QVERIFY(route.success);
+        QStringList flown;
+        for (const FlightWaypoint& w : route.waypoints) {
+            if (w.type == FlightWaypoint::Enroute)
+                flown << w.ident + QLatin1Char('/') + w.airway;
+        }
+        const QString middle = airway == QLatin1String("J1") ? QStringLiteral("DELTA") : QStringLiteral("BRAVO");
+        QCOMPARE(flown, QStringList({middle + QLatin1Char('/') + airway, QStringLiteral("CHARL/") + airway}));
+    }
+
     void resolveLegs()
     {
         QFETCH(bool, sid);

@@ -59,6 +59,13 @@ private slots:
             "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('XPV','VOR',31.2,121.7,11690)",
             "INSERT INTO airports (icao, name, lat, lon, city) VALUES ('ZNOC','No City',31.3,121.6,'')",
             "INSERT INTO waypoints (ident, lat, lon, type) VALUES ('ORIGIN',0,0,'WPT')",
+            // "LBU": airports whose names hold the text, one whose code begins with it, the VOR/DME
+            // LBU as X-Plane lists it (a VOR and a DME row at one place) and an NDB LBU elsewhere.
+            "INSERT INTO airports (icao, name, lat, lon, city) VALUES ('YCBA','Colbung Albury',-36.07,146.96,'')",
+            "INSERT INTO airports (icao, name, lat, lon, city) VALUES ('LBUR','Burgas West',42.5,27.4,'')",
+            "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('LBU','VOR',45.54,11.95,10920)",
+            "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('LBU','DME',45.5401,11.9502,10920)",
+            "INSERT INTO navaids (ident, type, lat, lon, freq) VALUES ('LBU','NDB',-30.5,150.1,300)",
         };
         const QString path = NavFixtureDb::create(m_dir.filePath(QStringLiteral("nav.db")), rows);
         QVERIFY(!path.isEmpty());
@@ -70,8 +77,14 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("items");
         QTest::newRow("trimmed, lower case") << "  zspd  " << QStringList{"[机场] ZSPD - Pudong (Shanghai)"};
-        QTest::newRow("airports, waypoints, navaids")
-            << "PK" << QStringList{"[机场] PKAA - Field (Beijing)", "[航路点] PKWPT", "[NDB] PK 352 kHz"};
+        // The exact ident first, then idents that begin with the text, then names holding it; in
+        // each, airports, waypoints, navaids.
+        QTest::newRow("exact ident first")
+            << "PK" << QStringList{"[NDB] PK 352 kHz", "[机场] PKAA - Field (Beijing)", "[航路点] PKWPT"};
+        QTest::newRow("navaid ident, one line per VOR/DME")
+            << "lbu"
+            << QStringList{"[VOR/DME] LBU 109.20 MHz", "[NDB] LBU 300 kHz", "[机场] LBUR - Burgas West",
+                           "[机场] YCBA - Colbung Albury"};
         QTest::newRow("VOR in MHz") << "PVG" << QStringList{"[VOR] PVG 113.90 MHz"};
         QTest::newRow("VOR in X-Plane's 10 kHz units") << "XPV" << QStringList{"[VOR] XPV 116.90 MHz"};
         QTest::newRow("airport without a city") << "ZNOC" << QStringList{"[机场] ZNOC - No City"};
@@ -157,9 +170,10 @@ private slots:
         page.setNavData(&m_nav);
         search(page, QStringLiteral("PK"));
         QListWidget* list = resultList(page);
-        Q_EMIT list->itemDoubleClicked(list->item(1));
+        // The navaid PK, the airport PKAA, the waypoint PKWPT.
+        Q_EMIT list->itemDoubleClicked(list->item(2));
         QVERIFY(prompts.asked.isEmpty());
-        Q_EMIT list->itemDoubleClicked(list->item(0));
+        Q_EMIT list->itemDoubleClicked(list->item(1));
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.first().title, QStringLiteral("机场信息 — PKAA"));
     }

@@ -315,11 +315,12 @@ private Q_SLOTS:
                                    "ABC ED 11 FFM ED 3 N 1 0 180\n"
                                    "99\n");
         QVERIFY(builder.importXPlaneAirways(db, file));
+        // The base and top columns are flight levels, kept as such.
         QCOMPARE(rows(db, "SELECT name, level, direction, from_ident, to_ident, from_waypoint_id, to_waypoint_id, "
-                          "distance FROM airways ORDER BY id"),
-                 QList<QVariantList>({{"UL1-UM2", "HIGH", "F", "ABC", "FFM", 0, 0, 0.0},
-                                      {"V1", "LOW", "B", "ABC", "FFM", 0, 0, 0.0},
-                                      {"V2", "HIGH", "B", "ABC", "FFM", 0, 0, 0.0}}));
+                          "distance, min_alt, max_alt FROM airways ORDER BY id"),
+                 QList<QVariantList>({{"UL1-UM2", "HIGH", "F", "ABC", "FFM", 0, 0, 0.0, "FL180", "FL460"},
+                                      {"V1", "LOW", "B", "ABC", "FFM", 0, 0, 0.0, "FL0", "FL180"},
+                                      {"V2", "HIGH", "B", "ABC", "FFM", 0, 0, 0.0, "FL0", "FL180"}}));
         QCOMPARE(finished.count(), 0);
         QCOMPARE(progress.count(), 0);
 
@@ -371,7 +372,8 @@ private Q_SLOTS:
         QVERIFY(builder.importXPlaneAirways(db, write("I\n1100\n\nABC ED 11 DEF ED 11 F 1 0 180 T1\n")));
         QCOMPARE(columns(db, "airways"),
                  QStringList({"id", "name", "level", "from_waypoint_id", "to_waypoint_id", "from_lat", "from_lon",
-                              "to_lat", "to_lon", "from_ident", "to_ident", "distance", "direction"}));
+                              "to_lat", "to_lon", "from_ident", "to_ident", "distance", "direction", "min_alt",
+                              "max_alt"}));
         QCOMPARE(rows(db, "SELECT from_ident, from_lat, from_lon, to_ident, to_lat, to_lon, direction FROM airways"),
                  QList<QVariantList>({{"ABC", 50.0, 8.0, "DEF", 51.0, 9.0, "F"}}));
     }

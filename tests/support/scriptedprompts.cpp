@@ -43,10 +43,15 @@ QString ScriptedPrompts::openFileName(QWidget*, const QString& title, const QStr
     return answer;
 }
 
-QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& dir, const QString& filter)
+QString ScriptedPrompts::saveFileName(QWidget*, const QString& title, const QString& dir, const QString& filter,
+                                     QString* selectedFilter)
 {
     const QString answer = nextText(QStringLiteral("saveFile"), title, dir);
     asked.last().filter = filter;
+    const QString chosen = filterAnswers.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0)
+                                                   : filterAnswers.takeFirst();
+    if (selectedFilter)
+        *selectedFilter = chosen;
     return answer;
 }
 

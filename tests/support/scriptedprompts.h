@@ -36,6 +36,8 @@ public:
 
     QList<QMessageBox::StandardButton> buttonAnswers;
     QStringList textAnswers; // directory, file, text and item dialogs, in order; "" cancels
+    // The filter each save dialog ends on, in order; without one it ends on the first of its list.
+    QStringList filterAnswers;
     QList<DialogAnswer> dialogAnswers;
     // Menus, in order: the text of the entry to choose; "" (or no answer left) dismisses the menu.
     // An answer naming no enabled entry dismisses it too.
@@ -50,7 +52,8 @@ public:
                                         QMessageBox::StandardButton defaultButton) override;
     QString existingDirectory(QWidget* parent, const QString& title, const QString& startDir) override;
     QString openFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override;
-    QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& title, const QString& dir, const QString& filter,
+                         QString* selectedFilter = nullptr) override;
     QString text(QWidget* parent, const QString& title, const QString& label, const QString& initial,
                  bool* ok) override;
     QString item(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
