@@ -12,6 +12,7 @@
 #include "support/localhttpserver.h"
 #include "support/navfixturedb.h"
 #include "support/onlinefixture.h"
+#include "support/planpageboxes.h"
 #include "support/scriptedprompts.h"
 #include "support/testenv.h"
 
@@ -138,20 +139,8 @@ QStringList navRows()
     };
 }
 
-QComboBox* box(FlightPlanTab& page, const char* name)
-{
-    auto* b = page.findChild<QComboBox*>(QLatin1String(name));
-    Q_ASSERT(b);
-    return b;
-}
-
-QStringList items(const QComboBox* b)
-{
-    QStringList list;
-    for (int i = 0; i < b->count(); ++i)
-        list << b->itemText(i);
-    return list;
-}
+using planpageboxes::box;
+using planpageboxes::items;
 
 // Each waypoint as "IDENT:type".
 QStringList kinds(const FlightPlan& plan)

@@ -8,6 +8,7 @@
 #include "navdata/navdataprovider.h"
 #include "navimport/databasebuilder.h"
 #include "support/navfixturedb.h"
+#include "support/planpageboxes.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -70,20 +71,8 @@ QStringList places()
     };
 }
 
-QComboBox* box(FlightPlanTab& page, const char* name)
-{
-    auto* b = page.findChild<QComboBox*>(QLatin1String(name));
-    Q_ASSERT(b);
-    return b;
-}
-
-QStringList items(const QComboBox* b)
-{
-    QStringList list;
-    for (int i = 0; i < b->count(); ++i)
-        list << b->itemText(i);
-    return list;
-}
+using planpageboxes::box;
+using planpageboxes::items;
 
 void type(FlightPlanTab& page, const char* name, const QString& text)
 {
