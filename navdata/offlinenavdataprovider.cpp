@@ -82,8 +82,13 @@ public:
             return entries[size_t(*last)].text;
         const quint64 hash = hashOf(bytes, size);
         int entry = find(hash, bytes, size);
-        if (entry < 0)
-            entry = add(hash, bytes, size, rows.text(column));
+        if (entry < 0) {
+            QString text = rows.text(column);
+            // Decoding a text that is not ASCII converts SQLite's value to UTF-16, which frees the
+            // bytes read above: read them again before keeping them.
+            bytes = rows.utf8(column, &size);
+            entry = add(hash, bytes, size, std::move(text));
+        }
         if (last)
             *last = entry;
         return entries[size_t(entry)].text;

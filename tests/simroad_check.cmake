@@ -4,8 +4,8 @@ cmake_minimum_required(VERSION 3.21)
 # dispatcher and its roads alone decide, and the back-ends and the agent encoder alone spell a
 # simulator's or an agent's names. The check reads what is called, not what it is named:
 # - which files outside sim/ may include the back-end interface, the back-end manager, a concrete
-#   back-end, the agent server or the agent protocol (the short list below: the main window, which
-#   composes, and the views of the agents and of this simulator's link, which only read);
+#   back-end, the agent server or the agent protocol (the short list below: the main window and the start-up,
+#   which compose, and the views of the agents and of this simulator's link, which only read);
 # - a write only a back-end takes, on any receiver, and an operation performed on anything but the
 #   dispatcher or a road;
 # - a cast to a back-end type in any form (the C++ casts, qobject_cast, a C cast);
@@ -17,7 +17,7 @@ cmake_minimum_required(VERSION 3.21)
 include(${CMAKE_CURRENT_LIST_DIR}/library_sources.cmake)
 
 set(allowed_includes
-    "^app/mainwindow[a-z0-9_]*\\.(h|cpp)$"
+    "^app/(mainwindow[a-z0-9_]*|startup)\\.(h|cpp)$"
     "^services/fuelbackendlink\\.cpp$"
     "^recording/(flightrecorder|statisticstab|statisticstab_approach)\\.cpp$"
     "^instructor/(alertengine|atcpanel|bridgetab|targetpanel|scenariomanager)\\.cpp$")
