@@ -182,8 +182,10 @@ private Q_SLOTS:
         master->click();
         auto* xpdr = page->findChild<QAbstractSpinBox*>(QStringLiteral("xpdrBox"));
         QVERIFY(xpdr && xpdr->isEnabled());
-        xpdr->findChild<QLineEdit*>()->setText(QStringLiteral("7700"));
-        emit xpdr->editingFinished();
+        xpdr->selectAll();
+        QTest::keyClick(xpdr, Qt::Key_Delete);
+        QTest::keyClicks(xpdr, QStringLiteral("7700"));
+        QTest::keyClick(xpdr, Qt::Key_Return);
         auto* freeze = page->findChild<QCheckBox*>(QStringLiteral("fuelFreezeBox"));
         QVERIFY(freeze && freeze->isEnabled());
         freeze->click();

@@ -197,6 +197,7 @@ private Q_SLOTS:
         low.agentId = QStringLiteral("A3");
         low.callsign = QStringLiteral("CCA1");
         low.agl = 200;
+        low.reported = RemoteAircraft::Position | RemoteAircraft::Altitude | RemoteAircraft::Agl;
         traffic.apply({low});
         engine.onCheckTimer();
         QCOMPARE(rows(panel), QStringList{"A3|🟡|偏航|CCA1|低高度: CCA1 高度 200ft AGL|0秒前"});
@@ -231,6 +232,7 @@ private Q_SLOTS:
         RemoteAircraft low;
         low.agentId = QStringLiteral("A3");
         low.agl = 200;
+        low.reported = RemoteAircraft::Position | RemoteAircraft::Altitude | RemoteAircraft::Agl;
         traffic.apply({low});
         engine.onCheckTimer();
         if (!open)

@@ -248,6 +248,7 @@ private Q_SLOTS:
             a.agentId = QString::fromLatin1(id);
             a.alt = 3000;
             a.agl = 3000;
+            a.reported = RemoteAircraft::Position | RemoteAircraft::Altitude | RemoteAircraft::Agl;
             traffic.apply({a});
         }
         engine.onCheckTimer();
