@@ -37,6 +37,22 @@ QStringList column(const QString& dbPath, const QString& sql)
     return values;
 }
 
+// An X-Plane 12 folder to import, and the database file the import writes, held by the test until
+// it lets go, so the import waits for it.
+struct HeldImport
+{
+    explicit HeldImport(TestEnv& env)
+        : root(env.workPath(QStringLiteral("X-Plane 12")))
+        , db(env.appPath(QStringLiteral("tolmar_navdata_xp11.db")))
+        , lock(db)
+    {
+        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
+    }
+    const QString root;
+    const QString db;
+    SqliteFileLock lock;
+};
+
 } // namespace
 
 class tst_MainWindowImport : public QObject
@@ -127,11 +143,10 @@ private Q_SLOTS:
     {
         TestEnv env(true);
         appSettings().setValue(QStringLiteral("autoConnect"), false);
-        const QString root = env.workPath(QStringLiteral("X-Plane 12"));
-        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
-        const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
-        SqliteFileLock lock(db);
-        QVERIFY(lock.locked());
+        HeldImport held(env);
+        QVERIFY(held.lock.locked());
+        const QString& db = held.db;
+        SqliteFileLock& lock = held.lock;
         ScriptedPrompts prompts;
         MainWindow w;
         bool ticked = false;
@@ -139,7 +154,7 @@ private Q_SLOTS:
             ticked = true;
             lock.release();
         });
-        w.onImportNavData(root);
+        w.onImportNavData(held.root);
         QVERIFY(ticked);
         QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
         QCOMPARE(prompts.asked.size(), 1);
@@ -154,11 +169,10 @@ private Q_SLOTS:
         TestEnv env(true);
         appSettings().setValue(QStringLiteral("autoConnect"), false);
         appSettings().setValue(QStringLiteral("navDbPath"), QStringLiteral("previous.db"));
-        const QString root = env.workPath(QStringLiteral("X-Plane 12"));
-        xplanefixture::writeInstallation(root, env.workPath(QStringLiteral("elsewhere/Pack")));
-        const QString db = env.appPath(QStringLiteral("tolmar_navdata_xp11.db"));
-        SqliteFileLock lock(db);
-        QVERIFY(lock.locked());
+        HeldImport held(env);
+        QVERIFY(held.lock.locked());
+        const QString& db = held.db;
+        SqliteFileLock& lock = held.lock;
         ScriptedPrompts prompts;
         MainWindow w;
         bool pressed = false;
@@ -172,7 +186,7 @@ private Q_SLOTS:
             }
             lock.release();
         });
-        w.onImportNavData(root);
+        w.onImportNavData(held.root);
         QVERIFY(pressed);
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入已取消"));
