@@ -145,21 +145,19 @@ private Q_SLOTS:
         appSettings().setValue(QStringLiteral("autoConnect"), false);
         HeldImport held(env);
         QVERIFY(held.lock.locked());
-        const QString& db = held.db;
-        SqliteFileLock& lock = held.lock;
         ScriptedPrompts prompts;
         MainWindow w;
         bool ticked = false;
         QTimer::singleShot(0, &w, [&] {
             ticked = true;
-            lock.release();
+            held.lock.release();
         });
         w.onImportNavData(held.root);
         QVERIFY(ticked);
-        QCOMPARE(column(db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
+        QCOMPARE(column(held.db, "SELECT ident FROM navaids ORDER BY ident"), (QStringList{"FFM", "ROD"}));
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入完成"));
-        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), db);
+        QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), held.db);
     }
 
     // Cancel in the progress dialog, pressed while the import waits for the file: the steps after
@@ -171,8 +169,6 @@ private Q_SLOTS:
         appSettings().setValue(QStringLiteral("navDbPath"), QStringLiteral("previous.db"));
         HeldImport held(env);
         QVERIFY(held.lock.locked());
-        const QString& db = held.db;
-        SqliteFileLock& lock = held.lock;
         ScriptedPrompts prompts;
         MainWindow w;
         bool pressed = false;
@@ -184,15 +180,15 @@ private Q_SLOTS:
                     pressed = true;
                 }
             }
-            lock.release();
+            held.lock.release();
         });
         w.onImportNavData(held.root);
         QVERIFY(pressed);
         QCOMPARE(prompts.asked.size(), 1);
         QCOMPARE(prompts.asked.at(0).title, QStringLiteral("导入已取消"));
         // Whether or not the first step had begun, no airport and no procedure was written.
-        QVERIFY(column(db, "SELECT icao FROM airports").isEmpty());
-        QVERIFY(column(db, "SELECT name FROM procedures").isEmpty());
+        QVERIFY(column(held.db, "SELECT icao FROM airports").isEmpty());
+        QVERIFY(column(held.db, "SELECT name FROM procedures").isEmpty());
         QCOMPARE(appSettings().value(QStringLiteral("navDbPath")).toString(), QStringLiteral("previous.db"));
     }
 
