@@ -102,8 +102,9 @@ public:
 
 namespace {
 
-// Numbers the connected parts by a walk from each node not yet numbered.
-std::vector<int> connectedParts(const std::vector<int>& adjStart, const std::vector<int>& adjTarget)
+// Numbers the connected parts by a walk from each node not yet numbered, over the edges `admits`.
+template <typename Admits>
+std::vector<int> connectedParts(const std::vector<int>& adjStart, const std::vector<int>& adjTarget, Admits admits)
 {
     const size_t n = adjStart.size() - 1;
     std::vector<int> part(n, -1);
@@ -119,7 +120,7 @@ std::vector<int> connectedParts(const std::vector<int>& adjStart, const std::vec
             stack.pop_back();
             for (int e = adjStart[node]; e < adjStart[node + 1]; ++e) {
                 const size_t next = size_t(adjTarget[size_t(e)]);
-                if (part[next] < 0) {
+                if (part[next] < 0 && admits(e)) {
                     part[next] = parts;
                     stack.push_back(int(next));
                 }
@@ -230,6 +231,11 @@ struct AirwayPathfinder::SearchState
     // The nearest-node search's haversine terms, one per node.
     std::vector<double> term;
     quint32 search = 0;
+    // The connected parts over the legs that hold one altitude, for the graph they were numbered
+    // in. A plan searches again and again at its one cruise level, so the last level is kept.
+    const Graph* levelGraph = nullptr;
+    int levelAltitudeFt = 0;
+    std::vector<int> levelPart;
 
     // Makes room for `n` nodes and starts a new search, every node without cost and open.
     void begin(size_t n)
@@ -298,6 +304,9 @@ void AirwayPathfinder::setSegments(const QList<AirwaySegment>& segments)
         prepared.swap(m_prepared);
     }
     std::shared_ptr<const Graph> replaced = std::move(m_graph);
+    // The new graph may come to live where the old one did.
+    if (m_search)
+        m_search->levelGraph = nullptr;
     m_graph = prepared && prepared->segments == segments ? std::move(prepared) : buildGraph(segments);
     // Freeing the graph of a global network takes longer than a frame; the GUI thread hands the
     // new data over here, so the old graph (and an unused preparation) is freed on the pool.
@@ -462,7 +471,7 @@ std::shared_ptr<const AirwayPathfinder::Graph> AirwayPathfinder::buildGraph(cons
             }
         }
     }
-    g.part = connectedParts(g.adjStart, g.adjTarget);
+    g.part = connectedParts(g.adjStart, g.adjTarget, [](int) { return true; });
     placeLandmarks(g.adjStart, g.adjTarget, g.adjLength, g.part, &g.landmarks, &g.landmarkDistance);
     return graph;
 }
@@ -578,9 +587,12 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
     // No search could reach a goal in another part of the network.
     if (g.part[size_t(start)] != g.part[size_t(goal)])
         return result;
-    // The airways flown at the altitude first; any airway when they do not join the two.
+    // The airways flown at the altitude first; any airway when they do not join the two. Where
+    // they cannot join them at all, a search would only walk everything reachable at that level.
     if (altitudeFt > 0 && g.hasLevels) {
-        if (search(start, goal, fromLat, fromLon, maxDistNm, altitudeFt, result))
+        const std::vector<int>& levelPart = partsAtLevel(altitudeFt);
+        if (levelPart[size_t(start)] == levelPart[size_t(goal)]
+            && search(start, goal, fromLat, fromLon, maxDistNm, altitudeFt, result))
             return result;
         const SearchStats held = m_lastStats;
         search(start, goal, fromLat, fromLon, maxDistNm, 0, result);
@@ -591,6 +603,58 @@ QList<AirwayPathfinder::PathPoint> AirwayPathfinder::findPath(const QString& fro
     return result;
 }
 
+namespace {
+
+bool holdsAltitude(int minFt, int maxFt, int altitudeFt)
+{
+    return (minFt <= 0 || altitudeFt >= minFt) && (maxFt <= 0 || altitudeFt <= maxFt);
+}
+
+// A node's point on the unit sphere, from the sines and cosines held for it.
+struct UnitPoint
+{
+    double x;
+    double y;
+    double z;
+};
+
+template <typename Trig>
+UnitPoint unitPoint(const Trig& t)
+{
+    return {t.cosLat * t.cosLon, t.cosLat * t.sinLon, t.sinLat};
+}
+
+// The great-circle distance between two points: their chord turned into its arc. It costs one
+// inverse sine where the haversine costs five trigonometric calls, and a search measures it for
+// every node it reaches. Shortened by a hair so that rounding never lifts it above the sum of the
+// legs' own lengths.
+double estimateNm(const UnitPoint& a, const UnitPoint& b)
+{
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    const double dz = a.z - b.z;
+    const double half = std::sqrt(dx * dx + dy * dy + dz * dz) / 2;
+    return 2 * std::asin(std::min(half, 1.0)) * geo::EarthRadiusNm * (1 - LandmarkSlack);
+}
+
+} // namespace
+
+const std::vector<int>& AirwayPathfinder::partsAtLevel(int altitudeFt) const
+{
+    const Graph& g = *m_graph;
+    if (!m_search)
+        m_search = std::make_unique<SearchState>();
+    SearchState& s = *m_search;
+    if (s.levelGraph != &g || s.levelAltitudeFt != altitudeFt) {
+        s.levelPart = connectedParts(g.adjStart, g.adjTarget, [&g, altitudeFt](int e) {
+            return holdsAltitude(g.adjMinFt[size_t(e)], g.adjMaxFt[size_t(e)], altitudeFt);
+        });
+        s.levelGraph = &g;
+        s.levelAltitudeFt = altitudeFt;
+    }
+    return s.levelPart;
+}
+
 bool AirwayPathfinder::search(int start, int goal, double fromLat, double fromLon, double maxDistNm,
                               int altitudeFt, QList<PathPoint>& result) const
 {
@@ -599,6 +663,7 @@ bool AirwayPathfinder::search(int start, int goal, double fromLat, double fromLo
     const bool levelled = altitudeFt > 0 && g.hasLevels;
     const double goalLat = g.nodes[size_t(goal)].lat;
     const double goalLon = g.nodes[size_t(goal)].lon;
+    const UnitPoint goalPoint = unitPoint(g.trig[size_t(goal)]);
     const double* goalLandmarks =
         g.landmarks > 0 ? &g.landmarkDistance[size_t(goal) * size_t(g.landmarks)] : nullptr;
     const size_t n = g.nodes.size();
@@ -641,16 +706,13 @@ bool AirwayPathfinder::search(int start, int goal, double fromLat, double fromLo
             const size_t next = size_t(g.adjTarget[size_t(e)]);
             if (s.closed(next))
                 continue;
-            if (levelled
-                && ((g.adjMinFt[size_t(e)] > 0 && altitudeFt < g.adjMinFt[size_t(e)])
-                    || (g.adjMaxFt[size_t(e)] > 0 && altitudeFt > g.adjMaxFt[size_t(e)])))
+            if (levelled && !holdsAltitude(g.adjMinFt[size_t(e)], g.adjMaxFt[size_t(e)], altitudeFt))
                 continue;
             const double t = current.g + g.adjLength[size_t(e)];
             const bool known = s.hasCost(next);
             if (!known || t < cost[next]) {
                 if (!known) {
-                    const WaypointInfo& w = g.nodes[next];
-                    estimate[next] = heuristicDistance(w.lat, w.lon, goalLat, goalLon);
+                    estimate[next] = estimateNm(unitPoint(g.trig[next]), goalPoint);
                     if (goalLandmarks && !std::isnan(estimate[next])) {
                         const double* here = &g.landmarkDistance[next * size_t(g.landmarks)];
                         double bound = 0;

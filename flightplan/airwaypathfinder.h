@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The airway network as an undirected graph of fixes, and the shortest route along it between two
 // positions (A*, its estimate the larger of the great-circle distance and a bound from a few
@@ -132,6 +133,8 @@ private:
     // goes on answering searches from the graph it holds.
     static std::shared_ptr<const Graph> buildGraph(const QList<AirwaySegment>& segments);
     int nearestNodeId(const QString& ident, double lat, double lon, double maxDistNm) const;
+    // Each node's connected part over the legs that hold the altitude.
+    const std::vector<int>& partsAtLevel(int altitudeFt) const;
     // One A* search from start to goal over the legs that hold the altitude (every leg for 0);
     // fills `result` and tells whether the goal was reached.
     bool search(int start, int goal, double fromLat, double fromLon, double maxDistNm, int altitudeFt,

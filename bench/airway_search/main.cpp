@@ -2,7 +2,8 @@
 // pathfinder) against a plain Dijkstra with the same node look-ups and distance limit, on the
 // same pairs, short (100 to 1,000 NM) and long (5,000 to 8,000 NM), a goal on an island no
 // airway reaches, and the search that would run into the pop cap. Prints figures; no pass or fail besides
-// the route-length check.
+// the route-length check. Last, searches at a cruise level over a network whose airways are half
+// high, half low, as the planner asks for routes.
 #include "flightplan/airwaypathfinder.h"
 
 #include <QCoreApplication>
@@ -322,6 +323,42 @@ int main(int argc, char** argv)
         everySearch.ms.insert(everySearch.ms.end(), unreachable.ms.begin(), unreachable.ms.end());
         everySearch.processorMs.insert(everySearch.processorMs.end(), unreachable.processorMs.begin(),
                                        unreachable.processorMs.end());
+    }
+    // Routes kept to the airways flown at the cruise level, as the planner asks for them: every
+    // other airway high (FL180 and up), the rest low (up to FL175), searched at FL350. A fix on low
+    // airways only cannot be joined at that level, and the search then takes every airway.
+    {
+        Network levelled = net;
+        for (Segment& leg : levelled.legs) {
+            if (leg.airway.mid(1).toInt() % 2 == 0)
+                leg.minAltitudeFt = 18000;
+            else
+                leg.maxAltitudeFt = 17500;
+        }
+        AirwayPathfinder finder3;
+        finder3.setSegments(levelled.legs);
+        Stats atLevel;
+        std::uniform_int_distribution<size_t> pick(0, net.fixes.size() - 1);
+        for (int pairs = 0, attempt = 0; pairs < 300 && attempt < 1000000; ++attempt) {
+            const Fix& a = net.fixes[pick(random)];
+            const Fix& b = net.fixes[pick(random)];
+            const double direct = AirwayPathfinder::heuristicDistance(a.lat, a.lon, b.lat, b.lon);
+            if (direct < 100 || direct > 8000)
+                continue;
+            ++pairs;
+            const double processor = processorMsNow();
+            timer.restart();
+            const auto path = finder3.findPath(a.ident, a.lat, a.lon, b.ident, b.lat, b.lon, 3 * direct, 35000);
+            atLevel.ms.push_back(msSince(timer));
+            atLevel.processorMs.push_back(processorMsNow() - processor);
+            atLevel.expanded.push_back(finder3.lastSearchStats().expanded);
+            if (path.isEmpty())
+                ++mismatches;
+        }
+        out << "at FL350, every other airway low (100 to 8,000 NM): " << summary(atLevel) << "\n";
+        everySearch.ms.insert(everySearch.ms.end(), atLevel.ms.begin(), atLevel.ms.end());
+        everySearch.processorMs.insert(everySearch.processorMs.end(), atLevel.processorMs.begin(),
+                                       atLevel.processorMs.end());
     }
     std::sort(everySearch.ms.begin(), everySearch.ms.end());
     std::sort(everySearch.processorMs.begin(), everySearch.processorMs.end());

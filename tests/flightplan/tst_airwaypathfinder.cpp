@@ -323,6 +323,41 @@ private Q_SLOTS:
         QCOMPARE(describe(finder.findPath(QStringLiteral("A"), 10, 0, QStringLiteral("D"), 10, 2, 0, altitude)), route);
     }
 
+    // Where the legs that hold the altitude cannot join the ends, the route takes any leg without
+    // first walking everything those legs reach; a new graph is judged by its own legs. From A a
+    // high airway runs 40 fixes north; D lies on a low airway beside A only, or in the second
+    // graph also at the high airway's end.
+    void levelThatCannotJoinIsNotWalked()
+    {
+        Segments segments;
+        const auto high = [&](int count) {
+            Segments chain;
+            QString from = QStringLiteral("A");
+            double lat = 10;
+            for (int i = 1; i <= count; ++i) {
+                const QString to = QStringLiteral("H%1").arg(i);
+                chain.append({from, to, lat, 0, lat + 0.1, 0, QStringLiteral("J1"), 18000, 0});
+                from = to;
+                lat += 0.1;
+            }
+            return chain;
+        };
+        segments = high(40);
+        segments.append({"A", "D", 10, 0, 10, 0.5, "V1", 0, 17500});
+        AirwayPathfinder finder;
+        finder.setSegments(segments);
+        QCOMPARE(describe(finder.findPath("A", 10, 0, "D", 10, 0.5, 0, 35000)), QStringLiteral("D/V1"));
+        QVERIFY2(finder.lastSearchStats().expanded < 5, qPrintable(QString::number(finder.lastSearchStats().expanded)));
+
+        Segments joined = high(40);
+        joined.append({"A", "D", 10, 0, 10, 0.5, "V1", 0, 17500});
+        joined.append({"H40", "D", 14, 0, 10, 0.5, "J2", 18000, 0});
+        finder.setSegments(joined);
+        const auto path = finder.findPath("A", 10, 0, "D", 10, 0.5, 0, 35000);
+        QCOMPARE(path.size(), 41);
+        QCOMPARE(path.last().airway, QStringLiteral("J2"));
+    }
+
     void distanceLimit_data()
     {
         QTest::addColumn<double>("first");
