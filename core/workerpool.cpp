@@ -16,6 +16,10 @@ QThreadPool* makePool()
     // What is still running when the application object goes is waited for then, as Qt does for
     // its own pool.
     qAddPostRoutine([] { workerPool()->waitForDone(); });
+    // Qt's own pool takes the raster engine's split fills, which the GUI thread waits for. Its
+    // threads stay as well: left to expire, they are made again in the middle of a paint, and
+    // making one maps a stack while the loads here map and unmap far larger blocks.
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
     return pool;
 }
 

@@ -86,6 +86,12 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
     // A plain background is filled faster than any image is copied.
     QPoint sinceLast;
     const bool again = sameLayers && wholePixelShift(centre - previousCentre, ratio, margin, &sinceLast);
+    // A pan that goes on paints into the image it leaves: a new one of several megabytes would be
+    // mapped, and its pages faulted in, on the GUI thread at every rebuild.
+    const QSize size = key.pixels + QSize(2 * margin, 2 * margin);
+    QImage image;
+    if (cache.image.size() == size && cache.image.format() == key.format)
+        image.swap(cache.image);
     cache.image = QImage();
     const bool drawsOnBackground
         = isLayerVisible(QStringLiteral("tiles")) || (navData && overlayManager->drawsAny(0, still));
@@ -93,7 +99,8 @@ void MapWidget::drawStillLayers(QPainter& painter, const PaintContext& ctx, int 
         drawStillLayersDirectly(painter, ctx, still);
         return;
     }
-    QImage image(key.pixels + QSize(2 * margin, 2 * margin), key.format);
+    if (image.isNull())
+        image = QImage(size, key.format);
     // Opaque in every pixel, also where a fractional pixel ratio leaves the last column half
     // covered, so the copy below may replace what the device holds.
     image.fill(backgroundColour());
