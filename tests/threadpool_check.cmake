@@ -21,7 +21,8 @@ set(unqualified "(^|[^\\w.:>])${without_pool}")
 # Through an alias ("namespace qc = QtConcurrent"): any namespace's call of those names.
 set(alias "(^|[^\\w])namespace \\w+=(::)?QtConcurrent$")
 set(aliased "(^|[^\\w:])\\w+::${without_pool}")
-set(global_pool "(^|[^\\w])QThreadPool::globalInstance([^\\w]|$)")
+# Keeping its threads (an expiry) is no work on it.
+set(global_pool "(^|[^\\w])QThreadPool::globalInstance(?!\\(\\)->setExpiryTimeout\\()([^\\w]|$)")
 set(async_continuation "(^|[^\\w])Launch::Async([^\\w]|$)")
 
 library_sources(sources)
