@@ -49,6 +49,9 @@ TargetPanel::TargetPanel(QWidget* parent)
         "QListWidget::item:hover { background: #2c3e50; }"));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is one line of the same font: the view then sizes them all from one, instead of
+    // measuring every row's text again each time agents come or go.
+    m_list->setUniformItemSizes(true);
     contentLayout->addWidget(m_list, 1);
 
     addLocalRow();
