@@ -814,19 +814,18 @@ private Q_SLOTS:
         panel.show();
         auto* targets = panel.findChild<QListWidget*>(QStringLiteral("targetList"));
         QVERIFY(targets);
-        MeasureCount measure;
-        targets->setItemDelegate(&measure);
+        auto* measure = new MeasureCount(targets);
+        targets->setItemDelegate(measure);
         constexpr int total = 300;
         Arrival arrival(*m_seats, s.port(), total);
         QVERIFY(arrival.allRegistered());
         QTRY_COMPARE_WITH_TIMEOUT(targets->count(), total + 1, Timeout);
-        measure.measured = 0;
+        measure->measured = 0;
         targets->doItemsLayout();
-        QVERIFY2(measure.measured < 8, qPrintable(QString::number(measure.measured)));
+        QVERIFY2(measure->measured < 8, qPrintable(QString::number(measure->measured)));
         QVERIFY(targets->visualItemRect(targets->item(total)).isValid());
         QCOMPARE(targets->visualItemRect(targets->item(total)).height(),
                  targets->visualItemRect(targets->item(1)).height());
-        targets->setItemDelegate(nullptr);
     }
 
     void addDialog_data()
