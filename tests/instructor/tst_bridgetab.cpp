@@ -727,6 +727,7 @@ private Q_SLOTS:
         QCOMPARE(agents->topLevelItemCount(), total);
         QCOMPARE(targets->count(), total + 1);
         QCOMPARE(listChanges.resets, 1);
+        QCOMPARE(listChanges.inserted, 2); // this machine's row, then every agent's in one insertion
         QCOMPARE(listChanges.removed, 0);
         QCOMPARE(treeChanges.removed, 0);
         QCOMPARE(treeChanges.inserted, 1);
