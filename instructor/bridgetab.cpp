@@ -335,8 +335,8 @@ void BridgeTab::updateConnectionTree()
         showAircraft(row, agentId);
     }
     m_tree->addTopLevelItems(fresh);
-    // Rows with a box show their record's mode now; new rows get their boxes in turns, the first
-    // few in this one. A row whose box is still to come shows its record's mode when it comes.
+    // Rows with a box show their record's mode now; new rows get their boxes in turns. A row
+    // whose box is still to come shows its record's mode when it comes.
     for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
         if (auto* box = qobject_cast<QComboBox*>(m_tree->itemWidget(rowOf(it.key()), ModeColumn)))
             showMode(box, it->instructionMode);
@@ -350,7 +350,12 @@ void BridgeTab::updateConnectionTree()
             delete m_tree->takeTopLevelItem(i);
         }
     }
-    makeWaitingModeBoxes();
+    // A few new rows get their boxes with the rows; more than a turn's share all wait for the
+    // next turns, so that this turn, busy with the rows, makes none.
+    if (m_waitingForBox.size() <= modeBoxesPerTurn)
+        makeWaitingModeBoxes();
+    else
+        m_boxTimer->start();
     m_tree->setUpdatesEnabled(true);
 }
 

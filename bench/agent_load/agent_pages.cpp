@@ -46,6 +46,7 @@
 #include <QTreeWidget>
 
 #include <atomic>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,7 +55,20 @@ namespace {
 
 constexpr int IdsPerSeat = 16;
 
-// The longest time between two turns of the GUI thread's event loop since the last reset.
+// Processor time of the calling thread, in nanoseconds; -1 where the system does not tell it.
+qint64 threadCpuNs()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) == 0)
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+#endif
+    return -1;
+}
+
+// The longest time between two turns of the GUI thread's event loop since the last reset, and the
+// longest processor time the thread spent between two turns: on shared cores the first also holds
+// the time the thread waited for a core, the second only its own work.
 class GapWatch
 {
 public:
@@ -65,18 +79,22 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { stamp(); });
         m_clock.start();
         m_last = m_clock.nsecsElapsed();
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void reset()
     {
         stamp();
         m_longest = 0;
+        m_longestCpu = 0;
     }
     double longestMs()
     {
         stamp();
         return double(m_longest) / 1e6;
     }
+    // -1 where the thread's processor time is not known.
+    double longestCpuMs() const { return m_lastCpu < 0 ? -1 : double(m_longestCpu) / 1e6; }
 
 private:
     void stamp()
@@ -84,11 +102,16 @@ private:
         const qint64 now = m_clock.nsecsElapsed();
         m_longest = std::max(m_longest, now - m_last);
         m_last = now;
+        const qint64 cpu = threadCpuNs();
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_lastCpu = cpu;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestCpu = 0;
 };
 
 // Runs the event loop for `ms`, or until `done` holds, without sleeping between turns (QTest's waits
@@ -294,7 +317,7 @@ int main(int argc, char** argv)
     out << "agent_pages: the agent pages (agent page, target list, ATC agent box) with the server in this process, "
         << agents << " agents arriving, " << flooders << " flooding seats (every " << reregister
         << "th registering again and again), " << QThread::idealThreadCount() << " cores\n";
-    out << "  phase       longest GUI gap   beside      note\n";
+    out << "  phase       longest GUI gap   beside      longest turn running   note\n";
     out.flush();
     const auto report = [&](const QString& phase, double gapMs, const QString& baselinePhase, double baselineMs,
                             const QString& note) {
@@ -304,7 +327,8 @@ int main(int argc, char** argv)
                     : (QString::number(baselineMs > 0 ? gapMs / baselineMs : 0, 'f', 1) + QStringLiteral("x ")
                        + baselinePhase)
                           .leftJustified(12))
-            << note << Qt::endl;
+            << QString::number(watch.longestCpuMs(), 'f', 1).rightJustified(9) << " ms            " << note
+            << Qt::endl;
     };
     QElapsedTimer clock;
 

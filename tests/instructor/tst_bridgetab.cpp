@@ -745,10 +745,10 @@ private Q_SLOTS:
         QCOMPARE(listChanges.resets, 1);
     }
 
-    // The rows of a big arrival come at once, their mode boxes a few in each turn, top rows first:
-    // every row ends with exactly one box, showing its record's mode. A choice made on an early
-    // row, a departure and a registration again while boxes are still coming change nothing of
-    // that.
+    // The rows of a big arrival come at once, their mode boxes a few in each of the next turns, top
+    // rows first: every row ends with exactly one box, showing its record's mode. A choice made on
+    // an early row, a departure and a registration again while boxes are still coming change
+    // nothing of that.
     void modeBoxesOfABigArrival()
     {
         Station s = station();
@@ -761,6 +761,9 @@ private Q_SLOTS:
 
         QCoreApplication::processEvents();
         QCOMPARE(t->topLevelItemCount(), total);
+        QVERIFY(modeBoxes(*s.page).size() < total);
+        for (int turn = 0; turn < 4 && !modeBox(*s.page, 0); ++turn)
+            QCoreApplication::processEvents();
         const QList<QComboBox*> early = modeBoxes(*s.page);
         QVERIFY(!early.isEmpty());
         QVERIFY(early.size() < total);
