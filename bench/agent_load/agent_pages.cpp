@@ -1,8 +1,10 @@
 // The agent pages beside a real agent server in this process, watched from the GUI thread's event
 // loop: a 1 ms timer stamps every turn it gets, and the longest gap between two stamps in each
-// phase is how long the window stood still then. The pages are those the window connects to the
-// server: the agent page, the target list and the ATC bar's agent box. TLS seats on loopback run on
-// a thread of their own. Phases, in order:
+// phase is how long the window stood still then; beside it, the longest processor time the GUI
+// thread spent between two stamps, which leaves out the time it waited for a core. The pages are
+// those the window connects to the server: the agent page, the target list and the ATC bar's agent
+// box (arrivals bring the map no aircraft: an agent shows there with its first report). TLS seats
+// on loopback run on a thread of their own. Phases, in order:
 //   idle       the server listening, nothing connected: what the timer alone shows
 //   bare       `--agents` agents register, 16 on each seat, with no page on the server: the
 //              baseline of the next phase
