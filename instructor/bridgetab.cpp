@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +26,10 @@ namespace {
 constexpr double ranges[] = {5.0, 10.0, 20.0, 40.0, 80.0, 160.0};
 constexpr int rangeCount = int(sizeof(ranges) / sizeof(ranges[0]));
 constexpr int initialRangeIndex = 2;
+
+// Mode boxes made in one turn of the event loop: each costs a widget with its own model, and a
+// few dozen of them stay well inside a frame.
+constexpr int modeBoxesPerTurn = 32;
 
 const QString autoMode = QStringLiteral("auto");
 const QString displayMode = QStringLiteral("display");
@@ -109,6 +114,11 @@ void BridgeTab::setupUI()
     // Connected after the initial item is set, so the page reports no range at start.
     connect(m_rangeCombo, &QComboBox::currentIndexChanged, this, &BridgeTab::onRangeIndexChanged);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &BridgeTab::onSelectionChanged);
+
+    m_boxTimer = new QTimer(this);
+    m_boxTimer->setSingleShot(true);
+    m_boxTimer->setInterval(0);
+    connect(m_boxTimer, &QTimer::timeout, this, &BridgeTab::makeWaitingModeBoxes);
 }
 
 void BridgeTab::setHeaderLabels()
@@ -268,6 +278,31 @@ QComboBox* BridgeTab::modeBoxOf(QTreeWidgetItem* row, const QString& agentId)
     return box;
 }
 
+void BridgeTab::showMode(QComboBox* box, const QString& instructionMode)
+{
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(instructionMode == displayMode ? 1 : 0);
+}
+
+void BridgeTab::makeWaitingModeBoxes()
+{
+    int made = 0;
+    while (!m_waitingForBox.isEmpty() && made < modeBoxesPerTurn) {
+        const QString agentId = m_waitingForBox.takeFirst();
+        // Gone since it was listed, or given its box already.
+        QTreeWidgetItem* row = rowOf(agentId);
+        if (!row || m_tree->itemWidget(row, ModeColumn))
+            continue;
+        // A row whose agent left since the last rebuild gets its box too: should the agent be
+        // back before the next rebuild, the row stays and has no other turn to get one.
+        const auto agent = m_agents.constFind(agentId);
+        showMode(modeBoxOf(row, agentId), agent != m_agents.cend() ? agent->instructionMode : autoMode);
+        ++made;
+    }
+    if (!m_waitingForBox.isEmpty())
+        m_boxTimer->start();
+}
+
 void BridgeTab::updateConnectionTree()
 {
     m_treeBehind = false;
@@ -276,6 +311,7 @@ void BridgeTab::updateConnectionTree()
         if (m_tree->topLevelItemCount() > 0)
             m_tree->clear();
         m_rows.clear();
+        m_waitingForBox.clear();
         return;
     }
     m_tree->setUpdatesEnabled(false);
@@ -299,11 +335,14 @@ void BridgeTab::updateConnectionTree()
         showAircraft(row, agentId);
     }
     m_tree->addTopLevelItems(fresh);
+    // Rows with a box show their record's mode now; new rows get their boxes in turns. A row
+    // whose box is still to come shows its record's mode when it comes.
     for (auto it = m_agents.cbegin(); it != m_agents.cend(); ++it) {
-        QComboBox* box = modeBoxOf(rowOf(it.key()), it.key());
-        const QSignalBlocker quiet(box);
-        box->setCurrentIndex(it->instructionMode == displayMode ? 1 : 0);
+        if (auto* box = qobject_cast<QComboBox*>(m_tree->itemWidget(rowOf(it.key()), ModeColumn)))
+            showMode(box, it->instructionMode);
     }
+    for (QTreeWidgetItem* row : std::as_const(fresh))
+        m_waitingForBox.append(row->data(IdColumn, Qt::UserRole).toString());
     for (int i = m_tree->topLevelItemCount() - 1; i >= 0; --i) {
         const QString agentId = m_tree->topLevelItem(i)->data(IdColumn, Qt::UserRole).toString();
         if (!m_agents.contains(agentId)) {
@@ -311,6 +350,12 @@ void BridgeTab::updateConnectionTree()
             delete m_tree->takeTopLevelItem(i);
         }
     }
+    // A few new rows get their boxes with the rows; more than a turn's share all wait for the
+    // next turns, so that this turn, busy with the rows, makes none.
+    if (m_waitingForBox.size() <= modeBoxesPerTurn)
+        makeWaitingModeBoxes();
+    else
+        m_boxTimer->start();
     m_tree->setUpdatesEnabled(true);
 }
 

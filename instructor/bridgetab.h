@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -83,6 +84,12 @@ private:
     void showAircraft(const QStringList& agentIds);
     void showAircraft(QTreeWidgetItem* row, const QString& agentId);
     QComboBox* modeBoxOf(QTreeWidgetItem* row, const QString& agentId);
+    // A row's box shows the mode of its agent's record; the index is set with the box's signals
+    // blocked, so only the user's changes are reported.
+    static void showMode(QComboBox* box, const QString& instructionMode);
+    // The next rows still without a box get theirs, a few in each turn of the event loop: a
+    // thousand boxes made at once would hold the window for as long.
+    void makeWaitingModeBoxes();
 
     BridgeServer* m_server = nullptr;
     QPushButton* m_startButton = nullptr;
@@ -101,4 +108,8 @@ private:
     int m_runningPort = 0;
     // The records changed since the tree was last rebuilt.
     bool m_treeBehind = false;
+    // Agents whose rows are listed but have no mode box yet, in the order of their rows; the timer
+    // makes the next few of them in the next turn.
+    QList<QString> m_waitingForBox;
+    QTimer* m_boxTimer = nullptr;
 };

@@ -49,6 +49,9 @@ TargetPanel::TargetPanel(QWidget* parent)
         "QListWidget::item:hover { background: #2c3e50; }"));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Every row is one line of the same font: the view then sizes them all from one, instead of
+    // measuring every row's text again each time agents come or go.
+    m_list->setUniformItemSizes(true);
     contentLayout->addWidget(m_list, 1);
 
     addLocalRow();
@@ -129,9 +132,16 @@ void TargetPanel::refreshList()
     m_list->clear();
     addLocalRow();
     const QList<AgentConnection> agents = m_server->connections();
-    for (const AgentConnection& agent : agents) {
-        auto* row = new QListWidgetItem(
-            QStringLiteral("🟢 %1").arg(agenttext::agentName(agent.callsign, agent.agentId)), m_list);
+    // The agents' rows go in together, in one insertion, and are then given their ids.
+    QStringList texts;
+    texts.reserve(agents.size());
+    for (const AgentConnection& agent : agents)
+        texts.append(QStringLiteral("🟢 %1").arg(agenttext::agentName(agent.callsign, agent.agentId)));
+    m_list->addItems(texts);
+    m_rows.reserve(agents.size());
+    for (int i = 0; i < agents.size(); ++i) {
+        const AgentConnection& agent = agents.at(i);
+        QListWidgetItem* row = m_list->item(i + 1);
         row->setData(Qt::UserRole, agent.agentId);
         row->setToolTip(agenttext::toolTip(QStringLiteral("Agent: %1\nSim: %2").arg(agent.agentId, agent.sim),
                                            agent.agentId, agent.sim));

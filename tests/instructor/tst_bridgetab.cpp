@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSet>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTest>
 #include <QTranslator>
@@ -60,6 +62,73 @@ QJsonObject position(const QString& agentId, double alt, double gs)
 {
     return {{"type", "position"}, {"agentId", agentId}, {"lat", 31.2}, {"lon", 121.3}, {"alt", alt}, {"gs", gs}};
 }
+
+// Agents that register on seats of a thread of their own, up to 16 on each, while the GUI thread
+// takes nothing: the server hands all of them to the pages at that thread's next turn, in one
+// delivery. Agent `i` is "S0000" + i, so the rows list them in that order. The seats also go on
+// their own thread.
+class Arrival
+{
+public:
+    Arrival(const AgentSeats& seats, quint16 port, int agents)
+    {
+        const int perSeat = BridgeServer::MaxAgentsPerConnection;
+        m_thread.run([&] {
+            for (int first = 0; first < agents; first += perSeat) {
+                std::unique_ptr<TlsAgentClient> seat = seats.connected(port);
+                if (!seat)
+                    return;
+                for (int i = first; i < std::min(agents, first + perSeat); ++i)
+                    seat->sendRegister(agentId(i), QStringLiteral("CCA%1").arg(i), QStringLiteral("msfs"));
+                m_seats.push_back(std::move(seat));
+            }
+            m_allRegistered = QTest::qWaitFor([&] {
+                int acknowledged = 0;
+                for (const auto& seat : m_seats)
+                    acknowledged += int(seat->count(QStringLiteral("heartbeat_ack")));
+                return acknowledged == agents;
+            }, 6 * Timeout);
+        });
+    }
+    ~Arrival()
+    {
+        m_thread.run([this] { m_seats.clear(); });
+    }
+    Arrival(const Arrival&) = delete;
+    Arrival& operator=(const Arrival&) = delete;
+
+    static QString agentId(int index) { return QStringLiteral("S%1").arg(index, 4, 10, QLatin1Char('0')); }
+    bool allRegistered() const { return m_allRegistered; }
+
+private:
+    SeatThread m_thread;
+    std::vector<std::unique_ptr<TlsAgentClient>> m_seats;
+    bool m_allRegistered = false;
+};
+
+// The rows' mode boxes as they are now: one per row that has its box.
+QList<QComboBox*> modeBoxes(const BridgeTab& page)
+{
+    QList<QComboBox*> boxes;
+    for (int row = 0; row < tree(page)->topLevelItemCount(); ++row) {
+        if (QComboBox* box = modeBox(page, row))
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+// Counts how often the view asks a row for its size.
+class MeasureCount : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
 
 } // namespace
 
@@ -648,38 +717,17 @@ private Q_SLOTS:
         count(agents->model(), treeChanges);
         count(targets->model(), listChanges);
 
-        // Sixteen agents on each of 64 seats, registered while this thread takes nothing.
-        constexpr int seatCount = 64;
-        const int perSeat = BridgeServer::MaxAgentsPerConnection;
-        SeatThread seatThread;
-        std::vector<std::unique_ptr<TlsAgentClient>> seats;
-        bool allRegistered = false;
-        const quint16 port = s.port();
-        seatThread.run([&] {
-            for (int n = 0; n < seatCount; ++n) {
-                std::unique_ptr<TlsAgentClient> seat = m_seats->connected(port);
-                if (!seat)
-                    return;
-                for (int k = 0; k < perSeat; ++k)
-                    seat->sendRegister(QStringLiteral("S%1-%2").arg(n, 2, 10, QLatin1Char('0')).arg(k, 2, 10, QLatin1Char('0')),
-                                       QStringLiteral("CCA%1").arg(n * perSeat + k), QStringLiteral("msfs"));
-                seats.push_back(std::move(seat));
-            }
-            allRegistered = QTest::qWaitFor([&] {
-                return std::all_of(seats.cbegin(), seats.cend(), [perSeat](const auto& seat) {
-                    return seat->count(QStringLiteral("heartbeat_ack")) == perSeat;
-                });
-            }, 6 * Timeout);
-        });
-        const auto cleanup = qScopeGuard([&] { seatThread.run([&] { seats.clear(); }); });
-        QVERIFY(allRegistered);
+        // Sixteen agents on each of 64 seats.
+        const int total = 64 * BridgeServer::MaxAgentsPerConnection;
+        Arrival arrival(*m_seats, s.port(), total);
+        QVERIFY(arrival.allRegistered());
         QCOMPARE(agents->topLevelItemCount(), 0);
 
         QCoreApplication::processEvents();
-        const int total = seatCount * perSeat;
         QCOMPARE(agents->topLevelItemCount(), total);
         QCOMPARE(targets->count(), total + 1);
         QCOMPARE(listChanges.resets, 1);
+        QCOMPARE(listChanges.inserted, 2); // this machine's row, then every agent's in one insertion
         QCOMPARE(listChanges.removed, 0);
         QCOMPARE(treeChanges.removed, 0);
         QCOMPARE(treeChanges.inserted, 1);
@@ -695,6 +743,93 @@ private Q_SLOTS:
         QCOMPARE(treeChanges.resets, 1);
         QCOMPARE(listChanges.removed, 0);
         QCOMPARE(listChanges.resets, 1);
+    }
+
+    // The rows of a big arrival come at once, their mode boxes a few in each of the next turns, top
+    // rows first: every row ends with exactly one box, showing its record's mode. A choice made on
+    // an early row, a departure and a registration again while boxes are still coming change
+    // nothing of that.
+    void modeBoxesOfABigArrival()
+    {
+        Station s = station();
+        QVERIFY(s.server);
+        constexpr int total = 300;
+        Arrival arrival(*m_seats, s.port(), total);
+        QVERIFY(arrival.allRegistered());
+        QTreeWidget* t = tree(*s.page);
+        QCOMPARE(t->topLevelItemCount(), 0);
+
+        QCoreApplication::processEvents();
+        QCOMPARE(t->topLevelItemCount(), total);
+        QVERIFY(modeBoxes(*s.page).size() < total);
+        for (int turn = 0; turn < 4 && !modeBox(*s.page, 0); ++turn)
+            QCoreApplication::processEvents();
+        const QList<QComboBox*> early = modeBoxes(*s.page);
+        QVERIFY(!early.isEmpty());
+        QVERIFY(early.size() < total);
+        QCOMPARE(early.first(), modeBox(*s.page, 0));
+        QCOMPARE(early.last(), modeBox(*s.page, int(early.size()) - 1));
+
+        QComboBox* chosen = modeBox(*s.page, 0);
+        chosen->setCurrentIndex(1);
+        QCOMPARE(s.server->instructionMode(Arrival::agentId(0)), QStringLiteral("display"));
+
+        // A row that leaves before its box came, and one that registers again meanwhile.
+        const QString leaving = Arrival::agentId(total - 1);
+        QVERIFY(!modeBox(*s.page, total - 1));
+        QVERIFY(s.server->removeAgent(leaving));
+        QCOMPARE(t->topLevelItemCount(), total - 1);
+        const int againRow = total - 2;
+        QTreeWidgetItem* againItem = t->topLevelItem(againRow);
+        QVERIFY(!modeBox(*s.page, againRow));
+        AgentConnection again;
+        again.agentId = Arrival::agentId(againRow);
+        again.callsign = QStringLiteral("NEW");
+        again.sim = QStringLiteral("xplane");
+        again.instructionMode = QStringLiteral("display");
+        s.page->onAgentRegistered(again);
+
+        QTRY_COMPARE_WITH_TIMEOUT(modeBoxes(*s.page).size(), total - 1, Timeout);
+        const QList<QComboBox*> boxes = modeBoxes(*s.page);
+        QCOMPARE(QSet<QComboBox*>(boxes.cbegin(), boxes.cend()).size(), total - 1);
+        QCOMPARE(t->viewport()->findChildren<QComboBox*>().size(), total - 1);
+        for (int row = 0; row < total - 1; ++row) {
+            QCOMPARE(t->topLevelItem(row)->data(0, Qt::UserRole).toString(), Arrival::agentId(row));
+            QCOMPARE(modeBox(*s.page, row)->currentIndex(), row == 0 || row == againRow ? 1 : 0);
+        }
+        QCOMPARE(modeBox(*s.page, 0), chosen);
+        QCOMPARE(s.server->instructionMode(Arrival::agentId(0)), QStringLiteral("display"));
+        QCOMPARE(t->topLevelItem(againRow), againItem);
+        QCOMPARE(againItem->text(1), QStringLiteral("NEW"));
+
+        // Boxes made in turns report the user's changes as any other.
+        modeBox(*s.page, total - 3)->setCurrentIndex(1);
+        QCOMPARE(s.server->instructionMode(Arrival::agentId(total - 3)), QStringLiteral("display"));
+    }
+
+    // The target list sizes its rows from one of them: a big arrival does not measure every row.
+    void bigArrivalMeasuresTheTargetListOnce()
+    {
+        Station s = station();
+        QVERIFY(s.server);
+        TargetPanel panel;
+        panel.setBridgeServer(s.server.get());
+        panel.togglePanel();
+        panel.show();
+        auto* targets = panel.findChild<QListWidget*>(QStringLiteral("targetList"));
+        QVERIFY(targets);
+        auto* measure = new MeasureCount(targets);
+        targets->setItemDelegate(measure);
+        constexpr int total = 300;
+        Arrival arrival(*m_seats, s.port(), total);
+        QVERIFY(arrival.allRegistered());
+        QTRY_COMPARE_WITH_TIMEOUT(targets->count(), total + 1, Timeout);
+        measure->measured = 0;
+        targets->doItemsLayout();
+        QVERIFY2(measure->measured < 8, qPrintable(QString::number(measure->measured)));
+        QVERIFY(targets->visualItemRect(targets->item(total)).isValid());
+        QCOMPARE(targets->visualItemRect(targets->item(total)).height(),
+                 targets->visualItemRect(targets->item(1)).height());
     }
 
     void addDialog_data()
