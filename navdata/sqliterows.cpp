@@ -101,6 +101,11 @@ bool SqliteRows::boolean(int column) const
     return value(column).toBool();
 }
 
+bool SqliteRows::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
 QString SqliteRows::text(int column) const
 {
     int size = 0;
