@@ -69,7 +69,12 @@ QString errorText(QSqlDatabase& db, const char* sql)
 class NavTextPool
 {
 public:
-    NavTextPool() { entries.reserve(4096); }
+    NavTextPool()
+    {
+        entries.reserve(4096);
+        // Number 0: the null text of a NULL cell; its size matches no stored bytes.
+        entries.push_back({0, 0, -1, false, QString()});
+    }
 
     QString operator()(const SqliteRows& rows, int column)
     {
@@ -77,21 +82,35 @@ public:
         const char* bytes = rows.utf8(column, &size);
         if (!bytes)
             return rows.text(column);
-        int* last = column < int(std::size(lastOfColumn)) ? &lastOfColumn[column] : nullptr;
-        if (last && *last >= 0 && holds(entries[size_t(*last)], bytes, size))
-            return entries[size_t(*last)].text;
-        const quint64 hash = hashOf(bytes, size);
-        int entry = find(hash, bytes, size);
-        if (entry < 0) {
-            QString text = rows.text(column);
-            // Decoding a text that is not ASCII converts SQLite's value to UTF-16, which frees the
-            // bytes read above: read them again before keeping them.
-            bytes = rows.utf8(column, &size);
-            entry = add(hash, bytes, size, std::move(text));
-        }
-        if (last)
-            *last = entry;
-        return entries[size_t(entry)].text;
+        return entries[size_t(storedText(rows, column, bytes, size))].text;
+    }
+
+    // The cell's number in texts(): 0 for NULL. A number or blob where a text belongs gets the text
+    // it reads as, kept apart from stored texts: their bytes are not its bytes.
+    quint32 number(const SqliteRows& rows, int column)
+    {
+        int size = 0;
+        const char* bytes = rows.utf8(column, &size);
+        if (bytes)
+            return quint32(storedText(rows, column, bytes, size));
+        if (rows.isNull(column))
+            return 0;
+        QString text = rows.text(column);
+        const QByteArray key = text.toUtf8();
+        const quint64 hash = ~hashOf(key.constData(), int(key.size()));
+        const int entry = find(hash, key.constData(), int(key.size()), true);
+        return quint32(entry >= 0 ? entry : add(hash, key.constData(), int(key.size()), true, std::move(text)));
+    }
+
+    // Every text kept so far, by number; the pool starts over.
+    QList<QString> takeTexts()
+    {
+        QList<QString> texts;
+        texts.reserve(qsizetype(entries.size()));
+        for (Entry& e : entries)
+            texts.append(std::move(e.text));
+        *this = NavTextPool();
+        return texts;
     }
 
 private:
@@ -100,12 +119,33 @@ private:
         quint64 hash;
         size_t offset; // of its bytes in `bytes`
         int size;
+        bool decoded; // the text a number or blob reads as, not stored text
         QString text;
     };
 
-    bool holds(const Entry& e, const char* b, int size) const
+    // The entry of a text cell's bytes, added when new.
+    int storedText(const SqliteRows& rows, int column, const char* bytes, int size)
     {
-        return e.size == size && std::memcmp(bytes.data() + e.offset, b, size_t(size)) == 0;
+        int* last = column < int(std::size(lastOfColumn)) ? &lastOfColumn[column] : nullptr;
+        if (last && *last >= 0 && holds(entries[size_t(*last)], bytes, size, false))
+            return *last;
+        const quint64 hash = hashOf(bytes, size);
+        int entry = find(hash, bytes, size, false);
+        if (entry < 0) {
+            QString text = rows.text(column);
+            // Decoding a text that is not ASCII converts SQLite's value to UTF-16, which frees the
+            // bytes read above: read them again before keeping them.
+            bytes = rows.utf8(column, &size);
+            entry = add(hash, bytes, size, false, std::move(text));
+        }
+        if (last)
+            *last = entry;
+        return entry;
+    }
+
+    bool holds(const Entry& e, const char* b, int size, bool decoded) const
+    {
+        return e.size == size && e.decoded == decoded && std::memcmp(bytes.data() + e.offset, b, size_t(size)) == 0;
     }
 
     // Eight bytes at a time, each word mixed in by a multiply: the texts are short codes and
@@ -129,7 +169,7 @@ private:
         return h;
     }
 
-    int find(quint64 hash, const char* b, int size) const
+    int find(quint64 hash, const char* b, int size, bool decoded) const
     {
         if (buckets.empty())
             return -1;
@@ -139,18 +179,19 @@ private:
             if (entry < 0)
                 return -1;
             const Entry& e = entries[size_t(entry)];
-            if (e.hash == hash && holds(e, b, size))
+            if (e.hash == hash && holds(e, b, size, decoded))
                 return entry;
         }
     }
 
-    int add(quint64 hash, const char* b, int size, QString text)
+    int add(quint64 hash, const char* b, int size, bool decoded, QString text)
     {
         // At most half full, so a search ends at an empty slot after a step or two.
         if ((entries.size() + 1) * 2 > buckets.size()) {
             std::vector<int> grown(std::max<size_t>(64, buckets.size() * 2), -1);
             const size_t mask = grown.size() - 1;
-            for (size_t k = 0; k < entries.size(); ++k) {
+            // The null text (entry 0) is never looked up.
+            for (size_t k = 1; k < entries.size(); ++k) {
                 size_t i = size_t(entries[k].hash) & mask;
                 while (grown[i] >= 0)
                     i = (i + 1) & mask;
@@ -159,7 +200,7 @@ private:
             buckets.swap(grown);
         }
         const int entry = int(entries.size());
-        entries.push_back({hash, bytes.size(), size, std::move(text)});
+        entries.push_back({hash, bytes.size(), size, decoded, std::move(text)});
         bytes.append(b, size_t(size));
         const size_t mask = buckets.size() - 1;
         size_t i = size_t(hash) & mask;
@@ -177,14 +218,26 @@ private:
 
 namespace {
 
-using ProcedureLeg = INavDataProvider::ProcedureLeg;
+// How many rows a list is sized for up front when a table's row ids run from `first` to `last`:
+// the importers replace a table's rows in one go, so the span is the count or close to it, and
+// finding it takes two look-ups in the table's b-tree where count(*) reads the whole table. Ids far
+// apart (rows deleted in between, ids given by hand) do not size it beyond 2^21 rows.
+qsizetype rowsBetween(qint64 first, qint64 last)
+{
+    if (last < first)
+        return 0;
+    const quint64 span = quint64(last) - quint64(first);
+    return qsizetype(std::min<quint64>(span, (quint64(1) << 21) - 1) + 1);
+}
 
 // The procedure_legs table in the base shape (fix_type1 and lat present) or the older BGL shape,
 // which has no positions and keeps the transition where fix_type1 would be. No table at all takes
-// the older statement, which fails and reads nothing. `where` limits the rows read (or is empty).
-QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
+// the older statement, which fails and reads nothing. `where` limits the rows read (or is empty);
+// `expected` is about how many rows it leaves.
+StoredProcedureLegs readProcedureLegs(QSqlDatabase& db, const QByteArray& where, qsizetype expected)
 {
-    QList<ProcedureLeg> result;
+    StoredProcedureLegs result;
+    QList<StoredProcedureLegs::Leg>& stored = result.legs;
     NavTextPool pooled;
     QSet<QString> columns;
     {
@@ -194,25 +247,20 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
     }
     // Sized once up front: growing a list of several hundred thousand legs step by step moves them
     // all each time.
-    {
-        SqliteRows count(db, (QByteArray("SELECT count(*) FROM procedure_legs") + where).constData());
-        if (count.next())
-            result.reserve(count.integer(0));
-    }
-    // A few hundred megabytes written once from front to back: taken in large pages, the
-    // system's page faults stop being a tenth of the read.
-    platform::preferLargePages(result.data(), size_t(result.capacity()) * sizeof(ProcedureLeg));
-    // Both leg tables start with the same seven columns. Each leg is filled where it stays in the
-    // list: a leg is large, and moving it in costs as much as reading it.
-    auto legHeader = [&pooled, &result](const SqliteRows& q) -> ProcedureLeg& {
-        ProcedureLeg& l = result.emplaceBack();
-        l.airportIcao = pooled(q, 0);
-        l.procName = pooled(q, 1);
-        l.procType = pooled(q, 2);
-        l.runway = pooled(q, 3);
+    stored.reserve(expected);
+    // Tens of megabytes written once from front to back: taken in large pages, the system's page
+    // faults stop being a noticeable part of the read.
+    platform::preferLargePages(stored.data(), size_t(stored.capacity()) * sizeof(StoredProcedureLegs::Leg));
+    // Both leg tables start with the same seven columns.
+    auto legHeader = [&pooled, &stored](const SqliteRows& q) -> StoredProcedureLegs::Leg& {
+        StoredProcedureLegs::Leg& l = stored.emplaceBack();
+        l.airportIcao = pooled.number(q, 0);
+        l.procName = pooled.number(q, 1);
+        l.procType = pooled.number(q, 2);
+        l.runway = pooled.number(q, 3);
         l.seq = q.integer(4);
-        l.fixIdent = pooled(q, 5);
-        l.fixRegion = pooled(q, 6);
+        l.fixIdent = pooled.number(q, 5);
+        l.fixRegion = pooled.number(q, 6);
         return l;
     };
     if (columns.contains(QStringLiteral("fix_type1")) && columns.contains(QStringLiteral("lat"))) {
@@ -225,33 +273,37 @@ QList<ProcedureLeg> readProcedureLegs(QSqlDatabase& db, const QByteArray& where)
                              + (described ? ", alt_descriptor, altitude2" : "") + " FROM procedure_legs" + where)
                                 .constData());
         while (legs.next()) {
-            ProcedureLeg& l = legHeader(legs);
-            l.fixType1 = pooled(legs, 7);
-            l.fixType2 = pooled(legs, 8);
-            l.fixType3 = pooled(legs, 9);
-            l.legType = pooled(legs, 10);
+            StoredProcedureLegs::Leg& l = legHeader(legs);
+            l.fixType1 = pooled.number(legs, 7);
+            l.fixType2 = pooled.number(legs, 8);
+            l.fixType3 = pooled.number(legs, 9);
+            l.legType = pooled.number(legs, 10);
             l.lat = legs.real(11);
             l.lon = legs.real(12);
             l.altitude = legs.real(13);
             l.speedLimit = legs.integer(14);
             if (described) {
-                l.altitudeDescriptor = pooled(legs, 15);
+                l.altitudeDescriptor = pooled.number(legs, 15);
                 l.altitude2 = legs.real(16);
             }
         }
-        return result;
+    } else {
+        SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, "
+                                        "fix_region, leg_type, altitude1, speed_limit, transition FROM procedure_legs")
+                             + where)
+                                .constData());
+        while (legs.next()) {
+            StoredProcedureLegs::Leg& l = legHeader(legs);
+            l.legType = pooled.number(legs, 7);
+            l.altitude = legs.real(8);
+            l.speedLimit = legs.integer(9);
+            l.fixType1 = pooled.number(legs, 10);
+        }
     }
-    SqliteRows legs(db, (QByteArray("SELECT airport_icao, proc_name, proc_type, runway, seq, fix_ident, fix_region, "
-                                    "leg_type, altitude1, speed_limit, transition FROM procedure_legs")
-                         + where)
-                            .constData());
-    while (legs.next()) {
-        ProcedureLeg& l = legHeader(legs);
-        l.legType = pooled(legs, 7);
-        l.altitude = legs.real(8);
-        l.speedLimit = legs.integer(9);
-        l.fixType1 = pooled(legs, 10);
-    }
+    // Sized far beyond its rows (ids far apart): the room left over is given back.
+    if (stored.size() < stored.capacity() / 2)
+        stored.squeeze();
+    result.texts = pooled.takeTexts();
     return result;
 }
 
@@ -301,15 +353,16 @@ private:
 
 // The leg table is by far the largest: it is read in parts, each on a connection and thread of its
 // own, while the load's own connection reads the other tables.
-QList<ProcedureLeg> readProcedureLegsFrom(const QString& path, const QString& connectionName, const QByteArray& where)
+StoredProcedureLegs readProcedureLegsFrom(const QString& path, const QString& connectionName,
+                                          const QByteArray& where, qsizetype expected)
 {
-    QList<ProcedureLeg> legs;
+    StoredProcedureLegs legs;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-            legs = readProcedureLegs(db, where);
+            legs = readProcedureLegs(db, where, expected);
             db.close();
         }
     }
@@ -453,9 +506,8 @@ void noteLongestRunways(Content& c)
     }
 }
 
-// The number of rows a table's row ids span: two look-ups in its b-tree, where count(*) would
-// read the whole table. The importers replace a table's rows in one go, so the span is the count
-// or close to it; lists sized by it up front are never grown and moved row by row.
+// The rows a list of a table's records is sized for (see rowsBetween): lists sized by it up front
+// are never grown and moved row by row.
 qsizetype rowIdSpan(QSqlDatabase& db, const char* table)
 {
     const QByteArray sql = QByteArray("SELECT (SELECT min(rowid) FROM ") + table + "), (SELECT max(rowid) FROM "
@@ -463,9 +515,7 @@ qsizetype rowIdSpan(QSqlDatabase& db, const char* table)
     SqliteRows span(db, sql.constData());
     if (!span.next() || span.value(0).isNull())
         return 0;
-    const qint64 rows = span.value(1).toLongLong() - span.value(0).toLongLong() + 1;
-    // A table whose ids are far apart (rows deleted in between) is not sized beyond this.
-    return qsizetype(std::clamp<qint64>(rows, 0, qint64(1) << 21));
+    return rowsBetween(span.value(0).toLongLong(), span.value(1).toLongLong());
 }
 
 void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
@@ -509,6 +559,7 @@ void loadNavaidsAndWaypoints(Content& c, QSqlDatabase& db, NavTextPool& texts)
 void loadProcedures(Content& c, QSqlDatabase& db, NavTextPool& texts)
 {
     c.procedures.clear();
+    c.procedures.reserve(rowIdSpan(db, "procedures"));
     SqliteRows q(db, "SELECT airport_icao, type, runway_ident, name FROM procedures");
     while (q.next()) {
         Procedure p;
@@ -678,7 +729,12 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             pragma.finish();
 
             // Two halves by row id, in row order; a table without rows, or none at all, is one part.
-            QList<QByteArray> parts{QByteArray()};
+            struct LegPart
+            {
+                QByteArray where;
+                qsizetype expected = 0;
+            };
+            QList<LegPart> parts{LegPart()};
             {
                 // Two subqueries: SQLite looks up a lone min() or max() in the table's b-tree,
                 // but scans the whole table for both in one select.
@@ -687,17 +743,19 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
                 if (range.next() && range.value(0).isValid() && !range.value(0).isNull()) {
                     const qint64 first = range.value(0).toLongLong();
                     const qint64 last = range.value(1).toLongLong();
-                    const qint64 middle = first + (last - first) / 2;
-                    parts = {" WHERE rowid <= " + QByteArray::number(middle),
-                             " WHERE rowid > " + QByteArray::number(middle)};
+                    // Row ids may take the whole 64-bit range: the halves are found without overflow.
+                    const qint64 middle = first + qint64((quint64(last) - quint64(first)) / 2);
+                    parts = {{" WHERE rowid <= " + QByteArray::number(middle), rowsBetween(first, middle)},
+                             {" WHERE rowid > " + QByteArray::number(middle),
+                              middle < last ? rowsBetween(middle + 1, last) : 0}};
                 }
             }
-            std::vector<QList<ProcedureLeg>> legParts(size_t(parts.size()));
+            std::vector<StoredProcedureLegs> legParts(size_t(parts.size()));
             std::vector<std::thread> legReaders;
             for (int i = 0; i < parts.size(); ++i) {
-                legReaders.emplace_back([&part = legParts[size_t(i)], path, where = parts.at(i),
+                legReaders.emplace_back([&part = legParts[size_t(i)], path, read = parts.at(i),
                                          name = connectionName + QStringLiteral("_legs%1").arg(i)] {
-                    part = readProcedureLegsFrom(path, name, where);
+                    part = readProcedureLegsFrom(path, name, read.where, read.expected);
                 });
             }
             NavTextPool texts;
@@ -716,7 +774,7 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
                 reader.join();
             // The parts are kept as read: joining them would move every leg once more.
             c.procedureLegs.reserve(qsizetype(legParts.size()));
-            for (QList<ProcedureLeg>& part : legParts)
+            for (StoredProcedureLegs& part : legParts)
                 c.procedureLegs.append(std::move(part));
         }
     }

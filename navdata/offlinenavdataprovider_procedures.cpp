@@ -3,6 +3,7 @@
 #include "navdata/offlinenavdatacontent.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -33,6 +34,46 @@ void appendUnique(QList<Leg>& legs, QSet<QString>& keys, const Leg& leg)
     legs.append(leg);
 }
 
+// The stored legs of one procedure in one part of the legs, told apart by their text numbers: the
+// part's texts are looked up once instead of being compared at every leg.
+class SameProcedure
+{
+public:
+    SameProcedure(const StoredProcedureLegs& part, const QString& icao, const QString& procName,
+                  const QString& procType)
+        : m_icao(numbersOf(part.texts, icao))
+        , m_name(numbersOf(part.texts, procName))
+        , m_type(numbersOf(part.texts, procType))
+    {
+    }
+
+    // False when the part holds no leg of the procedure.
+    bool possible() const { return !m_icao.isEmpty() && !m_name.isEmpty() && !m_type.isEmpty(); }
+
+    bool operator()(const StoredProcedureLegs::Leg& leg) const
+    {
+        return m_icao.contains(leg.airportIcao) && m_name.contains(leg.procName) && m_type.contains(leg.procType);
+    }
+
+private:
+    using Numbers = QVarLengthArray<quint32, 2>;
+
+    // As a rule one number; more where different cells read as the same text.
+    static Numbers numbersOf(const QList<QString>& texts, const QString& text)
+    {
+        Numbers numbers;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts.at(i) == text)
+                numbers.append(quint32(i));
+        }
+        return numbers;
+    }
+
+    Numbers m_icao;
+    Numbers m_name;
+    Numbers m_type;
+};
+
 void sortBySequence(QList<Leg>& legs)
 {
     std::stable_sort(legs.begin(), legs.end(), [](const Leg& a, const Leg& b) { return a.seq < b.seq; });
@@ -56,14 +97,14 @@ QList<INavDataProvider::ProcedureLeg> OfflineNavDataProvider::procedureLegs(cons
     QSet<QString> runwayKeys;
     QSet<QString> commonKeys;
 
-    auto sameProcedure = [&](const Leg& leg) {
-        return leg.airportIcao == icao && leg.procName == procName && leg.procType == procType;
-    };
-
-    for (const QList<Leg>& part : m_data->procedureLegs) {
-        for (const Leg& leg : part) {
-            if (!sameProcedure(leg))
+    for (const StoredProcedureLegs& part : m_data->procedureLegs) {
+        const SameProcedure sameProcedure(part, icao, procName, procType);
+        if (!sameProcedure.possible())
+            continue;
+        for (const StoredProcedureLegs::Leg& stored : part.legs) {
+            if (!sameProcedure(stored))
                 continue;
+            const Leg leg = part.record(stored);
             if (leg.runway.isEmpty()) {
                 appendUnique(commonLegs, commonKeys, leg);
             } else if (!runway.isEmpty()) {
@@ -80,10 +121,13 @@ QList<INavDataProvider::ProcedureLeg> OfflineNavDataProvider::procedureLegs(cons
     // Without a runway, a procedure stored only per runway still gives all its legs.
     if (runway.isEmpty() && commonLegs.isEmpty()) {
         QSet<QString> keys;
-        for (const QList<Leg>& part : m_data->procedureLegs) {
-            for (const Leg& leg : part) {
-                if (sameProcedure(leg))
-                    appendUnique(commonLegs, keys, leg);
+        for (const StoredProcedureLegs& part : m_data->procedureLegs) {
+            const SameProcedure sameProcedure(part, icao, procName, procType);
+            if (!sameProcedure.possible())
+                continue;
+            for (const StoredProcedureLegs::Leg& stored : part.legs) {
+                if (sameProcedure(stored))
+                    appendUnique(commonLegs, keys, part.record(stored));
             }
         }
         sortBySequence(commonLegs);

@@ -27,6 +27,13 @@ bool isAscii(const char* bytes, int size)
     return true;
 }
 
+// The cell as one value: each sqlite3_column_*() call takes the connection's mutex, the value's
+// own accessors do not, and a statement is only ever stepped on the thread that reads it.
+sqlite3_value* cell(sqlite3_stmt* stmt, int column)
+{
+    return sqlite3_column_value(stmt, column);
+}
+
 } // namespace
 
 SqliteRows::SqliteRows(const QSqlDatabase& db, const char* sql)
@@ -57,28 +64,32 @@ bool SqliteRows::next()
 
 QVariant SqliteRows::value(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value* v = cell(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+        return QVariant(qint64(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_stmt, column));
+        return QVariant(sqlite3_value_double(v));
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
-                                   sqlite3_column_bytes(m_stmt, column)));
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
     default:
         return QVariant(text(column));
     }
 }
 
+// NULL reads as the driver's null text, which every conversion below turns into 0 or false.
 double SqliteRows::real(int column) const
 {
-    switch (sqlite3_column_type(m_stmt, column)) {
+    sqlite3_value* v = cell(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_stmt, column);
+        return sqlite3_value_double(v);
     case SQLITE_INTEGER:
-        return double(sqlite3_column_int64(m_stmt, column));
+        return double(sqlite3_value_int64(v));
+    case SQLITE_NULL:
+        return 0.0;
     default:
         return value(column).toDouble();
     }
@@ -86,19 +97,34 @@ double SqliteRows::real(int column) const
 
 int SqliteRows::integer(int column) const
 {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
-        const qint64 v = sqlite3_column_int64(m_stmt, column);
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-            return int(v);
+    sqlite3_value* v = cell(m_stmt, column);
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(v);
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+    } else if (type == SQLITE_NULL) {
+        return 0;
     }
     return value(column).toInt();
 }
 
 bool SqliteRows::boolean(int column) const
 {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
-        return sqlite3_column_int64(m_stmt, column) != 0;
-    return value(column).toBool();
+    sqlite3_value* v = cell(m_stmt, column);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) != 0;
+    case SQLITE_NULL:
+        return false;
+    default:
+        return value(column).toBool();
+    }
+}
+
+bool SqliteRows::isNull(int column) const
+{
+    return sqlite3_value_type(cell(m_stmt, column)) == SQLITE_NULL;
 }
 
 QString SqliteRows::text(int column) const
@@ -117,9 +143,10 @@ QString SqliteRows::text(int column) const
 
 const char* SqliteRows::utf8(int column, int* size) const
 {
-    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+    sqlite3_value* v = cell(m_stmt, column);
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
         return nullptr;
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    *size = sqlite3_column_bytes(m_stmt, column);
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    *size = sqlite3_value_bytes(v);
     return bytes ? bytes : "";
 }

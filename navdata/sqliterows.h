@@ -35,6 +35,7 @@ public:
     double real(int column) const;
     int integer(int column) const;
     bool boolean(int column) const;
+    bool isNull(int column) const;
 
     // The raw UTF-8 bytes of a text cell; null for any other storage class.
     const char* utf8(int column, int* size) const;

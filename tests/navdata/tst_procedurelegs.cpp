@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 // One leg row: procedure, type, runway, sequence number, fix and position.
@@ -113,6 +115,95 @@ private Q_SLOTS:
         QCOMPARE(f.fixType1, QStringLiteral("E"));
         QCOMPARE(f.legType, QStringLiteral("TF"));
         QCOMPARE(f.lat, 4.0);
+    }
+
+    // The load keeps each leg's texts as numbers into a table of the texts read beside it, in two
+    // halves read apart: every cell must read back as stored, also where a half meets the other's
+    // texts in another order, a cell is NULL after a text, empty, not ASCII, or a number or blob
+    // in a column that takes any value.
+    void storedCellsReadBack()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("cells.db"));
+        QVERIFY(NavFixtureDb::exec(path, {
+            "CREATE TABLE procedure_legs (airport_icao TEXT, proc_name TEXT, proc_type TEXT, runway TEXT, "
+            "seq INTEGER, fix_ident TEXT, fix_region TEXT, fix_type1 TEXT, fix_type2, fix_type3, leg_type TEXT, "
+            "lat REAL, lon REAL, altitude REAL, speed_limit INTEGER)",
+            // Rows 1-3 are read as one half, rows 4-6 as the other, which meets KXYZ's texts first.
+            "INSERT INTO procedure_legs VALUES ('ZSPD','P1','SID','22L',1,'AAA','ZS','E',7,'7','TF',1,2,3,4)",
+            "INSERT INTO procedure_legs VALUES ('ZSPD','P1','SID',NULL,2,'Zürich','ZS','',7.5,x'4142','IF',5,6,7,8)",
+            "INSERT INTO procedure_legs VALUES ('KXYZ','Q1','STAR','',1,'BBB',NULL,NULL,NULL,NULL,NULL,0,0,0,0)",
+            "INSERT INTO procedure_legs VALUES ('KXYZ','Q1','STAR','',2,'CCC','K1','E','7','7','TF',0,0,0,0)",
+            "INSERT INTO procedure_legs VALUES ('ZSPD','P1','SID',NULL,3,'DDD',NULL,NULL,NULL,NULL,'TF',9,10,11,12)",
+            "INSERT INTO procedure_legs VALUES ('ZSPD','P1','SID',NULL,4,'ÅÄÖ','ZS','E','','','CF',13,14,15,16)"}));
+        QVERIFY(NavFixtureDb::createBaseSchema(path)); // keeps the leg table above
+        OfflineNavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(path));
+
+        QList<INavDataProvider::ProcedureLeg> legs = nav.procedureLegs("ZSPD", "P1", "SID", "22L");
+        QStringList got;
+        for (const INavDataProvider::ProcedureLeg& l : legs)
+            got << QStringList{l.airportIcao, l.procName, l.procType, l.runway, QString::number(l.seq), l.fixIdent,
+                               l.fixRegion, l.fixType1, l.fixType2, l.fixType3, l.legType,
+                               QStringLiteral("%1/%2/%3/%4").arg(l.lat).arg(l.lon).arg(l.altitude).arg(l.speedLimit)}
+                       .join(QLatin1Char('|'));
+        const QStringList expected{
+            "ZSPD|P1|SID|22L|1|AAA|ZS|E|7|7|TF|1/2/3/4",
+            "ZSPD|P1|SID||2|Zürich|ZS||7.5|AB|IF|5/6/7/8",
+            "ZSPD|P1|SID||3|DDD|||||TF|9/10/11/12",
+            "ZSPD|P1|SID||4|ÅÄÖ|ZS|E|||CF|13/14/15/16",
+        };
+        QCOMPARE(got, expected);
+        QVERIFY(legs.at(2).fixRegion.isEmpty());
+
+        QStringList other;
+        for (const INavDataProvider::ProcedureLeg& l : nav.procedureLegs("KXYZ", "Q1", "STAR", QString()))
+            other << l.fixIdent + QLatin1Char('|') + l.fixRegion + QLatin1Char('|') + l.fixType2 + QLatin1Char('|')
+                         + l.legType;
+        QCOMPARE(other, (QStringList{"BBB|||", "CCC|K1|7|TF"}));
+
+        // A leg handed out and changed leaves the held texts alone, shared as they are.
+        legs[0].fixRegion[0] = QLatin1Char('X');
+        legs[0].procName.append(QLatin1Char('!'));
+        const QList<INavDataProvider::ProcedureLeg> again = nav.procedureLegs("ZSPD", "P1", "SID", "22L");
+        QCOMPARE(again.size(), 4);
+        QCOMPARE(again.at(0).fixRegion, QStringLiteral("ZS"));
+        QCOMPARE(again.at(1).fixRegion, QStringLiteral("ZS"));
+        QCOMPARE(again.at(0).procName, QStringLiteral("P1"));
+    }
+
+    // Row ids far apart, to the ends of SQLite's 64-bit range: the halves and the room set aside
+    // for them come out right, and every leg is read once.
+    void farApartRowIds_data()
+    {
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::newRow("one and 2^40") << qint64(1) << (qint64(1) << 40);
+        QTest::newRow("whole range") << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max();
+        QTest::newRow("negative ids") << qint64(-5) << qint64(-2);
+        QTest::newRow("one id") << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max();
+    }
+    void farApartRowIds()
+    {
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        const QString path = m_dir.filePath(QStringLiteral("ids%1.db").arg(QTest::currentDataTag()));
+        QVERIFY(NavFixtureDb::createBaseSchema(path));
+        QStringList rows;
+        // The same id twice: the second row replaces the first.
+        const qint64 ids[] = {first, last};
+        for (int i = 0; i < 2; ++i) {
+            rows << QStringLiteral("INSERT OR REPLACE INTO procedure_legs (id, airport_icao, proc_name, proc_type, "
+                                   "seq, fix_ident) VALUES (%1,'ZSPD','FAR','SID',%2,'F%2')")
+                        .arg(ids[i])
+                        .arg(i + 1);
+        }
+        QVERIFY(NavFixtureDb::exec(path, rows));
+        OfflineNavDataProvider nav;
+        QVERIFY(nav.loadFromDatabase(path));
+        QStringList fixes;
+        for (const INavDataProvider::ProcedureLeg& l : nav.procedureLegs("ZSPD", "FAR", "SID", QString()))
+            fixes << l.fixIdent;
+        QCOMPARE(fixes, first == last ? QStringList({"F2"}) : QStringList({"F1", "F2"}));
     }
 };
 
