@@ -361,7 +361,6 @@ StoredProcedureLegs readProcedureLegsFrom(const QString& path, const QString& co
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
         if (db.open()) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size=268435456"));
             legs = readProcedureLegs(db, where, expected);
             db.close();
         }
@@ -724,7 +723,9 @@ bool readDatabase(const QString& path, const QString& connectionName, Content& c
             pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             pragma.exec(QStringLiteral("PRAGMA synchronous=OFF"));
             pragma.exec(QStringLiteral("PRAGMA cache_size=-64000"));
-            pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+            // No mapping of the file: each of the load's connections would map it whole, and those
+            // pages count to the process beside the old and the new records, for a read that is
+            // hardly faster for it.
             pragma.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
             pragma.finish();
 
