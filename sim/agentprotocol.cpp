@@ -8,6 +8,8 @@
 #include <QJsonValue>
 #include <QUuid>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace AgentProtocol {
@@ -44,36 +46,62 @@ QByteArray encode(const QJsonObject& message)
     return bytes;
 }
 
-bool takeLines(QByteArray& buffer, QList<QByteArray>& lines, qsizetype maxLineBytes)
+char* LineSplitter::makeRoom(qsizetype bytes)
 {
-    qsizetype start = 0;
+    // Moved to the front by hand: the buffer keeps its memory, so a connection that reads line
+    // after line reuses the same bytes.
+    const qsizetype rest = m_buffer.size() - m_start;
+    if (rest == 0 && m_buffer.capacity() > KeptCapacity)
+        m_buffer = QByteArray();
+    if (m_start > 0) {
+        if (rest > 0)
+            std::memmove(m_buffer.data(), m_buffer.constData() + m_start, size_t(rest));
+        m_buffer.resize(rest);
+        m_scanned -= m_start;
+        m_start = 0;
+    }
+    m_buffer.resize(rest + bytes);
+    return m_buffer.data() + rest;
+}
+
+qint64 LineSplitter::readFrom(QIODevice& device, qint64 bytes)
+{
+    const qsizetype before = m_buffer.size() - m_start;
+    char* room = makeRoom(qsizetype(bytes));
+    const qint64 read = device.read(room, bytes);
+    m_buffer.resize(before + qsizetype(std::max<qint64>(read, 0)));
+    return read;
+}
+
+void LineSplitter::append(QByteArrayView bytes)
+{
+    if (!bytes.isEmpty())
+        std::memcpy(makeRoom(bytes.size()), bytes.data(), size_t(bytes.size()));
+}
+
+bool LineSplitter::ready(qsizetype maxLineBytes) const
+{
+    LineSplitter ahead = *this;
+    QByteArrayView line;
+    return ahead.next(line, maxLineBytes) != NeedBytes;
+}
+
+LineSplitter::Next LineSplitter::next(QByteArrayView& line, qsizetype maxLineBytes)
+{
     for (;;) {
-        const qsizetype newline = buffer.indexOf('\n', start);
-        if (newline < 0)
-            break;
-        if (newline - start > maxLineBytes) {
-            buffer.clear();
-            return false;
+        const qsizetype newline = m_buffer.indexOf('\n', m_scanned);
+        if (newline < 0) {
+            m_scanned = m_buffer.size();
+            return m_buffer.size() - m_start > maxLineBytes ? TooLong : NeedBytes;
         }
-        QByteArray line;
-        if (start == 0 && newline == buffer.size() - 1) {
-            // The buffer is one whole line, as a read mostly brings: the line takes its bytes.
-            line = std::exchange(buffer, QByteArray());
-            line.chop(1);
-            line = std::move(line).trimmed();
-        } else {
-            line = buffer.mid(start, newline - start).trimmed();
-        }
+        const qsizetype start = m_start;
+        m_start = m_scanned = newline + 1;
+        if (newline - start > maxLineBytes)
+            return TooLong;
+        line = QByteArrayView(m_buffer).sliced(start, newline - start).trimmed();
         if (!line.isEmpty())
-            lines.append(std::move(line));
-        start = newline + 1;
+            return Line;
     }
-    buffer.remove(0, start);
-    if (buffer.size() > maxLineBytes) {
-        buffer.clear();
-        return false;
-    }
-    return true;
 }
 
 bool parseLine(const QByteArray& line, QJsonObject& message, QString& error)

@@ -4,6 +4,8 @@
 #include "simtypes/remoteaircraft.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -26,11 +28,42 @@ qint64 readInt64(const QJsonObject& message, const QString& key);
 // Compact JSON followed by one line feed.
 QByteArray encode(const QJsonObject& message);
 
-// Cuts every complete line off the front of `buffer` (trimmed; empty lines skipped) and appends
-// it to `lines`; an unfinished line stays in the buffer. Returns false when a line, finished or
-// not, is longer than `maxLineBytes`: a peer that sends that much without a line feed is not
-// speaking this protocol, and its buffer must not grow without end.
-bool takeLines(QByteArray& buffer, QList<QByteArray>& lines, qsizetype maxLineBytes);
+// A connection's bytes cut into lines where they lie: what is read goes at the end of one buffer,
+// and each complete line is handed out as a view into it (trimmed; empty lines skipped), without a
+// copy per line. A line, finished or not, longer than the bound is refused: a peer that sends that
+// much without a line feed is not speaking this protocol, and its buffer must not grow without end.
+class LineSplitter
+{
+public:
+    enum Next { Line, NeedBytes, TooLong };
+
+    // Appends up to `bytes` read from `device`; returns what the device's read returned.
+    qint64 readFrom(QIODevice& device, qint64 bytes);
+    void append(QByteArrayView bytes);
+
+    // The next line, valid until the next append or read (and while the bytes below live); NeedBytes
+    // when no complete line waits, TooLong when the next line (or the unfinished rest) is longer
+    // than `maxLineBytes`.
+    Next next(QByteArrayView& line, qsizetype maxLineBytes);
+    // Whether next would hand out a line or refuse one now, without taking it.
+    bool ready(qsizetype maxLineBytes) const;
+    // The buffer the lines point into: a copy shares it, so a line stays readable while its
+    // handler drops the splitter.
+    QByteArray bytes() const { return m_buffer; }
+    // The bytes after the lines handed out.
+    QByteArrayView rest() const { return QByteArrayView(m_buffer).sliced(m_start); }
+
+    // A buffer that held a long line lets its memory go once it is empty again.
+    static constexpr qsizetype KeptCapacity = 64 * 1024;
+
+private:
+    // Room for `bytes` more at the end: what was handed out is dropped first.
+    char* makeRoom(qsizetype bytes);
+
+    QByteArray m_buffer;
+    qsizetype m_start = 0;   // the first byte not handed out
+    qsizetype m_scanned = 0; // bytes from m_start on known to hold no line feed end here
+};
 
 // Parses one line. An array reads as an object without keys. Returns false with the parser's
 // error text when the line is not JSON.

@@ -120,19 +120,35 @@ void AgentSocketWorker::postReleased(const QString& agentId)
 
 void AgentSocketWorker::announce(bool now)
 {
+    bool due = false;
     {
         QMutexLocker lock(&m_eventsLock);
-        if (m_announced)
-            return;
-        // Records alone wait for the next frame: at hundreds of reporting seats the GUI thread then
-        // takes them in a few large batches instead of waking for each.
-        if (!now && m_sinceAnnounced.isValid() && m_sinceAnnounced.elapsed() < FrameMs) {
-            if (!m_frameTimer->isActive())
-                m_frameTimer->start(int(FrameMs - m_sinceAnnounced.elapsed()));
-            return;
-        }
-        m_announced = true;
+        due = announceDue(now);
     }
+    if (due)
+        tell();
+}
+
+bool AgentSocketWorker::announceDue(bool now)
+{
+    if (m_announced)
+        return false;
+    // Records alone wait for the next frame: at hundreds of reporting seats the GUI thread then
+    // takes them in a few large batches instead of waking for each.
+    if (!now && m_sinceAnnounced.isValid()) {
+        const qint64 since = m_sinceAnnounced.elapsed();
+        if (since < FrameMs) {
+            if (!m_frameTimer->isActive())
+                m_frameTimer->start(int(FrameMs - since));
+            return false;
+        }
+    }
+    m_announced = true;
+    return true;
+}
+
+void AgentSocketWorker::tell()
+{
     m_frameTimer->stop();
     m_sinceAnnounced.start();
     m_eventsWaiting();
@@ -141,6 +157,7 @@ void AgentSocketWorker::announce(bool now)
 void AgentSocketWorker::postFolded(AgentEvent event)
 {
     const bool record = event.kind == AgentEvent::Record;
+    bool due = false;
     {
         QMutexLocker lock(&m_eventsLock);
         const auto open = m_openEvents.constFind(event.agentId);
@@ -151,8 +168,10 @@ void AgentSocketWorker::postFolded(AgentEvent event)
             m_openEvents.insert(agentId, m_events.events.size());
             m_events.events.append(std::move(event));
         }
+        due = announceDue(!record);
     }
-    announce(!record);
+    if (due)
+        tell();
 }
 
 // Closes at once and runs the closing steps even when the socket does not report it.
@@ -390,8 +409,12 @@ bool AgentSocketWorker::serve(QTcpSocket* socket)
         const auto connection = m_connections.find(socket);
         if (connection == m_connections.end())
             return false;
-        if (connection->nextLine < connection->lines.size()) {
-            const QByteArray line = std::exchange(connection->lines[connection->nextLine++], QByteArray());
+        QByteArrayView line;
+        switch (connection->lines.next(line, m_maxLineBytes)) {
+        case AgentProtocol::LineSplitter::Line: {
+            // The line is read where it lies; this copy keeps those bytes while a handler drops
+            // the connection.
+            const QByteArray held = connection->lines.bytes();
             handleLine(socket, line);
             ++handled;
             // A handler may have closed this connection (a refused registration).
@@ -399,35 +422,32 @@ bool AgentSocketWorker::serve(QTcpSocket* socket)
                 return false;
             continue;
         }
-        connection->lines.clear();
-        connection->nextLine = 0;
-        if (connection->overlong) {
-            qWarning().noquote() << "[Bridge] Line longer than" << m_maxLineBytes
-                                 << "bytes, closing connection from"
-                                 << socket->peerAddress().toString();
-            closeConnection(socket);
+        case AgentProtocol::LineSplitter::TooLong:
+            refuseOverlong(socket);
             return false;
+        case AgentProtocol::LineSplitter::NeedBytes:
+            break;
         }
         const qint64 available = socket->bytesAvailable();
         if (available <= 0)
             return false;
-        QByteArray* buffer = &connection->buffer;
-        // Most reads bring whole lines into an empty buffer: the bytes read become the buffer as
-        // they are.
-        const QByteArray bytes = socket->read(std::min(available, ReadChunkBytes));
-        if (buffer->isEmpty())
-            *buffer = bytes;
-        else
-            buffer->append(bytes);
-        connection->overlong = !AgentProtocol::takeLines(*buffer, connection->lines, m_maxLineBytes);
+        if (connection->lines.readFrom(*socket, std::min(available, ReadChunkBytes)) <= 0)
+            return false;
     }
-    const auto connection = m_connections.constFind(socket);
-    return connection != m_connections.constEnd()
-           && (connection->nextLine < connection->lines.size() || connection->overlong
-               || socket->bytesAvailable() > 0);
+    const auto connection = m_connections.find(socket);
+    if (connection == m_connections.end())
+        return false;
+    return connection->lines.ready(m_maxLineBytes) || socket->bytesAvailable() > 0;
 }
 
-void AgentSocketWorker::handleLine(QTcpSocket* socket, const QByteArray& line)
+void AgentSocketWorker::refuseOverlong(QTcpSocket* socket)
+{
+    qWarning().noquote() << "[Bridge] Line longer than" << m_maxLineBytes << "bytes, closing connection from"
+                         << socket->peerAddress().toString();
+    closeConnection(socket);
+}
+
+void AgentSocketWorker::handleLine(QTcpSocket* socket, QByteArrayView line)
 {
     // Status lines are nearly all the traffic: the usual flat ones are read without building a JSON
     // object. Every other line, and a status line that reader does not take, is parsed.
@@ -437,7 +457,7 @@ void AgentSocketWorker::handleLine(QTcpSocket* socket, const QByteArray& line)
     }
     QJsonObject message;
     QString error;
-    if (!AgentProtocol::parseLine(line, message, error)) {
+    if (!AgentProtocol::parseLine(QByteArray::fromRawData(line.data(), line.size()), message, error)) {
         qWarning().noquote() << "[Bridge] JSON parse error:" << error;
         return;
     }
@@ -561,14 +581,16 @@ QString AgentSocketWorker::senderAgentId(QTcpSocket* socket, const QJsonObject& 
     return senderAgentId(socket, AgentProtocol::readString(message, QStringLiteral("agentId")));
 }
 
-QString AgentSocketWorker::senderAgentId(QTcpSocket* socket, const QString& agentId) const
+QString AgentSocketWorker::senderAgentId(QTcpSocket* socket, QAnyStringView agentId) const
 {
     const auto connection = m_connections.constFind(socket);
-    if (connection == m_connections.constEnd())
+    if (connection == m_connections.constEnd() || agentId.isEmpty())
         return QString();
-    if (agentId.isEmpty() || !connection->agentIds.contains(agentId))
-        return QString();
-    return agentId;
+    for (const QString& bound : connection->agentIds) {
+        if (QAnyStringView::equal(bound, agentId))
+            return bound;
+    }
+    return QString();
 }
 
 void AgentSocketWorker::handleHeartbeat(QTcpSocket* socket, const QJsonObject& message)
@@ -606,7 +628,7 @@ void AgentSocketWorker::handleReport(QTcpSocket* socket, const QJsonObject& mess
 
 void AgentSocketWorker::handleStatusLine(QTcpSocket* socket, const AgentStatusLine& status)
 {
-    const QString agentId = senderAgentId(socket, status.agentId());
+    const QString agentId = senderAgentId(socket, status.agentIdText());
     if (agentId.isEmpty())
         return;
     RemoteAircraft& stored = m_aircraft[agentId];
@@ -617,11 +639,25 @@ void AgentSocketWorker::handleStatusLine(QTcpSocket* socket, const AgentStatusLi
 void AgentSocketWorker::reportApplied(const QString& agentId, const RemoteAircraft& stored)
 {
     m_reportsApplied.fetch_add(1, std::memory_order_relaxed);
-    AgentEvent event;
-    event.kind = AgentEvent::Record;
-    event.agentId = agentId;
-    event.record = stored;
-    postFolded(std::move(event));
+    bool due = false;
+    {
+        QMutexLocker lock(&m_eventsLock);
+        const auto open = m_openEvents.constFind(agentId);
+        if (open != m_openEvents.constEnd() && m_events.events.at(open.value()).kind == AgentEvent::Record) {
+            // The record waiting since the agent's last report takes this one in its place: an
+            // assignment that shares the record's texts, no new event.
+            m_events.events[open.value()].record = stored;
+        } else {
+            m_openEvents.insert(agentId, m_events.events.size());
+            AgentEvent& event = m_events.events.emplaceBack();
+            event.kind = AgentEvent::Record;
+            event.agentId = agentId;
+            event.record = stored;
+        }
+        due = announceDue(false);
+    }
+    if (due)
+        tell();
 }
 
 void AgentSocketWorker::handleCommandResult(QTcpSocket* socket, const QJsonObject& message)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "sim/agentprotocol.h"
 #include "sim/agentstatusline.h"
 #include "simtypes/agentconnection.h"
 #include "simtypes/remoteaircraft.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QAnyStringView>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -103,15 +105,17 @@ private:
     bool writeLine(QTcpSocket* socket, const QByteArray& bytes);
     int agentCountOn(QTcpSocket* socket) const;
     void onSslErrors(QSslSocket* socket, const QList<QSslError>& errors);
-    void handleLine(QTcpSocket* socket, const QByteArray& line);
+    void handleLine(QTcpSocket* socket, QByteArrayView line);
     void handleRegister(QTcpSocket* socket, const QJsonObject& message);
     void handleHeartbeat(QTcpSocket* socket, const QJsonObject& message);
     void handleReport(QTcpSocket* socket, const QJsonObject& message, bool status);
     void handleStatusLine(QTcpSocket* socket, const AgentStatusLine& status);
+    // Closes a connection whose line is beyond the bound.
+    void refuseOverlong(QTcpSocket* socket);
     void reportApplied(const QString& agentId, const RemoteAircraft& stored);
     void handleCommandResult(QTcpSocket* socket, const QJsonObject& message);
     QString senderAgentId(QTcpSocket* socket, const QJsonObject& message) const;
-    QString senderAgentId(QTcpSocket* socket, const QString& agentId) const;
+    QString senderAgentId(QTcpSocket* socket, QAnyStringView agentId) const;
     void forgetConnection(QTcpSocket* socket);
     void closeConnection(QTcpSocket* socket);
     void dropReplacedConnection(QTcpSocket* socket);
@@ -126,17 +130,17 @@ private:
     // Tells the GUI thread that events wait, unless it was told and has not taken them yet; `now`
     // false lets records wait for the end of the frame.
     void announce(bool now);
+    // The same in two steps: whether to tell, decided under the lock, and the telling, after it.
+    bool announceDue(bool now);
+    void tell();
 
     SslTcpServer* m_listener = nullptr;
     QMap<QString, QTcpSocket*> m_agentSockets;
     struct Connection
     {
-        QByteArray buffer;       // the start of a line not finished yet
-        QList<QByteArray> lines; // whole lines taken off the socket, not handled yet
-        qsizetype nextLine = 0;  // the first of them not handled
+        AgentProtocol::LineSplitter lines; // the bytes taken off the socket and not handled yet
         QStringList agentIds;    // the ids bound to this connection
         bool waiting = false;    // in m_waiting
-        bool overlong = false;   // sent a line beyond the bound: closed once its lines are handled
     };
     QHash<QTcpSocket*, Connection> m_connections;
     // Connections with bytes or lines not handled yet, in the order they are served.

@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1StringView>
+#include <QString>
+#include <QStringList>
 
 #include <array>
 #include <string_view>
@@ -16,6 +18,13 @@
 //   QJsonValue value(StatusKey key) const;   // Undefined when the key is not there
 //   template<typename F> void elements(StatusKey key, F take) const;
 //       // take(index, QJsonValue) for each element of an array, none for anything else
+//   bool text(StatusKey key, QString& target) const;
+//       // target set to the key's string and true; false, target untouched, for anything else
+//   void texts(StatusKey key, QStringList& target) const;
+//       // target set to the elements' strings (an empty text for any other element), empty when
+//       // the key holds no array
+// A reader may leave a target that already holds the same text as it is, so that a record whose
+// texts do not change keeps them without a new copy per status.
 namespace AgentStatusFields {
 
 // In the byte order of the names below, so that a name is found by binary search.
@@ -82,6 +91,19 @@ public:
         for (qsizetype i = 0; i < array.size(); ++i)
             take(i, array.at(i));
     }
+    bool text(Key key, QString& target) const
+    {
+        const QJsonValue v = value(key);
+        if (!v.isString())
+            return false;
+        target = v.toString();
+        return true;
+    }
+    void texts(Key key, QStringList& target) const
+    {
+        target.clear();
+        elements(key, [&target](qsizetype, const QJsonValue& v) { target.append(v.toString()); });
+    }
 
 private:
     const QJsonObject& m_message;
@@ -92,10 +114,9 @@ private:
 template<typename Source>
 void apply(RemoteAircraft& a, const Source& s, qint64 nowMs)
 {
-    a.agentId = s.value(AgentId).toString();
-    const QJsonValue callsign = s.value(Callsign);
-    if (callsign.isString())
-        a.callsign = callsign.toString();
+    if (!s.text(AgentId, a.agentId))
+        a.agentId = QString();
+    s.text(Callsign, a.callsign);
 
     // Kinematics only when the agent sent them, so a status without a position keeps the last one.
     // A key that is there never reads as undefined.
@@ -222,8 +243,7 @@ void apply(RemoteAircraft& a, const Source& s, qint64 nowMs)
     doubles(Throttle, a.throttle);
     bools(EngOnFire, a.eng_on_fire);
 
-    a.failures.clear();
-    s.elements(Failures, [&a](qsizetype, const QJsonValue& id) { a.failures.append(id.toString()); });
+    s.texts(Failures, a.failures);
 
     a.lastUpdate = nowMs;
     a.ts = s.value(Ts).toInteger(0);

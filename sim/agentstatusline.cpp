@@ -15,7 +15,14 @@ bool isDigit(char c)
 
 } // namespace
 
-bool AgentStatusLine::read(const QByteArray& line)
+static_assert(AgentStatusFields::Count <= std::numeric_limits<qint8>::max(), "key indexes fit m_keyAt");
+
+AgentStatusLine::AgentStatusLine()
+{
+    m_keyAt.fill(-1);
+}
+
+bool AgentStatusLine::read(QByteArrayView line)
 {
     m_data = line.constData();
     m_size = int(qMin<qsizetype>(line.size(), std::numeric_limits<int>::max()));
@@ -32,6 +39,44 @@ bool AgentStatusLine::read(const QByteArray& line)
     const Field& type = m_fields[AgentStatusFields::Type];
     return type.kind == Field::Value && type.scalar.kind == Scalar::String
            && std::string_view(m_data + type.scalar.begin, size_t(type.scalar.length)) == "status";
+}
+
+QLatin1StringView AgentStatusLine::agentIdText() const
+{
+    const Field& field = m_fields[AgentStatusFields::AgentId];
+    if (field.kind != Field::Value || field.scalar.kind != Scalar::String)
+        return QLatin1StringView();
+    return textOf(field.scalar);
+}
+
+bool AgentStatusLine::text(AgentStatusFields::Key key, QString& target) const
+{
+    const Field& field = m_fields[size_t(key)];
+    if (field.kind != Field::Value || field.scalar.kind != Scalar::String)
+        return false;
+    const QLatin1StringView text = textOf(field.scalar);
+    if (text.isEmpty() || target != text)
+        target = QString(text);
+    return true;
+}
+
+void AgentStatusLine::texts(AgentStatusFields::Key key, QStringList& target) const
+{
+    const Field& field = m_fields[size_t(key)];
+    const int count = field.kind == Field::Array ? field.count : 0;
+    // Kept as it is only when every element is the same non-empty string already.
+    bool same = target.size() == count;
+    for (int i = 0; same && i < count; ++i) {
+        const Scalar& element = m_elements[size_t(field.first + i)];
+        same = element.kind == Scalar::String && element.length > 0 && target.at(i) == textOf(element);
+    }
+    if (same)
+        return;
+    target.clear();
+    for (int i = 0; i < count; ++i) {
+        const Scalar& element = m_elements[size_t(field.first + i)];
+        target.append(element.kind == Scalar::String ? QString(textOf(element)) : QString());
+    }
 }
 
 void AgentStatusLine::applyTo(RemoteAircraft& aircraft, qint64 nowMs) const
@@ -141,7 +186,12 @@ bool AgentStatusLine::readObject()
             if (!readScalar(field.scalar))
                 return false;
         }
-        const int key = AgentStatusFields::keyNamed(std::string_view(m_data + keyBegin, size_t(keyLength)));
+        const std::string_view name(m_data + keyBegin, size_t(keyLength));
+        int key = m_keyAt[size_t(members)];
+        if (key < 0 || AgentStatusFields::names[size_t(key)] != name) {
+            key = AgentStatusFields::keyNamed(name);
+            m_keyAt[size_t(members)] = qint8(key);
+        }
         if (key >= 0) {
             // Which of two equal keys a JSON reader keeps is its own choice: the general way decides.
             if (m_fields[size_t(key)].kind != Field::Absent)

@@ -4,6 +4,9 @@
 #include "simtypes/remoteaircraft.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QLatin1StringView>
+#include <QStringList>
 #include <QJsonValue>
 #include <QString>
 
@@ -23,14 +26,18 @@ public:
     static constexpr int MaxElements = 256;
     static constexpr int MaxNumberChars = 64;
 
+    AgentStatusLine();
+
     // True when `line` is a "status" message read whole; false for any other line (another type,
     // or one this reader does not take: an escape or a byte beyond ASCII in a string, an object or
     // array inside an array or as a value, a status key twice, a number beyond a double, more than
     // the bounds above, anything that is not JSON). The line must outlive the reads below.
-    bool read(const QByteArray& line);
+    bool read(QByteArrayView line);
 
     // After a successful read: the sender's id as the record takes it, and the line applied.
     QString agentId() const { return value(AgentStatusFields::AgentId).toString(); }
+    // The same id as the line has it, without a copy; empty when the id is not a string.
+    QLatin1StringView agentIdText() const;
     void applyTo(RemoteAircraft& aircraft, qint64 nowMs) const;
 
     // The source of AgentStatusFields::apply.
@@ -44,6 +51,8 @@ public:
         for (int i = 0; i < field.count; ++i)
             take(qsizetype(i), scalarValue(m_elements[size_t(field.first + i)]));
     }
+    bool text(AgentStatusFields::Key key, QString& target) const;
+    void texts(AgentStatusFields::Key key, QStringList& target) const;
 
 private:
     struct Scalar
@@ -71,11 +80,19 @@ private:
     bool readWord(const char* word, Scalar::Kind kind, Scalar& scalar);
     void skipSpace();
     QJsonValue scalarValue(const Scalar& scalar) const;
+    // A string scalar's bytes as text.
+    QLatin1StringView textOf(const Scalar& scalar) const
+    {
+        return QLatin1StringView(m_data + scalar.begin, scalar.length);
+    }
 
     const char* m_data = nullptr;
     int m_size = 0;
     int m_at = 0;
     int m_elementCount = 0;
     std::array<Field, AgentStatusFields::Count> m_fields;
+    // The key met at each place in the line before: agents write their keys in the same order
+    // line after line, so one comparison mostly finds the key without a search.
+    std::array<qint8, MaxMembers> m_keyAt;
     std::array<Scalar, MaxElements> m_elements;
 };

@@ -4,12 +4,14 @@
 // per message and peak memory, beside a baseline measured in the same run (parsing and applying the
 // same line without sockets). With --baseline-server, the same load then runs against that server
 // program too (another build of agent_load_server, e.g. the one before a change), and both are
-// printed side by side.
+// printed side by side. With --server-cpus, each server runs pinned to those processors (taskset's
+// list, e.g. "6,7"), so that figures of a small machine can be taken beside the driver's load.
 //
 // The agents are spread over several driver threads, so that the driver itself can send everything
 // it means to at a few thousand agents.
 //
 //   agent_load [--agents 50] [--rate 10] [--seconds 30] [--threads 4] [--baseline-server <path>]
+//              [--server-cpus <list>]
 #include "loadagents.h"
 
 #include "support/certificatefactory.h"
@@ -180,7 +182,8 @@ bool waitForGroups(std::vector<std::unique_ptr<AgentGroup>>& groups,
     }, ms);
 }
 
-RunResult runLoad(const QString& serverProgram, int agentCount, int rate, int seconds, int threadCount)
+RunResult runLoad(const QString& serverProgram, int agentCount, int rate, int seconds, int threadCount,
+                  const QString& serverCpus)
 {
     RunResult result;
     QTemporaryDir dir;
@@ -191,7 +194,11 @@ RunResult runLoad(const QString& serverProgram, int agentCount, int rate, int se
     server.setProcessChannelMode(QProcess::SeparateChannels);
     server.setReadChannel(QProcess::StandardOutput);
     server.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-    server.start(serverProgram, {dir.path(), tls.caFingerprint, QString::number(agentCount)});
+    const QStringList serverArguments{dir.path(), tls.caFingerprint, QString::number(agentCount)};
+    if (serverCpus.isEmpty())
+        server.start(serverProgram, serverArguments);
+    else
+        server.start(QStringLiteral("taskset"), QStringList{"-c", serverCpus, serverProgram} + serverArguments);
     if (!server.waitForStarted(5000) || !server.waitForReadyRead(30000)) {
         result.failure = QStringLiteral("server did not start: ") + QString::fromLocal8Bit(server.readAllStandardError());
         return result;
@@ -279,7 +286,9 @@ int main(int argc, char** argv)
     parser.addOption({"threads", "Driver threads the agents are spread over.", "n", "4"});
     parser.addOption({"baseline-server", "Another agent_load_server program to run the same load against.",
                       "path"});
+    parser.addOption({"server-cpus", "Processors each server runs on (taskset -c list, e.g. 6,7).", "list"});
     parser.process(app);
+    const QString serverCpus = parser.value("server-cpus");
     const int agentCount = parser.value("agents").toInt();
     const int rate = std::max(1, parser.value("rate").toInt());
     const int seconds = parser.value("seconds").toInt();
@@ -294,15 +303,18 @@ int main(int argc, char** argv)
     std::vector<Column> columns;
     columns.push_back({QStringLiteral("this build"),
                        runLoad(QCoreApplication::applicationDirPath() + "/agent_load_server", agentCount, rate,
-                               seconds, threadCount)});
+                               seconds, threadCount, serverCpus)});
     if (parser.isSet("baseline-server")) {
         const QString baseline = parser.value("baseline-server");
         columns.push_back({QStringLiteral("baseline ") + QFileInfo(baseline).absolutePath().section('/', -4, -3),
-                           runLoad(baseline, agentCount, rate, seconds, threadCount)});
+                           runLoad(baseline, agentCount, rate, seconds, threadCount, serverCpus)});
     }
 
     out << "agent_load: " << agentCount << " TLS agents, status at " << rate << " Hz, heartbeat 1 Hz, " << seconds
-        << " s, " << threadCount << " driver threads\n";
+        << " s, " << threadCount << " driver threads";
+    if (!serverCpus.isEmpty())
+        out << ", server on processors " << serverCpus;
+    out << "\n";
     bool allGood = true;
     for (const Column& column : columns) {
         const RunResult& r = column.result;

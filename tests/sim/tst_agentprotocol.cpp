@@ -1,14 +1,27 @@
 #include "sim/agentprotocol.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
 QJsonObject json(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// Every line the splitter hands out now.
+QList<QByteArray> drain(AgentProtocol::LineSplitter& splitter, qsizetype maxLineBytes)
+{
+    QList<QByteArray> lines;
+    QByteArrayView line;
+    while (splitter.next(line, maxLineBytes) == AgentProtocol::LineSplitter::Line)
+        lines.append(line.toByteArray());
+    return lines;
 }
 
 } // namespace
@@ -41,22 +54,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(QList<QByteArray>, lines);
         QFETCH(QByteArray, rest);
-        QByteArray buffer = input;
-        QList<QByteArray> got;
-        QVERIFY(AgentProtocol::takeLines(buffer, got, 1024));
-        QCOMPARE(got, lines);
-        QCOMPARE(buffer, rest);
+        AgentProtocol::LineSplitter splitter;
+        splitter.append(input);
+        QCOMPARE(drain(splitter, 1024), lines);
+        QCOMPARE(splitter.rest().toByteArray(), rest);
     }
 
     void framingSplitAcrossSegments()
     {
-        QByteArray buffer("{\"type\":\"hea");
-        QList<QByteArray> got;
-        QVERIFY(AgentProtocol::takeLines(buffer, got, 1024));
-        QVERIFY(got.isEmpty());
-        buffer.append("rtbeat\"}\n");
-        QVERIFY(AgentProtocol::takeLines(buffer, got, 1024));
-        QCOMPARE(got, QList<QByteArray>{"{\"type\":\"heartbeat\"}"});
+        AgentProtocol::LineSplitter splitter;
+        splitter.append("{\"type\":\"hea");
+        QVERIFY(drain(splitter, 1024).isEmpty());
+        splitter.append("rtbeat\"}\n");
+        QCOMPARE(drain(splitter, 1024), QList<QByteArray>{"{\"type\":\"heartbeat\"}"});
     }
 
     void framingBound_data()
@@ -69,12 +79,131 @@ private Q_SLOTS:
     void framingBound()
     {
         QFETCH(QByteArray, input);
-        QByteArray buffer = input;
+        AgentProtocol::LineSplitter splitter;
+        splitter.append(input);
+        QByteArrayView line;
+        QCOMPARE(splitter.next(line, 64), AgentProtocol::LineSplitter::TooLong);
+        AgentProtocol::LineSplitter atBound;
+        atBound.append(QByteArray(64, 'y'));
+        QCOMPARE(atBound.next(line, 64), AgentProtocol::LineSplitter::NeedBytes);
+    }
+
+    // The bytes of one connection as they come off its socket, read by read, with lines taken
+    // between the reads: every line comes out whole and in order whatever the cuts, the rest waits
+    // for the next read, and the bound holds for finished lines and unfinished rests alike.
+    void splittingAcrossReads_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("reads");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QByteArray>("rest");
+        QTest::addColumn<bool>("tooLong");
+        const QByteArray atBound = "{\"k\":\"" + QByteArray(64 - 9, 'v') + "\"}\r";
+        QVERIFY(atBound.size() == 64);
+
+        QTest::newRow("several lines in one read")
+            << QList<QByteArray>{"{\"a\":1}\n{\"b\":2}\n{\"c\":3}\n"}
+            << QList<QByteArray>{"{\"a\":1}", "{\"b\":2}", "{\"c\":3}"} << QByteArray() << false;
+        QTest::newRow("one line over three reads")
+            << QList<QByteArray>{"{\"a\"", ":1}\r", "\n"} << QList<QByteArray>{"{\"a\":1}"} << QByteArray()
+            << false;
+        QTest::newRow("rests carried while lines are taken")
+            << QList<QByteArray>{"a1\nb", "2\nc", "3", "\nd4"} << QList<QByteArray>{"a1", "b2", "c3"}
+            << QByteArray("d4") << false;
+        QTest::newRow("line feed alone in a read")
+            << QList<QByteArray>{"x1", "\n", "\n", "y2\n"} << QList<QByteArray>{"x1", "y2"} << QByteArray()
+            << false;
+        QTest::newRow("blank lines between reads")
+            << QList<QByteArray>{" \t\r\n", "\n", "z\n  "} << QList<QByteArray>{"z"} << QByteArray("  ")
+            << false;
+        QTest::newRow("line at the bound") << QList<QByteArray>{atBound + "\n"}
+                                           << QList<QByteArray>{atBound.chopped(1)} << QByteArray() << false;
+        QTest::newRow("line at the bound over two reads")
+            << QList<QByteArray>{"a\n" + atBound.left(30), atBound.mid(30) + "\n"}
+            << QList<QByteArray>{"a", atBound.chopped(1)} << QByteArray() << false;
+        QTest::newRow("line one byte over the bound")
+            << QList<QByteArray>{"a\n", "b\n" + atBound + "x\nc\n"} << QList<QByteArray>{"a", "b"} << QByteArray()
+            << true;
+        QTest::newRow("unfinished rest at the bound")
+            << QList<QByteArray>{"a\n" + atBound} << QList<QByteArray>{"a"} << atBound << false;
+        QTest::newRow("unfinished rest one byte over the bound")
+            << QList<QByteArray>{"a\n" + atBound.left(40), atBound.mid(40) + "x"} << QList<QByteArray>{"a"}
+            << QByteArray() << true;
+        QTest::newRow("flood without a line feed")
+            << QList<QByteArray>{QByteArray(30, 'f'), QByteArray(30, 'f'), QByteArray(30, 'f')}
+            << QList<QByteArray>{} << QByteArray() << true;
+    }
+
+    void splittingAcrossReads()
+    {
+        QFETCH(QList<QByteArray>, reads);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QByteArray, rest);
+        QFETCH(bool, tooLong);
+        AgentProtocol::LineSplitter splitter;
         QList<QByteArray> got;
-        QVERIFY(!AgentProtocol::takeLines(buffer, got, 64));
-        QVERIFY(buffer.isEmpty());
-        QByteArray atBound(64, 'y');
-        QVERIFY(AgentProtocol::takeLines(atBound, got, 64));
+        bool refused = false;
+        for (const QByteArray& read : std::as_const(reads)) {
+            QVERIFY(!refused);
+            splitter.append(read);
+            QByteArrayView line;
+            for (;;) {
+                const AgentProtocol::LineSplitter::Next next = splitter.next(line, 64);
+                if (next == AgentProtocol::LineSplitter::Line) {
+                    got.append(line.toByteArray());
+                    continue;
+                }
+                refused = next == AgentProtocol::LineSplitter::TooLong;
+                break;
+            }
+        }
+        QCOMPARE(got, lines);
+        QCOMPARE(refused, tooLong);
+        if (!tooLong) {
+            QCOMPARE(splitter.rest().toByteArray(), rest);
+            QVERIFY(!splitter.ready(64));
+        }
+    }
+
+    // Reading from a device goes where appending goes, and says what the device's read said.
+    void splittingFromADevice()
+    {
+        QBuffer device;
+        device.setData("one\ntw");
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        AgentProtocol::LineSplitter splitter;
+        QCOMPARE(splitter.readFrom(device, 5), qint64(5));
+        QVERIFY(splitter.ready(64));
+        QCOMPARE(drain(splitter, 64), QList<QByteArray>{"one"});
+        QCOMPARE(splitter.readFrom(device, 100), qint64(1));
+        QCOMPARE(splitter.rest().toByteArray(), QByteArray("tw"));
+        splitter.append("o\n");
+        QCOMPARE(drain(splitter, 64), QList<QByteArray>{"two"});
+    }
+
+    // A line handed out stays readable through a copy of the splitter's bytes after the splitter
+    // is gone (a handler may drop the connection that owns it); and a buffer that held a long line
+    // gives its memory back once that line is taken.
+    void linesOutliveTheirSplitter()
+    {
+        auto splitter = std::make_unique<AgentProtocol::LineSplitter>();
+        const QByteArray longLine(200 * 1024, 'L');
+        splitter->append("first\n" + longLine + "\n");
+        QByteArrayView line;
+        QCOMPARE(splitter->next(line, 1024 * 1024), AgentProtocol::LineSplitter::Line);
+        const QByteArray held = splitter->bytes();
+        QCOMPARE(splitter->next(line, 1024 * 1024), AgentProtocol::LineSplitter::Line);
+        QCOMPARE(line.size(), longLine.size());
+        splitter->append("next\n");
+        QVERIFY2(splitter->bytes().capacity() <= AgentProtocol::LineSplitter::KeptCapacity,
+                 qPrintable(QString::number(splitter->bytes().capacity())));
+        QCOMPARE(drain(*splitter, 64), QList<QByteArray>{"next"});
+
+        splitter->append("kept\n");
+        QCOMPARE(splitter->next(line, 64), AgentProtocol::LineSplitter::Line);
+        const QByteArray keep = splitter->bytes();
+        splitter.reset();
+        QCOMPARE(line.toByteArray(), QByteArray("kept"));
+        QCOMPARE(held.left(5), QByteArray("first"));
     }
 
     void parsing()

@@ -2,7 +2,11 @@
 #include "sim/agentstatusfields.h"
 #include "sim/agentstatusline.h"
 
+#include <QJsonDocument>
 #include <QTest>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -175,6 +179,98 @@ private Q_SLOTS:
                  QList<double>(std::begin(viaObject.eng_n1), std::end(viaObject.eng_n1)));
         QCOMPARE(viaReader.failures, viaObject.failures);
         QCOMPARE(viaReader.lastUpdate, 42);
+    }
+
+    // One reader over lines whose keys come in other orders, fewer or more of them, from line to
+    // line: each reads exactly as a fresh reader reads it.
+    void oneReaderOverLinesOfChangingShapes()
+    {
+        const QJsonObject full = QJsonDocument::fromJson(agentLine).object();
+        const QStringList keys = full.keys();
+        const auto lineOf = [&full](const QStringList& order) {
+            QByteArray members;
+            for (const QString& key : order) {
+                QJsonObject one{{key, full.value(key)}};
+                const QByteArray text = QJsonDocument(one).toJson(QJsonDocument::Compact);
+                members += (members.isEmpty() ? "" : ",") + text.mid(1, text.size() - 2);
+            }
+            return "{" + members + "}";
+        };
+        QStringList reversed = keys;
+        std::reverse(reversed.begin(), reversed.end());
+        QStringList rotated = keys.mid(7) + keys.mid(0, 7);
+        QStringList everyOther;
+        for (qsizetype i = 0; i < keys.size(); i += 2)
+            everyOther << keys.at(i);
+        QStringList withUnknown = keys;
+        withUnknown.insert(3, QStringLiteral("zz_unknown"));
+        QList<QByteArray> lines{agentLine,          lineOf(reversed), lineOf(rotated), lineOf(everyOther),
+                                lineOf(withUnknown), agentLine,       status(R"("lat":1,"lat":2)"), status({}),
+                                lineOf(keys)};
+        lines.last().replace("\"lat\":31.2143", "\"lat\":[1]");
+
+        AgentStatusLine shared;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            AgentStatusLine fresh;
+            const bool taken = fresh.read(lines.at(i));
+            QCOMPARE(shared.read(lines.at(i)), taken);
+            if (taken)
+                QCOMPARE(readings(shared), readings(fresh));
+        }
+    }
+
+    // The texts of a status over a record that already holds texts, the same or others: the record
+    // ends as the general way leaves it, an empty or missing text as well as an equal one.
+    void textsOverARecordThatHoldsThem_data()
+    {
+        QTest::addColumn<QString>("callsignBefore");
+        QTest::addColumn<QStringList>("failuresBefore");
+        QTest::addColumn<QByteArray>("line");
+
+        const QStringList two{QStringLiteral("gear"), QStringLiteral("eng1_fire")};
+        QTest::newRow("the same texts") << "CCA1" << two << status(R"("callsign":"CCA1","failures":["gear","eng1_fire"])");
+        QTest::newRow("one failure other") << "CCA1" << two << status(R"("callsign":"CCA1","failures":["gear","eng2_fire"])");
+        QTest::newRow("failures in another order") << "CCA1" << two << status(R"("failures":["eng1_fire","gear"])");
+        QTest::newRow("one failure more") << "CCA1" << two << status(R"("failures":["gear","eng1_fire","x"])");
+        QTest::newRow("an empty failure") << "CCA1" << QStringList{QString(), "a"} << status(R"("failures":["","a"])");
+        QTest::newRow("a failure not a text") << "CCA1" << QStringList{QString(""), "a"} << status(R"("failures":[null,"a"])");
+        QTest::newRow("failures not an array") << "CCA1" << two << status(R"("failures":"gear")");
+        QTest::newRow("no failures") << "CCA1" << two << status({});
+        QTest::newRow("no failures over none") << "CCA1" << QStringList{} << status(R"("failures":[])");
+        QTest::newRow("another callsign") << "CCA1" << two << status(R"("callsign":"CCA2")");
+        QTest::newRow("an empty callsign") << "CCA1" << two << status(R"("callsign":"")");
+        QTest::newRow("a callsign not a text") << "CCA1" << two << status(R"("callsign":5)");
+        QTest::newRow("an id not a text") << "CCA1" << two << QByteArray(R"({"type":"status","agentId":7})");
+    }
+
+    void textsOverARecordThatHoldsThem()
+    {
+        QFETCH(QString, callsignBefore);
+        QFETCH(QStringList, failuresBefore);
+        QFETCH(QByteArray, line);
+        AgentStatusLine reader;
+        QVERIFY(reader.read(line));
+        QJsonObject message;
+        QString error;
+        QVERIFY2(AgentProtocol::parseLine(line, message, error), qPrintable(error));
+
+        RemoteAircraft before;
+        before.agentId = QStringLiteral("A1");
+        before.callsign = callsignBefore;
+        before.failures = failuresBefore;
+        RemoteAircraft viaObject = before;
+        RemoteAircraft viaReader = before;
+        AgentProtocol::applyStatusTo(viaObject, message, 1);
+        reader.applyTo(viaReader, 1);
+        const auto texts = [](const RemoteAircraft& a) {
+            QStringList all{a.agentId, a.callsign};
+            all += a.failures;
+            QList<bool> nulls;
+            for (const QString& text : std::as_const(all))
+                nulls << text.isNull();
+            return std::make_pair(all, nulls);
+        };
+        QCOMPARE(texts(viaReader), texts(viaObject));
     }
 
     // One reader serves line after line: nothing of a line it read stays for the next.

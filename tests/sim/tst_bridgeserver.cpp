@@ -43,6 +43,13 @@ QJsonObject message(const QString& type, const QString& agentId, QJsonObject ext
     return extra;
 }
 
+// A status line as an agent writes it, with a carriage return before its line feed.
+QByteArray cutStatusLine()
+{
+    return R"({"type":"status","agentId":"A1","callsign":"CUT1","ias":151.5,"eng_n1":[61.5,62],)"
+           R"("failures":["gear"]})" "\r\n";
+}
+
 } // namespace
 
 class tst_BridgeServer : public QObject
@@ -657,6 +664,74 @@ private Q_SLOTS:
         client->sendRaw("beat\",\"agentId\":\"A1\"}\n");
         QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 2, Timeout);
         QVERIFY(!client->isClosed());
+    }
+
+    // A seat's bytes cut anywhere between two reads of the server: a heartbeat and the start of a
+    // status line in one write, the rest once the heartbeat is answered, so that the server has
+    // read the first part on its own. The status line is applied whole, and the line after it too.
+    void linesCutAcrossReads_data()
+    {
+        QTest::addColumn<int>("cut");
+        const int size = int(cutStatusLine().size());
+        QTest::newRow("at the start of the line") << 0;
+        QTest::newRow("inside a key") << 30;
+        QTest::newRow("inside a number") << int(cutStatusLine().indexOf("151.5")) + 3;
+        QTest::newRow("inside an array") << int(cutStatusLine().indexOf("62]"));
+        QTest::newRow("before the carriage return") << size - 2;
+        QTest::newRow("before the line feed") << size - 1;
+    }
+
+    void linesCutAcrossReads()
+    {
+        QFETCH(int, cut);
+        QVERIFY(startServer());
+        TlsAgentClient* client = registeredAgent("A1");
+        QVERIFY(client);
+        QSignalSpy updated(m_server.get(), &BridgeServer::aircraftUpdated);
+        const QByteArray heartbeat = R"({"type":"heartbeat","agentId":"A1"})" "\n";
+        const QByteArray line = cutStatusLine();
+
+        client->sendRaw(heartbeat + line.left(cut));
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 2, Timeout);
+        QCOMPARE(updated.count(), 0);
+        client->sendRaw(line.mid(cut) + heartbeat);
+        QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 3, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(updated.count(), 1, Timeout);
+        const RemoteAircraft a = m_server->aircraft("A1");
+        QCOMPARE(a.callsign, QStringLiteral("CUT1"));
+        QCOMPARE(a.ias, 151.5);
+        QCOMPARE(a.eng_n1[1], 62.0);
+        QCOMPARE(a.failures, QStringList{"gear"});
+        QVERIFY(!client->isClosed());
+    }
+
+    // The bound on a line's length, blanks included, at the server: a line of exactly the bound is
+    // answered, one byte more closes the connection.
+    void lineLengthBound_data()
+    {
+        QTest::addColumn<int>("overBound");
+        QTest::newRow("at the bound") << 0;
+        QTest::newRow("one byte over") << 1;
+    }
+
+    void lineLengthBound()
+    {
+        QFETCH(int, overBound);
+        constexpr int bound = 256;
+        QVERIFY(startServer());
+        m_server->setMaxLineBytes(bound);
+        TlsAgentClient* client = registeredAgent("A1");
+        QVERIFY(client);
+        QByteArray line = R"({"type":"heartbeat","agentId":"A1"})";
+        line += QByteArray(bound - line.size() + overBound, ' ');
+        client->sendRaw(line + "\n");
+        if (overBound > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(client->isClosed(), Timeout);
+            QCOMPARE(client->count("heartbeat_ack"), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(client->count("heartbeat_ack"), 2, Timeout);
+            QVERIFY(!client->isClosed());
+        }
     }
 
     void machineBinding()
